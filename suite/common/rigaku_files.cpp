@@ -22,9 +22,9 @@ struct RigakuFormat {
   std::function<std::string(const std::string&)> firstLineOf;  // line 1 as compared
   // A header line: true when it starts the data.
   std::function<bool(const std::string&, txdat&, std::string& axis)> header;
-  // A data line: false when it is the end marker; adds its points and
-  // counts bad items.
-  std::function<bool(const std::string&, int lineNo, int& bad)> data;
+  // A data line: false when it is the end marker; adds its points, or
+  // tells in `why` why the line is no data line.
+  std::function<bool(const std::string&, std::string& why)> data;
   std::function<int(const std::string&)> afterData;  // 0 other, 1 end of file content, 2 next scan
   bool computeStep;  // ASC: x values from first and step
 };
@@ -92,19 +92,19 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
     ++scan;
     sink.items = 0;
     int scanFirst = h.N + 1;
-    int lineNo = 0, bad = 0, listed = 0;
-    std::string list;
     bool ended = false;
     while (!f.Eof()) {
       std::string line = f.ReadLine();
-      int before = bad;
-      if (!fmt.data(line, ++lineNo, bad)) {
+      // A data line that cannot be read refuses the file: a point dropped
+      // or cut would pass for a measured one.
+      std::string why;
+      if (!fmt.data(line, why)) {
         ended = true;
         break;
       }
-      if (bad > before && listed < 9) {
-        list += FormatText(",%d", lineNo);
-        ++listed;
+      if (!why.empty()) {
+        AddMessage(XyLineError(path, f.LinesRead(), CompactSpaces(line), why));
+        return ReadFailed;
       }
     }
     if (!ended) {
@@ -125,13 +125,6 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
     }
     CompleteWavelengths();
     AddRange(scan);
-    // Bad data lines are reported for every scan that had them, so no
-    // scan's errors go unnoticed.
-    if (bad > 0) {
-      if (bad > 9) list += ",...";
-      AddMessage(FormatText("%s:%d error(s) while reading intesities:%sData lines: %s", path, bad, LineBreak, list));
-      result = ReadWithWarnings;
-    }
     if (sink.overflow) result = ReadWithWarnings;
     int after = 0;
     while (!f.Eof() && after == 0) after = fmt.afterData(f.ReadLine());
@@ -175,16 +168,14 @@ int ReadRas(const std::string& path) {
     else if (key == "*MEAS_SCAN_STOP") num(h.Last2Theta);
     return false;
   };
-  fmt.data = [&sink](const std::string& line, int, int& bad) {
+  fmt.data = [&sink](const std::string& line, std::string& why) {
     std::string s = CompactSpaces(line);
     if (s == "*RAS_INT_END") return false;
-    std::string a, b, c;
-    CutHead(s, a, ' ');
-    CutHead(s, b, ' ');
-    CutHead(s, c, ' ');
-    double x = 0, y = 0, factor = 0;
-    if (StrToRealOk(a, x) && StrToRealOk(b, y) && StrToRealOk(c, factor)) sink.Add(x, y * factor);
-    else ++bad;
+    std::vector<double> v;
+    why = DataLineValues(s, v);
+    if (why.empty() && v.size() != 3)
+      why = FormatText("%d value(s), x, intensity and factor expected", static_cast<int64_t>(v.size()));
+    if (why.empty()) sink.Add(v[0], v[1] * v[2]);
     return true;
   };
   fmt.afterData = [](const std::string& line) {
@@ -229,21 +220,19 @@ int ReadAsc(const std::string& path) {
     else if (key == "*WAVE_LENGTH2") num(h.Alpha2);
     return false;
   };
-  fmt.data = [&sink](const std::string& line, int, int& bad) {
+  fmt.data = [&sink](const std::string& line, std::string& why) {
     std::string s = DelBlanks(line);
     if (s == "*END") return false;
-    if (s.empty()) {  // a bad item that holds no place
-      ++bad;
+    // Items are separated by commas, a line may end with one; an empty item
+    // is a count lost.
+    if (s.empty() || s.find(",,") != std::string::npos || s[0] == ',') {
+      why = "an empty item";
       return true;
     }
-    std::string item;
-    do {
-      CutHead(s, item, ',');
-      double y = 0;
-      ++sink.items;
-      if (StrToRealOk(item, y)) sink.Add(sink.items, y);
-      else ++bad;
-    } while (!s.empty());
+    std::vector<double> v;
+    why = DataLineValues(s, v);
+    if (!why.empty()) return true;
+    for (double y : v) sink.Add(++sink.items, y);
     return true;
   };
   fmt.afterData = [](const std::string& line) {

@@ -170,6 +170,18 @@ int ReadUxdHeader(UxdReader& r) {
 bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
   const txdat& h = WorkXrd.H;
   int k = 0;
+  size_t layout = 0;  // the columns of the range's first pair line
+  auto room = [&]() {
+    if (n <= MaxXrdPoints - 1) return true;
+    AddMessage(FormatText("%s: Too many data, Maximum is %d", r.path, MaxXrdPoints));
+    full = true;
+    return false;
+  };
+  auto refuse = [&](const std::string& message) {
+    AddMessage(message);
+    r.failed = true;
+    return false;
+  };
   while (!r.Eof()) {
     std::string line = r.Line();
     size_t p = 0;
@@ -182,10 +194,6 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
       return true;
     };
     std::string w;
-    bool pairRead = false, words = false;
-    auto countSkip = [&]() {
-      if (mode == 2 && words && !pairRead && r.skipped++ == 0) r.firstSkipped = r.lineNo;
-    };
     for (;;) {
       size_t start = p;
       if (!nextWord(w)) break;
@@ -194,49 +202,41 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
         while (start < line.size() && static_cast<unsigned char>(line[start]) < '!') ++start;
         r.pending = line.substr(start);
         r.hasPending = true;
-        countSkip();
         return true;
       }
-      words = true;
-      bool dataWord = c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
-      double v = 0;
-      if (!dataWord || !StrToRealPlain(w, v)) {
-        // A count that is no number cannot be dropped: every later count
-        // would move to the angle before its own.
-        if (mode == 3) {
-          AddMessage(FormatText("%s: Error: line %d: %s is no count", r.path, r.lineNo, CutUtf8(w, 40)));
-          r.failed = true;
-          return false;
+      if (mode == 2) {
+        // A pair line is held to the x-y readers' rules: a cut line, a
+        // missing or extra column, a decimal comma or a letter in a number
+        // refuses the file with its line; a line of words is skipped and
+        // counted.
+        const std::string pair = CompactSpaces(line.substr(start));
+        if (!XyDataLine(pair)) {
+          if (r.skipped++ == 0) r.firstSkipped = r.lineNo;
+          break;
         }
-        continue;
+        double x = 0, y = 0;
+        const size_t before = layout;
+        const std::string why = XyPoint(pair, x, y, layout);
+        if (!why.empty()) return refuse(XyLineError(r.path, r.lineNo, pair, why));
+        if (before == 0 && layout == 3) AddMessage(r.path + ": the third column (an esd) is not read");
+        if (!room()) return false;
+        ++n;
+        WorkXrd.X[n] = x;
+        WorkXrd.Y[n] = y;
+        break;
       }
-      if (n > MaxXrdPoints - 1) {
-        AddMessage(FormatText("%s: Too many data, Maximum is %d", r.path, MaxXrdPoints));
-        full = true;
-        return false;
-      }
-      if (mode == 3) {
-        WorkXrd.X[n + 1] = h.First2Theta + k * h.Step;
-        WorkXrd.Y[n + 1] = v;
-      } else {
-        std::string w2;
-        double y = 0;
-        bool got = false;
-        while (nextWord(w2))
-          if (StrToRealPlain(w2, y)) {
-            got = true;
-            break;
-          }
-        if (!got) break;
-        WorkXrd.X[n + 1] = v;
-        WorkXrd.Y[n + 1] = y;
-        p = line.size();  // the rest of the line is skipped
-        pairRead = true;
-      }
+      // A count that is no number cannot be dropped: every later count
+      // would move to the angle before its own. Counts are written with a
+      // decimal point; a comma in one is no decimal mark here.
+      double v = 0;
+      if (!PlainTextToReal(w, v))
+        return refuse(FormatText("%s: Error: line %d: %s is no count", r.path, r.lineNo, CutUtf8(w, 40)));
+      if (!room()) return false;
       ++n;
+      WorkXrd.X[n] = h.First2Theta + k * h.Step;
+      WorkXrd.Y[n] = v;
       ++k;
     }
-    countSkip();
   }
   return false;
 }

@@ -530,7 +530,18 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
         }
         size_t yi = (h.Drive == 0 || h.Drive == 1) ? 4 : 3;
         double x = 0, y = 0;
-        if (parts.size() > yi && Number(parts[2], x) && Number(parts[yi], y) && y >= 0) adder.Add(x, y);
+        // A datum without its angle or intensity refuses the file: dropped,
+        // it would leave a gap no one sees.
+        std::string why;
+        if (parts.size() <= yi)
+          why = FormatText("%d value(s), %d expected", static_cast<int64_t>(parts.size()), static_cast<int64_t>(yi + 1));
+        else if (!PlainTextToReal(parts[2], x)) why = parts[2] + " is no number";
+        else if (!PlainTextToReal(parts[yi], y)) why = parts[yi] + " is no number";
+        if (!why.empty()) {
+          AddMessage(XyLineError(path, f.LinesRead(), CompactSpaces(t.value), why));
+          return ReadFailed;
+        }
+        if (y >= 0) adder.Add(x, y);
       }
     }
   }

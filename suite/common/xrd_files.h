@@ -36,6 +36,10 @@ void CompleteWavelengths(bool keepRatio = false);
 // data line and must be a whole point; any other line is text (a column
 // title, a note).
 bool XyDataLine(const std::string& line);
+// The numbers of a data line under the x-y readers' rules for separators and
+// decimal commas (empty when good, else why not): the other text-pattern
+// readers hold their data lines to the same rules through it.
+std::string DataLineValues(const std::string& line, std::vector<double>& values);
 // Reads one x-y data line: x, y and, where instruments write it, a third
 // column (an esd, not kept). `layout` is the count of values of the file's
 // points (0 before the first, which sets it). Empty when the line is a

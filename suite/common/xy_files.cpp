@@ -142,16 +142,26 @@ bool XyDataLine(const std::string& line) {
   return line.substr(0, end).find_first_not_of("0123456789.eE+-") == std::string::npos;
 }
 
-std::string XyPoint(const std::string& line, double& x, double& y, size_t& layout) {
+std::string DataLineValues(const std::string& line, std::vector<double>& values) {
+  values.clear();
   std::vector<std::string> fields;
   std::string why = XyFields(line, fields);
   if (!why.empty()) return why;
-  const size_t columns = fields.size();
+  for (const std::string& field : fields) {
+    double v = 0;
+    if (!PlainTextToReal(field, v)) return field + " is no number";
+    values.push_back(v);
+  }
+  return "";
+}
+
+std::string XyPoint(const std::string& line, double& x, double& y, size_t& layout) {
+  std::vector<double> v;
+  std::string why = DataLineValues(line, v);
+  if (!why.empty()) return why;
+  const size_t columns = v.size();
   if (columns < 2) return "one value, x and y expected";
   if (columns > 3) return FormatText("%d values, x and y expected", static_cast<int64_t>(columns));
-  double v[3] = {0, 0, 0};
-  for (size_t k = 0; k < columns; ++k)
-    if (!PlainTextToReal(fields[k], v[k])) return fields[k] + " is no number";
   if (layout != 0 && columns != layout)
     return FormatText("%d values, the lines before hold %d", static_cast<int64_t>(columns), static_cast<int64_t>(layout));
   layout = columns;
@@ -299,12 +309,13 @@ static int ReadXrdLabPoints(const std::string& path) {
       result = ReadWithWarnings;
       break;
     }
+    // Intensities are placed by their order: one that is no number, kept
+    // out, would move every later one to the angle before its own.
     double y = 0;
     if (!StrToRealPlain(w, y)) {
-      AddMessage(FormatText("%s: Warning: Line %d: %s is no number; reading stopped", path,
-                            static_cast<int64_t>(f.LinesRead() + 1), w));
-      result = ReadWithWarnings;
-      break;
+      AddMessage(FormatText("%s: Error: line %d: %s is no number", path, static_cast<int64_t>(f.LinesRead() + 1),
+                            CutUtf8(w, 40)));
+      return ReadFailed;
     }
     WorkXrd.Y[++n] = y;
   }

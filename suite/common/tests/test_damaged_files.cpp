@@ -178,9 +178,24 @@ TEST(DamagedFiles, Uxd) {
                 "the step -0.1 is not positive"},
                {"second_block_bad.uxd", good + "_START=11\n_STEPSIZE=0\n_COUNT\n7 8\n", ReadFailed, {}, {},
                 "the step 0 is not positive"},
+               {"decimal_comma_count.uxd", Replace(good, "4 5", "4 5,5"), ReadFailed, {}, {}, "line 8: 5,5 is no count"},
                {"pairs.uxd", pairs, ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
-               {"pairs_bad.uxd", Replace(pairs, "10.1 2", "10.1 x\nbad"), ReadWithWarnings, {10, 10.2}, {1, 3},
-                "2 line(s) without a 2-theta and an intensity skipped, the first is line 5"},
+               {"pairs_tab.uxd", Replace(pairs, "10.1 2", "\t10.1\t2"), ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
+               {"pairs_esd.uxd", Replace(Replace(Replace(pairs, "10 1\n", "10 1 1\n"), "10.1 2\n", "10.1 2 1.4\n"),
+                                         "10.2 3\n", "10.2 3 1.7\n"),
+                ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, "the third column (an esd) is not read"},
+               // each range has its own columns
+               {"pairs_two_ranges.uxd", pairs + "_2THETACOUNTS\n11 4 1\n", ReadOk, {10, 10.1, 10.2, 11}, {1, 2, 3, 4},
+                "the third column (an esd) is not read"},
+               {"pairs_words.uxd", Replace(pairs, "10.1 2", "2theta counts\n10.1 2"), ReadWithWarnings,
+                {10, 10.1, 10.2}, {1, 2, 3}, "1 line(s) without a 2-theta and an intensity skipped, the first is line 5"},
+               {"pairs_letter.uxd", Replace(pairs, "10.1 2", "10.1 x"), ReadFailed, {}, {}, "line 5: 10.1 x: x is no number"},
+               {"pairs_letter_in.uxd", Replace(pairs, "10.1 2", "10.1 2O"), ReadFailed, {}, {}, "2O is no number"},
+               {"pairs_cut.uxd", pairs + "10.3", ReadFailed, {}, {}, "line 7: 10.3: one value, x and y expected"},
+               {"pairs_extra.uxd", Replace(pairs, "10.1 2", "10.1 2 1"), ReadFailed, {}, {},
+                "line 5: 10.1 2 1: 3 values, the lines before hold 2"},
+               {"pairs_decimal_comma.uxd", Replace(pairs, "10.1 2", "10,1 2"), ReadFailed, {}, {},
+                "line 5: 10,1 2: separated by commas and by blanks: a decimal comma?"},
            });
 }
 
@@ -195,8 +210,15 @@ TEST(DamagedFiles, Rigaku) {
                {"cut.ras", CutBefore(ras, "*RAS_INT_END"), ReadFailed, {}, {}, "the file ends inside the data"},
                {"cut_overflow.ras", Replace(CutBefore(ras, "*RAS_INT_END"), "2 1", "1e300 1e300"), ReadFailed, {}, {},
                 "the file ends inside the data"},
-               {"token.ras", Replace(ras, "10.1 2 1", "10.1 x 1"), ReadWithWarnings, {10, 10.2}, {1, 3},
-                "1 error(s) while reading"},
+               // every damaged data line refuses the file with its own line
+               {"token.ras", Replace(ras, "10.1 2 1", "10.1 x 1"), ReadFailed, {}, {}, "line 6: 10.1 x 1: x is no number"},
+               {"letter.ras", Replace(ras, "10.1 2 1", "10.1 2l 1"), ReadFailed, {}, {}, "2l is no number"},
+               {"decimal_comma.ras", Replace(ras, "10.1 2 1", "10,1 2 1"), ReadFailed, {}, {}, "a decimal comma?"},
+               {"missing.ras", Replace(ras, "10.1 2 1", "10.1 2"), ReadFailed, {}, {},
+                "line 6: 10.1 2: 2 value(s), x, intensity and factor expected"},
+               {"extra.ras", Replace(ras, "10.1 2 1", "10.1 2 1 7"), ReadFailed, {}, {}, "4 value(s)"},
+               {"cut_line.ras", Replace(ras, "10.2 3 1", "10.2 3"), ReadFailed, {}, {}, "line 7: 10.2 3: 2 value(s)"},
+               {"empty_line.ras", Replace(ras, "10.2 3 1", "\n10.2 3 1"), ReadFailed, {}, {}, "line 7"},
            });
   const std::string asc =
       "*TYPE = Raw\n*SCAN_MODE = 2THETA\n*START = 10\n*STOP = 10.4\n*STEP = 0.1\n*COUNT = 5\n"
@@ -207,16 +229,43 @@ TEST(DamagedFiles, Rigaku) {
                {"bom.asc", kBom + asc, ReadOk, {10, 10.1, 10.2, 10.3, 10.4}, {1, 2, 3, 4, 5}, ""},
                {"short.asc", Replace(asc, "4, 5\n", ""), ReadFailed, {}, {}, "scan 1 declares 5 intensities and holds 3"},
                {"cut.asc", CutBefore(asc, "*END"), ReadFailed, {}, {}, "the file ends inside the data"},
-               // the bad item keeps its place: later points stay at their angles
-               {"token.asc", Replace(asc, "2, 3", "2, x"), ReadWithWarnings, {10, 10.1, 10.3, 10.4}, {1, 2, 4, 5},
-                "1 error(s) while reading"},
+               {"trailing_comma.asc", Replace(asc, "4, 5", "4, 5,"), ReadOk, {10, 10.1, 10.2, 10.3, 10.4},
+                {1, 2, 3, 4, 5}, ""},
+               {"token.asc", Replace(asc, "2, 3", "2, x"), ReadFailed, {}, {}, "line 7: 1, 2, x,: x is no number"},
+               {"letter.asc", Replace(asc, "2, 3", "2, 3e"), ReadFailed, {}, {}, "3e is no number"},
+               {"empty_item.asc", Replace(asc, "2, 3", "2,, 3"), ReadFailed, {}, {}, "line 7: 1, 2,, 3,: an empty item"},
+               {"empty_line.asc", Replace(asc, "4, 5\n", "\n4, 5\n"), ReadFailed, {}, {}, "line 8"},
+               // "3,05" is the decimal comma of 3.05, never the counts 3 and 5
+               {"decimal_comma.asc", Replace(asc, "2, 3", "2, 3,05"), ReadFailed, {}, {}, "a decimal comma?"},
+               {"expression.asc", Replace(asc, "2, 3", "2, 6/2"), ReadFailed, {}, {}, "6/2 is no number"},
            });
-  // without a declared count the step comes from the range over every
-  // item, bad ones included
-  const std::string stepless = Replace(Replace(Replace(asc, "*STEP = 0.1", "*STEP = 0"), "*COUNT = 5", "*COUNT"),
-                                       "2, 3", "2, x");
-  RunCases("damaged_asc", ReadAsc,
-           {{"stepless.asc", stepless, ReadWithWarnings, {10, 10.1, 10.3, 10.4}, {1, 2, 4, 5}, "1 error(s)"}});
+}
+
+TEST(DamagedFiles, XrdLab) {
+  const std::string good = "sample\nCu 1 site\n1000 1040 10\n1 2 3\n4 5\n";
+  const std::vector<double> x = {10, 10.1, 10.2, 10.3, 10.4}, y = {1, 2, 3, 4, 5};
+  RunCases("damaged_xrd", ReadXrdLab,
+           {
+               {"good.xrd", good, ReadOk, x, y, ""},
+               {"tabs.xrd", Replace(good, "1 2 3", "1\t2\t3"), ReadOk, x, y, ""},
+               // a word that is no number refuses the file: reading stopped there before, the pattern kept short
+               {"token.xrd", Replace(good, "1 2 3", "1 x 3"), ReadFailed, {}, {}, "line 4: x is no number"},
+               {"letter.xrd", Replace(good, "4 5", "4 5l"), ReadFailed, {}, {}, "line 5: 5l is no number"},
+           });
+}
+
+TEST(DamagedFiles, BrukerXmlData) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<RawData>\n<DataRoutes>\n<DataRoute>\n"
+      "<ScanInformation ScanName=\"Detector scan\">\n</ScanInformation>\n";
+  const std::string good = head + "<Datum>1,1,10,100</Datum>\n<Datum>1,1,10.02,200</Datum>\n</DataRoute>\n"
+                                  "</DataRoutes>\n</RawData>\n";
+  RunCases("damaged_brml", [](const std::string& p) { return ReadBrml(p, 0); },
+           {
+               {"good.xml", good, ReadOk, {10, 10.02}, {100, 200}, ""},
+               {"letter.xml", Replace(good, "10.02,200", "10.02,2O0"), ReadFailed, {}, {}, "line 8: 1,1,10.02,2O0: 2O0 is no number"},
+               {"short.xml", Replace(good, "10.02,200", "10.02"), ReadFailed, {}, {}, "3 value(s), 4 expected"},
+           });
 }
 
 TEST(DamagedFiles, UnknownDataKindClearsThePattern) {

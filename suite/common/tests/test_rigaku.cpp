@@ -35,22 +35,20 @@ TEST(Ras, RealFileTwoScans) {
   EXPECT_EQ(h.StepTime, 0);
 }
 
-TEST(Ras, FactorsBadLinesAxesAndTruncation) {
+TEST(Ras, FactorsBadLineAxesAndTruncation) {
   ClearMessages();
   std::string head = "*RAS_DATA_START\n*RAS_HEADER_START\n*MEAS_SCAN_AXIS_X \"TwoThetaTheta\"\n"
                      "*MEAS_SCAN_START \"10\"\n*MEAS_SCAN_STEP \"0.5\"\n*MEAS_SCAN_STOP \"12\"\n*RAS_INT_START\n";
-  std::string p = Write("ras", "a.ras", head + "10 100 2.5\n10.5 x 1\n11 3 1\n\n12 4 1\n*RAS_INT_END\n*RAS_DATA_END\n");
-  ASSERT_EQ(ReadRas(p), ReadWithWarnings);
+  std::string p = Write("ras", "a.ras", head + "10 100 2.5\n10.5 2 1\n11 3 1\n12 4 1\n*RAS_INT_END\n*RAS_DATA_END\n");
+  ASSERT_EQ(ReadRas(p), ReadOk);
   EXPECT_EQ(WorkXrd.H.Drive, 0);
-  ASSERT_EQ(WorkXrd.H.N, 3);
+  ASSERT_EQ(WorkXrd.H.N, 4);
   EXPECT_EQ(WorkXrd.Y[1], 250);
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":2 error(s) while reading intesities:", "Data lines: ,2,4"}));
-  std::string many;
-  for (int i = 0; i < 12; ++i) many += "bad\n";
-  p = Write("ras", "b.ras", head + many + "*RAS_INT_END\n");
-  EXPECT_EQ(ReadRas(p), ReadWithWarnings);
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":12 error(s) while reading intesities:",
-                                                       "Data lines: ,1,2,3,4,5,6,7,8,9,..."}));
+  EXPECT_TRUE(TakeMessages().empty());
+  // a bad data line refuses the file with its own line (the file's, not the scan's)
+  p = Write("ras", "b.ras", head + "10 100 2.5\nbad\n*RAS_INT_END\n");
+  EXPECT_EQ(ReadRas(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ": Error: line 9: bad: bad is no number"}));
   p = Write("ras", "phi.ras", "*RAS_DATA_START\n*MEAS_SCAN_AXIS_X \"Phi\"\n*RAS_INT_START\n1 2 3\n*RAS_INT_END\n");
   EXPECT_EQ(ReadRas(p), ReadFailed);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "Phi scan type cannot be read by Tarvello"}));
@@ -90,9 +88,9 @@ TEST(Asc, StepFromRangeAndWords) {
   EXPECT_EQ(h.Anode, "Co");
   EXPECT_EQ(h.Drive, 0);
   p = Write("asc", "b.asc", "*TYPE = Raw\n*SCAN_MODE = omega\n*START=1\n*STEP=1\n*COUNT\n1,2,x\n\n3\n*END\n");
-  EXPECT_EQ(ReadAsc(p), ReadWithWarnings);
-  EXPECT_EQ(WorkXrd.H.N, 3);
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":2 error(s) while reading intesities:", "Data lines: ,1,2"}));
+  EXPECT_EQ(ReadAsc(p), ReadFailed);
+  EXPECT_EQ(WorkXrd.H.N, 0);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ": Error: line 6: 1,2,x: x is no number"}));
   p = Write("asc", "c.asc", "*TYPE = Cps\n");
   EXPECT_EQ(ReadAsc(p), ReadFailed);
   EXPECT_EQ(TakeMessages()[0], p + " does not seem to be Rigaku ASC file");

@@ -200,6 +200,8 @@ TEST(Brml, LockedCoupledDetectorScanAndComment) {
   EXPECT_EQ(WorkXrd.H.Site, "My comment; BRML");
   EXPECT_EQ(ReadBrml(dir + "/none.xml"), ReadFailed);
   TakeMessages();
-  EXPECT_EQ(ReadBrml(Write("brml", "junk.xml", "<<<\n</a>\n<Datum>1,2</Datum>\n")), ReadOk);
+  // a datum without its angle and intensity is refused, not dropped
+  EXPECT_EQ(ReadBrml(Write("brml", "junk.xml", "<<<\n</a>\n<Datum>1,2</Datum>\n")), ReadFailed);
   EXPECT_EQ(WorkXrd.H.N, 0);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{dir + "/junk.xml: Error: line 3: 1,2: 2 value(s), 5 expected"});
 }

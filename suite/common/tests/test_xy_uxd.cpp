@@ -149,7 +149,7 @@ TEST(UxdFiles, RangesAndErrors) {
   EXPECT_EQ(ReadUxd(Write("uxd", "empty.uxd", "")), ReadFailed);
   TakeMessages();
   // pair data, a name without extension gets ".uxd"
-  Write("uxd", "pairs.uxd", "_2THETACOUNTS\n10.5 100 junk\n11.25 200\n");
+  Write("uxd", "pairs.uxd", "_2THETACOUNTS\n10.5 100\n11.25 200\n");
   ASSERT_EQ(ReadUxd(testfiles::Folder("uxd") + "/pairs"), ReadOk);
   ASSERT_EQ(WorkXrd.H.N, 2);
   EXPECT_EQ(WorkXrd.X[2], 11.25);
