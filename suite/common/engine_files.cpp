@@ -22,6 +22,19 @@ std::vector<std::string> Words(const std::string& s) { return SplitItems(Compact
 
 bool Num(const std::string& s, double& v) { return StrToRealOk(s, v); }
 
+// Whether a line opens like a number ("12.5", "-.5", "+3"): a point line.
+bool StartsLikeNumber(const std::string& s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i < s.size() && s[i] == '.') ++i;
+  return i < s.size() && s[i] >= '0' && s[i] <= '9';
+}
+
+int Refuse(const std::string& path, int64_t line, const std::string& text, const std::string& why) {
+  AddMessage(XyLineError(path, line, CompactSpaces(text), why));
+  return ReadFailed;
+}
+
 // Step 5 of the data reader: the computed last point against the header's.
 int CheckLastPoint(double headerLast, int result) {
   txdat& h = WorkXrd.H;
@@ -381,6 +394,7 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     }
     int n = 0;
     while (!f.Eof() && n < MaxXrdPoints) {
+      const int64_t lineNo = f.LinesRead() + 1;
       std::string s = f.ReadLine();
       std::vector<std::string> cols;
       if (s.find('\t') != std::string::npos) {
@@ -390,7 +404,13 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       }
       double x = 0, y = 0;
       size_t yc = curve == 2 ? 2 : 1;
-      if (cols.size() <= yc || !Num(cols[0], x) || !Num(cols[yc], y)) break;
+      if (cols.size() <= yc || !Num(cols[0], x) || !Num(cols[yc], y)) {
+        // A line of words ends the points; a point line cut or damaged
+        // refuses the file instead of ending it early.
+        if (StartsLikeNumber(CompactSpaces(s)))
+          return Refuse(path, lineNo, s, cols.size() <= yc ? "no intensity" : "a value that is no number");
+        break;
+      }
       if (s.find('(') != std::string::npos) layout = -3;
       ++n;
       WorkXrd.X[n] = tof ? x / kTofFactor : x;
@@ -477,15 +497,18 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
   }
   int n = 0;
   while (!f.Eof()) {
-    auto w = Words(f.ReadLine());
+    const int64_t lineNo = f.LinesRead() + 1;
+    const std::string line = f.ReadLine();
+    auto w = Words(line);
     double x = 0, y = 0;
     if (w.empty()) continue;
+    if (!Num(w[0], x) && StartsLikeNumber(w[0])) return Refuse(path, lineNo, line, w[0] + " is no number");
     if (!Num(w[0], x) || x == 999) break;
     size_t yi = curve == 2 ? 2 : 1;
-    if (w.size() <= yi || !Num(w[yi], y)) {
-      AddMessage(FormatText("%s: Warning: line %d: no intensity; reading stopped", path, f.LinesRead()));
-      break;
-    }
+    // A point line cut or damaged refuses the file: reading stopped there,
+    // the pattern would pass for whole.
+    if (w.size() <= yi) return Refuse(path, lineNo, line, "no intensity");
+    if (!Num(w[yi], y)) return Refuse(path, lineNo, line, w[yi] + " is no number");
     if (n > MaxXrdPoints - 1) {
       AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
       h.N = n;

@@ -94,6 +94,7 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
     int scanFirst = h.N + 1;
     bool ended = false;
     while (!f.Eof()) {
+      const int64_t lineNo = f.LinesRead() + 1;
       std::string line = f.ReadLine();
       // A data line that cannot be read refuses the file: a point dropped
       // or cut would pass for a measured one.
@@ -103,7 +104,7 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
         break;
       }
       if (!why.empty()) {
-        AddMessage(XyLineError(path, f.LinesRead(), CompactSpaces(line), why));
+        AddMessage(XyLineError(path, lineNo, CompactSpaces(line), why));
         return ReadFailed;
       }
     }

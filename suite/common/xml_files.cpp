@@ -407,6 +407,7 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
     AddRange(++subScans);
   };
   while (!f.Eof()) {
+    const int64_t lineNo = f.LinesRead() + 1;
     int kind = ReadTagLine(f);
     const std::string line = TagScanner.Raw;
     const std::string& attr = TagScanner.Attributes.empty() ? std::string() : TagScanner.Attributes.back();
@@ -538,7 +539,7 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
         else if (!PlainTextToReal(parts[2], x)) why = parts[2] + " is no number";
         else if (!PlainTextToReal(parts[yi], y)) why = parts[yi] + " is no number";
         if (!why.empty()) {
-          AddMessage(XyLineError(path, f.LinesRead(), CompactSpaces(t.value), why));
+          AddMessage(XyLineError(path, lineNo, CompactSpaces(t.value), why));
           return ReadFailed;
         }
         if (y >= 0) adder.Add(x, y);

@@ -254,6 +254,27 @@ TEST(DamagedFiles, XrdLab) {
            });
 }
 
+TEST(DamagedFiles, Profiles) {
+  // the engine's profile of the third layout: its points end at a line of words
+  const std::string prf = "T\n1 x 0 0 0.0 0.0 q\nph 2 1\nr1\nr2\nm1\n 2Theta\tYobs\tYcal\n"
+                          "10\t5\t6\n10.5\t7\t8\t(1)\n11\t9\t9\nend\n";
+  RunCases("damaged_prf", [](const std::string& p) { return ReadPrf(p, 1); },
+           {
+               {"good.prf", prf, ReadOk, {10, 10.5, 11}, {5, 7, 9}, ""},
+               {"cut.prf", CutBefore(prf, "\t9\t9\nend"), ReadFailed, {}, {}, "line 10: 11: no intensity"},
+               {"letter.prf", Replace(prf, "10.5\t7", "10.5\t7x"), ReadFailed, {}, {}, "line 9"},
+           });
+  Write("damaged_jana", "good.m50", "head\nskip\nx lambda 1.54056 y\n");
+  const std::string jana = "first line\n 1 1 1  0. 1 28.44 7 9 0.4\n999\n10 1 2\n10.5 3 4\n11 5 6\n999\n";
+  RunCases("damaged_jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); },
+           {
+               {"good.prf", jana, ReadOk, {10, 10.5, 11}, {1, 3, 5}, ""},
+               {"cut.prf", CutBefore(jana, " 5 6\n999"), ReadFailed, {}, {}, "line 6: 11: no intensity"},
+               {"letter.prf", Replace(jana, "10.5 3", "10.5 3x"), ReadFailed, {}, {}, "line 5: 10.5 3x 4: 3x is no number"},
+               {"letter_x.prf", Replace(jana, "10.5 3", "10.5x 3"), ReadFailed, {}, {}, "10.5x is no number"},
+           });
+}
+
 TEST(DamagedFiles, BrukerXmlData) {
   const std::string head =
       "<?xml version=\"1.0\"?>\n<RawData>\n<DataRoutes>\n<DataRoute>\n"
