@@ -586,15 +586,12 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
     return;
   }
   // The element: the type symbol's, else the label's leading letters. The
-  // structure program takes it from the label, so a label that begins with
-  // another element gets the type's element in front.
+  // label stays as written; the type's element is carried beside it (a
+  // mixed site Si1 typed Al stays Si1 and is aluminium).
+  const bool typed = !element.empty();
   if (element.empty()) element = ElementOfText(label);
-  const std::string fromLabel = ElementOfText(label);
-  std::string asRead = label;
-  const std::string labelLetters = ElementFromLabel(asRead);
-  if (!element.empty() && !fromLabel.empty() && fromLabel != element && ElementNo(labelLetters) > 0)
-    v_.Label[i] = PadTo(Copy(element + label, 1, 4), 4);
   v_.ElementSymbol[i] = element;
+  if (typed) v_.ElementLabel[i] = v_.Label[i];
 }
 
 }  // namespace

@@ -57,10 +57,15 @@ void SetElements(tvzd& v) {
     std::string label = LabelOf(v, i);
     if (label.empty()) continue;
     std::string symbol = ElementFromLabel(label);
-    // A label whose letters name no element (M1, OW1) keeps the element its
-    // file gave beside it (a CIF's type symbol).
+    // A label whose letters name no element (M1, OW1), or a label as its
+    // file wrote it beside an element (Si1 typed Al), keeps the element the
+    // file gave (a CIF's type symbol). A label changed since takes the
+    // element its letters name.
     const std::string given = v.ElementSymbol[i].str();
-    if (ElementNo(symbol) == 0 && !given.empty() && ElementNo(given) > 0) symbol = given;
+    const bool asWritten =
+        !v.ElementLabel[i].empty() && TrimRightSpaces(v.ElementLabel[i].str()) == TrimRightSpaces(LabelOf(v, i));
+    if (!asWritten) v.ElementLabel[i] = "";
+    if ((ElementNo(symbol) == 0 || asWritten) && !given.empty() && ElementNo(given) > 0) symbol = given;
     v.ElementSymbol[i] = symbol;
     v.AtomicNumber[i] = symbol.empty() ? 0 : ElementNo(symbol);
     if (v.NuclearCharge[i] == 0) v.NuclearCharge[i] = v.AtomicNumber[i];

@@ -43,6 +43,7 @@ template <class F>
 void ForEachAtomField(tvzd& v, F&& f) {
   f(v.Label);
   f(v.ElementSymbol);
+  f(v.ElementLabel);
   f(v.Xyz);
   f(v.XyzEsd);
   f(v.Moment);

@@ -33,6 +33,10 @@ struct tvzd {
   int32_t AtomCount = 0;
   double FormulaUnits = -1;  // |Z|; the sign selects the occupancy mode
   AtomArray<ShortText<4>> Label, ElementSymbol;
+  // The label as its file wrote it beside the element the file gave (a CIF's
+  // type symbol: Si1 typed Al on a mixed site); while the label stays so,
+  // the element stays the file's. Empty when the file gave none.
+  AtomArray<ShortText<4>> ElementLabel;
   AtomArray<Vec3> Xyz, XyzEsd;
   AtomArray<double> Biso, Charge, BisoEsd;
   Array1<AnisoValues, MaxAnisoAtoms> Aniso, AnisoEsd;

@@ -390,6 +390,29 @@ TEST_F(CifWithListings, LegalForms) {
   EXPECT_EQ(vzdp[1].Xyz[1][0], 0.5);
   EXPECT_EQ(vzdp[1].Occupancy[1], 1);
   EXPECT_EQ(vzdp[1].CellAng[1], 90);
+  // A mixed site: the label stays as written (it became AlSi1) and the type's
+  // element is carried beside it, through updates and copies; a label
+  // renamed by hand takes the element it names, also when renamed back.
+  Write("l.cif", "data_m\n" + CellLines + types + "Si1 Al 0.5 0 0\nSi2 Si 0 0 0\nO1 O 0.5 0.5 0\n");
+  ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
+  tvzd& m = vzdp[1];
+  UpdateVzd(m);
+  auto elementsOf = [](const tvzd& w) {
+    std::string t;
+    for (int i = 1; i <= w.AtomCount; ++i) t += TrimRightSpaces(w.Label[i].str()) + ":" + w.ElementSymbol[i].str() + " ";
+    return t;
+  };
+  EXPECT_EQ(elementsOf(m), "Si1:Al Si2:Si O1:O ");
+  EXPECT_EQ(m.AtomicNumber[1], 13);
+  CopyVzd(vzdp[2], m);
+  UpdateVzd(vzdp[2]);
+  EXPECT_EQ(elementsOf(vzdp[2]), "Si1:Al Si2:Si O1:O ");
+  m.Label[1] = "Ge1 ";
+  UpdateVzd(m);
+  EXPECT_EQ(elementsOf(m), "Ge1:Ge Si2:Si O1:O ");
+  m.Label[1] = "Si1 ";
+  UpdateVzd(m);
+  EXPECT_EQ(elementsOf(m), "Si1:Si Si2:Si O1:O ");
 }
 
 // The real CIFs of the test data and the published structures that
