@@ -3,12 +3,12 @@
 
 Reads the file with python3-gemmi (Debian) and applies the batch reader's rules
 to what gemmi found, so that the reader can be compared value by value:
+  - of the first data block (each block is a structure of its own);
   - the cell lengths and angles with their uncertainties (units of the value's
-    last decimal taken from its parentheses, 0 without), of the last data block;
-  - the number of atom-site rows holding no "?" (the reader drops such rows),
-    over all blocks of the file when no line holds "#End", "#END" or "#$Date:"
-    (the reader then reads the whole file as one structure), else of the
-    first block;
+    last decimal taken from its parentheses, 0 without);
+  - the number of atom-site rows; a block with "?" in a column the reader
+    uses (label, coordinates, occupancy, B or U) is refused by the reader and
+    listed with the single line "refused";
   - the space-group text: the symbol unquoted, ":1" -> "S", ":2", ":H"
     removed, ":R" -> "R", "_", "(", ")" and blanks removed.
 Files whose atom loops hold quoted fields with blanks are not interpreted by
@@ -45,10 +45,8 @@ def group_text(value):
 
 def main():
     path, out_path = sys.argv[1], sys.argv[2]
-    text = open(path, encoding="utf-8", errors="replace").read()
     doc = cif.read(path)
-    ended = any(tag in text for tag in ("#End", "#END", "#$Date:"))
-    blocks = list(doc) if not ended else [doc[0]]
+    blocks = [doc[0]]
     with open(out_path, "w") as out:
         for block in blocks:
             loop = block.find_loop("_atom_site_fract_x").get_loop()
@@ -60,14 +58,21 @@ def main():
             cell += value_esd(blocks[-1].find_value("_cell_" + key) or "")
         out.write("cell " + " ".join("%.6f" % x for x in cell) + "\n")
         rows = 0
+        used = ("_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                "_atom_site_occupancy", "_atom_site_B_iso_or_equiv", "_atom_site_U_iso_or_equiv")
         for block in blocks:
             loop = block.find_loop("_atom_site_fract_x").get_loop()
             if loop is None:
                 continue
             width = loop.width()
+            columns = [k for k, tag in enumerate(loop.tags) if tag in used]
             for r in range(loop.length()):
-                if not any("?" in v for v in loop.values[r * width:(r + 1) * width]):
-                    rows += 1
+                if any(loop.values[r * width + k] == "?" for k in columns):
+                    out.seek(0)
+                    out.truncate()
+                    out.write("refused\n")
+                    return
+                rows += 1
         out.write("atoms %d\n" % rows)
         symbol = None
         for block in blocks:

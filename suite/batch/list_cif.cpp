@@ -6,6 +6,7 @@ namespace morvelan {
 CifReadRules ListCifRules(ListProgram program) {
   CifReadRules rules;
   rules.ListVariant = true;
+  rules.GroupFromListings = false;
   rules.RemoveUnderscores = program == ListProgram::Haspind;
   return rules;
 }

@@ -1,6 +1,7 @@
 // File access helpers shared by every reader and writer of the suite.
 #include "suite/common/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -57,6 +58,8 @@ int TextFile::Open(const std::string& path) {
   if (!f_) return IoErrorCode(errno);
   pos_ = len_ = 0;
   lines_ = 0;
+  unread_.clear();
+  unreadPos_ = 0;
   return 0;
 }
 
@@ -85,11 +88,17 @@ int TextFile::RawGet() {
 }
 
 int TextFile::Peek() {
+  if (unreadPos_ < unread_.size()) return static_cast<unsigned char>(unread_[unreadPos_]);
   int c = RawPeek();
   return c == '\r' ? '\n' : c;
 }
 
 int TextFile::Get() {
+  if (unreadPos_ < unread_.size()) {
+    const int u = static_cast<unsigned char>(unread_[unreadPos_++]);
+    if (u == '\n') ++lines_;
+    return u;
+  }
   int c = RawGet();
   if (c == '\r') {
     if (RawPeek() == '\n') RawGet();
@@ -108,12 +117,24 @@ bool TextFile::Eoln() {
 
 std::string TextFile::ReadLine() {
   std::string s;
+  lineEnded_ = false;
   for (;;) {
     int c = Get();
-    if (c < 0 || c == '\n') break;
+    if (c < 0) break;
+    if (c == '\n') {
+      lineEnded_ = true;
+      break;
+    }
     if (s.size() < kMaxLine) s.push_back(static_cast<char>(c));
   }
   return s;
+}
+
+void TextFile::UnreadLine(const std::string& line) {
+  unread_ = line + (lineEnded_ ? "\n" : "") + unread_.substr(std::min(unreadPos_, unread_.size()));
+  unreadPos_ = 0;
+  if (lineEnded_) --lines_;
+  lineEnded_ = false;
 }
 
 void TextFile::SkipLine() {

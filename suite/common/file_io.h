@@ -43,6 +43,10 @@ public:
   // was one. Call it right after Open.
   bool SkipByteOrderMark();
   int64_t LinesRead() const { return lines_; }
+  // Gives back the line ReadLine has just returned: the next read begins
+  // with it again (a reader of blocks stops at the line that opens the next
+  // block and leaves it for the next call).
+  void UnreadLine(const std::string& line);
 
 private:
   int Fill();
@@ -52,6 +56,9 @@ private:
   unsigned char buf_[65536];
   size_t pos_ = 0, len_ = 0;
   int64_t lines_ = 0;
+  std::string unread_;      // a line given back, with its line end
+  size_t unreadPos_ = 0;    // the next character of it
+  bool lineEnded_ = false;  // the last ReadLine ended at a line end
 };
 
 // Random access to the bytes of a file; every read is checked against the

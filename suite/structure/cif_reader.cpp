@@ -1,8 +1,7 @@
-// The CIF reader. Lines are compacted before they are interpreted. The
-// structure program's reading takes a loop's values as CIF values (quoted or
-// bare) in one stream, one row per tag count, and checks every value it
-// uses; the batch programs' lenient reading cuts each line of a loop at
-// blanks into one item per atom-site column.
+// The CIF reader. A block splitter cuts a file into its data blocks; each
+// block is read alone. Lines are compacted before they are interpreted; a
+// loop's values are CIF values (quoted or bare) in one stream, one row per
+// tag count, and every value the structure uses is checked.
 #include "suite/structure/cif_reader.h"
 
 #include <algorithm>
@@ -115,8 +114,8 @@ std::string ElementOfText(const std::string& text) {
 
 class CifBlockReader {
 public:
-  CifBlockReader(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules)
-      : f_(f), v_(v), cry_(cry), rules_(rules), checked_(rules.Checked && !rules.ListVariant) {}
+  CifBlockReader(const CifBlockText& block, tvzd& v, tcry& cry, const CifReadRules& rules)
+      : block_(block), v_(v), cry_(cry), rules_(rules) {}
   void Read();
 
 private:
@@ -140,24 +139,25 @@ private:
   void FollowLoop(const std::string& line);
   void BeginRows();
   void Feed(const std::vector<std::string>& items);
-  void LineRow(const std::string& line);  // the lenient reading: one row per line
   void EndLoop();
   void LoopRow(const std::vector<std::string>& row);
   void AtomRow(const std::vector<std::string>& row);
   void OperatorRow(const std::vector<std::string>& row);
   void CellValue(const std::string& tag, const std::string& value, double& x, double& esd, bool& seen);
   void Fail(int64_t line, const std::string& text);
-  // The next line of the file, counted (the number the messages give).
+  // The next line of the block, and its number in the file (the number the
+  // messages give).
+  bool Eof() const { return next_ >= block_.Lines.size(); }
   std::string NextLine() {
-    ++lineNumber_;
-    return f_.ReadLine();
+    lineNumber_ = block_.FirstLine + static_cast<int64_t>(next_);
+    return block_.Lines[next_++];
   }
 
-  TextFile& f_;
+  const CifBlockText& block_;
+  size_t next_ = 0;
   tvzd& v_;
   tcry& cry_;
   const CifReadRules rules_;
-  const bool checked_;
   int mode_ = 0;  // 0 none, 1 citation journal lines, 2 author lines
   std::array<int, MaxCifColumns> kind_{};
   int columns_ = 0;  // atom-site columns with a kind (at most MaxCifColumns)
@@ -176,7 +176,7 @@ void CifBlockReader::Fail(int64_t line, const std::string& text) {
 
 std::string CifBlockReader::TagValue(const std::string& line, const std::string& value, bool wholeText) {
   std::string s = value;
-  if (s == line) s = f_.Eof() ? std::string() : CompactSpaces(NextLine());
+  if (s == line) s = Eof() ? std::string() : CompactSpaces(NextLine());
   if (wholeText) return UnquoteValue(s);  // a symbol written unquoted with its blanks
   const std::vector<std::string> items = RowItems(s);
   return items.empty() ? std::string() : items.front();
@@ -184,10 +184,6 @@ std::string CifBlockReader::TagValue(const std::string& line, const std::string&
 
 void CifBlockReader::CellValue(const std::string& tag, const std::string& value, double& x, double& esd,
                                bool& seen) {
-  if (!checked_) {
-    StrToValueEsd(value, x, esd);
-    return;
-  }
   const int64_t line = lineNumber_;
   seen = true;
   if (!StrToValueEsd(value, x, esd) || !(x > 0))
@@ -214,11 +210,8 @@ void CifBlockReader::FollowLoop(const std::string& line) {
         for (int k = 0; k < 10; ++k)
           if (Contains(tag, AtomSiteColumns[static_cast<size_t>(k)])) kind = k + 1;
       }
-      // The lenient reading counts atom-site columns only (one row per line).
-      if (checked_ || atomSite) {
-        if (columns_ < MaxCifColumns) kind_[static_cast<size_t>(columns_++)] = kind;
-        else if (atomSite) AddMessage(FormatText("qcifat: %s %s", codeText_, line));
-      }
+      if (columns_ < MaxCifColumns) kind_[static_cast<size_t>(columns_++)] = kind;
+      else if (atomSite) AddMessage(FormatText("qcifat: %s %s", codeText_, line));
       loop_.tags.push_back(tag);
       const std::string rest = line.substr(tag.size());
       if (!rest.empty() && rest[1] != '#') {  // a tag with its value on the line ends the header
@@ -236,47 +229,17 @@ void CifBlockReader::FollowLoop(const std::string& line) {
     loop_ = Loop{};
     return;
   }
-  if (!checked_ && (StartsWith(line, "#") || StartsWith(line, ";"))) {
-    EndLoop();
-    loop_ = Loop{};
-    return;
-  }
   if (StartsWith(line, "#")) return;  // a comment is no value and ends nothing
   if (loop_.header) BeginRows();
   if (!loop_.rows) return;
-  if (!checked_) {
-    LineRow(line);
-    return;
-  }
   // A text field (its closing ';' line arrives here) is one value.
   Feed(StartsWith(line, ";") ? std::vector<std::string>{std::string()} : RowItems(line));
-}
-
-void CifBlockReader::LineRow(const std::string& line) {
-  loop_.rowLine = lineNumber_;
-  if (loop_.operatorColumn >= 0) {
-    const std::vector<std::string> items = RowItems(line);
-    if (static_cast<int>(items.size()) <= loop_.operatorColumn) operatorsBad_ = true;
-    else OperatorRow(items);
-  }
-  if (!loop_.atoms || line.size() <= 6) return;
-  std::vector<std::string> items;
-  std::string rest = line;
-  for (int c = 0; c < columns_; ++c) {
-    std::string item;
-    CutHead(rest, item, ' ');
-    items.push_back(item);
-  }
-  AtomRow(items);
 }
 
 void CifBlockReader::BeginRows() {
   loop_.header = false;
   loop_.rows = true;
-  if (loop_.operatorColumn >= 0) {
-    ++operatorLoops_;
-    if (operatorLoops_ > 1 && !checked_) operatorsBad_ = true;  // a second operator loop
-  }
+  if (loop_.operatorColumn >= 0) ++operatorLoops_;
 }
 
 void CifBlockReader::Feed(const std::vector<std::string>& items) {
@@ -294,14 +257,10 @@ void CifBlockReader::Feed(const std::vector<std::string>& items) {
 }
 
 void CifBlockReader::EndLoop() {
-  if (loop_.rows && !loop_.pending.empty() && (loop_.atoms || loop_.operatorColumn >= 0)) {
-    if (checked_)
-      Fail(loop_.splitLine > 0 ? loop_.splitLine : loop_.rowLine,
-           FormatText("the loop of %s ends inside a row: %d values for %d columns", loop_.tags.front(),
-                      static_cast<int>(loop_.pending.size()), static_cast<int>(loop_.tags.size())));
-    else if (loop_.operatorColumn >= 0)
-      operatorsBad_ = true;
-  }
+  if (loop_.rows && !loop_.pending.empty() && (loop_.atoms || loop_.operatorColumn >= 0))
+    Fail(loop_.splitLine > 0 ? loop_.splitLine : loop_.rowLine,
+         FormatText("the loop of %s ends inside a row: %d values for %d columns", loop_.tags.front(),
+                    static_cast<int>(loop_.pending.size()), static_cast<int>(loop_.tags.size())));
   loop_.pending.clear();
   loop_.rows = loop_.header = false;
 }
@@ -316,12 +275,12 @@ void CifBlockReader::OperatorRow(const std::vector<std::string>& row) {
   std::vector<Op34>& ops = operatorLoops_ > 1 ? otherOperators_ : cry_.Operators;
   Op34 op{};
   if (ops.size() >= static_cast<size_t>(MaxSymOps)) {
-    if (checked_) Fail(loop_.rowLine, FormatText("more than %d symmetry operators", static_cast<int>(MaxSymOps)));
+    Fail(loop_.rowLine, FormatText("more than %d symmetry operators", static_cast<int>(MaxSymOps)));
     operatorsBad_ = true;
     return;
   }
   if (!CifOperatorFromText(text, op)) {
-    if (checked_) Fail(loop_.rowLine, FormatText("symmetry operator '%s' cannot be read", text));
+    Fail(loop_.rowLine, FormatText("symmetry operator '%s' cannot be read", text));
     operatorsBad_ = true;
     return;
   }
@@ -332,14 +291,11 @@ void CifBlockReader::Read() {
   ClearCry(cry_);
   ClearVzd(v_);
   cry_.Phase = rules_.StructureNumber;
-  bool found = false;
-  while (!found && !f_.Eof()) found = StartsWith(NextLine(), "data_");
-  if (!found) return;
+  if (block_.Lines.empty()) return;
+  NextLine();  // the block's "data_" line
   bool textBlock = false;
-  while (!f_.Eof()) {
+  while (!Eof()) {
     std::string line = CompactSpaces(NextLine());
-    // The structure program reads one block: up to the next "data_" line.
-    if (checked_ && !textBlock && StartsWith(line, "data_")) break;
     if (StartsWith(line, ";")) {
       textBlock = !textBlock;
       if (!textBlock) HandleCifLine(line);
@@ -347,23 +303,17 @@ void CifBlockReader::Read() {
       HandleCifLine(line);
     }
     ProcessMessages();
-    if (checked_) continue;  // a comment line ends nothing
-    if (rules_.ListVariant ? Contains(line, "#End of") || Contains(line, "#$Date:")
-                           : Contains(line, "#End") || Contains(line, "#END") || Contains(line, "#$Date:"))
-      break;
   }
   EndLoop();
-  if (checked_) {
-    if (operatorLoops_ > 1 && !SameOperatorsModuloCells(cry_.Operators, otherOperators_))
-      Fail(0, "two symmetry-operator loops give different operators");
-    const char* cellTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
-                               "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
-    for (int k = 0; k < 6; ++k)
-      if (!cellSeen_[static_cast<size_t>(k)] && v_.AtomCount > 0) {
-        if (k < 3) Fail(0, FormatText("%s missing", cellTags[k]));
-        else v_.CellAng[k - 3] = 90;  // the angles' default
-      }
-  }
+  if (operatorLoops_ > 1 && !SameOperatorsModuloCells(cry_.Operators, otherOperators_))
+    Fail(0, "two symmetry-operator loops give different operators");
+  const char* cellTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                             "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (int k = 0; k < 6; ++k)
+    if (!cellSeen_[static_cast<size_t>(k)] && v_.AtomCount > 0) {
+      if (k < 3) Fail(0, FormatText("%s missing", cellTags[k]));
+      else v_.CellAng[k - 3] = 90;  // the angles' default
+    }
   if (operatorsBad_) cry_.Operators.clear();
   if (rules_.ListVariant && v_.AtomCount < 1) return;  // the cleared structure stays
   if (!journalName_.empty() && !journalVolume_.empty() && !journalPage_.empty() && !journalYear_.empty())
@@ -371,7 +321,7 @@ void CifBlockReader::Read() {
   const bool keepQuestionName = rules_.ListVariant && cry_.ChemName.str() == "?";
   CryToVzd(cry_, v_, codeText_, rules_.DefaultTemperature);
   if (keepQuestionName) cry_.ChemName = "?";
-  if (checked_ && cry_.Error.empty() && v_.AtomCount > 0 && !SpgDir.empty()) {
+  if (rules_.GroupFromListings && cry_.Error.empty() && v_.AtomCount > 0 && !SpgDir.empty()) {
     const CifGroupChoice group = ChooseCifGroup(cry_.SymbolText, cry_.HallSymbol, cry_.Operators);
     if (!group.Error.empty()) {
       Fail(0, group.Error);
@@ -390,14 +340,14 @@ void CifBlockReader::Read() {
 }
 
 bool CifBlockReader::ReadCifValue(const std::string& line, const std::string& tag, std::string& value) {
-  if (value == line) value = f_.Eof() ? std::string() : CompactSpaces(NextLine());
+  if (value == line) value = Eof() ? std::string() : CompactSpaces(NextLine());
   value = UnquoteValue(value);
-  if (value.empty() && tag == "_citation_title" && !f_.Eof()) value = UnquoteValue(CompactSpaces(NextLine()));
+  if (value.empty() && tag == "_citation_title" && !Eof()) value = UnquoteValue(CompactSpaces(NextLine()));
   if (value.empty()) return false;
   if (value[0] == ';') {
     std::string text = value.substr(1);
     if (!text.empty()) text += " ";
-    while (!f_.Eof()) {
+    while (!Eof()) {
       std::string s = NextLine();
       if (StartsWith(s, ";")) break;
       s = UnquoteValue(CompactSpaces(s));
@@ -484,13 +434,13 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
 
   if (!(tag = begins({"_symmetry_space_group_name_H-M", "_space_group_name_H-M", "_space_group.name_H-M"}))
            .empty()) {
-    if (checked_) value = TagValue(line, value, true);
+    value = TagValue(line, value, true);
     cry_.SymbolText = UnquoteValue(value);
     cry_.SpaceGroup =
         rules_.ListVariant ? CifListSymbol(value, rules_.RemoveUnderscores) : CifSpaceGroupSymbol(value);
   }
   if (!begins({"_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall"}).empty())
-    cry_.HallSymbol = checked_ ? TagValue(line, value, true) : UnquoteValue(value);
+    cry_.HallSymbol = TagValue(line, value, true);
   if (StartsWith(line, "_cell_formula_units_Z")) {
     double z = 0;
     StrToRealOk(value, z);
@@ -500,7 +450,7 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
                              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   for (int k = 0; k < 6; ++k)
     if (StartsWith(line, cellTags[k]) && (line.size() == std::strlen(cellTags[k]) || line[std::strlen(cellTags[k])] == ' ')) {
-      const std::string item = checked_ ? TagValue(line, value) : value;
+      const std::string item = TagValue(line, value);
       if (k < 3) CellValue(cellTags[k], item, v_.CellLen[k], v_.CellLenEsd[k], cellSeen_[static_cast<size_t>(k)]);
       else
         CellValue(cellTags[k], item, v_.CellAng[k - 3], v_.CellAngEsd[k - 3], cellSeen_[static_cast<size_t>(k)]);
@@ -521,9 +471,6 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
     cry_.TooManyReported = true;
     return;
   }
-  if (!checked_)
-    for (const std::string& item : row)
-      if (Contains(item, "?")) return;  // the row is dropped
   const int i = ++v_.AtomCount;
   std::string label, element;
   const int count = std::min(columns_, static_cast<int>(row.size()));
@@ -537,7 +484,7 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
         esd = 0;
         return;
       }
-      if (!StrToValueEsd(item, value, esd) && checked_)
+      if (!StrToValueEsd(item, value, esd))
         Fail(loop_.rowLine, FormatText("%s '%s' of atom %s cannot be read", tag, item, label));
     };
     double value = 0, esd = 0;
@@ -580,7 +527,6 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
       default: break;
     }
   }
-  if (!checked_) return;
   if (label.empty() || IsUnknownValue(label)) {
     Fail(loop_.rowLine, FormatText("atom label '%s' cannot be used", label));
     return;
@@ -683,11 +629,47 @@ std::string CifListSymbol(const std::string& value, bool removeUnderscores) {
   return s;
 }
 
-void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry) { ReadCifBlockCry(f, v, cry, CifReadRules()); }
+bool NextCifBlock(TextFile& f, CifBlockText& block) {
+  block = CifBlockText{};
+  while (!f.Eof()) {
+    const int64_t line = f.LinesRead() + 1;
+    std::string s = f.ReadLine();
+    if (!StartsWith(CompactSpaces(s), "data_")) continue;
+    block.FirstLine = line;
+    block.Name = CompactSpaces(s).substr(5);
+    block.Lines.push_back(std::move(s));
+    break;
+  }
+  if (block.Lines.empty()) return false;
+  // A text field may hold any line, "data_" lines too.
+  bool textField = false;
+  while (!f.Eof()) {
+    std::string s = f.ReadLine();
+    const std::string c = CompactSpaces(s);
+    if (StartsWith(c, ";")) textField = !textField;
+    else if (!textField && StartsWith(c, "data_")) {
+      f.UnreadLine(s);
+      break;
+    }
+    block.Lines.push_back(std::move(s));
+  }
+  return true;
+}
+
+void ReadCifBlock(const CifBlockText& block, tvzd& v, tcry& cry, const CifReadRules& rules) {
+  CifBlockReader reader(block, v, cry, rules);
+  reader.Read();
+}
 
 void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules) {
-  CifBlockReader reader(f, v, cry, rules);
-  reader.Read();
+  CifBlockText block;
+  NextCifBlock(f, block);
+  ReadCifBlock(block, v, cry, rules);
+  if (cry.Error.empty()) return;
+  // A damaged block is refused by name and line (no half-read structure);
+  // the file's other blocks are read on their own.
+  cry.Error = FormatText("data_%s: %s", block.Name, cry.Error);
+  ClearVzd(v);
 }
 
 void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperature) {
@@ -716,25 +698,24 @@ void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperatu
   if (cry.Temperature == 0) cry.Temperature = defaultTemperature;
 }
 
-int ReadCifFile(const std::string& fileName, tvzd& v) {
-  CifReadRules rules;
-  rules.Checked = true;
-  return ReadCifFile(fileName, v, rules);
-}
+int ReadCifFile(const std::string& fileName, tvzd& v) { return ReadCifFile(fileName, v, CifReadRules()); }
 
 int ReadCifFile(const std::string& fileName, tvzd& v, const CifReadRules& rules) {
   TextFile f;
   if (OpenTextFile(f, fileName) != 0) return 2;
   auto cry = std::make_unique<tcry>();
-  ReadCifBlockCry(f, v, *cry, rules);
+  CifBlockText block;
+  NextCifBlock(f, block);
+  ReadCifBlock(block, v, *cry, rules);
   f.Close();
   if (!cry->Error.empty()) {
-    AddMessage(FormatText("%s: %s", fileName, cry->Error));
+    AddMessage(rules.ListVariant ? FormatText("%s: data_%s: %s", fileName, block.Name, cry->Error)
+                                 : FormatText("%s: %s", fileName, cry->Error));
     ClearVzd(v);  // no half-read structure
     return 2;
   }
   if (v.AtomCount < 1) {
-    if (rules.Checked) AddMessage(FormatText("%s: no atom sites", fileName));
+    if (!rules.ListVariant) AddMessage(FormatText("%s: no atom sites", fileName));
     return 2;
   }
   v.FileName = ExpandFileName(fileName);

@@ -42,10 +42,15 @@ struct tcry {
 
 void ClearCry(tcry& cry);
 
-// How a block is read. The list programs (table and control-file lists) read
-// fewer items, end a block only at "#End of" or "#$Date:", keep a systematic
-// name "?", transfer only a block with atoms and treat the symbol with the
-// rules of CifListSymbol.
+// How a block is read. Every block is read with the same checks: a value the
+// structure needs that is "?", unreadable or missing, a loop that ends inside
+// a row, an operator that cannot be read or operators that are no group
+// refuse the block (tcry Error); a "?" in a column not used does not drop
+// the row; the element from the type symbol, else the label; the space group
+// from the Hall symbol, the normalised symbol and the listed operators
+// (ChooseCifGroup). The list programs (table and control-file lists) read
+// fewer items, keep a systematic name "?", transfer only a block with atoms
+// and treat the symbol with the rules of CifListSymbol.
 struct CifReadRules {
   bool ListVariant = false;
   bool RemoveUnderscores = false;  // of the list variant's symbol
@@ -54,18 +59,34 @@ struct CifReadRules {
   int AtomLimit = MaxAtoms;
   int StructureNumber = 0;
   double DefaultTemperature = 293.15;  // K, for a block without a temperature
-  // The structure program's reading: one block up to the next "data_" line
-  // (comment lines end nothing); a value the structure needs that is "?",
-  // unreadable or missing, a loop that ends inside a row, an operator that
-  // cannot be read or operators that are no group refuse the block (tcry
-  // Error); a "?" in a column not used does not drop the row; the element
-  // from the type symbol, else the label; the space group from the Hall
-  // symbol, the normalised symbol and the listed operators (ChooseCifGroup).
-  bool Checked = false;
+  // The structure program's choice of the space group from the block's
+  // symbols and operators (ChooseCifGroup); the batch programs keep the
+  // block's symbol as their rules write it.
+  bool GroupFromListings = true;
 };
 
-// 0 when at least one atom was read (FileName the file's full path), else 2.
+// One data block of a file: the name behind its "data_", the file's number
+// of that line, and its lines up to the next block.
+struct CifBlockText {
+  std::string Name;
+  int64_t FirstLine = 0;
+  std::vector<std::string> Lines;
+};
+// The block splitter: the next block from the file's position (lines before
+// its "data_" line skipped), up to the next "data_" line outside a text
+// field, which is left for the next call. False when no block is left.
+bool NextCifBlock(TextFile& f, CifBlockText& block);
+void ReadCifBlock(const CifBlockText& block, tvzd& v, tcry& cry, const CifReadRules& rules);
+
+// The first block of the file: 0 when at least one atom was read (FileName
+// the file's full path), else 2 with a message naming the file and the
+// reason (the list programs' also name the block; a missing file is named
+// as not found).
 int ReadCifFile(const std::string& fileName, tvzd& v, const CifReadRules& rules);
+// The next block of a file of several (NextCifBlock, then ReadCifBlock).
+// A damaged block is refused: the structure is cleared and tcry Error names
+// the block and the line ("data_x: line 12: ..."); the file's later blocks
+// still read.
 void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules);
 // The list variant's symbol: unquoted, ":1" -> "S", ":R" -> "R", ":2" and
 // ":H" removed, "_" removed only when asked; blanks and parentheses kept.
@@ -74,14 +95,8 @@ std::string CifListSymbol(const std::string& value, bool removeUnderscores);
 // false for any other text.
 bool CifOperatorFromText(const std::string& text, Op34& op);
 
-// The structure program's reading (CifReadRules::Checked): 0 when at least
-// one atom was read (FileName the file's full path), else 2 with a message
-// naming the file and the reason (a missing file is named as not found).
+// The structure program's reading: ReadCifFile with the default rules.
 int ReadCifFile(const std::string& fileName, tvzd& v);
-// One data block from the file's position: lines up to the first "data_"
-// skipped, then the block up to the end or a "#End", "#END" or "#$Date:"
-// line.
-void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry);
 // Code number and text, compacted texts, symbol, default B and temperature
 // (the caller's default for a block without one), title.
 void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperature = 293.15);

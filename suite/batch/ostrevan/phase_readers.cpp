@@ -105,6 +105,7 @@ void ReadCifPhase(TextFile& f, tvzd& v, tcry& c, int n) {
   rules.AtomLimit = MaxPhaseAtoms;
   rules.StructureNumber = n;
   rules.DefaultTemperature = DefaultTemperature;
+  rules.GroupFromListings = false;
   ReadCifBlockCry(f, v, c, rules);
 }
 

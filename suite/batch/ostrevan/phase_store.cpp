@@ -462,6 +462,10 @@ bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tc
     MessageCollector.text.resize(before);
     MessageCollector.pending = pendingBefore && !MessageCollector.text.empty();
   }
+  if (!c.Error.empty()) {  // a damaged CIF block, by its name and line
+    result = FormatText("%d: %s", c.Code, c.Error);
+    return false;
+  }
   if (v.AtomCount < 1) {
     result = FormatText("%d: no atoms, %s", c.Code, MessageCollector.text);
     return false;

@@ -129,8 +129,9 @@ TEST_F(DrosselWrite, StructureWithoutAUsableCellIsLeftOutWithItsReason) {
   const struct {
     std::string cell, reason;
   } cases[] = {
-      {"_cell_length_a NaN\n_cell_length_b NaN\n_cell_length_c NaN\n", "no valid cell (0 0 0 0 0 0)"},
-      {Cell(-5, -5, 90), "no valid cell (-5 -5 -5 90 90 90)"},
+      // lengths that are no lengths refuse the block as it is read
+      {"_cell_length_a NaN\n_cell_length_b NaN\n_cell_length_c NaN\n", "data_x: line 2: _cell_length_a 'NaN' cannot be read"},
+      {Cell(-5, -5, 90), "data_x: line 2: _cell_length_a '-5' cannot be read"},
       {Cell(1e300, 1e300, 120), "no valid cell (1E300 1E300 1E300 90 90 120)"},
       {Cell(5, 5, 180), "no valid cell (5 5 5 90 90 180)"},
   };

@@ -8,6 +8,7 @@
 
 #include "suite/batch/list_cif.h"
 #include "suite/common/file_io.h"
+#include "suite/common/messages.h"
 #include "suite/structure/vzd_record.h"
 
 namespace morvelan {
@@ -51,17 +52,18 @@ const char* const Atoms =
 
 TEST_F(ListCifFile, FormulaItemsAndBlockEnd) {
   Write(std::string("data_x\n_database_code_ICSD 1234\n_chemical_formula_moiety 'Si'\n_cell_length_a 5.43\n"
-                    "_symmetry_space_group_name_H-M 'P21_1_1'\n#End\n") +
-        Atoms + "Si2 0.5 0.5 0.5\n#End of data\nSi3 0.2 0.2 0.2\n");
+                    "_cell_length_b 5.43\n_cell_length_c 5.43\n_symmetry_space_group_name_H-M 'P21_1_1'\n#End\n") +
+        Atoms + "Si2 0.5 0.5 0.5\n#End of data\ndata_y\n" + Atoms);
   tvzd& v = vzdp[0];
   ASSERT_EQ(ReadListCif(path, v, ListProgram::Haspind), 0);
-  EXPECT_EQ(v.AtomCount, 2);  // "#End" alone does not end the block, "#End of" does
+  EXPECT_EQ(v.AtomCount, 2);  // the block ends at the next block; comment lines end nothing
   EXPECT_EQ(v.Title.str(), "  ICSD:001234");  // no formula: the moiety is not read
   EXPECT_EQ(v.SpaceGroup.str(), "P2111");
   ASSERT_EQ(ReadListCif(path, v, ListProgram::Drossel), 0);
   EXPECT_EQ(v.SpaceGroup.str(), "P21_1_1");
 
-  Write(std::string("data_x\n_chemical_formula_sum 'Si'\n_chemical_formula_structural 'Si2'\n") + Atoms);
+  Write(std::string("data_x\n_chemical_formula_sum 'Si'\n_chemical_formula_structural 'Si2'\n_cell_length_a 5.43\n"
+                    "_cell_length_b 5.43\n_cell_length_c 5.43\n") + Atoms);
   ASSERT_EQ(ReadListCif(path, v, ListProgram::Drossel), 0);
   EXPECT_EQ(v.Title.str(), "Si2");
 }
@@ -77,6 +79,18 @@ TEST_F(ListCifFile, BlockWithoutAtomsLeavesTheStructureCleared) {
   EXPECT_EQ(v.CellLen[0], 5.43);  // read before the block ended; nothing transferred
   EXPECT_EQ(v.Title.str(), "");
   EXPECT_EQ(v.SpaceGroup.str(), "");
+}
+
+// A damaged block is refused by its name and line.
+TEST_F(ListCifFile, DamagedBlockRefusedByNameAndLine) {
+  Write(std::string("data_bad\n_cell_length_a 5.43\n_cell_length_b 5.43\n_cell_length_c 5.43\n") + Atoms +
+        "Si2 0.5 x 0.5\n");
+  ClearMessages();
+  EXPECT_EQ(ReadListCif(path, vzdp[0], ListProgram::Drossel), 2);
+  EXPECT_EQ(vzdp[0].AtomCount, 0);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{path + ": data_bad: line 11: _atom_site_fract_y 'x' of atom Si2 "
+                                                               "cannot be read"});
+  ClearMessages();
 }
 
 TEST_F(ListCifFile, QuestionMarkNameKept) {

@@ -35,11 +35,14 @@ namespace {
 
 class CifReader : public StructurePoolTest {
 protected:
-  // Reads one block of the file at path into slot 1 and cry.
+  // Reads the first block of the file at path into slot 1 and cry with the
+  // block reader alone (what it read is kept even when the block fails).
   void ReadBlock(const std::string& path) {
     TextFile f;
     ASSERT_EQ(f.Open(path), 0);
-    ReadCifBlockCry(f, vzdp[1], cry);
+    CifBlockText block;
+    ASSERT_TRUE(NextCifBlock(f, block));
+    ReadCifBlock(block, vzdp[1], cry, CifReadRules());
   }
   tcry cry;
 };
@@ -58,6 +61,33 @@ TEST_F(CifReader, SpaceGroupSymbols) {
     EXPECT_EQ(vzdp[1].SpaceGroup.str(), symbol) << value;
     EXPECT_EQ(vzdp[1].GroupName.str(), symbol) << value;
   }
+}
+
+// The block splitter in front of the reader: each block alone, a damaged
+// block refused by its name and its line in the file, the blocks after it
+// read; a "data_" line inside a text field belongs to its block.
+TEST_F(CifReader, BlocksOfAFileOneByOne) {
+  const std::string cell = "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n";
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  Write("m.cif", "# three blocks\ndata_a\n" + cell + atoms + "Si1 0.1 0.2 0.3\nSi2 0 0 0\n" +
+                     "data_b\n" + cell + atoms + "O1 0.1 x 0.3\n" +
+                     "data_c\n_publ_section_comment\n;\ndata_not_a_block\n;\n" + cell + atoms + "Fe1 0.5 0.5 0.5\n");
+  TextFile f;
+  ASSERT_EQ(f.Open(Path("m.cif")), 0);
+  const struct {
+    int atoms;
+    std::string error;
+  } blocks[] = {{2, ""}, {0, "data_b: line 22: _atom_site_fract_y 'x' of atom O1 cannot be read"}, {1, ""}};
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.error);
+    ReadCifBlockCry(f, vzdp[1], cry, CifReadRules());
+    EXPECT_EQ(vzdp[1].AtomCount, b.atoms);
+    EXPECT_EQ(cry.Error, b.error);
+  }
+  EXPECT_EQ(TrimRightSpaces(vzdp[1].Label[1].str()), "Fe1");
+  EXPECT_EQ(vzdp[1].CellLen[2], 7);
+  CifBlockText none;
+  EXPECT_FALSE(NextCifBlock(f, none));
 }
 
 TEST_F(CifReader, OperatorTexts) {
@@ -95,9 +125,10 @@ TEST_F(CifReader, OperatorLoops) {
   };
   for (const Row& r : {Row{"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 'x, y, z'\n2 '-x, -y, -z'\n", 2},
                        Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x+1/2,y,-z\n-x,-y,-z\n", 3},
-                       // one operator that cannot be read leaves none, as does a second loop
+                       // one operator that cannot be read leaves none; a second loop of the
+                       // same operators is the same group
                        Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n'-x,q,z'\n", 0},
-                       Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n", 0},
+                       Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n", 1},
                        Row{"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1\n", 0}}) {
     Write("o.cif", std::string("data_x\n_symmetry_space_group_name_H-M 'P -1'\n") + r.loop + atoms);
     ReadBlock(Path("o.cif"));
@@ -148,7 +179,7 @@ TEST_F(CifReader, BlockValues) {
         "data_second\n_cell_length_a 1\n");
   ReadBlock(Path("b.cif"));
   const tvzd& v = vzdp[1];
-  ASSERT_EQ(v.AtomCount, 4);  // the "?" row is dropped
+  ASSERT_EQ(v.AtomCount, 5);  // a "?" in a column not used keeps the row
   EXPECT_EQ(v.CellLen[0], 5.4307);
   EXPECT_NEAR(v.CellLenEsd[0], 0.0002, 1e-12);
   EXPECT_NEAR(v.CellLenEsd[2], 0.12, 1e-12);
@@ -164,7 +195,8 @@ TEST_F(CifReader, BlockValues) {
   EXPECT_EQ(v.Wyckoff[1].str(), "4e");
   EXPECT_EQ(v.Wyckoff[2].str(), "2a");
   EXPECT_EQ(v.Label[1].str(), "Fe1 ");
-  EXPECT_EQ(v.Label[4].str(), "O12 ");
+  EXPECT_EQ(v.Wyckoff[4].str(), "");
+  EXPECT_EQ(v.Label[5].str(), "O12 ");
   EXPECT_NEAR(v.XyzEsd[1][0], 0.1, 1e-12);
   EXPECT_EQ(v.Occupancy[2], 0.5);
   EXPECT_NEAR(v.OccupancyEsd[2], 0.1, 1e-12);

@@ -293,7 +293,7 @@ TEST(OstrevanNames, PhaseTitle) {
 }
 
 TEST_F(Patterns, DistanceListings) {
-  Phase(NaClBlock(1) + CifBlock(2, "Na Cl", "F m -3 m", 5.6402, "Na1 Na+ 0 0 0 1\nCl1 Cl- 0.5 0.5 0.5 0.5\n") +
+  Phase(NaClBlock(1) + CifBlock(2, "Na Cl", "F m -3 m", 5.6402, "Na1 Na+ 0 0 0\nCl1 Cl- 0.5 0.5 0.5\n") +
             CifBlock(3, "Mg O", "F m -3 m", 4.21, "Mg1 Mg2+ 0 0 0\nO1 O2- 0.5 0.5 0.5\n"),
         1);
   GenerateNeighbours(v, *g);

@@ -53,13 +53,13 @@ TEST_F(Readers, CifItemRules) {
   };
   for (const Case& k : cases) {
     std::string text =
-        CifBlock(7, "Fe", "P m -3 m", 3, "Fe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\nFe2 Fe 0.5 0 0\nX1 X 0 0 ?\n");
+        CifBlock(7, "Fe", "P m -3 m", 3, "Fe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\nFe2 Fe 0.5 0 0\n");
     text.insert(text.find("loop_"), k.item + " " + k.value + "\n");
     Read(Write("a.cif", text), 4);
     SCOPED_TRACE(k.item);
     EXPECT_EQ(c->SpaceGroup.str(), k.group);
     EXPECT_NEAR(c->Pressure, k.pressure, 1e-12);
-    ASSERT_EQ(v.AtomCount, 3);  // the row holding "?" is dropped
+    ASSERT_EQ(v.AtomCount, 3);
     EXPECT_EQ(v.Charge[1], 3);
     EXPECT_EQ(v.Charge[2], -2);
     EXPECT_EQ(v.Charge[3], 0);
@@ -68,13 +68,32 @@ TEST_F(Readers, CifItemRules) {
   }
 }
 
-TEST_F(Readers, CifBlocksWithoutEndAreOneStructure) {
-  Read(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/two_blocks.cif");
-  ASSERT_EQ(v.AtomCount, 3);
-  EXPECT_EQ(v.Label[3].str(), "Si1 ");
-  EXPECT_DOUBLE_EQ(v.CellLen[0], 4.21);  // the cell of the last block
+// Blocks without an end line are structures of their own (they were read as
+// one, the atoms of both in the cell of the last); a damaged block is refused
+// by its name and line and the next block still reads.
+TEST_F(Readers, CifBlocksAreStructuresOfTheirOwn) {
+  TextFile f;
+  ASSERT_EQ(f.Open(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/two_blocks.cif"), 0);
+  ClearMessages();
+  ReadCifPhase(f, v, *c, 1);
+  EXPECT_EQ(v.AtomCount, 0);
+  EXPECT_EQ(c->Error, "data_first: line 20: _atom_site_fract_z '?' of atom O2 cannot be read");
+  ReadCifPhase(f, v, *c, 2);
+  ASSERT_EQ(v.AtomCount, 1);
+  EXPECT_EQ(v.Label[1].str(), "Si1 ");
+  EXPECT_DOUBLE_EQ(v.CellLen[0], 4.21);
   EXPECT_DOUBLE_EQ(v.CellLenEsd[0], 0.0005);
   EXPECT_EQ(c->SpaceGroup.str(), "Fd-3mS");
+  EXPECT_TRUE(PendingMessages().empty());
+  // the first block mended reads with its code and title
+  std::stringstream fixture;
+  fixture << std::ifstream(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/two_blocks.cif").rdbuf();
+  std::string text = fixture.str();
+  text.replace(text.find("0.1 0.2 ? 1"), 11, "0.1 0.2 0.3 1");
+  Read(Write("mended.cif", text));
+  ASSERT_EQ(v.AtomCount, 3);
+  EXPECT_DOUBLE_EQ(v.CellLen[2], 13.7489);
+  EXPECT_EQ(c->SpaceGroup.str(), "R-3c");
   EXPECT_EQ(v.Title.str(), "Fe2O3  ICSD:012345");
   EXPECT_EQ(c->Code, 12345);
 }
@@ -86,7 +105,8 @@ TEST_F(Readers, CifTitleOfDatabaseCode) {
 }
 
 TEST_F(Readers, CifAtomAndColumnLimits) {
-  std::string rows = "data_big\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  const std::string cell = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n";
+  std::string rows = "data_big\n" + cell + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   for (int i = 0; i <= MaxPhaseAtoms; ++i) rows += "C1 0.1 0.2 0.3\n";
   Read(Write("big.cif", rows), 5);
   EXPECT_EQ(v.AtomCount, MaxPhaseAtoms);
@@ -95,10 +115,12 @@ TEST_F(Readers, CifAtomAndColumnLimits) {
   ClearMessages();
 
   std::string wide =
-      "data_w\n_database_code_ICSD 77\nloop_\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
-  for (int i = 0; i < 98; ++i) wide += "_atom_site_extra_" + std::to_string(i) + "\n";
-  Read(Write("wide.cif", wide + "0.1 0.2 0.3\n"));
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"qcifat: 77 _atom_site_extra_97"});
+      "data_w\n_database_code_ICSD 77\n" + cell + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  for (int i = 0; i < 97; ++i) wide += "_atom_site_extra_" + std::to_string(i) + "\n";
+  std::string row = "C1 0.1 0.2 0.3";
+  for (int i = 0; i < 97; ++i) row += " 0";
+  Read(Write("wide.cif", wide + row + "\n"));
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"qcifat: 77 _atom_site_extra_96"});
   EXPECT_EQ(v.AtomCount, 1);
 }
 
@@ -125,6 +147,11 @@ TEST_F(Readers, CifAgainstGemmi) {
     if (word == "skipped") continue;
     SCOPED_TRACE(file);
     Read(file);
+    if (word == "refused") {  // a "?" where the structure needs a value
+      EXPECT_EQ(v.AtomCount, 0);
+      ++compared;
+      continue;
+    }
     double cell[12];
     for (double& x : cell) in >> x;
     for (int k = 0; k < 3; ++k) {

@@ -137,8 +137,8 @@ TEST_F(Store, DamagedCellsAndAtomNumbersAreRefusedWithTheReason) {
   const struct {
     std::string block, reason;
   } cases[] = {
-      {CifBlock(2, "Na", "P 1", 0, "Na1 Na 0 0 0\n"), "01: 2: no valid cell (0 0 0 90 90 90)"},
-      {CifBlock(3, "Na", "P 1", -5, "Na1 Na 0 0 0\n"), "01: 3: no valid cell (-5 -5 -5 90 90 90)"},
+      {CifBlock(2, "Na", "P 1", 0, "Na1 Na 0 0 0\n"), "01: 2: data_2: line 4: _cell_length_a '0.000000' cannot be read"},
+      {CifBlock(3, "Na", "P 1", -5, "Na1 Na 0 0 0\n"), "01: 3: data_3: line 4: _cell_length_a '-5.000000' cannot be read"},
       {CifBlock(4, "Na", "P 1", 1e300, "Na1 Na 0 0 0\n"), "01: 4: no valid cell (1E300 1E300 1E300 90 90 90)"},
       {noCell, "01: 1: no valid cell (5.6402 5.6402 5.6402 90 90 200)"},
   };
