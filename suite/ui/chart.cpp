@@ -244,13 +244,16 @@ protected:
     p->setFont(mFont);
     const TColor text = chart_->LegendSeriesColors() ? s->Color() : chart_->LegendTextColor();
     p->setPen(s->Active() ? QPen(ToQColor(text)) : QPen(Qt::gray));
-    p->drawText(QRect(x, r.top(), r.right() - x, h), Qt::AlignLeft | Qt::AlignVCenter, Q(s->Title()));
+    // Not clipped to the row: an underscore lies below the font's descent
+    // in some fonts, and a clipped one reads as a blank ("E_F" as "E F").
+    p->drawText(QRect(x, r.top(), r.right() - x, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                Q(s->Title()));
   }
   QSize minimumOuterSizeHint() const override {
     TChartSeries* s = chart_->Series(series_);
     QFontMetrics fm(mFont);
     int w = (chart_->LegendCheckBoxes() ? 14 : 0) + 20 + (s ? fm.horizontalAdvance(Q(s->Title())) : 0);
-    return QSize(w + mMargins.left() + mMargins.right(), fm.height() + mMargins.top() + mMargins.bottom());
+    return QSize(w + mMargins.left() + mMargins.right(), fm.height() + 2 + mMargins.top() + mMargins.bottom());
   }
 
 private:
@@ -669,6 +672,13 @@ void TChartAxis::Apply() {
   if (max_ > min_ && (!log_ || (min_ > 0 && max_ > 0))) axis_->setRange(min_, max_);
 }
 
+void TChartAxis::SetAutoMargins(double below, double above) {
+  marginBelow_ = std::max(below, 0.0);
+  marginAbove_ = std::max(above, 0.0);
+  chart_->UpdateAutoRanges();
+  chart_->Invalidate();
+}
+
 void TChartAxis::SetIncrement(double step) { increment_ = step > 0 ? step : 0; Apply(); chart_->Invalidate(); }
 void TChartAxis::SetMinorTickCount(int n) { minorTicks_ = std::max(n, -1); Apply(); chart_->Invalidate(); }
 int TChartAxis::LabelHeight() const { return QFontMetrics(axis_->tickLabelFont()).height(); }
@@ -799,6 +809,11 @@ void TChart::UpdateAutoRanges() {
       if (a.log_) { lo /= 10; hi *= 10; }
       else { lo -= 1; hi += 1; }
     }
+    if (!a.log_) {
+      const double span = hi - lo;
+      if (a.autoMin_) lo -= span * a.marginBelow_;
+      if (a.autoMax_) hi += span * a.marginAbove_;
+    }
     if (a.autoMin_) a.min_ = lo;
     if (a.autoMax_) a.max_ = hi;
   }
@@ -812,6 +827,30 @@ void TChart::UpdateAutoRanges() {
     axes_[axRight]->max_ = axes_[axLeft]->max_;
   }
   for (auto& a : axes_) a->Apply();
+}
+
+void TChart::SetXBands(const std::vector<std::pair<double, double>>& bands, TColor color) {
+  for (QCPItemRect* r : bands_) removeItem(r);
+  bands_.clear();
+  QColor fill = ToQColor(color);
+  for (const auto& b : bands) {
+    auto* r = new QCPItemRect(this);
+    // Under the grid and the series; X in axis units, Y the whole plot.
+    r->setLayer("background");
+    r->setClipToAxisRect(true);
+    for (QCPItemPosition* p : {r->topLeft, r->bottomRight}) {
+      p->setTypeX(QCPItemPosition::ptPlotCoords);
+      p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+      p->setAxes(xAxis, yAxis);
+    }
+    r->topLeft->setCoords(b.first, 0);
+    r->bottomRight->setCoords(b.second, 1);
+    r->setPen(Qt::NoPen);
+    r->setBrush(QBrush(fill));
+    r->setSelectable(false);
+    bands_.push_back(r);
+  }
+  Invalidate();
 }
 
 void TChart::RebuildLegend() {

@@ -221,6 +221,10 @@ public:
   void SetInverted(bool on);
   std::string Title() const;
   void SetTitle(const std::string& t);
+  // Room left by the automatic limits beyond the data, as fractions of the
+  // data's span below and above (linear axes; 0 at start): headroom above
+  // the highest peak.
+  void SetAutoMargins(double below, double above);
   // Distance of the labelled ticks; 0 chooses them (linear axes only).
   double Increment() const { return increment_; }
   void SetIncrement(double step);
@@ -259,6 +263,7 @@ private:
   bool log_ = false, visible_ = true, inverted_ = false;
   double increment_ = 0;
   int minorTicks_ = -1;
+  double marginBelow_ = 0, marginAbove_ = 0;
   std::string dateFormat_;
 };
 
@@ -327,6 +332,11 @@ public:
   bool AllowVerticalPanning = true;
   int ZoomMinimumPixels = 16;
 
+  // Ranges of the bottom axis shaded over the plot's whole height, under
+  // the series (excluded regions of a pattern); an empty list removes them.
+  void SetXBands(const std::vector<std::pair<double, double>>& bands, TColor color);
+  int XBandCount() const { return static_cast<int>(bands_.size()); }
+
   // The plot rectangle (inside the axes), widget coordinates.
   QRect ChartRect() const;
 
@@ -387,6 +397,7 @@ private:
   void RebuildLegend();
 
   std::vector<std::unique_ptr<TChartSeries>> series_;
+  std::vector<QCPItemRect*> bands_;
   std::unique_ptr<TChartAxis> axes_[4];
   ChartMarksLayer* marksLayer_ = nullptr;
   QCPLayerable* afterDrawLayer_ = nullptr;

@@ -102,6 +102,17 @@ bool ParseValue(const std::string& text, bool tryDateTime, double& value) {
 }
 
 namespace {
+std::vector<double> NumbersOf(const std::string& line) {
+  std::vector<double> v;
+  for (const std::string& w : SplitItems(CompactSpaces(line), ' ')) {
+    double x = 0;
+    if (w.empty()) continue;
+    if (!StrToRealOk(w, x)) return {};
+    v.push_back(x);
+  }
+  return v;
+}
+
 std::string ShortestText(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -203,8 +214,14 @@ void Plovisk::SetSeriesColorPosition(int index, int position) {
 }
 
 void Plovisk::MakeRoomForSeries() {
-  if (!addMode) return;
+  if (!addMode) {
+    ReplaceCurrentSet();
+    return;
+  }
   NewSeries();
+  // Every curve keeps its colour as it moves up; the new series 0 takes the
+  // new one, so that no two files' curves share a colour.
+  const uint32_t fresh = series.back().color;
   for (int i = static_cast<int>(series.size()) - 2; i >= 0; --i) {
     PlotSeries& to = series[i + 1];
     const PlotSeries& from = series[i];
@@ -213,14 +230,52 @@ void Plovisk::MakeRoomForSeries() {
     to.axis = from.axis;
     to.visible = from.visible;
     to.markers = from.markers;
+    to.color = from.color;
+    to.look = from.look;
+    to.set = from.set;
+    to.shaded = from.shaded;
     if (i + 1 <= MaxScaledSeries) scales[i + 1] = scales[i];
   }
   series[0].points.clear();
   series[0].title.clear();
   series[0].visible = true;
   series[0].markers = true;
+  series[0].color = fresh;
+  series[0].look = CurveLook::Column;
+  series[0].set = 0;
+  series[0].shaded.clear();
   text.paths.insert(text.paths.begin(), std::string());
   panels[0] = std::to_string(text.paths.size());
+}
+
+void Plovisk::RemoveSet(int set) {
+  if (set == 0) return;
+  for (int i = static_cast<int>(series.size()) - 1; i >= 0; --i) {
+    if (series[static_cast<size_t>(i)].set != set) continue;
+    RemoveSeries(i);
+    if (i < static_cast<int>(text.paths.size())) text.paths.erase(text.paths.begin() + i);
+  }
+  if (text.paths.empty()) text.paths.push_back(std::string());
+  panels[0] = std::to_string(text.paths.size());
+}
+
+// Replacing the current curve replaces the whole profile set it belongs to:
+// a new file never takes over one curve of another file's fit.
+void Plovisk::ReplaceCurrentSet() {
+  if (series.empty() || series[0].set == 0) return;
+  const uint32_t color = series[0].color;
+  RemoveSet(series[0].set);
+  if (series.empty()) NewSeries();
+  else {
+    // The curve that takes series 0's place is a fresh one.
+    PlotSeries fresh;
+    fresh.color = color;
+    series.insert(series.begin(), fresh);
+    for (int k = MaxScaledSeries; k > 0; --k) scales[k] = scales[k - 1];
+    scales[0] = SeriesScale();
+    text.paths.insert(text.paths.begin(), std::string());
+  }
+  series[0].color = color;
 }
 
 std::string Plovisk::AxisTag() const { return series[0].axis == RightAxis ? "YR" : "YL"; }
@@ -228,11 +283,14 @@ std::string Plovisk::AxisTag() const { return series[0].axis == RightAxis ? "YR"
 std::string Plovisk::ToggleYAxis() {
   PlotSeries& s = series[0];
   s.axis = s.axis == RightAxis ? LeftAxis : RightAxis;
-  if (s.title.size() >= 2)
-    s.title.erase(s.title.size() - 2);
-  else
-    s.title.clear();
-  s.title += AxisTag();
+  // The curves of a profile name their role, not an axis.
+  if (s.look == CurveLook::Column) {
+    if (s.title.size() >= 2)
+      s.title.erase(s.title.size() - 2);
+    else
+      s.title.clear();
+    s.title += AxisTag();
+  }
   Changed();
   return AxisTag();
 }
@@ -287,6 +345,7 @@ bool Plovisk::ReadTextFile(const std::string& path) {
   {
     BinFile bin;
     if (bin.Open(path) != 0) {
+      lastFailure = "it cannot be opened";
       currentFile.clear();
       return false;
     }
@@ -303,7 +362,14 @@ bool Plovisk::ReadTextFile(const std::string& path) {
     if (c < 32 && c != '\r' && c != '\n' && c != '\t') textOnly = false;
   }
   panels[7] = FormatText("%d %d", lineEnds ? 1 : 0, textOnly ? 1 : 0);
-  if (!lineEnds || !textOnly) return false;
+  if (!textOnly) {
+    lastFailure = "it is not a text file (it holds control bytes)";
+    return false;
+  }
+  if (!lineEnds && !head.empty()) {
+    lastFailure = "it is not a text file of lines";
+    return false;
+  }
 
   TextFile f;
   if (f.Open(path) != 0) {
@@ -362,6 +428,7 @@ bool Plovisk::ReadTextFile(const std::string& path) {
   panels[5] = FormatText("%d %d %d %d", maxIndex, text.DataRows(), text.HeaderRows(), charsRead);
   text.groupCaption = FormatText(" Data - Text: %d of %d ", charsShown, charsRead);
   if (maxIndex <= 0 || text.DataRows() < 2) {
+    lastFailure = "it holds no column of numbers (at least 2 lines of 2 or more numbers)";
     text.Clear();
     return false;
   }
@@ -393,8 +460,7 @@ bool Plovisk::ReadTextFile(const std::string& path) {
   return true;
 }
 
-bool Plovisk::ReadUxdFile(const std::string& path) {
-  if (ReadUxd(path) == 2) return false;
+void Plovisk::TablesFromWorkPattern(const std::string& path) {
   text.Clear();
   text.columns = 3;
   text.data.assign(1, {"", "1", "2"});
@@ -403,25 +469,112 @@ bool Plovisk::ReadUxdFile(const std::string& path) {
   text.header = {{"", "1", "2"}, {"", "2theta", "Intensity"}};
   TextFile f;
   if (f.Open(path) == 0) {
-    while (!f.Eof()) {
-      text.hiddenMemo += f.ReadLine();
+    int64_t chars = 0;
+    while (!f.Eof() && chars < MemoCharacterLimit) {
+      const std::string line = f.ReadLine();
+      chars += static_cast<int64_t>(line.size()) + 1;
+      text.hiddenMemo += line;
       text.hiddenMemo += '\n';
     }
   }
   xColumn = 1;
   yColumn = 2;
+}
+
+bool Plovisk::ReadUxdFile(const std::string& path) {
+  if (ReadUxd(path) == 2) return false;
+  TablesFromWorkPattern(path);
+  return true;
+}
+
+bool IsEngineFreeFormatData(const std::string& path) {
+  TextFile f;
+  if (f.Open(path) != 0) return false;
+  std::string line;
+  while (!f.Eof()) {
+    line = f.ReadLine();
+    if (!StartsWith(CompactSpaces(line), "!")) break;
+  }
+  // The range line: first X, step and last X (a title may follow them).
+  const std::vector<std::string> words = SplitItems(CompactSpaces(line), ' ');
+  double first = 0, step = 0, last = 0;
+  if (words.size() < 3 || !StrToRealOk(words[0], first) || !StrToRealOk(words[1], step) ||
+      !StrToRealOk(words[2], last) || !(step > 0) || !(last > first))
+    return false;
+  const double steps = (last - first) / step;
+  if (!(steps < MaxXrdPoints) || std::fabs(steps - std::round(steps)) > 1e-3) return false;
+  const int64_t points = static_cast<int64_t>(std::llround(steps)) + 1;
+  // Then the counts only, as many as the range has points (the last line
+  // may be short): a table of columns whose first row looks like a range
+  // holds a multiple of its width instead.
+  int64_t counts = 0;
+  size_t widest = 1;
+  bool table = true;  // every line as wide as the range line
+  while (!f.Eof() && counts <= points + 1000) {
+    const std::vector<double> v = NumbersOf(f.ReadLine());
+    if (v.empty()) continue;
+    counts += static_cast<int64_t>(v.size());
+    widest = std::max(widest, v.size());
+    table = table && v.size() == words.size();
+  }
+  return !table && counts >= points && counts < points + static_cast<int64_t>(widest);
+}
+
+bool Plovisk::ReadEngineData(const std::string& path) {
+  if (ReadDat(path, 1) == 2) return false;
+  TablesFromWorkPattern(path);
   return true;
 }
 
 // ------------------------------------------------------------ engine profile
+
+std::vector<std::string> ControlFilePhaseNames(const std::string& pcrPath) {
+  std::vector<std::string> names;
+  TextFile f;
+  if (!FileExists(pcrPath) || f.Open(pcrPath) != 0) return names;
+  // "!  Data for PHASE number:   1 ...", a rule of dashes, then the name.
+  int state = 0;
+  while (!f.Eof()) {
+    const std::string line = f.ReadLine();
+    if (line.find("Data for PHASE number") != std::string::npos) {
+      state = 1;
+      continue;
+    }
+    if (state == 1 && StartsWith(line, "!-")) {
+      state = 2;
+      continue;
+    }
+    if (state == 2) names.push_back(CompactSpaces(line));
+    state = 0;
+  }
+  return names;
+}
+
+namespace {
+// The control file of a profile <code>.prf or <code><pattern>.prf.
+std::vector<std::string> PhaseNamesBeside(const std::string& prfPath) {
+  std::string base = ChangeFileExt(prfPath, "");
+  std::vector<std::string> names = ControlFilePhaseNames(base + ".pcr");
+  while (names.empty() && !base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
+    base.pop_back();
+    names = ControlFilePhaseNames(base + ".pcr");
+  }
+  return names;
+}
+
+}  // namespace
 
 bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
   profile = EngineProfile();
   TextFile f;
   if (f.Open(path) != 0) return false;
   bool titled = false;
+  std::vector<std::vector<double>> head;  // the number lines above the title line
+  int lineNo = 0;
   while (!f.Eof()) {
-    const std::vector<std::string> words = SplitItems(CompactSpaces(f.ReadLine()), ' ');
+    const std::string raw = f.ReadLine();
+    ++lineNo;
+    const std::vector<std::string> words = SplitItems(CompactSpaces(raw), ' ');
     if (!titled) {
       // The title line: the X name and at least Yobs, Ycal and Yobs-Ycal.
       if (words.size() >= 4 && words[1] == "Yobs" && words[2] == "Ycal" && words[3] == "Yobs-Ycal" &&
@@ -429,6 +582,8 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
         titled = true;
         profile.xName = words[0];
         profile.names.assign(words.begin() + 1, words.begin() + 4);
+      } else if (lineNo > 1) {
+        head.push_back(NumbersOf(raw));
       }
       continue;
     }
@@ -444,54 +599,118 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
     for (size_t k = 0; numbers && k < 4; ++k) numbers = StrToRealOk(words[k], point[k]);
     if (numbers) profile.points.push_back(point);
   }
+  // The excluded regions are the last lines of the head: as many as the
+  // last count says (the counts follow the phase-count line, two per phase
+  // and the region count, on one line up to eight phases).
+  if (head.size() >= 2 && !head[0].empty()) {
+    const int phases = static_cast<int>(head[0][0]);
+    const size_t want = static_cast<size_t>(std::max(phases, 0)) * 2 + 1;
+    std::vector<double> counts;
+    size_t k = 1;
+    while (k < head.size() && counts.size() < want) {
+      counts.insert(counts.end(), head[k].begin(), head[k].end());
+      ++k;
+    }
+    if (phases >= 1 && counts.size() == want) {
+      const double regions = counts.back();
+      for (size_t r = head.size() - std::min(head.size() - k, static_cast<size_t>(std::max(regions, 0.0)));
+           r < head.size(); ++r)
+        if (head[r].size() == 2 && head[r][0] < head[r][1]) profile.excluded.push_back({head[r][0], head[r][1]});
+    }
+  }
+  profile.phaseNames = PhaseNamesBeside(path);
   return titled && !profile.points.empty();
 }
 
-// The profile as the engine's own plots show it: the observed points, the
-// calculated curve and the difference against the X column, and a row of
-// reflection ticks per phase, in series of their own (the observed one
-// ending as series 0, the file's current curve).
+// The profile as a fit picture: the observed points, the calculated curve
+// and the difference below them, a row of short reflection ticks per phase
+// named after its phase, and the excluded regions shaded. The curves are
+// one set in series of their own, the observed one as series 0 (the file's
+// current curve); colours follow the set's order, so two files differ. A
+// reflection outside the measured range is left out (the X axis spans the
+// data), and the difference is broken over an excluded region, where the
+// engine writes no difference.
 bool Plovisk::PlotProfile(const EngineProfile& profile) {
-  double top = 0;
+  double top = 0, xLow = 0, xHigh = 0;
   for (const auto& point : profile.points) top = std::max({top, std::fabs(point[1]), std::fabs(point[2])});
+  if (!profile.points.empty()) {
+    xLow = xHigh = profile.points.front()[0];
+    for (const auto& point : profile.points) {
+      xLow = std::min(xLow, point[0]);
+      xHigh = std::max(xHigh, point[0]);
+    }
+  }
   // The engine spaces the tick rows by a sixteenth of the highest count; a
   // tick spans a third of that.
   const double half = top * 0.0625 / 6;
   std::vector<double> rows;
   for (const ProfileTick& t : profile.ticks)
     if (std::find(rows.begin(), rows.end(), t.row) == rows.end()) rows.push_back(t.row);
+  // Phase 1's row is the highest (the rows step down by phase).
+  std::sort(rows.begin(), rows.end(), std::greater<double>());
   std::string dir, name, ext;
   SplitFilePath(currentFile, dir, name, ext);
-  // One new curve in series 0, the earlier ones moved up (the first replaces
-  // series 0 unless the add mode is on).
-  auto curve = [&](const std::string& yName, const std::string& title, bool markers) -> PlotSeries& {
-    MakeRoomForSeries();
-    PlotSeries& s = series[0];
-    s.points.clear();
-    s.markers = markers;
-    s.title = title + " " + AxisTag();
-    scales[0] = SeriesScale();
-    scales[0].xName = profile.xName;
-    scales[0].yName = yName;
-    if (text.paths.empty()) text.paths.push_back(std::string());
-    text.paths[0] = ExpandFileName(currentFile);
-    addMode = true;
-    return s;
+  const std::string file = name + ext;
+  const auto excluded = [&](double x) {
+    for (const auto& r : profile.excluded)
+      if (r.first <= x && x <= r.second) return true;
+    return false;
   };
-  for (size_t k = rows.size(); k-- > 0;) {
-    PlotSeries& s = curve(std::string(), FormatText("%s ticks:%d", name + ext, static_cast<int>(k) + 1), false);
+  if (!addMode) {
+    ReplaceCurrentSet();
+    // An empty curve in series 0 makes way for the set.
+    if (!series.empty() && series[0].points.empty() && series[0].set == 0) {
+      RemoveSeries(0);
+      if (!text.paths.empty()) text.paths.erase(text.paths.begin());
+      // Alone, it was the start's empty curve: the fit takes the colours
+      // from the table's first.
+      if (series.empty()) colorPosition = 0;
+    }
+  }
+  const int set = ++nextSet_;
+  std::vector<PlotSeries> made;
+  std::vector<SeriesScale> madeScales;
+  auto curve = [&](CurveLook look, const std::string& role, const std::string& yName) -> PlotSeries& {
+    PlotSeries s;
+    colorPosition = colorPosition % 19 + 1;
+    s.color = ui::SeriesColorTable[colorPosition - 1];
+    s.look = look;
+    s.set = set;
+    s.markers = look == CurveLook::Observed;
+    s.title = file + ": " + role;
+    SeriesScale sc;
+    sc.xName = profile.xName;
+    sc.yName = yName;
+    made.push_back(std::move(s));
+    madeScales.push_back(sc);
+    return made.back();
+  };
+  PlotSeries& obs = curve(CurveLook::Observed, profile.names[0], "Intensity");
+  for (const auto& point : profile.points) obs.AddXY(point[0], point[1]);
+  obs.shaded = profile.excluded;
+  PlotSeries& calc = curve(CurveLook::Calculated, profile.names[1], "Intensity");
+  for (const auto& point : profile.points) calc.AddXY(point[0], point[2]);
+  PlotSeries& diff = curve(CurveLook::Difference, profile.names[2], "Intensity");
+  for (const auto& point : profile.points) diff.AddXY(point[0], point[3], excluded(point[0]));
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const std::string phase = k < profile.phaseNames.size() && !profile.phaseNames[k].empty()
+                                  ? profile.phaseNames[k]
+                                  : FormatText("phase %d", static_cast<int>(k) + 1);
+    PlotSeries& s = curve(CurveLook::Ticks, phase, std::string());
     for (const ProfileTick& t : profile.ticks) {
-      if (t.row != rows[k]) continue;
+      if (t.row != rows[k] || t.x < xLow || t.x > xHigh) continue;
       s.AddXY(t.x, t.row + half);
       s.AddXY(t.x, t.row - half);
       s.AddXY(t.x, t.row, true);
     }
   }
-  for (int column : {3, 2, 1}) {
-    PlotSeries& s = curve(profile.names[static_cast<size_t>(column - 1)],
-                          FormatText("%s X:1 Y:%d", name + ext, column + 1), true);
-    for (const auto& point : profile.points) s.AddXY(point[0], point[static_cast<size_t>(column)]);
-  }
+  // The set goes in front of the curves shown already.
+  const int n = static_cast<int>(made.size());
+  series.insert(series.begin(), made.begin(), made.end());
+  for (int k = MaxScaledSeries; k >= n; --k) scales[k] = scales[k - n];
+  for (int k = 0; k < n && k <= MaxScaledSeries; ++k) scales[k] = madeScales[static_cast<size_t>(k)];
+  text.paths.insert(text.paths.begin(), static_cast<size_t>(n), ExpandFileName(currentFile));
+  panels[0] = std::to_string(text.paths.size());
   addMode = false;
   xColumn = 1;
   yColumn = 2;
@@ -529,8 +748,21 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
   ProcessMessages();
   if (shiftAdds) addMode = shiftState;
   std::string ext = LowerCase(ExtractFileExt(currentFile));
-  bool ok = ext == ".uxd" ? ReadUxdFile(currentFile) : ReadTextFile(currentFile);
+  lastFailure.clear();
+  bool ok = false;
+  if (ext == ".uxd") {
+    ok = ReadUxdFile(currentFile);
+    if (!ok) lastFailure = "it is no diffractogram of the UXD format";
+  } else if (ext != ".prf" && IsEngineFreeFormatData(currentFile)) {
+    // The engine's data file is a pattern (its range line, then counts),
+    // not columns.
+    ok = ReadEngineData(currentFile);
+    if (!ok) lastFailure = "its counts could not be read";
+  } else {
+    ok = ReadTextFile(currentFile);
+  }
   if (!ok) {
+    if (lastFailure.empty()) lastFailure = "it holds no column of numbers";
     Changed();
     return false;
   }

@@ -29,6 +29,11 @@ struct PlotPoint {
   bool null = false;  // a gap: the line breaks here
 };
 
+// How a curve is drawn: a column curve as the Points button says; the curves
+// of an engine profile as a fit picture shows them (observed as points,
+// calculated and difference as lines, reflections as short strokes).
+enum class CurveLook { Column, Observed, Calculated, Difference, Ticks };
+
 struct PlotSeries {
   std::string title;
   std::vector<PlotPoint> points;  // in stored order
@@ -37,6 +42,11 @@ struct PlotSeries {
   bool visible = true;
   bool markers = true;            // point markers shown with " Points " (not on reflection ticks)
   uint32_t color = 0;             // TColor 0xBBGGRR
+  CurveLook look = CurveLook::Column;
+  // The curves of one engine profile share a set number (0: a curve of its
+  // own); the set's observed curve carries the excluded regions to shade.
+  int set = 0;
+  std::vector<std::pair<double, double>> shaded;
   void AddXY(double x, double y, bool null = false);
 };
 
@@ -105,6 +115,10 @@ ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
 // title line (X name, "Yobs", "Ycal", "Yobs-Ycal", "Backg", ...) above the
 // points, and below them one line per reflection: its position, the height
 // of its phase's tick row and "(h k l)".
+// Above the title line stand the title, a line whose first number is the
+// phase count, the reflection and vector counts of every phase with the
+// excluded-region count last, the vector lines and one line per excluded
+// region (its low and high X).
 struct ProfileTick {
   double x = 0, row = 0;  // position and tick-row height
 };
@@ -113,9 +127,19 @@ struct EngineProfile {
   std::vector<std::string> names;  // the titles of columns 2..4
   std::vector<std::array<double, 4>> points;  // X, observed, calculated, difference
   std::vector<ProfileTick> ticks;
+  std::vector<std::pair<double, double>> excluded;  // low and high X
+  std::vector<std::string> phaseNames;  // from the job's control file, "" when not found
 };
-// True when the file is such a profile file; its column titles and ticks.
+// True when the file is such a profile file; its column titles, ticks and
+// excluded regions, and the phase names of the control file beside it.
 bool ReadEngineProfile(const std::string& path, EngineProfile& profile);
+// The names of the phases of a control file (the line below each phase's
+// "Data for PHASE number" block head), in phase order.
+std::vector<std::string> ControlFilePhaseNames(const std::string& pcrPath);
+// True when the file is the engine's free-format data file: a line of the
+// first X, the step and the last X (after "!" comments), then the counts in
+// free format, as many as that range has points. Not a table of columns.
+bool IsEngineFreeFormatData(const std::string& path);
 
 // The left axis's labelled step for a value span v (at least 0.0005):
 // 2, 5 or 10 times the power of ten below v, with its minor ticks (1 or 4).
@@ -152,6 +176,8 @@ public:
   std::string caption;
   std::string fileWindowFolder, dialogFolder;
   std::array<std::string, 9> panels{};
+  // Why the last file could not be plotted (empty when it was).
+  std::string lastFailure;
   // Axis ranges in force; without a view, each axis spans the visible
   // series drawn against it.
   std::function<AxisRanges()> axisRanges;
@@ -199,7 +225,12 @@ public:
 private:
   bool ReadTextFile(const std::string& path);
   bool ReadUxdFile(const std::string& path);
+  bool ReadEngineData(const std::string& path);
+  void TablesFromWorkPattern(const std::string& path);
   bool PlotProfile(const EngineProfile& profile);
+  void RemoveSet(int set);
+  void ReplaceCurrentSet();
+  int nextSet_ = 0;
   bool readingList_ = false;  // a list file names the columns itself
   void FinishTables();
   void Changed();

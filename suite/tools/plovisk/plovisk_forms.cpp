@@ -28,6 +28,7 @@
 #include <limits>
 
 #include "suite/common/file_io.h"
+#include "suite/common/ini_file.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
@@ -68,6 +69,9 @@ TFormG::TFormG(TForm1* main) : ui::TForm(nullptr, "FormG"), main_(main) {
   Chart1->SetLegendVisible(false);
   Chart1->TopAxis().SetVisible(false);
   Chart1->RightAxis().SetGridVisible(false);
+  // Headroom above the highest point, so that no peak touches the frame.
+  Chart1->LeftAxis().SetAutoMargins(0.02, 0.06);
+  Chart1->RightAxis().SetAutoMargins(0.02, 0.06);
   Chart1->OnClickSeries = [this](int series, int index, Qt::MouseButton button, unsigned, int, int) {
     if (button != Qt::LeftButton) return;
     main_->SeriesClicked(series, index);
@@ -219,10 +223,10 @@ TFormF::TFormF(TForm1* main) : ui::TForm(nullptr, "FormF"), main_(main) {
   ListView1->installEventFilter(this);
   ListView1->viewport()->installEventFilter(this);
   FileListBox1->viewport()->installEventFilter(this);
-  std::string root = morvelan::MorvIni.ExeDir;
-  if (!root.empty() && root.back() == '/') root.pop_back();
-  root = root.substr(0, root.rfind('/') == std::string::npos ? 0 : root.rfind('/'));
-  SetFolder(morvelan::DirectoryExists(root) ? root : S(QDir::homePath()));
+  // The folder the program was started in: where its user's files are
+  // (a file on the command line moves it to that file's folder).
+  const std::string here = S(QDir::currentPath());
+  SetFolder(morvelan::DirectoryExists(here) ? here : S(QDir::homePath()));
 }
 
 void TFormF::SetFolder(const std::string& folder) {
@@ -466,6 +470,7 @@ void TForm1::BuildToolBar() {
     }
     SetPointsShown(on);
   });
+  connect(ToolButton9, &QToolButton::clicked, this, [this] { legendChosen_ = true; });
   connect(ToolButton9, &QToolButton::toggled, this, [this](bool on) {
     FormG->Chart1->SetLegendVisible(on);
     FormG->Chart1->Redraw();
@@ -512,6 +517,8 @@ void TForm1::SyncChart() {
     c->Series(i)->SetHorizAxis(ui::aBothHorizAxis);
   }
   const bool points = ToolButton6->isChecked();
+  std::vector<std::pair<double, double>> shaded;
+  bool profile = false;
   for (int i = 0; i < c->SeriesCount(); ++i) {
     const PlotSeries& m = state.series[i];
     ui::TChartSeries* s = c->Series(i);
@@ -526,11 +533,33 @@ void TForm1::SyncChart() {
     s->SetActive(m.visible);
     s->SetVertAxis(m.axis == RightAxis ? ui::aRightAxis : ui::aLeftAxis);
     ui::TSeriesPointer& p = s->Pointer();
-    p.Visible = points && m.markers;
-    p.Style = ui::psDiagCross;
-    p.HorizSize = p.VertSize = 2;
     p.PenColor = p.BrushColor = m.color;
+    if (m.look == CurveLook::Column) {
+      s->SetLineStyle(ui::lsSolid);
+      s->SetLineWidth(1);
+      p.Visible = points && m.markers;
+      p.Style = ui::psDiagCross;
+      p.HorizSize = p.VertSize = 2;
+      continue;
+    }
+    // A fit's curves: the observed as open circles (a thin line when
+    // " Points " is up), the calculated and the difference as lines, the
+    // reflections as strokes.
+    profile = true;
+    const bool observedPoints = m.look == CurveLook::Observed && points;
+    s->SetLineStyle(observedPoints ? ui::lsNone : ui::lsSolid);
+    s->SetLineWidth(m.look == CurveLook::Calculated || m.look == CurveLook::Ticks ? 2 : 1);
+    p.Visible = observedPoints;
+    p.Style = ui::psCircle;
+    p.HorizSize = p.VertSize = 2;
+    p.BrushColor = ui::clWhite;
+    if (m.visible) shaded.insert(shaded.end(), m.shaded.begin(), m.shaded.end());
   }
+  // Excluded regions in a light grey under the curves.
+  c->SetXBands(shaded, 0xE8E8E8);
+  // A fit names its curves and phases: the legend shows when one is drawn
+  // (the " Legend " button stays the user's once pressed).
+  if (profile && !legendChosen_ && !ToolButton9->isChecked()) ToolButton9->setChecked(true);
   // The names of series 0's columns (the file's last header line) title the axes.
   c->BottomAxis().SetTitle(state.scales[0].xName);
   c->LeftAxis().SetTitle(state.scales[0].yName);
@@ -703,9 +732,23 @@ void TForm1::MenuOpen() {
   morvelan::FileDialogRequest rq;
   rq.defaultExt = "plovisk";
   rq.filter = "Plovisk list files (*.plovisk)|*.plovisk|All files (*.*)|*.*";
-  rq.initialDir = state.dialogFolder;
+  rq.filterIndex = 2;
+  rq.initialDir = state.dialogFolder.empty() ? FormF->Folder() : state.dialogFolder;
   morvelan::FileDialogResult res;
-  if (morvelan::GetPrompter().OpenFileDialog(rq, res) && !res.files.empty()) state.ReadListFile(res.files[0], "");
+  if (morvelan::GetPrompter().OpenFileDialog(rq, res) && !res.files.empty()) {
+    const std::string& file = res.files[0];
+    if (morvelan::SameText(morvelan::ExtractFileExt(file), ".plovisk")) {
+      state.ReadListFile(file, "");
+    } else {
+      // Any other file is a data file, read as the file window reads it.
+      state.currentFile = file;
+      if (!state.ZobrazSoubor(false, 0, 1, 0, 1))
+        morvelan::AddMessage(FormatText("%s cannot be plotted: %s.", file, state.lastFailure));
+    }
+    std::string dir, name, ext;
+    morvelan::SplitFilePath(file, dir, name, ext);
+    if (!dir.empty()) state.dialogFolder = dir;
+  }
   morvelan::ShowMessages();
   Refresh();
 }

@@ -146,6 +146,7 @@ private:
   std::vector<std::string> args_;
   int textVersion_ = -1;
   bool syncing_ = false;
+  bool legendChosen_ = false;  // the user pressed " Legend "
 };
 
 // The program's windows: created in the order main, graph, text, files.

@@ -153,28 +153,45 @@ TEST_F(PloviskTest, UxdFilesGiveTwoThetaAndIntensity) {
 }
 
 // The engine's profile file in its tab-separated layout: title and count
-// lines, the column titles, the points (2-theta, observed, calculated,
-// difference and background, scaled and offset as the engine writes them)
-// and a tick line per reflection with its phase's tick-row height.
+// lines (two phases, one excluded region), the region, the column titles,
+// the points (2-theta, observed, calculated, difference and background,
+// scaled and offset as the engine writes them) and a tick line per
+// reflection with its phase's tick-row height, one of them past the data.
 const char* const kEngineProfile =
     "SiC + Zn  Chi2:  1.2000  CELL:   3.08000   3.08000  15.11000   90.0000   90.0000  120.0000   SPGR: P 63 m c\n"
-    "  2      4   1.54051   1.54051   0.00000   0.00000   0.00000    0\n"
-    "     2     1     0     0     0\n"
+    "  2      5   1.54051   1.54051   0.00000   0.00000   0.00000    0\n"
+    "     3     1     0     0     1\n"
+    "      30.07000      30.09000\n"
     " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
     "     30.0000\t  10.000\t  12.000\t -27.000\t  -1.000\n"
     "     30.0200\t 100.000\t  96.000\t -21.000\t  -1.000\n"
     "     30.0400\t  50.000\t  52.000\t -27.000\t  -1.000\n"
     "     30.0600\t  11.000\t  10.000\t -24.000\t  -1.000\n"
+    "     30.0800\t  12.000\t  10.000\t -25.000\t  -1.000\n"
     "     30.0150\t        \t        \t        \t        \t       0\t(  1  0  2)\t  1  6 :  1\n"
     "     30.0450\t        \t        \t        \t        \t       0\t(  0  0  6)\t  2  2 :  1\n"
+    "     31.5000\t        \t        \t        \t        \t       0\t(  1  1  2)\t  3  2 :  1\n"
     "     30.0300\t        \t        \t        \t        \t      -6\t(  1  1  1)\t  1  8 :  2\n";
+// The job's control file beside it names the phases.
+const char* const kEngineControl =
+    "COMM SiC + Zn\n"
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+    "!-------------------------------------------------------------------------------\n"
+    "SiC 3C\n"
+    "!\n"
+    "!  Data for PHASE number:   2  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Zn\n";
 
-// It draws as the fit: observed (series 0, the file's curve), calculated and
-// difference against 2-theta, and the reflections as a row of ticks per
-// phase without point markers; a list file's entry plots only the column it
-// names, and reopening reads the profile once.
+// It draws as the fit: observed points (series 0, the file's curve), the
+// calculated and difference lines against 2-theta, and the reflections in
+// the data's range as a row of ticks per phase named after the phase; the
+// excluded region is shaded and breaks the difference. A list file's entry
+// plots only the column it names, and reopening reads the profile once.
 TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   const std::string prf = Write("fit.prf", kEngineProfile);
+  Write("fit.pcr", kEngineControl);
   Plovisk p;
   ASSERT_TRUE(Open(p, prf));
   ASSERT_EQ(p.series.size(), 5u);
@@ -183,23 +200,36 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
     for (const PlotPoint& q : p.series[i].points) v.push_back(q.y);
     return v;
   };
-  EXPECT_EQ(ys(0), (std::vector<double>{10, 100, 50, 11}));
-  EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10}));
-  EXPECT_EQ(ys(2), (std::vector<double>{-27, -21, -27, -24}));
-  EXPECT_EQ(p.series[0].title, "fit.prf X:1 Y:2 YL");
-  EXPECT_EQ(p.series[1].title, "fit.prf X:1 Y:3 YL");
-  EXPECT_EQ(p.series[2].title, "fit.prf X:1 Y:4 YL");
+  EXPECT_EQ(ys(0), (std::vector<double>{10, 100, 50, 11, 12}));
+  EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10, 10}));
+  EXPECT_EQ(ys(2), (std::vector<double>{-27, -21, -27, -24, -25}));
+  const std::vector<std::string> titles = {"fit.prf: Yobs", "fit.prf: Ycal", "fit.prf: Yobs-Ycal",
+                                           "fit.prf: SiC 3C", "fit.prf: Zn"};
+  const std::vector<CurveLook> looks = {CurveLook::Observed, CurveLook::Calculated, CurveLook::Difference,
+                                        CurveLook::Ticks, CurveLook::Ticks};
+  std::set<uint32_t> colours;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(p.series[i].title, titles[i]);
+    EXPECT_EQ(p.series[i].look, looks[i]) << i;
+    EXPECT_EQ(p.series[i].markers, i == 0) << i;
+    EXPECT_EQ(p.series[i].set, p.series[0].set);
+    colours.insert(p.series[i].color);
+  }
+  EXPECT_EQ(colours.size(), 5u);
+  EXPECT_EQ(p.series[0].color, 0u) << "the fit's first colour is the table's first (black)";
   EXPECT_EQ(p.series[0].points[1].x, 30.02);
   EXPECT_EQ(p.scales[0].xName, "2Theta");
-  EXPECT_EQ(p.scales[0].yName, "Yobs");
-  EXPECT_EQ(p.scales[1].yName, "Ycal");
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(p.series[i].markers) << i;
+  EXPECT_EQ(p.scales[0].yName, "Intensity");
+  // The excluded region: shaded, and the difference has a gap there.
+  ASSERT_EQ(p.series[0].shaded.size(), 1u);
+  EXPECT_EQ(p.series[0].shaded[0], (std::pair<double, double>{30.07, 30.09}));
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(p.series[2].points[k].null, k == 4) << k;
   // Tick rows: phase 1 at 0, phase 2 at -6; each tick a short upright
-  // stroke ended by a gap, a third of the row spacing (100 / 16) high.
+  // stroke ended by a gap, a third of the row spacing (100 / 16) high; the
+  // reflection at 31.5 lies past the data and is left out.
   struct Row { int series; double row; std::vector<double> x; };
   for (const Row& r : {Row{3, 0, {30.015, 30.045}}, Row{4, -6, {30.03}}}) {
     const PlotSeries& t = p.series[r.series];
-    EXPECT_FALSE(t.markers);
     ASSERT_EQ(t.points.size(), 3 * r.x.size()) << r.series;
     for (size_t k = 0; k < r.x.size(); ++k) {
       const PlotPoint* q = &t.points[3 * k];
@@ -215,7 +245,7 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
 
   p.ReopenFiles(false);
   EXPECT_EQ(p.series.size(), 5u) << "one read of the profile";
-  EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10}));
+  EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10, 10}));
 
   Plovisk listed;
   EXPECT_EQ(listed.ReadListFile(Write("fit.plovisk", "fit.prf X:1 Y:3\n"), dir.string()), 1);
@@ -227,6 +257,73 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   ASSERT_TRUE(Open(other, Write("other.prf", "1 5\n2 6\n3 7\n")));
   ASSERT_EQ(other.series.size(), 1u);
   EXPECT_EQ(other.series[0].points[2].y, 7);
+}
+
+// Two profiles: added, each keeps its own five curves in colours of its
+// own; opened without add mode, the new one replaces the current set whole
+// (and a column file replaces it as well), never one curve of it.
+TEST_F(PloviskTest, EveryProfileKeepsItsOwnCurvesAndColours) {
+  const std::string a = Write("a.prf", kEngineProfile), b = Write("b.prf", kEngineProfile);
+  Plovisk p;
+  ASSERT_TRUE(Open(p, a));
+  p.SetAddMode(true);
+  ASSERT_TRUE(Open(p, b));
+  ASSERT_EQ(p.series.size(), 10u);
+  std::set<uint32_t> colours;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(p.series[i].title.substr(0, 5), i < 5 ? "b.prf" : "a.prf") << i;
+    colours.insert(p.series[i].color);
+  }
+  EXPECT_EQ(colours.size(), 10u);
+  EXPECT_EQ(p.series[5].look, CurveLook::Observed);
+  EXPECT_EQ(p.series[5].points.size(), 5u) << "a's observed curve is whole";
+  EXPECT_EQ(p.text.paths.size(), 10u);
+  const uint32_t aObserved = p.series[5].color;
+
+  ASSERT_TRUE(Open(p, a));  // replaces b's set
+  ASSERT_EQ(p.series.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(p.series[i].title.substr(0, 5), "a.prf") << i;
+  EXPECT_EQ(p.series[5].color, aObserved) << "the older set keeps its colours";
+
+  ASSERT_TRUE(Open(p, Write("c.txt", "1 2\n2 3\n")));
+  ASSERT_EQ(p.series.size(), 6u);
+  EXPECT_EQ(p.series[0].look, CurveLook::Column);
+  EXPECT_EQ(p.series[0].title, "c.txt X:1 Y:2 YL");
+  EXPECT_EQ(p.text.paths.size(), 6u);
+}
+
+// The engine's free-format data file (comments, the range line, then the
+// counts ten to a line) is a pattern against 2-theta; a table whose first
+// row looks like a range stays a table; a file that cannot be plotted says
+// why.
+TEST_F(PloviskTest, EngineDataFileDrawsAsItsPattern) {
+  const std::string dat = Write("job.dat",
+                                "! a comment\n"
+                                "  20.00  0.5000  25.00\n"
+                                "      88      97     101      76      86     111     112     110      89      97\n"
+                                "     100\n");
+  EXPECT_TRUE(IsEngineFreeFormatData(dat));
+  Plovisk p;
+  ASSERT_TRUE(Open(p, dat));
+  ASSERT_EQ(p.series[0].points.size(), 11u);
+  EXPECT_EQ(p.series[0].points[0].x, 20);
+  EXPECT_EQ(p.series[0].points[0].y, 88);
+  EXPECT_EQ(p.series[0].points[10].x, 25);
+  EXPECT_EQ(p.series[0].points[10].y, 100);
+
+  for (const char* table : {"1 2 3\n2 4 6\n3 6 9\n4 8 12\n", "20 0.5 25\n1 2\n"}) {
+    const std::string t = Write("table.dat", table);
+    EXPECT_FALSE(IsEngineFreeFormatData(t)) << table;
+  }
+  Plovisk q;
+  ASSERT_TRUE(Open(q, Write("cols.dat", "1 2 3\n2 4 6\n3 6 9\n4 8 12\n")));
+  EXPECT_EQ(q.series[0].points.size(), 4u);
+  EXPECT_EQ(q.series[0].points[3].y, 8);
+
+  EXPECT_FALSE(Open(q, Write("words.txt", "no numbers here\nnor here\n")));
+  EXPECT_NE(q.lastFailure.find("no column of numbers"), std::string::npos) << q.lastFailure;
+  EXPECT_FALSE(Open(q, Write("bin.raw", std::string("\x01\x02\x00\x05", 4))));
+  EXPECT_NE(q.lastFailure.find("not a text file"), std::string::npos) << q.lastFailure;
 }
 
 TEST_F(PloviskTest, AddModeMovesEarlierCurvesUpAndToggleKeepsTitle) {
