@@ -67,6 +67,7 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   auto button = [&](const char* name, const char* caption, std::function<void()> f) {
     auto* b = new QPushButton(caption, top);
     b->setObjectName(name);
+    ui::KeepCaptionWhole(b);
     tools->addWidget(b);
     connect(b, &QPushButton::clicked, this, [f] { f(); });
     return b;

@@ -132,10 +132,30 @@ void CenterForm(QWidget* form) {
              area.top() + std::max(0, (area.height() - form->height()) / 2));
 }
 
+void KeepOnScreen(QWidget* form) {
+  if (!form || !form->isWindow() || form->isMaximized() || form->isFullScreen()) return;
+  QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  // The window frame (title bar and borders) counts as part of the window.
+  const QRect frame = form->frameGeometry(), inner = form->geometry();
+  const int extraW = frame.width() - inner.width(), extraH = frame.height() - inner.height();
+  const int w = std::max(std::min(inner.width(), area.width() - extraW), form->minimumWidth());
+  const int h = std::max(std::min(inner.height(), area.height() - extraH), form->minimumHeight());
+  if (w != inner.width() || h != inner.height()) form->resize(w, h);
+  const QRect now = form->frameGeometry();
+  const int x = std::max(area.left(), std::min(now.left(), area.right() + 1 - now.width()));
+  const int y = std::max(area.top(), std::min(now.top(), area.bottom() + 1 - now.height()));
+  if (x != now.left() || y != now.top()) form->move(x, y);
+}
+
 void TForm::showEvent(QShowEvent* e) {
   DoCreate();
   QWidget::showEvent(e);
   if (OnShow) OnShow();
+  // A window placed at its design position (or grown for its content)
+  // must still lie on the screen it opens on.
+  if (!e->spontaneous()) KeepOnScreen(this);
 }
 
 void TForm::paintEvent(QPaintEvent* e) {

@@ -96,6 +96,9 @@ private:
 
 // Centres a window on the screen's work area (at 0 when it is larger).
 void CenterForm(QWidget* form);
+// Moves a window (and shrinks it, down to its minimum size) so that it lies
+// on its screen's work area; every form does so when it is shown.
+void KeepOnScreen(QWidget* form);
 
 // The shift state of Qt modifiers and buttons as morvelan::ShiftStateBits.
 unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);

@@ -31,6 +31,7 @@
 #include "suite/ui/chart.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/text_check.h"
 #include "suite/ui/widgets.h"
 
 namespace ui {
@@ -148,7 +149,9 @@ void WriteGridReport(QWidget* window, const std::string& file) {
 // MORVELAN_GRAB_WINDOW=<picture.png>, for trying the programs headless: once
 // the program's main window (its largest visible top-level window) has been
 // shown for a moment, it is grabbed to the picture, its title is written to
-// "<picture>.title", its grids' cut cells to "<picture>.grids", and the
+// "<picture>.title", its grids' cut cells to "<picture>.grids", the texts
+// of every shown window that are cut, covered or off the screen to
+// "<picture>.texts" (text_check.h), and the
 // program ends at once with status 0 (no close query runs, nothing is saved).
 // MORVELAN_GRAB_CHART=<picture.png> writes the window's largest chart alone,
 // drawn at 1200 x 800 pixels (the picture of a plot, also with no display),
@@ -173,6 +176,7 @@ void StartWindowGrab(const std::string& picture, const std::string& chartPicture
       saved = main->grab().save(QString::fromStdString(picture), "PNG");
       std::ofstream(picture + ".title") << main->windowTitle().toStdString() << "\n";
       WriteGridReport(main, picture + ".grids");
+      WriteTextReport(picture + ".texts");
     }
     if (!chartPicture.empty()) {
       TChart* chart = nullptr;

@@ -1,6 +1,7 @@
 // Controls of the suite's forms, the diagnostics window and window helpers.
 #include "suite/ui/widgets.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QTextBlock>
 #include <algorithm>
@@ -42,26 +44,20 @@ void SetName(QWidget* w, const std::string& name) {
 
 TStatusBar::TStatusBar(QWidget* parent, const std::string& name) : QWidget(parent) {
   SetName(this, name);
-  layout_ = new QHBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(2);
-  setFixedHeight(QFontMetrics(font()).height() + 6);
+  rowHeight_ = RowHeight();
+  setFixedHeight(rowHeight_);
   setAutoFillBackground(true);
 }
 
+int TStatusBar::RowHeight() const { return QFontMetrics(font()).height() + 6; }
+
 int TStatusBar::AddPanel(int width, const std::string& text) {
-  if (!panels_.empty()) {  // the former last panel gets its fixed width back
-    QLabel* last = panels_.back();
-    layout_->setStretchFactor(last, 0);
-    last->setFixedWidth(last->property("panelWidth").toInt());
-  }
   auto* l = new QLabel(Q(text), this);
   l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setProperty("panelWidth", width);
-  l->setMinimumWidth(0);
-  l->setMaximumWidth(QWIDGETSIZE_MAX);
-  layout_->addWidget(l, 1);
+  l->show();
   panels_.push_back(l);
+  Relayout();
   return PanelCount() - 1;
 }
 
@@ -75,7 +71,10 @@ std::string TStatusBar::PanelText(int i) const {
 }
 
 void TStatusBar::SetPanelText(int i, const std::string& text) {
-  if (QLabel* l = PanelLabel(i)) l->setText(Q(text));
+  if (QLabel* l = PanelLabel(i)) {
+    l->setText(Q(text));
+    Relayout();
+  }
 }
 
 int TStatusBar::PanelWidth(int i) const {
@@ -87,7 +86,52 @@ void TStatusBar::SetPanelWidth(int i, int width) {
   QLabel* l = PanelLabel(i);
   if (!l) return;
   l->setProperty("panelWidth", width);
-  if (i + 1 < PanelCount()) l->setFixedWidth(std::max(0, width));
+  Relayout();
+}
+
+QSize TStatusBar::sizeHint() const {
+  int w = 0;
+  for (const QLabel* l : panels_) w += std::max(l->property("panelWidth").toInt(), 0) + 2;
+  return QSize(w, height());
+}
+
+QSize TStatusBar::minimumSizeHint() const { return QSize(0, height()); }
+
+void TStatusBar::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Relayout();
+}
+
+void TStatusBar::Relayout() {
+  // One row keeps the height the program gave the bar; a bar not yet
+  // shown has no width of its own to wrap at.
+  if (rows_ == 1) rowHeight_ = height();
+  const int gap = 2, h = rowHeight_, total = isVisible() ? std::max(width(), 1) : 1 << 20;
+  int x = 0, row = 0;
+  for (size_t i = 0; i < panels_.size(); ++i) {
+    QLabel* l = panels_[i];
+    const bool last = i + 1 == panels_.size();
+    // A text is never narrower than its panel shows it: the label's own
+    // width need (text and frame) is the least a panel gets.
+    const int text = l->text().isEmpty() ? 0 : l->sizeHint().width();
+    int w = std::max(l->property("panelWidth").toInt(), text);
+    if (x > 0 && x + w > total) {  // on a row of its own
+      x = 0;
+      ++row;
+    }
+    if (last) w = std::max(w, total - x);
+    l->setGeometry(x, row * h, std::min(w, std::max(total - x, text)), h);
+    x += w + gap;
+  }
+  if (rows_ != row + 1) {
+    rows_ = row + 1;
+    setFixedHeight(rows_ * h);
+  }
+}
+
+void TStatusBar::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  Relayout();
 }
 
 void TStatusBar::SetColor(uint32_t color) {
@@ -426,6 +470,35 @@ TSpinEdit::TSpinEdit(QWidget* parent, const std::string& name) : QAbstractSpinBo
   SetName(this, name);
   lineEdit()->setText("0");
   connect(lineEdit(), &QLineEdit::textChanged, this, [this] { Mark(); });
+}
+
+void KeepCaptionWhole(QAbstractButton* button, bool fixed) {
+  if (!button) return;
+  QString shown;
+  const QString text = button->text();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;  // a mnemonic mark is not drawn
+    shown += text[i];
+  }
+  // The style's margins around a caption: button margin and frame on both sides.
+  QStyle* st = button->style();
+  const int margins = 2 * (st->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                           st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button)) + 2;
+  const int w = static_cast<int>(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(shown))) + margins;
+  if (fixed) button->setFixedWidth(w);
+  else button->setMinimumWidth(std::max(button->minimumWidth(), w));
+}
+
+QSize TSpinEdit::sizeHint() const {
+  ensurePolished();
+  const QFontMetrics fm(fontMetrics());
+  int w = 0;
+  for (const QString& t : {QString::number(min_), QString::number(max_), lineEdit()->text(), QStringLiteral("00")})
+    w = std::max(w, fm.horizontalAdvance(t + QLatin1Char(' ')));
+  w += 2;  // the text cursor
+  QStyleOptionSpinBox opt;
+  initStyleOption(&opt);
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, QSize(w, lineEdit()->sizeHint().height()), this);
 }
 
 int TSpinEdit::CheckValue(int v) const {

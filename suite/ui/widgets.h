@@ -23,11 +23,17 @@ class QHBoxLayout;
 class QCheckBox;
 class QPushButton;
 
+class QAbstractButton;
+
 namespace ui {
 
 // ------------------------------------------------------------ status bar
 
 // Panels of fixed width side by side; the last one takes what is left.
+// The panels stand side by side at their widths, the last one taking the
+// rest of its row; a panel whose text no longer fits the bar's width (or a
+// last panel whose text is wider than the rest) starts a new row, so the
+// bar grows a row instead of cutting a text.
 class TStatusBar : public QWidget {
   Q_OBJECT
 public:
@@ -41,13 +47,21 @@ public:
   QLabel* PanelLabel(int i) const;
   void SetColor(uint32_t color);  // TColor 0xBBGGRR
   std::function<void(int panel)> OnPanelClick;
+  int RowCount() const { return rows_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
-  QHBoxLayout* layout_;
+  void Relayout();
+  int RowHeight() const;
   std::vector<QLabel*> panels_;
+  int rows_ = 1;
+  int rowHeight_ = 0;  // the bar's height with one row
 };
 
 // ------------------------------------------------------------ string grid
@@ -237,12 +251,19 @@ public:
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString&) const override {}
+  // Wide enough for the limits' numbers and the text shown (the plain
+  // spin box knows no values and would leave room for none).
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 
 private:
-  void Mark() { SetWarning(!TextValid()); }
+  void Mark() {
+    SetWarning(!TextValid());
+    updateGeometry();
+  }
   int CheckValue(int v) const;
   int min_ = 0, max_ = 100, increment_ = 1;
   bool warning_ = false;
@@ -378,6 +399,10 @@ void GridScale(TStringGrid* grid, int widthArg, double factor);
 // The spin edit's value when its text is an integer within its limits
 // (normal colour), else the default (warning colour).
 int SpinEditValue(TSpinEdit* edit, int def);
+// A button in a row of tool buttons: never narrower than its caption (with
+// `fixed`, exactly as wide as it, as the form library's auto-sized tool
+// buttons are), so a full row shrinks its slack, not its texts.
+void KeepCaptionWhole(QAbstractButton* button, bool fixed = false);
 
 // Shows the items in a list box, refilling it only when they changed (so the
 // scroll position stays), and selects row sel when it is a row of the list.

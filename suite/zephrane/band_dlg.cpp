@@ -114,12 +114,16 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   TrackBar1->setObjectName("TrackBar1");
   lo->addWidget(TrackBar1);
   btnPlotGamma4 = AddButton(gbOrb, lo, "btnPlotGamma4", "G(000) 3x3");
-  top->addWidget(gbOrb);
-
-  btnOpenKpoints = AddButton(this, top, "btnOpenKpoints", "Open k-points");
-  btnResizeOrb = AddButton(this, top, "btnResizeOrb", "Resize");
-  CancelBtn = AddButton(this, top, "CancelBtn", "Close");
+  // The controls take two rows: in one they need more than the window's
+  // width, and the layout cut their captions and numbers.
   Layout()->addLayout(top);
+  auto* second = new QHBoxLayout;
+  second->addWidget(gbOrb);
+  btnOpenKpoints = AddButton(this, second, "btnOpenKpoints", "Open k-points");
+  btnResizeOrb = AddButton(this, second, "btnResizeOrb", "Resize");
+  CancelBtn = AddButton(this, second, "CancelBtn", "Close");
+  second->addStretch(1);
+  Layout()->addLayout(second);
 
   auto* body = new QHBoxLayout;
   Chart1 = new ui::TChart(this, "Chart1");

@@ -1,6 +1,7 @@
 // The main window of Crandel (main_form.h).
 #include "suite/crandel/control/main_form.h"
 
+#include <QTabBar>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -31,6 +32,7 @@
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/control/setpoints.h"
 #include "suite/crandel/control/stab_lim_dlg.h"
+#include "suite/ui/widgets.h"
 #include "suite/crandel/control/stab_limits.h"
 #include "suite/crandel/control/timed_question_form.h"
 #include "suite/crandel/files/data_files.h"
@@ -458,7 +460,11 @@ void TSebForm1::paint_panel(const std::string& name, Colour colour) {
 void TSebForm1::FormResize() {
   if (!PageControl1 || !StatusBar2) return;
   const QRect pc = PageControl1->geometry();
-  StatusBar2->setGeometry(pc.left() + 220, pc.top(), std::max(0, pc.width() - 220 - 2),
+  // From x 220, or right of the last tab where the captions need more.
+  int left = 220;
+  if (QTabBar* tabs = PageControl1->tabBar(); tabs && tabs->count() > 0)
+    left = std::max(left, tabs->mapTo(PageControl1, tabs->tabRect(tabs->count() - 1).topRight()).x() + 4);
+  StatusBar2->setGeometry(pc.left() + left, pc.top(), std::max(0, pc.width() - left - 2),
                           StatusBar2->sizeHint().height());
   StatusBar2->raise();
 }
@@ -667,6 +673,7 @@ void TSebForm1::build_menus() {
     auto* b = new QPushButton(caption, ToolBar1);
     b->setObjectName(name);
     b->setToolTip(hint);
+    ui::KeepCaptionWhole(b, true);
     bar->addWidget(b);
     connect(b, &QPushButton::clicked, this, [action] { action(); });
     return b;

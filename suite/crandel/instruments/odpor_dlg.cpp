@@ -153,6 +153,7 @@ void TOdporDlg::EnableControls(bool on) {
 
 void TOdporDlg::OdporPlaceWindow(int stabWidth, int resultsBottom) {
   move(stabWidth, resultsBottom - height());
+  ui::KeepOnScreen(this);
 }
 
 void TOdporDlg::btnVoltClick() {

@@ -5,6 +5,8 @@
 // simulated run, checked for the windows' places.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -354,12 +356,17 @@ TEST(Crandel_Menu, ToolButtonsAndTheStatusArea) {
   EXPECT_EQ(p.Messages(), std::vector<std::string>{"Reconnect devices?"});
   EXPECT_TRUE(st.DevicesConnected);
   EXPECT_TRUE(form.ReconnectDevices->isEnabled());
-  // The run's status bar lies over the page control from 220 on.
+  // The run's status bar lies over the page control from 220 on, or right
+  // of the last tab where the captions take more: every tab stays in view.
   form.resize(1200, 800);
   form.FormResize();
-  EXPECT_EQ(form.StatusBar2->x(), form.PageControl1->x() + 220);
+  QTabBar* tabs = form.PageControl1->tabBar();
+  const int lastTab = tabs->mapTo(form.PageControl1, tabs->tabRect(tabs->count() - 1).topRight()).x();
+  const int left = std::max(220, lastTab + 4);
+  EXPECT_EQ(form.StatusBar2->x(), form.PageControl1->x() + left);
+  EXPECT_GT(form.StatusBar2->x(), form.PageControl1->x() + lastTab);
   EXPECT_EQ(form.StatusBar2->y(), form.PageControl1->y());
-  EXPECT_EQ(form.StatusBar2->width(), form.PageControl1->width() - 222);
+  EXPECT_EQ(form.StatusBar2->width(), form.PageControl1->width() - left - 2);
 }
 
 // The measurement arrangement during a run over the simulated cell: the

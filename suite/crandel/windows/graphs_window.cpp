@@ -18,6 +18,7 @@
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/widgets.h"
 
 namespace crandel {
 
@@ -39,6 +40,7 @@ TFormGrafy::TFormGrafy(QWidget* parent) : ui::TForm(parent, "FormGrafy") {
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setCheckable(toggle);
+    ui::KeepCaptionWhole(b);
     bar->addWidget(b);
     return b;
   };
@@ -51,6 +53,9 @@ TFormGrafy::TFormGrafy(QWidget* parent) : ui::TForm(parent, "FormGrafy") {
   tbResetXY = button("tbResetXY", "ResetXY", "Reset X and Y axes for all graphs", false);
   tbManX = button("tbManX", " ManX ", "Set the X axes range for all graphs", false);
   tbPaus = button("tbPaus", " Paus", "Delay between reading cycles [ms]", false);
+  // Never narrower than its row of buttons, whose captions stay whole.
+  const QMargins m = Layout()->contentsMargins();
+  setMinimumWidth(std::max(minimumWidth(), bar->minimumSize().width() + m.left() + m.right()));
   auto* grid = new QGridLayout;
   Layout()->addLayout(grid);
   for (int g = 1; g <= 6; ++g) {

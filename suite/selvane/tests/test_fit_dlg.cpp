@@ -252,9 +252,17 @@ TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
     };
     const int w2 = gridWidth(d.StringGrid2, cols2, 5), w1 = gridWidth(d.StringGrid1, cols1, 9);
     d.show();
-    EXPECT_EQ(d.width(), w2 + w1 + 12);
+    // On a screen narrower than the grids need, the window keeps to the
+    // screen (down to its minimum width) and the parameter grid gets less.
     const QRect area = d.screen()->availableGeometry();
-    EXPECT_EQ(d.frameGeometry().right(), area.right());
+    const int wanted = w2 + w1 + 12;
+    const int room = area.width() - (d.frameGeometry().width() - d.width());  // less the window frame
+    const int width = std::max(std::min(wanted, room), d.minimumWidth());
+    EXPECT_EQ(d.width(), width);
+    if (width <= room)
+      EXPECT_EQ(d.frameGeometry().right(), area.right());
+    else
+      EXPECT_EQ(d.frameGeometry().left(), area.left());
     EXPECT_EQ(d.frameGeometry().top(), area.top());
     auto check = [&] {
       const int top = d.ToolBar1->geometry().bottom() + 1;
@@ -263,11 +271,11 @@ TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
       EXPECT_EQ(d.StringGrid1->geometry(), QRect(4 + w2 + 4, top, d.width() - (4 + w2 + 4) - 4, h));
     };
     check();
-    EXPECT_EQ(d.StringGrid1->width(), w1);
+    EXPECT_EQ(d.StringGrid1->width(), w1 - (wanted - width));
     FitModel.HessianCopy(1, 1) = 5;
     d.resize(d.width() + 100, d.height() + 50);
     check();
-    EXPECT_EQ(d.StringGrid1->width(), w1 + 100);
+    EXPECT_EQ(d.StringGrid1->width(), w1 - (wanted - width) + 100);
     EXPECT_EQ(FitModel.HessianCopy(1, 1), 0);
   }
 }

@@ -1,0 +1,143 @@
+// The check that every text a window shows is whole, and the form layer's
+// parts that keep texts whole: spin boxes as wide as their numbers, status
+// bars that grow a row, caption-wide tool buttons and windows kept on the
+// screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "suite/ui/forms.h"
+#include "suite/ui/tests/ui_test_app.h"
+#include "suite/ui/text_check.h"
+#include "suite/ui/widgets.h"
+
+namespace {
+
+using namespace ui;
+
+std::vector<std::string> Texts(const std::vector<TextFinding>& found, const std::string& kind) {
+  std::vector<std::string> out;
+  for (const TextFinding& f : found)
+    if (f.kind == kind) out.push_back(f.text);
+  return out;
+}
+
+void Show(QWidget& w) {
+  w.show();
+  QApplication::processEvents();
+}
+
+// A caption, a label and a spin box's number cut by their widths are
+// found; the same at their own sizes are not; a label under a later
+// sibling that paints is found covered.
+TEST(TextCheck, FindsCutAndCoveredTexts) {
+  ui_test::App();
+  QWidget w;
+  w.setObjectName("W");
+  w.resize(600, 200);
+  auto* narrow = new QPushButton("Apply to Added", &w);
+  narrow->setGeometry(0, 0, 40, 30);
+  auto* wide = new QPushButton("Open", &w);
+  wide->setGeometry(100, 0, 120, 30);
+  auto* label = new QLabel("a label of some length", &w);
+  label->setGeometry(0, 40, 30, 20);
+  auto* whole = new QLabel("whole", &w);
+  whole->setGeometry(0, 70, 200, 20);
+  auto* spin = new TSpinEdit(&w, "Spin");
+  spin->SetMaxValue(100000);
+  spin->SetValue(12345);
+  spin->setGeometry(0, 100, 30, spin->sizeHint().height());
+  auto* fits = new TSpinEdit(&w, "Fits");
+  fits->SetMaxValue(100000);
+  fits->SetValue(12345);
+  fits->setGeometry(300, 100, fits->sizeHint().width(), fits->sizeHint().height());
+  auto* under = new QLabel("under a panel", &w);
+  under->setGeometry(300, 40, 150, 20);
+  auto* panel = new QLabel(&w);  // stacked above it, painting its background
+  panel->setAutoFillBackground(true);
+  panel->setGeometry(320, 35, 100, 30);
+  Show(w);
+  const std::vector<TextFinding> found = FindCutTexts(&w);
+  const std::vector<std::string> cut = Texts(found, "cut");
+  EXPECT_EQ(cut, (std::vector<std::string>{"Apply to Added", "a label of some length", "12345"}));
+  EXPECT_EQ(Texts(found, "covered"), std::vector<std::string>{"under a panel"});
+  for (const TextFinding& f : found) {
+    if (f.kind == "cut") {
+      EXPECT_GT(f.need, f.room) << f.text;
+    }
+  }
+}
+
+// The plain spin box leaves room for no number: the suite's is as wide as
+// its limits' numbers and its text.
+TEST(TextCheck, SpinEditIsAsWideAsItsNumbers) {
+  ui_test::App();
+  TSpinEdit small(nullptr, "Small"), large(nullptr, "Large");
+  small.SetMaxValue(9);
+  large.SetMaxValue(1000000);
+  EXPECT_GT(large.sizeHint().width(), small.sizeHint().width());
+  EXPECT_GE(large.sizeHint().width(), QFontMetrics(large.font()).horizontalAdvance("1000000"));
+  large.SetText("123456789012");  // a typed text out of range is shown too
+  EXPECT_GE(large.sizeHint().width(), QFontMetrics(large.font()).horizontalAdvance("123456789012"));
+}
+
+// A status bar too narrow for its panels puts the panel that does not fit
+// on a second row, and goes back to one row (at the height it was given)
+// when wide enough.
+TEST(TextCheck, StatusBarGrowsARowInsteadOfCutting) {
+  ui_test::App();
+  QWidget w;
+  auto* col = new QVBoxLayout(&w);
+  auto* bar = new TStatusBar(&w, "Bar");
+  col->addStretch(1);
+  col->addWidget(bar);
+  bar->setFixedHeight(21);
+  bar->AddPanel(100, "first");
+  bar->AddPanel(100, "second");
+  bar->AddPanel(50, " Cannot open doping.intrans; use EF=0 ");
+  w.resize(300, 200);
+  Show(w);
+  EXPECT_EQ(bar->RowCount(), 2);
+  EXPECT_EQ(bar->height(), 42);
+  for (const TextFinding& f : FindCutTexts(&w)) ADD_FAILURE() << f.kind << " " << f.widget << " " << f.text;
+  w.resize(700, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->RowCount(), 1);
+  EXPECT_EQ(bar->height(), 21);
+  for (const TextFinding& f : FindCutTexts(&w)) ADD_FAILURE() << f.kind << " " << f.widget << " " << f.text;
+}
+
+// A row of tool buttons too wide for its window keeps every caption whole
+// once its buttons keep them; a form placed off the screen is moved onto it.
+TEST(TextCheck, CaptionWideButtonsAndFormsOnTheScreen) {
+  ui_test::App();
+  QWidget w;
+  auto* row = new QHBoxLayout(&w);
+  for (const char* c : {" START MEAS ", " Open Pg&&Inf ", "Temp", "Cool", "Heat", "Stab"}) {
+    auto* b = new QPushButton(c, &w);
+    KeepCaptionWhole(b, true);
+    row->addWidget(b);
+  }
+  row->addStretch(1);
+  w.resize(700, 60);
+  Show(w);
+  EXPECT_TRUE(FindCutTexts(&w).empty());
+
+  TForm f(nullptr, "Away");
+  f.resize(300, 200);
+  f.move(5000, 5000);
+  Show(f);
+  const QRect area = f.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().x() << "," << f.frameGeometry().y();
+  TForm big(nullptr, "Big");
+  big.resize(area.width() + 500, 200);
+  Show(big);
+  EXPECT_TRUE(area.contains(big.frameGeometry()));
+}
+
+}  // namespace
