@@ -164,20 +164,35 @@ private:
       QCPRange r = s.KeyAxis()->range();
       s.IndexRange(r.lower, r.upper, first, last);
     }
-    int drawn = 0;
-    for (int i = first; i <= last && drawn < kMaxMarksPerSeries; ++i, ++drawn) {
+    std::vector<int> order;
+    for (int i = first; i <= last && static_cast<int>(order.size()) < kMaxMarksPerSeries; ++i) order.push_back(i);
+    if (m.AvoidOverlap)
+      std::stable_sort(order.begin(), order.end(), [&s](int a, int b) { return s.YValue(a) > s.YValue(b); });
+    std::vector<QRectF> taken;
+    for (int i : order) {
       QString text = i < static_cast<int>(s.labels_.size()) && !s.labels_[static_cast<size_t>(i)].isEmpty()
                          ? s.labels_[static_cast<size_t>(i)]
                          : QString::number(s.YValue(i), 'g', 6);
       QPointF pt = s.PointPos(i);
       if (!QRectF(chart_->axisRect()->rect()).adjusted(-1, -1, 1, 1).contains(pt)) continue;  // not in view
       QPointF anchor(pt.x(), pt.y() - m.ArrowLength);
-      if (m.ArrowVisible && m.ArrowLength > 0) {
-        p->setPen(QPen(ToQColor(m.ArrowColor), 1, PenStyleOf(m.ArrowStyle)));
-        p->drawLine(pt, anchor);
-      }
       QRect tr = fm.boundingRect(text);
       QRectF box(anchor.x() - tr.width() / 2.0 - 2, anchor.y() - tr.height() - 2, tr.width() + 4, tr.height() + 2);
+      if (m.AvoidOverlap) {
+        auto free = [&taken](const QRectF& b) {
+          return std::none_of(taken.begin(), taken.end(), [&b](const QRectF& t) { return t.intersects(b); });
+        };
+        if (!free(box)) {
+          const QRectF higher = box.translated(0, -box.height());
+          if (!free(higher)) continue;
+          box = higher;
+        }
+        taken.push_back(box);
+      }
+      if (m.ArrowVisible && m.ArrowLength > 0) {
+        p->setPen(QPen(ToQColor(m.ArrowColor), 1, PenStyleOf(m.ArrowStyle)));
+        p->drawLine(pt, QPointF(anchor.x(), box.bottom()));
+      }
       if (!m.Transparent) p->fillRect(box, ToQColor(m.BackColor));
       if (m.FrameVisible) {
         p->setPen(QPen(ToQColor(m.FrameColor)));

@@ -56,6 +56,10 @@ struct TSeriesMarks {
   TLineStyle ArrowStyle = lsSolid;
   int ArrowLength = 8;    // pixels from the point to the mark
   bool FontBold = false;
+  // Marks that would overlap one already drawn (the highest points are
+  // drawn first) go one row higher, or are left out when that row is
+  // taken too: no mark covers another.
+  bool AvoidOverlap = false;
 };
 
 struct TSeriesPointer {

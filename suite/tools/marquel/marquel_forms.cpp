@@ -87,6 +87,12 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : ui::TFor
   const int bars = Chart1->AddSeries(ui::skBar, true);
   Chart1->Series(bars)->SetShowInLegend(false);
   Chart1->SetLegendVisible(false);
+  // Every line of the card in view (the largest d and the 100 % line not on
+  // the frame) with room above it for its mark, and marks that do not
+  // cover one another at small d.
+  Chart1->BottomAxis().SetAutoMargins(0.04, 0.04);
+  Chart1->LeftAxis().SetAutoMargins(0, 0.12);
+  Chart1->Series(bars)->Marks().AvoidOverlap = true;
   grid->addWidget(Chart1, 0, 1, 2, 1);
   auto* anode = new QHBoxLayout;
   ComboBoxAnoda = new QComboBox(this);
