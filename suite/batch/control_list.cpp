@@ -59,8 +59,37 @@ std::string ListTitle(const std::vector<std::string>& items) {
 
 namespace {
 
-// Reads one listed structure into v; true when it may be written.
-bool ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
+std::string NameWithExtension(const std::string& path) {
+  std::string dir, name, ext;
+  SplitFilePath(path, dir, name, ext);
+  return name + ext;
+}
+
+std::string JoinTexts(const std::vector<std::string>& texts, const std::string& between) {
+  std::string out;
+  for (size_t k = 0; k < texts.size(); ++k) out += (k > 0 ? between : std::string()) + texts[k];
+  return out;
+}
+
+// An origin choice with the inversion centre off the origin (silicon in
+// origin choice 1): the structure moved to the origin at an inversion
+// centre, which the engine's setting needs. Works through the structure
+// program's working record, whose content is kept.
+bool MoveOriginToInversionCentre(tvzd& v, tvzdgen& g) {
+  VzdSlot keep;
+  CopyVzd(keep.Record(), vzdp[0]);
+  CopyVzd(vzdp[0], v);
+  TransformOffOrigin();
+  const bool moved = !vzdp[0].InversionOffOrigin;
+  if (moved) CopyVzd(v, vzdp[0]);
+  CopyVzd(vzdp[0], keep.Record());
+  if (moved) GenerateNeighbours(v, g);
+  return moved;
+}
+
+// Reads one listed structure into v; empty when it may be written, else
+// why it may not.
+std::string ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
   ClearVzd(v);
   auto readHeader = std::make_unique<tpcrhead>();
   TPcrJob readJob;
@@ -75,13 +104,13 @@ bool ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
     case 8: result = ReadVzd(file, v); break;
     default: break;
   }
-  if (result != 0) return false;
+  if (result != 0) return "it could not be read as a structure";
   // A cell of 0 (a length "NaN" reads as none) or of 1E300 written into
   // the control file would only fail the engine's run.
   const std::string damaged = DamagedStructureNumbers(v);
   if (!damaged.empty()) {
     AddMessage(FormatText("%s: %s", path, damaged));
-    return false;
+    return damaged;
   }
   GenerateNeighbours(v, g);
   int check = WarnPcrTransform(v);
@@ -89,7 +118,10 @@ bool ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
     ConvertRhombohedralAxes(v, g);
     check = WarnPcrTransform(v);
   }
-  return check == 0;
+  if (check == 2 && MoveOriginToInversionCentre(v, g)) check = WarnPcrTransform(v);
+  if (check == 1) return "its rhombohedral axes could not be turned into hexagonal ones";
+  if (check == 2) return "its origin could not be moved to an inversion centre";
+  return std::string();
 }
 
 }  // namespace
@@ -98,14 +130,36 @@ int WriteListPcr(const std::string& fileName, const std::vector<std::string>& it
                  const DialogSettings& dialog) {
   const int count = std::min(static_cast<int>(items.size()), MaxListItems);
   if (count == 0) return 0;
-  header.Comm = ListTitle(std::vector<std::string>(items.begin(), items.begin() + count));
   std::vector<std::unique_ptr<VzdSlot>> accepted;
+  std::vector<std::string> writtenItems, leftOut;
   for (int p = 0; p < count; ++p) {
     auto slot = std::make_unique<VzdSlot>();
-    if (ReadAndCheck(items[static_cast<size_t>(p)], slot->Record(), VzdGen(slot->Index())))
+    const std::string& item = items[static_cast<size_t>(p)];
+    const std::string why = ReadAndCheck(item, slot->Record(), VzdGen(slot->Index()));
+    if (why.empty()) {
       accepted.push_back(std::move(slot));
+      writtenItems.push_back(item);
+    } else {
+      leftOut.push_back(FormatText("%s: %s", NameWithExtension(item), why));
+    }
   }
-  if (accepted.empty()) return 0;
+  if (accepted.empty()) {
+    AddMessage("No phase could be written: " + JoinTexts(leftOut, "; "));
+    return 0;
+  }
+  // A phase left out is said before the file is written, and the user
+  // chooses whether the others go without it.
+  if (!leftOut.empty()) {
+    const std::string text =
+        FormatText("%d of the %d structures cannot be written to the control file:%s%s%s%s"
+                   "Write %s with the other %d?",
+                   static_cast<int>(leftOut.size()), count, LineBreak, JoinTexts(leftOut, LineBreak), LineBreak,
+                   LineBreak, NameWithExtension(fileName), static_cast<int>(accepted.size()));
+    const int answer = GetPrompter().MessageDlg(text, mtWarning, mbYesNo);
+    if (answer != mrYes && answer != mrOk) return 0;
+  }
+  // The title names the phases written.
+  header.Comm = ListTitle(writtenItems);
   const int phases = static_cast<int>(accepted.size());
   std::vector<TPcrJob> jobs(accepted.size());
   for (size_t k = 0; k < accepted.size(); ++k) {

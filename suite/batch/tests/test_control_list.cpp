@@ -9,6 +9,7 @@
 
 #include "suite/batch/control_list.h"
 #include "suite/common/messages.h"
+#include "suite/common/tests/test_helpers.h"
 #include "suite/structure/pcr_reader.h"
 #include "suite/structure/vzd_record.h"
 
@@ -107,12 +108,32 @@ TEST_F(DrosselWrite, TwoCifFilesGiveTwoPhasesThatReadBack) {
   EXPECT_EQ(first, "COMM nacl+fe\r");  // the engine files keep CR LF line ends
 }
 
+// A structure that cannot be written is named with its reason before the
+// file is written: with Yes the others are written (renumbered, the title
+// naming only them), with No nothing is.
 TEST_F(DrosselWrite, UnreadableStructureIsLeftOutAndPhasesRenumbered) {
   const std::string bad = dir + "/bad.cif";
   std::ofstream(bad) << "data_x\n_cell_length_a 5\n";
   const std::string b = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
   const std::string out = dir + "/one.pcr";
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  prompter.dialogAnswers = {mrNo};
+  EXPECT_EQ(WriteListPcr(out, {bad, b}, header), 0);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  ASSERT_EQ(prompter.calls.size(), 1u);
+  EXPECT_NE(prompter.calls[0].text.find("1 of the 2 structures cannot be written"), std::string::npos);
+  EXPECT_NE(prompter.calls[0].text.find("bad.cif: it could not be read as a structure"), std::string::npos)
+      << prompter.calls[0].text;
+  EXPECT_NE(prompter.calls[0].text.find("Write one.pcr with the other 1?"), std::string::npos);
+  prompter.dialogAnswers = {mrYes};
   ASSERT_EQ(WriteListPcr(out, {bad, b}, header), 1);
+  {
+    std::ifstream f(out);
+    std::string first;
+    std::getline(f, first);
+    EXPECT_EQ(first, "COMM nacl\r");
+  }
   EXPECT_EQ(Blocks(out), 1);
   int phase = 1;
   ASSERT_TRUE(ReadBack(out, phase));
@@ -135,9 +156,12 @@ TEST_F(DrosselWrite, StructureWithoutAUsableCellIsLeftOutWithItsReason) {
       {Cell(1e300, 1e300, 120), "no valid cell (1E300 1E300 1E300 90 90 120)"},
       {Cell(5, 5, 180), "no valid cell (5 5 5 90 90 180)"},
   };
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
   for (const auto& k : cases) {
     SCOPED_TRACE(k.reason);
     ClearMessages();
+    prompter.dialogAnswers = {mrYes};
     const std::string bad = Cif("bad.cif", k.cell, "P 1", "Fe1 Fe 0 0 0\n");
     ASSERT_EQ(WriteListPcr(dir + "/one.pcr", {bad, b}, header), 1);
     EXPECT_EQ(Blocks(dir + "/one.pcr"), 1);
@@ -174,6 +198,33 @@ TEST_F(DrosselWrite, RhombohedralStructureWrittenInHexagonalAxes) {
   ASSERT_TRUE(ReadBack(out, phase));
   EXPECT_NEAR(slot->Record().CellAng[2], 120.0, 1e-3);
   EXPECT_NEAR(slot->Record().CellAng[0], 90.0, 1e-3);
+}
+
+// The four real structures give four phases: silicon in origin choice 1
+// (its inversion centre off the origin) is moved to the origin at an
+// inversion centre, as calcite's rhombohedral setting is turned hexagonal.
+TEST_F(DrosselWrite, FourRealStructuresGiveFourPhases) {
+  std::vector<std::string> files;
+  for (const char* name : {"BaF2.cif", "Calcite.cif", "Silicon.cif", "bi2te3.cif"}) {
+    REQUIRE_REAL_FILE(name);
+    files.push_back(testfiles::RealFile(name));
+  }
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  const std::string out = dir + "/four.pcr";
+  ASSERT_EQ(WriteListPcr(out, files, header), 4) << ::testing::PrintToString(PendingMessages());
+  EXPECT_TRUE(prompter.calls.empty()) << "nothing left out, nothing asked";
+  EXPECT_EQ(Blocks(out), 4);
+  int phase = 3;
+  ASSERT_TRUE(ReadBack(out, phase));
+  EXPECT_EQ(readHeader.Nph, 4);
+  EXPECT_FALSE(slot->Record().InversionOffOrigin);
+  // Silicon's 8 atoms of the cell stand on one site of the new origin.
+  EXPECT_EQ(slot->Record().AtomCount, 1);
+  std::ifstream f(out);
+  std::string first;
+  std::getline(f, first);
+  EXPECT_EQ(first, "COMM BaF2+Calcite+Silicon+bi2te3\r");
 }
 
 }  // namespace
