@@ -127,7 +127,11 @@ TEST_F(Drossel, SaveWritesOnePhasePerReadableStructure) {
   }
   const std::string out = dir + "/files/new.pcr";
   prompter->files.push_back({true, FileDialogResult{{out}, 1}});
+  prompter->dialogAnswers.push_back(mrYes);  // write the two without the broken one
   EXPECT_EQ(form->Uloz(), 2);
+  ASSERT_FALSE(prompter->calls.empty());
+  EXPECT_NE(prompter->calls.back().text.find("c.cif: it could not be read as a structure"), std::string::npos)
+      << prompter->calls.back().text;
   auto slot = std::make_unique<VzdSlot>();
   tpcrhead header;
   TPcrJob job;
