@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <numeric>
 
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
@@ -173,6 +175,22 @@ void ApplyOccupancyMode(tvzd& v, const AtomArray<int32_t>& m) {
     }
   }
   v.FormulaUnits = -AbsZ(v);
+  if (v.DeriveFormulaUnits && M > 0) {
+    // The counts of each element in the cell; the file's formula is the
+    // title's first word (the CIF readers put the formula sum there).
+    std::vector<std::pair<int, double>> counts;
+    for (int i = 1; i <= v.AtomCount; ++i) {
+      const int z = std::abs(v.AtomicNumber[i]);
+      auto it = std::find_if(counts.begin(), counts.end(), [z](const auto& c) { return c.first == z; });
+      if (it == counts.end()) counts.push_back({z, 0.0}), it = counts.end() - 1;
+      it->second += M * v.SiteOcc[i];
+    }
+    std::string title = v.Title.str(), formula;
+    CutHead(title, formula, ' ');
+    const int z = FormulaUnitsFromContent(counts, formula);
+    if (z > 0) v.FormulaUnits = -z;
+    v.DeriveFormulaUnits = false;
+  }
   double largest = 0;
   for (int i = 1; i <= v.AtomCount; ++i) largest = std::max(largest, v.Occupancy[i]);
   if (largest > 2) {
@@ -189,6 +207,62 @@ void ApplyOccupancyMode(tvzd& v, const AtomArray<int32_t>& m) {
   }
   for (int i = 1; i <= v.AtomCount; ++i) v.Occupancy[i] = RoundDec(v.Occupancy[i], 4);
   CalcFormula(v);
+}
+
+int FormulaUnitsFromContent(const std::vector<std::pair<int, double>>& cellCounts, const std::string& formula) {
+  constexpr double Whole = 0.02;  // a count within this of a whole number is whole
+  auto whole = [](double x, long& n) {
+    n = std::lround(x);
+    return x > 0.5 && std::fabs(x - static_cast<double>(n)) <= Whole;
+  };
+  if (cellCounts.empty()) return 0;
+  // The formula's amounts: "CaCO3", "Ca C O3" or "Ba1 F2" (the readers take
+  // the blanks out): an element symbol, then an optional amount.
+  std::vector<std::pair<int, double>> wanted;
+  for (size_t k = 0; k < formula.size();) {
+    if (!std::isupper(static_cast<unsigned char>(formula[k]))) {
+      ++k;
+      continue;
+    }
+    std::string symbol(1, formula[k++]);
+    if (k < formula.size() && std::islower(static_cast<unsigned char>(formula[k]))) symbol += formula[k++];
+    size_t end = k;
+    while (end < formula.size() && (std::isdigit(static_cast<unsigned char>(formula[end])) || formula[end] == '.')) ++end;
+    double amount = 1;
+    if (end > k && !StrToRealOk(formula.substr(k, end - k), amount)) amount = 0;
+    k = end;
+    int z = 0;
+    for (int e = 1; e <= 104 && z == 0; ++e)
+      if (ElementSymbolOf(e) == symbol) z = e;
+    if (z == 0 || amount <= 0) {
+      wanted.clear();
+      break;
+    }
+    wanted.push_back({z, amount});
+  }
+  if (wanted.size() == cellCounts.size()) {
+    double ratio = 0;
+    bool same = true;
+    for (const auto& c : cellCounts) {
+      auto it = std::find_if(wanted.begin(), wanted.end(), [&c](const auto& w) { return w.first == c.first; });
+      if (it == wanted.end()) {
+        same = false;
+        break;
+      }
+      const double r = c.second / it->second;
+      if (ratio == 0) ratio = r;
+      same = same && std::fabs(r - ratio) <= Whole * ratio;
+    }
+    long n = 0;
+    if (same && whole(ratio, n)) return static_cast<int>(n);
+  }
+  long divisor = 0;
+  for (const auto& c : cellCounts) {
+    long n = 0;
+    if (!whole(c.second, n)) return 0;
+    divisor = std::gcd(divisor, n);
+  }
+  return static_cast<int>(divisor);
 }
 
 void CalcFormula(tvzd& v) {

@@ -54,6 +54,13 @@ void ConvertAniso(tvzd& v);
 // ends with CalcFormula.
 void ApplyOccupancyMode(tvzd& v, const AtomArray<int32_t>& m);
 void CalcFormula(tvzd& v);
+// Z from the cell content (the atoms of every element in the cell, from
+// the multiplicities and occupancies): the content divided by the formula
+// (an "Element count ..." text such as "Ca C O3", where its elements are
+// those of the cell and give one whole Z), else the greatest common
+// divisor of the whole element counts. 0 when the content gives none (a
+// count that is not whole, no atoms).
+int FormulaUnitsFromContent(const std::vector<std::pair<int, double>>& cellCounts, const std::string& formula);
 
 // ---- molar weight table
 struct MolWeiTableType {

@@ -32,6 +32,9 @@ struct tvzd {
   ShortText<100> SpaceGroup;
   int32_t AtomCount = 0;
   double FormulaUnits = -1;  // |Z|; the sign selects the occupancy mode
+  // The file gave no Z: the next generation of the atoms derives it from
+  // the cell content (FormulaUnitsFromContent).
+  bool DeriveFormulaUnits = false;
   AtomArray<ShortText<4>> Label, ElementSymbol;
   // The label as its file wrote it beside the element the file gave (a CIF's
   // type symbol: Si1 typed Al on a mixed site); while the label stays so,

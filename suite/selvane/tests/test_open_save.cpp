@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "suite/structure/cif_writer.h"
+#include "suite/structure/generated_atoms.h"
 #include "suite/structure/dialogs/brovudlg.h"
 #include "suite/ui/tests/ui_test_app.h"
 #include "suite/structure/pcr_writer.h"
@@ -107,6 +109,25 @@ TEST_F(OpenSave, EveryKindOpensIntoSlotZero) {
     EXPECT_EQ(vzdp[0].FileName.str(), Path(c.file)) << c.file;
     EXPECT_EQ(OpenState.LastStructureDir, root.string() + "/") << c.file;
     EXPECT_EQ(OpenState.OpenedFromPcr, c.fromPcr) << c.file;
+  }
+}
+
+// A CIF without "_cell_formula_units_Z" gets its Z from the cell content
+// (calcite: 6 CaCO3 in the cell), one that gives it keeps it.
+TEST_F(OpenSave, CifWithoutZTakesItFromTheCellContent) {
+  const std::string cell = "data_c\n_chemical_formula_sum 'C Ca O3'\n_cell_length_a 4.99\n_cell_length_b 4.99\n"
+                           "_cell_length_c 17.0615\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                           "_cell_angle_gamma 120\n_symmetry_space_group_name_H-M 'R -3 c H'\n";
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                            "_atom_site_fract_y\n_atom_site_fract_z\nCa1 Ca 0 0 0\nC1 C 0 0 0.25\n"
+                            "O1 O 0.2578 0 0.25\n";
+  for (const auto& [z, expected] : {std::pair<std::string, double>{"", 6}, {"_cell_formula_units_Z 3\n", 3}}) {
+    Write("c.cif", cell + z + atoms);
+    ClearVzd(vzdp[0]);
+    std::string name = Path("c.cif");
+    ASSERT_LT(OpenStructureFile(view, name, vzdp[0]), 2) << MessageCollector.text;
+    ASSERT_TRUE(GenerateNeighbours(vzdp[0], vzdgen()));
+    EXPECT_EQ(std::fabs(vzdp[0].FormulaUnits), expected) << z;
   }
 }
 

@@ -292,3 +292,26 @@ TEST(ElementLists, ParsedFromFormulasAndLists) {
   EXPECT_EQ(ParseElementList(text, symbols, numbers, 1, 3), 3);
   EXPECT_EQ(text, "H He Li ");
 }
+
+// Z from the cell content when a file gives none: the cell's element counts
+// divided by the formula's, or their greatest common divisor where no
+// formula fits; none where a count is not whole.
+TEST(FormulaUnits, FromTheCellContentAndTheFormula) {
+  struct Case {
+    std::vector<std::pair<int, double>> cell;  // atomic number, atoms in the cell
+    std::string formula;
+    int z;
+  };
+  const std::vector<Case> cases = {
+      {{{20, 6}, {6, 6}, {8, 18}}, "CCaO3", 6},      // calcite, the formula sum without blanks
+      {{{20, 6}, {6, 6}, {8, 18}}, "", 6},           // no formula: the divisor
+      {{{56, 4}, {9, 8}}, "BaF2", 4},                // BaF2
+      {{{14, 8}}, "Si", 8},                          // silicon
+      {{{20, 8}, {14, 4}, {8, 16}}, "Ca2SiO4", 4},   // the formula decides where the divisor would too
+      {{{20, 8}, {14, 4}, {8, 16}}, "Ca4Si2O8", 2},  // a formula of two units
+      {{{26, 3}, {8, 4}}, "Fe2O3", 1},               // a formula that does not fit: the divisor
+      {{{26, 2.5}, {8, 4}}, "", 0},                  // a mixed site: no whole count
+      {{}, "Si", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormulaUnitsFromContent(c.cell, c.formula), c.z) << c.formula;
+}
