@@ -43,14 +43,6 @@ std::string FolderOf(const std::string& fileName) {
   return dir;
 }
 
-bool FileHoldsText(const std::string& path, const std::string& text) {
-  TextFile f;
-  if (f.Open(path) != 0) return false;
-  while (!f.Eof())
-    if (f.ReadLine().find(text) != std::string::npos) return true;
-  return false;
-}
-
 int ReadOfKind(TSelvaneView& view, int kind, std::string& name, tvzd& v) {
   int phase = 0;
   switch (kind) {
@@ -63,12 +55,7 @@ int ReadOfKind(TSelvaneView& view, int kind, std::string& name, tvzd& v) {
       CheckStructSpaceGroup(view, v);
       return status;
     }
-    case 5: {
-      const int status = ReadCifFile(name, v);
-      // Without "_cell_formula_units_Z" Z comes from the cell content, not 1.
-      if (status < 2 && !FileHoldsText(name, "_cell_formula_units_Z")) v.DeriveFormulaUnits = true;
-      return status;
-    }
+    case 5: return ReadCifFile(name, v);
     case 6: return ReadVasp(name, v);
     case 7: return ReadJana(name, v, phase);
     case 8: return ReadVzd(name, v);

@@ -290,6 +290,7 @@ void CifBlockReader::OperatorRow(const std::vector<std::string>& row) {
 void CifBlockReader::Read() {
   ClearCry(cry_);
   ClearVzd(v_);
+  v_.DeriveFormulaUnits = true;  // until the block gives its Z
   cry_.Phase = rules_.StructureNumber;
   if (block_.Lines.empty()) return;
   NextLine();  // the block's "data_" line
@@ -445,6 +446,7 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
     double z = 0;
     StrToRealOk(value, z);
     v_.FormulaUnits = -z;
+    v_.DeriveFormulaUnits = false;
   }
   const char* cellTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
                              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};

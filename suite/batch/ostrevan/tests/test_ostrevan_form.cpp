@@ -168,7 +168,8 @@ TEST_F(Window, ShownPhaseFillsGridsAndNotes) {
   f.LoadPhaseFile(List(2));
   ASSERT_EQ(f.State.ShownPhase, 1);
   EXPECT_EQ(f.StringGridVzd->Cell(2, 0), "  5.640 (0)");
-  EXPECT_EQ(f.StringGridVzd->Cell(8, 0), " Z=1");
+  // The file gives no Z: the cell content does (4 NaCl in the cell).
+  EXPECT_EQ(f.StringGridVzd->Cell(8, 0), " Z=4");
   EXPECT_EQ(f.StringGridVzd->Cell(1, 2), "Na1 ");
   EXPECT_EQ(f.StringGridVzd->Cell(2, 3), "  0.5000 (0)");
   EXPECT_EQ(f.Memo1->Lines.Get(0), "=> T=297") << f.Memo1->Lines.Text();
@@ -412,7 +413,7 @@ TEST_F(Window, AllVzeFromTheCommandLine) {
   std::ifstream in(Path("000099.vze"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
-  const auto group = std::find(lines.begin(), lines.end(), "Fm-3m 1.000");
+  const auto group = std::find(lines.begin(), lines.end(), "Fm-3m 4.000");
   ASSERT_TRUE(group != lines.end() && lines.end() - group == 3) << ::testing::PrintToString(lines);
   // The atom has no Wyckoff letter: the unknown-letter text is left out, so the file reads back.
   EXPECT_EQ(group[1], "Na1 0 0 0 1 0.00 0.8");
