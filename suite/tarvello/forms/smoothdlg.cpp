@@ -10,6 +10,7 @@
 #include "suite/tarvello/qsavgol.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/smooth.h"
+#include "suite/tarvello/tarvello_state.h"
 #include "suite/ui/qt_text.h"
 
 namespace morvelan::tarvello::forms {
@@ -95,6 +96,9 @@ void TSmoothDlg::CalcClick() {
   const int focused = Tarvello.Slots.FocusXrd;
   if (XrdSlotUsed(slot) && Tarvello.Slots.Series[slot].Count() >= m && Tarvello.SavGol.Ok) SmoothXrd(slot, p, m);
   TTarvelloForm::NastavFokusXrd(focused);
+  // The smoothed pattern shows at once, as the background dialog's result
+  // does (not only when the dialog closes).
+  Call(Tarvello.Ops.ZoomChanged);
   ShowMessages();
 }
 

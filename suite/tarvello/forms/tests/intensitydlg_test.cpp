@@ -144,11 +144,18 @@ TEST_F(IntensityDialogTest, SmoothDialog) {
   const int s = tarvello_test::StoreXrd("noisy", x, y);
   Answers answers;
   answers.Bind(d);
+  // "Calc" redraws the chart while the dialog is open.
+  int redrawnAtCalc = 0, redraws = 0;
+  const auto zoomChanged = Tarvello.Ops.ZoomChanged;
+  Tarvello.Ops.ZoomChanged = [&] { ++redraws; };
   answers.seen = [&] {
     d.CalcClick();
+    redrawnAtCalc = redraws;
     QTimer::singleShot(0, &d, [&] { d.CancelBtn->click(); });
   };
   d.Proved(s);
+  Tarvello.Ops.ZoomChanged = zoomChanged;
+  EXPECT_GE(redrawnAtCalc, 1);
   EXPECT_EQ(d.Caption(), "Smooth noisy");
   EXPECT_EQ(Tarvello.Slots.XrdCount, 2);
   EXPECT_EQ(Tarvello.Slots.XrdSlots[2].Name, "noisy_sm201");
