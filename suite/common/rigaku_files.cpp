@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include <memory>
+
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
@@ -148,13 +150,23 @@ int ReadRas(const std::string& path) {
   fmt.name = "RAS";
   fmt.firstLine = "*RAS_DATA_START";
   fmt.firstLineOf = [](const std::string& l) { return l; };
-  fmt.header = [](const std::string& line, txdat& h, std::string& axis) {
+  // The time per step: a continuous scan gives its speed in degrees per
+  // minute (the step over the speed), a step scan its time per step.
+  auto speed = std::make_shared<std::pair<double, std::string>>(0.0, std::string());
+  fmt.header = [speed](const std::string& line, txdat& h, std::string& axis) {
     std::string value = line, key;
     CutHead(value, key, ' ');
     if (key == "*RAS_INT_START") return true;
     value = UnquoteDouble(value);
     double v = 0;
     auto num = [&](double& field) { if (StrToRealOk(value, v)) field = v; };
+    if (key == "*MEAS_SCAN_SPEED") num(speed->first);
+    if (key == "*MEAS_SCAN_SPEED_UNIT") speed->second = LowerCase(value);
+    if (key == "*MEAS_SCAN_SPEED" || key == "*MEAS_SCAN_SPEED_UNIT" || key == "*MEAS_SCAN_STEP") {
+      if (key == "*MEAS_SCAN_STEP") num(h.Step);
+      if (speed->first > 0 && speed->second == "deg/min" && h.Step > 0) h.StepTime = h.Step / speed->first * 60;
+      if (speed->first > 0 && (speed->second == "sec" || speed->second == "s")) h.StepTime = speed->first;
+    }
     if (key == "*MEAS_SCAN_AXIS_X") {
       axis = value;
       h.Drive = DriveOf(value, axes);

@@ -32,7 +32,32 @@ TEST(Ras, RealFileTwoScans) {
   EXPECT_EQ(h.MA, 200);
   EXPECT_EQ(h.Alpha1, 1.540593);
   EXPECT_EQ(h.Anode, "Cu");
-  EXPECT_EQ(h.StepTime, 0);
+  // A continuous scan at 0.040111 deg/min over steps of 0.004 deg: about
+  // 6 s a step (the file's own speed; not the 1 s shown before).
+  EXPECT_NEAR(h.StepTime, 0.004 / 0.040111 * 60, 1e-9);
+}
+
+// The step time from the speed and its unit, whatever their order; a
+// file without a speed gives none.
+TEST(Ras, StepTimeFromTheScanSpeed) {
+  const struct {
+    std::string lines;
+    double time;
+  } cases[] = {
+      {"*MEAS_SCAN_SPEED \"2\"\n*MEAS_SCAN_SPEED_UNIT \"deg/min\"\n", 15},  // 0.5 deg at 2 deg/min
+      {"*MEAS_SCAN_SPEED_UNIT \"deg/min\"\n*MEAS_SCAN_SPEED \"2\"\n", 15},
+      {"*MEAS_SCAN_SPEED \"3\"\n*MEAS_SCAN_SPEED_UNIT \"sec\"\n", 3},       // a step scan's time a step
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    ClearMessages();
+    const std::string p = Write("ras", "speed.ras",
+                                "*RAS_DATA_START\n*RAS_HEADER_START\n*MEAS_SCAN_AXIS_X \"TwoThetaTheta\"\n" + c.lines +
+                                    "*MEAS_SCAN_START \"10\"\n*MEAS_SCAN_STEP \"0.5\"\n*MEAS_SCAN_STOP \"11\"\n"
+                                    "*RAS_INT_START\n10 1 1\n10.5 2 1\n11 3 1\n*RAS_INT_END\n*RAS_DATA_END\n");
+    ASSERT_EQ(ReadRas(p), ReadOk) << c.lines;
+    EXPECT_DOUBLE_EQ(WorkXrd.H.StepTime, c.time) << c.lines;
+  }
 }
 
 TEST(Ras, FactorsBadLineAxesAndTruncation) {
