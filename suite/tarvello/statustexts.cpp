@@ -47,7 +47,10 @@ std::array<std::string, 8> XrdStatusTexts(int s) {
   if (h.StepTimePsd != 0 && h.StepTimePsd != h.StepTime) time = FormatText("%s(%2.1fs)", time, h.StepTimePsd);
   p[2] = FormatText("I: %1.0f - %1.0f; %s", t.Count() ? t.MinY() : 0.0, t.Count() ? t.MaxY() : 0.0, time);
   p[3] = FormatText("N:%d", t.Count());
-  p[4] = FormatText("%s %dkV %dmA", AnodeText(h.Anode, h.Alpha1), h.KV, h.MA);
+  // A file without the tube's settings (the engine's .dat) shows none,
+  // not "0kV 0mA".
+  p[4] = AnodeText(h.Anode, h.Alpha1);
+  if (h.KV != 0 || h.MA != 0) p[4] += FormatText(" %dkV %dmA", h.KV, h.MA);
   p[5] = h.Name;
   p[6] = h.Sample;
   p[7] = CompactSpaces(StripControlChars(FormatText("%s %s %s %s", h.Date, h.Time, h.Title, h.Site)));

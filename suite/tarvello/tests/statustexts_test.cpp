@@ -37,6 +37,10 @@ TEST_F(StatusTextsTest, DiffractogramPanels) {
   h.Anode.clear();
   h.Alpha1 = 0.7093;
   EXPECT_EQ(XrdStatusTexts(s)[4], "lam=0.7093 40kV 30mA");
+  h.KV = h.MA = 0;  // a file that gives no tube settings
+  EXPECT_EQ(XrdStatusTexts(s)[4], "lam=0.7093");
+  h.KV = 40;
+  h.MA = 30;
   EXPECT_EQ(HlavXrd(s), " >D01:<quartz> sample text ");
   EXPECT_EQ(XrdLegendText(s, false), " 1>quartz");
   EXPECT_EQ(XrdLegendText(s, true), " 1>quartz: sample text");
