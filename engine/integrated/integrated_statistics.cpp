@@ -169,16 +169,6 @@ void Write_Negative_Exclusions(int32_t n, int32_t f, int32_t count) {
   WRITE_MESSAGE(line);
 }
 
-// Observations that the fit and the statistics leave out because their
-// variance (sigma^2 or the weighting formula) is not positive.
-void Write_Weightless_Exclusions(int32_t count) {
-  if (count < 1) return;
-  const std::string line = rt::write_string(
-      "(A,I6)", std::string(" => Observations excluded from the fit, their variance being <= 0:"), count);
-  rt::write(Listing_Unit, "(A)", line);
-  WRITE_MESSAGE(line);
-}
-
 void Write_Phase_Block(int unit, int32_t n, int32_t f, bool powder) {
   const auto& st = INTEGRATED_STATISTICS;
   const std::string nsig = Sigma_Limit_Text(PP.RMub(f, n));
@@ -229,6 +219,14 @@ void Write_Split_Lines(int unit, const std::array<float, 3>& v, const char* kind
 }
 
 }  // namespace
+
+void Write_Weightless_Exclusions(int32_t count) {
+  if (count < 1) return;
+  const std::string line = rt::write_string(
+      "(A,I6)", std::string(" => Observations excluded from the fit, their variance being <= 0:"), count);
+  rt::write(Listing_Unit, "(A)", line);
+  WRITE_MESSAGE(line);
+}
 
 bool Magnetic_Contribution(int32_t m) {
   const auto& ph = PHASE_SETTINGS;

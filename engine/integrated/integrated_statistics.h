@@ -39,6 +39,11 @@ inline INTEGRATED_STATISTICS_Type INTEGRATED_STATISTICS;
 // whose atoms carry magnetic form factors (by IHKL).
 bool Magnetic_Contribution(int32_t phase);
 
+// The listing's and the console's note of the observations that the fit and
+// the statistics leave out because their variance (sigma^2 or the weighting
+// formula) is not positive; nothing when there are none.
+void Write_Weightless_Exclusions(int32_t count);
+
 // Mode 2: statistics only (the cycle's chi-square); mode 0: also the largest
 // weighted difference and the R-factors on the console and the listing;
 // mode 1: the phase's reflection list, the bad-reflection file

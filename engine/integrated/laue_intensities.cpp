@@ -384,13 +384,17 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
       const Observation_Use use = Integrated_Observation_Use(p, l, io, sigma, code != 0);
       if (use == Observation_Use::Used) {
         double qw = 1.0;
-        const double var = std::max(Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, qw), 1.0e-10);
-        const double w = PS.W_PAT(p) * PP.RMua(l, p) * qw / var;
-        const double d = io - sum;
-        for (int32_t i = 1; i <= npar; ++i) {
-          const double gi = g[static_cast<size_t>(i)];
-          VX(i) += static_cast<float>(w * d * gi);
-          for (int32_t k = i; k <= npar; ++k) RJ(i, k) += static_cast<float>(w * gi * g[static_cast<size_t>(k)]);
+        const double v = Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, qw);
+        // A variance not above zero gives no weight: the group is left out
+        // here as the statistics leave it out (and count it).
+        if (v > 0.0) {
+          const double w = PS.W_PAT(p) * PP.RMua(l, p) * qw / std::max(v, 1.0e-10);
+          const double d = io - sum;
+          for (int32_t i = 1; i <= npar; ++i) {
+            const double gi = g[static_cast<size_t>(i)];
+            VX(i) += static_cast<float>(w * d * gi);
+            for (int32_t k = i; k <= npar; ++k) RJ(i, k) += static_cast<float>(w * gi * g[static_cast<size_t>(k)]);
+          }
         }
         sum = 0.0;
         std::fill(g.begin(), g.end(), 0.0);

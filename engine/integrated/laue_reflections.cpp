@@ -43,6 +43,7 @@ struct Sums {
   double rf_f = 0, rf2_f = 0, w_f = 0;  // fundamentals (ivk 0)
   double rf_s = 0, rf2_s = 0, w_s = 0;  // satellites
   double wg = 0, wg_f = 0, wg_s = 0;    // sum q Iobs^2 / X
+  int32_t weightless = 0;               // observations whose variance is not positive
 };
 
 float Percent(double a, float b) { return b != 0.0f ? static_cast<float>(100.0 * a / b) : 0.0f; }
@@ -152,15 +153,21 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       float delta = 0.0f, X = Unused_Variance;
       double q = 1.0;
       flag = " Excl";
-      if (use == Observation_Use::Used) {
+      const double v = use == Observation_Use::Used ? Integrated_Variance(n, f, iobs, group, sigma, stl, 0.04, q) : 0.0;
+      // An observation whose variance is not positive has no weight: the
+      // normal equations leave it out, and so do the statistics (counted).
+      if (use == Observation_Use::Used && !(v > 0.0)) {
+        q = 1.0;
+        if (final_pass) ++sum.weightless;
+      } else if (use == Observation_Use::Used) {
         delta = static_cast<float>(iobs - group);
-        X = static_cast<float>(Integrated_Variance(n, f, iobs, group, sigma, stl, 0.04, q));
+        X = static_cast<float>(v);
         flag = "     ";
         if (final_pass) {
           const double d1 = std::fabs(std::sqrt(static_cast<double>(iobs)) - std::sqrt(std::fabs(group)));
           const double d2 = std::fabs(delta);
-          const double w = X > 0.0f ? q * delta * delta / X : 0.0;
-          const double wg = X > 0.0f ? q * static_cast<double>(iobs) * iobs / X : 0.0;
+          const double w = q * delta * delta / X;
+          const double wg = q * static_cast<double>(iobs) * iobs / X;
           sum.rf += d1, sum.rf2 += d2, sum.w += w, sum.wg += wg;
           if (ivk == 0) sum.rf_f += d1, sum.rf2_f += d2, sum.w_f += w, sum.wg_f += wg;
           else sum.rf_s += d1, sum.rf2_s += d2, sum.w_s += w, sum.wg_s += wg;
@@ -218,11 +225,14 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   const float rf = Percent(sum.rf, PS.SumF(f, n));
   const float rf2w = Weighted_Percent(sum.w, sum.wg);
   // Without degrees of freedom the chi-square is the plain weighted sum.
-  const int32_t dof = PS.Nobserv(f, n) - INTEGRATED_STATISTICS.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
+  // the observations without weight are no observations of the fit
+  const int32_t dof = PS.Nobserv(f, n) - sum.weightless -
+                      INTEGRATED_STATISTICS.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
   const float chi2 = static_cast<float>(sum.w / std::max(dof, 1));
   PS.RF2_Intens(f, n) = rf2;
   PS.Chi2_Intens(f, n) = chi2;
   if (!write) return;
+  Write_Weightless_Exclusions(sum.weightless);
 
   std::array<float, 3> fund{}, sat{};
   if (PS.Nvk(f) != 0) {

@@ -315,11 +315,12 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
 
 // An observation of code 0 that closes a group has no value of its own: the
 // normal equations leave it and its members out, as the statistics do.
-TEST_F(Laue_Test, ExcludedObservationClosingAGroupEntersNothing) {
+// The magnetic phase with its scale 2 refined as the only parameter, and two
+// observed unique reflections: (1 0 0) of F^2 50 and (1 1 0) of F^2 100/3.
+void Two_Unique_Scaled_Phase() {
   INTEGRATED_INTENSITY_SERVICES.reset();
   INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
-  auto& P = REFINED_PARAMETER_ARRAYS;
-  P.DERIV.allocate(1);
+  REFINED_PARAMETER_ARRAYS.DERIV.allocate(1);
   Magnetic_Phase(1);
   auto& Q = PHASE_PATTERN_PARAMETERS;
   Q.PHASE_PAR(1, 1, 1) = 2.0f;  // scale, parameter 1
@@ -327,6 +328,11 @@ TEST_F(Laue_Test, ExcludedObservationClosingAGroupEntersNothing) {
   Q.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
   LAUE_DATA.Column_Of_Phase[0] = 1;
   LAUE_DATA.Unique = {{{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}}};
+}
+
+TEST_F(Laue_Test, ExcludedObservationClosingAGroupEntersNothing) {
+  Two_Unique_Scaled_Phase();
+  auto& P = REFINED_PARAMETER_ARRAYS;
   Store_Observations({{1, -1.0f, 1.0f}, {2, 50.0f, 2.0f}, {1, 40.0f, 2.0f}});
   REFLECTION_ARRAYS.ICOD(MaxR - 1, 1) = 0;
   PHASE_SETTINGS.Nobserv(1, 1) = 1;
@@ -670,6 +676,31 @@ TEST_F(Laue_Listing_Test, MergesFollowTheFinalListing) {
     }
     rt::close_all_units();
   }
+}
+
+// An observation whose variance is not above zero (a zero sigma with unit
+// weights here; the weighting formula can give the same) has no weight: the
+// normal equations leave it out (it weighed 1e10), the statistics leave it
+// out of their sums and of N - P (they gave it weight 0 but counted it), its
+// line is flagged, and the listing says how many there were.
+TEST_F(Laue_Listing_Test, WeightlessObservationIsLeftOutOfTheEquationsAndTheStatistics) {
+  Two_Unique_Scaled_Phase();
+  auto& P = REFINED_PARAMETER_ARRAYS;
+  Store_Observations({{2, 50.0f, 0.0f}, {1, 40.0f, 2.0f}});
+  PHASE_SETTINGS.Nobserv(1, 1) = 2;
+  SX_LAUE_INTENSITIES(1, 1);
+  const float j = 50.0f, w = 1.0f / 4.0f;  // only the second observation: 40 against 2 x 50
+  EXPECT_NEAR(P.VX(1), w * (40.0f - 2.0f * j) * j, 1e-2f);
+  EXPECT_NEAR(P.RJAC(1, 1), w * j * j, 1e-2f);
+  WRITE_SX_REFLECTIONS(1, 1, 2, 1);
+  EXPECT_NEAR(PHASE_SETTINGS.Chi2_Intens(1, 1), w * 60.0f * 60.0f, 1e-2f);  // N - P = 1
+  WRITE_SX_REFLECTIONS(1, 1, 1, 1);
+  const auto listing = Lines("lauejob.out");
+  const auto has = [&](const std::string& line) { return std::find(listing.begin(), listing.end(), line) != listing.end(); };
+  EXPECT_TRUE(has(" => Observations excluded from the fit, their variance being <= 0:     1"));
+  EXPECT_TRUE(has("   1   0   0   0     1      50.0000      66.6667       66.6667        0.0000     1.00000 Excl       0.00000       1.00000"));
+  EXPECT_TRUE(has(" =>    Chi2(Intens):   900.    "));
+  INTEGRATED_INTENSITY_SERVICES.reset();
 }
 
 }  // namespace
