@@ -159,7 +159,8 @@ bool Stores_Magnetic_Part(int32_t jbt) {
 }
 
 // Variance of an observation by the weighting scheme (1 mean, 2 with the
-// calculated value, 3 the SHELXL formula with its factor q).
+// calculated value, 3 the weighting formula with its factor q, a negative
+// observation entering its P as zero).
 double Variance(int32_t scheme, double obs, double calc, double sigma2, double mean, double u, const WGHT_Record& w,
                 double& q) {
   switch (scheme) {
@@ -168,12 +169,7 @@ double Variance(int32_t scheme, double obs, double calc, double sigma2, double m
       const double g = (obs + 2.0 * calc) / 3.0;
       return sigma2 + 0.04 * g * g;
     }
-    case 3: {
-      if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * u * u);
-      else if (w.c > 1.0e-4f) q = std::exp(w.c * u * u);
-      const double Q = w.f * obs + (1.0 - w.f) * calc;
-      return sigma2 + w.d + w.e * u + (w.a * Q) * (w.a * Q) + w.b * Q;
-    }
+    case 3: return Weighting_Formula_Variance(w, obs, calc, sigma2, u, q);
     default: return sigma2;
   }
 }

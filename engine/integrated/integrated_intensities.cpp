@@ -400,6 +400,14 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
   }
 }
 
+double Weighting_Formula_Variance(const WGHT_Record& w, double gobs, double gcalc, double sigma2, double stl, double& q) {
+  q = 1.0;
+  if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * stl * stl);
+  else if (w.c > 1.0e-4f) q = std::exp(w.c * stl * stl);
+  const double P = w.f * std::max(gobs, 0.0) + (1.0 - w.f) * gcalc;
+  return sigma2 + w.d + w.e * stl + (w.a * P) * (w.a * P) + w.b * P;
+}
+
 double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, double sigma, double stl, double modified,
                            double& q) {
   const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
@@ -412,15 +420,7 @@ double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, doub
       var = sigma * sigma + modified * gg * gg;
       break;
     }
-    case 3: {
-      if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * stl * stl);
-      else if (w.c > 1.0e-4f) q = std::exp(w.c * stl * stl);
-      // A negative observation enters P as zero, as the weighting formula
-      // states: with b > 0 it would otherwise drive the variance below zero.
-      const double P = w.f * std::max(gobs, 0.0) + (1.0 - w.f) * gcalc;
-      var = sigma * sigma + w.d + w.e * stl + (w.a * P) * (w.a * P) + w.b * P;
-      break;
-    }
+    case 3: var = Weighting_Formula_Variance(w, gobs, gcalc, sigma * sigma, stl, q); break;
     default: var = sigma * sigma;
   }
   // before the first chi-square of the intensities exists (0 in the first

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 
@@ -91,6 +92,14 @@ float Observation_Multiplier(int32_t n, int32_t f, int32_t code);
 // RMuc > 0.9 and that exceeds 0.1. q is 1 except in scheme 3.
 double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, double sigma, double stl, double modified,
                            double& q);
+
+// The variance of the weighting formula (Iwg 3) of record w for an
+// observation gobs of calculated value gcalc, variance sigma2 and
+// sin(theta)/lambda stl: sigma2 + d + e stl + (a P)^2 + b P with
+// P = f max(0, gobs) + (1 - f) gcalc, and its factor q of stl (1 unless
+// |c| > 1e-4). A negative observation enters P as zero: with b > 0 it would
+// otherwise drive the variance below zero.
+double Weighting_Formula_Variance(const WGHT_Record& w, double gobs, double gcalc, double sigma2, double stl, double& q);
 
 // Negative observations of phase f in pattern n are members of overlap
 // groups (closed by the next non-negative one of the walk): powder and

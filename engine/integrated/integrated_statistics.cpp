@@ -284,7 +284,6 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const bool l2 = x2 > 1.0e-4f || PP.PHASE_PAR_NUM(f, Lambda_Half_Slot, n) != 0;
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   auto& pts = POINT_ARRAYS;
-  const float wc = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n).c : 0.0f;
   const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
 
   float group_calc = 0.0f;
@@ -387,11 +386,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
           break;
         }
         case 3: {
-          // a negative observation enters P as zero, as the weighting formula states
-          const float P = w.f * std::max(gobs, 0.0f) + (1.0f - w.f) * group_calc;
-          var = sigma * sigma + (w.a * P) * (w.a * P) + w.b * P + w.d + w.e * stl;
-          if (wc > 1.0e-4f) q = std::exp(wc * stl * stl);
-          else if (wc < -1.0e-4f) q = 1.0f - std::exp(wc * stl * stl);
+          double qd = 1.0;
+          var = static_cast<float>(Weighting_Formula_Variance(w, gobs, group_calc, sigma * sigma, stl, qd));
+          q = static_cast<float>(qd);
           break;
         }
         default: var = sigma * sigma;

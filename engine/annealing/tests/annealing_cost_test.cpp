@@ -129,6 +129,15 @@ TEST_F(Cost, ProfilePointsAgainstTheirReflections) {
   PATTERN_SETTINGS.SA_PROFILE_FLAG = true;
   PATTERN_SETTINGS.Nre = 0;  // 1 point, 0 parameters
   EXPECT_NEAR(Evaluate(1.0f), 4.0f / 4.0f, 1e-3f);
+  // the weighting formula (b = 2, f = 1/2): a negative observation enters
+  // its P as zero, so P = calc / 2 and the variance is 4 + calc
+  PATTERN_SETTINGS.Iwg(1) = 3;
+  RUN_ARRAYS.WGHT.allocate(1);
+  RUN_ARRAYS.WGHT(1) = WGHT_Record{0, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+  POINT_ARRAYS.PROFILE_POINTS(1).Yobs = -5.0f;
+  const float chi = (calc + 5.0f) * (calc + 5.0f) / (4.0f + calc);
+  EXPECT_NEAR(Evaluate(1.0f), chi, 1e-4f * chi);
+  RUN_ARRAYS.WGHT.deallocate();
 }
 
 TEST_F(Cost, PlotLaysOutOneValuePerGroup) {
