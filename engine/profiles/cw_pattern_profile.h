@@ -11,6 +11,8 @@
 // the point routines of a chunked point loop use their thread's scratch.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -122,10 +124,34 @@ inline PROFILE_LOOP_STATE_Type& PROFILE_LOOP_STATE = *new PROFILE_LOOP_STATE_Typ
 int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own);
 
 // Free_Processors for the threads OpenMP would use now, from the processors'
-// tick counters and this process's processor time over the interval since
-// the last reading (read at most twice a second; the first call gives every
-// thread asked).
+// tick counters and this process's processor time over the last Load_Window
+// seconds (from a reading taken as the process started, while the process is
+// younger), read at most once every Load_Reading_Interval seconds. A short
+// run that kept the answer of its first call (every thread, when there was
+// nothing to compare with) for half a second had its whole team wait, in
+// every parallel region, for the threads that had lost their processor; the
+// window, longer than the interval, keeps the answer as steady as the ticks
+// of a half second make it on a machine whose load does not change. Before a
+// tick a processor has passed since the start it gives every thread asked,
+// and reads again at the next call.
 int32_t Free_Processors_Now(int32_t asked);
+constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5;
+
+// Busy and idle clock ticks of processors (in the order of `cpu`, their
+// numbers), as the kernel's /proc/stat counts them.
+struct Processor_Ticks {
+  std::vector<int32_t> cpu;
+  std::vector<unsigned long long> busy, idle;
+};
+// The ticks of the processors of `usable` in a text in the form of
+// /proc/stat; false when it holds none of them.
+bool Parse_Processor_Ticks(const char* text, const cpu_set_t& usable, Processor_Ticks& t);
+// The processors idle over the interval between two readings of the same
+// processors: their idle share of all the ticks that passed, times their
+// number (pooled: over a few hundredths of a second each processor has
+// counted a tick or two). Negative when the readings are not of the same
+// processors or fewer ticks passed than there are processors.
+double Idle_Processors(const Processor_Ticks& before, const Processor_Ticks& after);
 
 // A thread of a team for every this much work of the point loop (points
 // times contributing reflections times parameters, plus points times the

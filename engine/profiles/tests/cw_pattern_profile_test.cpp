@@ -245,6 +245,65 @@ TEST(Free_Processors, TheTeamTakesTheProcessorsOthersLeaveFree) {
   }
 }
 
+// The counters of the processors the team may run on, as the kernel lists
+// them: the machine's total line and the other lines left out, idle with the
+// time waiting for input or output, busy with the rest.
+TEST(Free_Processors, TheTicksOfTheProcessorsTheTeamMayRunOn) {
+  const char* text =
+      "cpu  400 0 200 9000 40 0 10 0 0 0\n"
+      "cpu0 100 0 50 2000 10 0 5 0 0 0\n"
+      "cpu1 100 1 50 2500 10 2 0 3 0 0\n"
+      "cpu2 100 0 50 2250 10 0 5 0\n"
+      "cpu3 9 9 9\n"  // too few counters
+      "cpu17 7 0 3 90 0 0 0 0 0 0\n"
+      "intr 12345 0 0\n"
+      "procs_running 4";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int c : {1, 2, 3, 17}) CPU_SET(c, &set);
+  Processor_Ticks t;
+  ASSERT_TRUE(Parse_Processor_Ticks(text, set, t));
+  EXPECT_EQ(t.cpu, (std::vector<int32_t>{1, 2, 17}));
+  EXPECT_EQ(t.idle, (std::vector<unsigned long long>{2510, 2260, 90}));
+  EXPECT_EQ(t.busy, (std::vector<unsigned long long>{156, 155, 10}));
+  CPU_ZERO(&set);
+  CPU_SET(5, &set);
+  EXPECT_FALSE(Parse_Processor_Ticks(text, set, t));
+  EXPECT_TRUE(t.cpu.empty());
+}
+
+// The processors idle between two readings: the idle share of the ticks of
+// all of them pooled (over the few hundredths of a second before a short
+// run's first team a processor counts a tick or two, and one without a tick
+// tells nothing), times their number; nothing known from readings of other
+// processors or from fewer ticks than processors.
+TEST(Free_Processors, IdleProcessorsArePooledOverTheTicksOfTheInterval) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> cpu_after;
+    std::vector<unsigned long long> busy_after, idle_after;
+    double idle;  // negative: nothing known
+  };
+  const Processor_Ticks before{{0, 1, 2, 3}, {100, 100, 100, 100}, {500, 500, 500, 500}};
+  for (const Case& c : {
+           Case{"an idle machine", {0, 1, 2, 3}, {100, 100, 100, 100}, {505, 505, 505, 505}, 4.0},
+           Case{"two of four taken", {0, 1, 2, 3}, {105, 105, 100, 100}, {500, 500, 505, 505}, 2.0},
+           Case{"two ticks or none a processor", {0, 1, 2, 3}, {102, 100, 100, 100}, {500, 502, 500, 500}, 2.0},
+           Case{"fewer ticks than processors", {0, 1, 2, 3}, {101, 100, 100, 100}, {500, 501, 501, 500}, -1.0},
+           Case{"no tick at all", {0, 1, 2, 3}, {100, 100, 100, 100}, {500, 500, 500, 500}, -1.0},
+           Case{"other processors", {0, 1, 2, 4}, {110, 110, 110, 110}, {510, 510, 510, 510}, -1.0},
+           Case{"a counter gone back counts nothing", {0, 1, 2, 3}, {90, 103, 103, 103}, {500, 503, 503, 503}, 2.0},
+       }) {
+    SCOPED_TRACE(c.what);
+    const Processor_Ticks after{c.cpu_after, c.busy_after, c.idle_after};
+    if (c.idle < 0.0)
+      EXPECT_LT(Idle_Processors(before, after), 0.0);
+    else
+      EXPECT_DOUBLE_EQ(Idle_Processors(before, after), c.idle);
+  }
+  EXPECT_LT(Idle_Processors(Processor_Ticks{}, Processor_Ticks{}), 0.0);
+}
+
 // A thread for every Point_Work_Per_Thread of work begun, within the threads
 // asked for; no work, or work that is not a number, takes one.
 TEST(Team_For_Work, AThreadForEveryShareOfWorkBegun) {
