@@ -5,6 +5,7 @@
 // count, zero-point, microabsorption, background profiles and coefficients).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -168,36 +169,51 @@ void instrument_lines(int32_t unit) {
   }
 }
 
+// The cycle line's start, "I3,1X,<Eps>,1X,4(F5.2,1X)": Eps is the user's
+// convergence setting and takes the fewest decimals (two at least) that give
+// back the value read, where two decimals would write 0.005 as 0.00 and the
+// next run would take 0.01 for it.
+std::string cycle_format(float eps) {
+  std::string field;
+  for (int d = 2; d <= 7; ++d) {
+    field = "F" + std::to_string(std::max(5, d + 2)) + "." + std::to_string(d);
+    const std::string text = rt::write_string("(" + field + ")", eps);
+    if (text.find('*') == std::string::npos && std::strtof(text.c_str(), nullptr) == eps) break;
+  }
+  return "I3,1X," + field + ",1X,4(F5.2,1X)";
+}
+
 void cycle_lines(int32_t unit) {
   PATTERN_SETTINGS_Type& s = S();
   const char* head = "!NCY  Eps  R_at  R_an  R_pr  R_gl";
+  const std::string start = cycle_format(s.Eps);
   if (single_layout()) {
     switch (s.Uni(1)) {
       case 0:
         line(unit, std::string(head) + "     Thmin       Step       Thmax    PSD    Sent0");
-        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4,F8.3,F8.3)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
+        pcr_writer::write(unit, "(" + start + ",F11.4,F11.6,F11.4,F8.3,F8.3)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
                           s.Thmin(1), s.Step(1), s.Thmax(1), s.PSD(1), s.Sent0(1));
         break;
       case 1:
         line(unit, std::string(head) + "    TOF-min      <Step>       TOF-max ");
-        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),3F12.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, s.Thmin(1),
+        pcr_writer::write(unit, "(" + start + ",3F12.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, s.Thmin(1),
                           s.Step(1), s.Thmax(1));
         break;
       case 2:
         line(unit, std::string(head) + "      Emin       <Step>       Emax    ");
-        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
+        pcr_writer::write(unit, "(" + start + ",F11.4,F11.6,F11.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
                           s.Thmin(1), s.Step(1), s.Thmax(1));
         break;
       case 10:
         line(unit, head);
-        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X))", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
+        pcr_writer::write(unit, "(" + start + ")", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
         break;
       default: break;
     }
     return;
   }
   line(unit, head);
-  pcr_writer::write(unit, "(I3,1X,5(F5.2,1X))", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
+  pcr_writer::write(unit, "(" + start + ")", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (JOB_NAMES.INT_PATTERN(k)) continue;
     switch (s.Uni(k)) {

@@ -177,6 +177,17 @@ void Plot_Reflection_File::Close() {
   rows_.clear();
 }
 
+namespace {
+
+// A line of the Fou 5 layout, each real in a field that holds it.
+void write_fou5_line(const std::array<int32_t, 3>& h, float fc, float phi, float fo, float sig, float s, const std::string& text) {
+  std::string format = "(3i4";
+  for (const float v : {fc, phi, fo, sig, s}) format += "," + Fourier_Field(v);
+  rt::write(Fourier_Unit, format + ",a)", h, fc, phi, fo, sig, s, text);
+}
+
+}  // namespace
+
 void Start_Fourier_Output(int32_t pattern, int32_t phase) {
   const int32_t fou = std::abs(PATTERN_SETTINGS.Fou(pattern));
   if ((fou == 1 || fou == 2) && rt::is_open(Fourier_Unit))
@@ -202,7 +213,7 @@ void Write_Fourier_Group(int32_t pattern, int32_t phase, const std::vector<Fouri
       case 2: rt::write(Fourier_Unit, "(3i4,2f8.2)", h, fo, sig); break;
       case 3: rt::write(Fourier_Unit, "(3i4,3f10.4,f8.5)", h, A, B, fo, s); break;
       case 4: rt::write(Fourier_Unit, "(3i4,3f12.4,a)", h, fo, F, phi, text); break;
-      case 5: rt::write(Fourier_Unit, "(3i4,5f14.6,a)", h, F, phi, fo, 1.0e-6f, s, text); break;
+      case 5: write_fou5_line(h, F, phi, fo, 1.0e-6f, s, text); break;
       default:
         if (fou_signed == 6) {
           rt::write(Fourier_Unit, "(3i4,2f14.6,a)", h, fo * std::cos(RA.FHASEN(r, n)), sig, text);
@@ -232,7 +243,7 @@ void Write_Fourier_Group(int32_t pattern, int32_t phase, const std::vector<Fouri
       case 2: rt::write(Fourier_Unit, "(3i4,2f8.2)", h, fo, sig); break;
       case 3: rt::write(Fourier_Unit, "(3i4,3f10.4,f8.5)", h, A, B, fo, s); break;
       case 4: rt::write(Fourier_Unit, "(3i4,3f12.4,a)", h, fo, fc, phi, text); break;
-      case 5: rt::write(Fourier_Unit, "(3i4,5f14.6,a)", h, fc, phi, fo, sig, s, text); break;
+      case 5: write_fou5_line(h, fc, phi, fo, sig, s, text); break;
       default: {
         const float amplitude = fou_signed == 6 ? fo : fo - fc;
         const float a = amplitude * std::cos(phase_rad), b = amplitude * std::sin(phase_rad);

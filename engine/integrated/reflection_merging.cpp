@@ -241,6 +241,10 @@ Merge_Result Merge_Equivalent_Scattering_Vectors(const std::vector<Merge_Observa
   return Reduce_Sets(obs, std::move(sets));
 }
 
+std::string Fourier_Field(float value) {
+  return rt::write_string("(F14.6)", value).find('*') == std::string::npos ? "F14.6" : "ES14.6";
+}
+
 void MERGE_REFLECTIONS(int32_t unit, int32_t phase) {
   const std::string name = rt::unit_file(unit);
   rt::flush(unit);
@@ -267,7 +271,9 @@ void MERGE_REFLECTIONS(int32_t unit, int32_t phase) {
   rt::close(u);
   // the file is replaced whole: a failed write leaves the lines as written
   if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write}, [&](int w) {
-        for (const Merged_Reflection& r : m.unique) rt::write(w, "(3I4,3F14.6)", r.h, r.value, r.sigma, r.phase);
+        for (const Merged_Reflection& r : m.unique)
+          rt::write(w, "(3I4," + Fourier_Field(r.value) + "," + Fourier_Field(r.sigma) + "," + Fourier_Field(r.phase) + ")",
+                    r.h, r.value, r.sigma, r.phase);
       }) != 0)
     STOP_MESSAGE(" => Error writing the merged Fourier file " + name + ": " + rt::iomsg(), 1);
   WRITE_MESSAGE(" => Fourier file " + name + " merged: " + std::to_string(m.statistics.independent) +

@@ -68,6 +68,12 @@ Merge_Result Merge_Equivalent_Scattering_Vectors(const std::vector<Merge_Observa
                                                  const zorl::SPACE_GROUP_TYPE& group,
                                                  const std::vector<std::array<float, 3>>& vectors);
 
+// The edit descriptor of a 14-column real of the Fourier file (Fou 5) and of
+// its merged copy: F14.6, or ES14.6 for a value F14.6 cannot hold (a
+// measured absence's sigma(F) runs to millions), which the reader's F14.6
+// takes back.
+std::string Fourier_Field(float value);
+
 // Reads back the Fourier file on the unit (the layout of Fou 5: 3I4 and
 // 5F14.6, Fcal, phase, Fobs, sigma(F), sin(theta)/lambda), merges the
 // reflections with the symmetry of the phase, writes the listing

@@ -508,11 +508,12 @@ void Write_Instrument_Settings() {
               "    for coordinates: ", S.R_at, " => for anisotropic temperature factors: ", S.R_an,
               " => for halfwidth/strain/size parameters: ", S.R_pr,
               " => for lattice constants and propagation vectors: ", S.R_gl);
-  // One decimal holds the usual values (0.1, 0.2); a finer one (0.005) is
-  // shown with the decimals it needs instead of as 0.0.
   if (std::abs(S.Cry) < 2) {
-    const bool one_decimal = std::fabs(S.Eps * 10.0f - std::round(S.Eps * 10.0f)) <= 1.0e-4f;
-    rt::write(Listing_Unit, one_decimal ? "(A,F6.1)" : "(A,G12.5)", " => EPS-value for convergence: ", S.Eps);
+    // one decimal where it shows the value used, more where 0.005 would show as 0.0
+    std::string field = "F6.1";
+    for (int d = 2; d <= 6 && std::strtof(rt::write_string("(" + field + ")", S.Eps).c_str(), nullptr) != S.Eps; ++d)
+      field = "F" + std::to_string(d + 5) + "." + std::to_string(d);
+    rt::write(Listing_Unit, "(A," + field + ")", " => EPS-value for convergence: ", S.Eps);
   }
 
   for (int32_t p = 1; p <= npatt; ++p) {

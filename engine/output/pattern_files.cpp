@@ -3,6 +3,7 @@
 // background (Ppl 4) on unit 12, and for a pattern-calculation pattern the
 // calculated pattern with Poisson counting noise on unit 14. They read back
 // as background or data files.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -38,6 +39,12 @@ float zero_shift(int32_t p) {
   return s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(Irf_Zero_i, p) : 0.0f);
 }
 
+// The field of a value of the abscissa-value file: F14.4, or 1X,ES13.6 for a
+// value that F14.4 cannot hold (the reader takes numbers between blanks).
+std::string point_field(float v) {
+  return rt::write_string("(F14.4)", v).find('*') == std::string::npos ? "F14.4" : "1X,ES13.6";
+}
+
 }  // namespace
 
 void Write_Background_File(int32_t p) {
@@ -68,7 +75,11 @@ void Write_Background_File(int32_t p) {
       const float b = BKG_AT_POINT(i, p);
       values[static_cast<size_t>(i - 1)] = nint(background ? b : P.Y(i, p) - b - P.YC(i, p));
     }
-    rt::write(u, "(10I8)", values);
+    // I8 holds the counts of every usual pattern; a larger one widens every
+    // field to the width of the longest, so that the file reads back.
+    int32_t width = 8;
+    for (const int32_t v : values) width = std::max(width, static_cast<int32_t>(std::to_string(v).size()) + 1);
+    rt::write(u, "(10I" + std::to_string(width) + ")", values);
   } else {
     const bool background = kind == 2;
     if (background)
@@ -77,7 +88,8 @@ void Write_Background_File(int32_t p) {
       rt::write(u, "(A,A)", "!  Difference pattern for : ", code);
     for (int32_t i = 1; i <= npts; ++i) {
       const float b = BKG_AT_POINT(i, p);
-      rt::write(u, "(2F14.4)", P.TXV(i, p) - z, background ? b : P.Y(i, p) - b - P.YC(i, p));
+      const float x = P.TXV(i, p) - z, y = background ? b : P.Y(i, p) - b - P.YC(i, p);
+      rt::write(u, "(" + point_field(x) + "," + point_field(y) + ")", x, y);
     }
   }
   rt::close(u);

@@ -605,6 +605,27 @@ int32_t pattern_reflections(int32_t p) {
   return std::min(count, RUN_ARRAYS.MaxREFLX);
 }
 
+// The records the pass writes to the per-phase file of profile-matching phase
+// n: its reflections of code 1 that lie in the range. The reader of that
+// file (Irf 2) takes the head's count as the number of records that follow.
+int32_t profile_matching_records(int32_t p, int32_t n) {
+  const auto& R = REFLECTION_ARRAYS;
+  int32_t count = 0;
+  for (int32_t j = 1; j <= pattern_reflections(p); ++j) {
+    Reflection r;
+    r.j = j;
+    int32_t phase = 0;
+    Unpack_Irefs(R.IREFS(j, p), r.h, r.k, r.l, r.code, phase);
+    if (phase != n || r.code != 1) continue;
+    r.fwhm = R.REFS(j, 1, p);
+    r.pos = R.REFS(j, 2, p);
+    r.dhkl = R.REFS(j, 4, p);
+    float left = 0, right = 0;
+    if (position(p, n, r, left, right)) ++count;
+  }
+  return count;
+}
+
 // The template list of a profile-matching phase: the reflection number and
 // the observed value with its uncertainty in the form the cluster files use.
 void add_to_template_list(int32_t p, int32_t n, const Reflection& r) {
@@ -711,7 +732,7 @@ void Write_Phase_Hkl_Head(int32_t p, int32_t n) {
   for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PP().CELL_PAR(n, c, p);
   rt::write(u, "(2(A,I3),1X,A20,A,F9.6,A,6F10.4)", " Pattern#", p, " Phase No.: ", n, rt::fit(PH().PHASE_NAME(n), 20),
             " Lambda: ", s.Lambda1(p), " CELL: ", cell);
-  rt::write(u, "(2I8,F8.2,3A)", PP().NREF_PHASE(n, p), s.Numor(p), s.TSample(p), "  SPGr: ", rt::trim(PH().SPG_SYMBOL(n)),
+  rt::write(u, "(2I8,F8.2,3A)", profile_matching_records(p, n), s.Numor(p), s.TSample(p), "  SPGr: ", rt::trim(PH().SPG_SYMBOL(n)),
             "  <-- The number of effective reflections may be lower");
   if (nvk != 0) {
     rt::write(u, "(A,I3)", " Number of propagation vectors:", nvk);

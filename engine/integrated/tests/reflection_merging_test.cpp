@@ -200,6 +200,23 @@ TEST_F(Merge_Test, HandCheckedSetsCarryWeightsAndPhases) {
   EXPECT_GT(Lines("mjob.mrg").size(), listing.size());
 }
 
+// A measured absence (Fcal 0) has a sigma(F) beyond F14.6: the line holds it
+// in exponent form, the merge reads it back and the merged file keeps it so.
+TEST_F(Merge_Test, ValuesBeyondTheFixedFieldsReadBack) {
+  Group("P 1 21/c 1");
+  Open_Fourier();
+  EXPECT_EQ(Fourier_Field(9999999.0f), "F14.6");
+  EXPECT_EQ(Fourier_Field(4.066919e7f), "ES14.6");
+  EXPECT_EQ(Fourier_Field(-1.0e6f), "ES14.6");
+  const float sigma = 4.066919e7f;
+  rt::write(Unit, "(3i4,3f14.6," + Fourier_Field(sigma) + ",f14.6,a)", 0, 0, 9, 0.0f, 0.0f, 0.683586f, sigma, 0.462763f,
+            std::string("     "));
+  rt::flush(Unit);
+  EXPECT_EQ(Lines("mjob.fou")[0], "   0   0   9      0.000000      0.000000      0.683586  4.066919E+07      0.462763     ");
+  MERGE_REFLECTIONS(Unit, 1);
+  EXPECT_EQ(Lines("mjob.fou"), std::vector<std::string>{"   0   0   9      0.683586  4.066919E+07      0.000000"});
+}
+
 TEST_F(Merge_Test, DamagedAndEmptyFourierFiles) {
   Group("P 1 21/c 1");
   struct Case {

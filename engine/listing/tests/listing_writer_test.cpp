@@ -31,7 +31,7 @@ TEST_F(Listing_Test, NaclListingAndSummaryMatchTheirGoldenFiles) {
 // The convergence limit as the cycles use it: 0.005 is not shown as 0.0.
 TEST_F(Listing_Test, EpsValueIsListedWithTheDecimalsItNeeds) {
   for (const auto& [eps, line] : {std::pair{0.2f, " => EPS-value for convergence:    0.2"},
-                                  std::pair{0.005f, " => EPS-value for convergence:  0.50000E-02"}}) {
+                                  std::pair{0.005f, " => EPS-value for convergence:    0.005"}}) {
     Reset_Listing_Problem();
     Nacl_Pattern();
     PATTERN_SETTINGS.Eps = eps;

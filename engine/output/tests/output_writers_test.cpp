@@ -378,6 +378,16 @@ TEST_F(Output_Writers, BackgroundAndDifferenceFiles) {
   EXPECT_EQ(Lines("job.bac"), (std::vector<std::string>{"!  Background of: " + rt::fit("pattern", Name_Length),
                                                         "       20.0000       10.0000", "       20.0100       10.0000",
                                                         "       20.0200       10.0000"}));
+  // Values beyond the fields' width widen them: the background reader takes
+  // the file back number for number.
+  P.Y(2, 1) = Background + 3.0e9f;
+  s.Ppl(1) = 3;
+  s.CONSTANT_STEP(1) = 1;
+  Write_Background_File(1);
+  EXPECT_EQ(Lines("job.bac")[1], "          0 2147483647          0");
+  s.CONSTANT_STEP(1) = 0;
+  Write_Background_File(1);
+  EXPECT_EQ(Lines("job.bac")[2], "       20.0100  3.000000E+09");
 }
 
 TEST_F(Output_Writers, StructureViewerFileOfACrystalStructure) {

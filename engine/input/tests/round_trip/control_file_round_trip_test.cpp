@@ -689,6 +689,8 @@ Randomised Randomise_Values(Extreme_Values& pick) {
     put(tag + " Cthm", s.Cthm(k), pick(0.0, 999.0, 4));
     put(tag + " Wdt", s.Wdt(k), pick(3.0, 999.0, 4));  // the reader makes a smaller one 3
   }
+  // the convergence setting, to its own digits (0.005 is not 0.00)
+  put("Eps", s.Eps, pick(0.001, 99.0, 4));
   return set;
 }
 
