@@ -206,6 +206,7 @@ bool read_linear_restraints() {
       restraint_error();
       return false;
     }
+    const int32_t head_line = zorl::Line_Reader_State.line_count;
     if (terms < 0 || terms > 10) {
       Fail({rt::write_string("(A,I4,A,I4)", " Linear restraint#", r, " has too many terms:", terms)});
       return false;
@@ -220,9 +221,27 @@ bool read_linear_restraints() {
       restraint_error();
       return false;
     }
+    // The parameter numbers index the refined-parameter arrays while
+    // solving: one outside them (32768 typed for 3) is refused with its line.
+    const int32_t max_param = RUN_ARRAYS.MaxPARAM;
+    const int32_t line = zorl::Line_Reader_State.line_count;
     for (int32_t t = 1; t <= terms; ++t) {
+      if (n[t - 1] < 0 || n[t - 1] > max_param) {
+        Fail({rt::write_string("(A,I3,A,I3,A,I11,A,I6)", " Linear restraint#", r, ", term", t, ": parameter number", n[t - 1],
+                               " in line", line),
+              rt::write_string("(A,I6)", "  parameters run from 1 to", max_param)});
+        return false;
+      }
       s.LinRestr_Coeff(t, r) = c[t - 1];
       s.LinRestr_ParNum(t, r) = n[t - 1];
+    }
+    // A value above 1000000 names the parameter whose value is the target.
+    const float target = s.LinRestr_Target(r);
+    if (!std::isfinite(target) || (target > 1.0e6f && (target - 1.0e6f < 0.5f || target - 1.0e6f >= max_param + 0.5f))) {
+      Fail({rt::write_string("(A,I3,A,G14.6,A,I6)", " Linear restraint#", r, ": the value", target, " in line", head_line),
+            rt::write_string("(A,I6,A)", "  a value above 1000000 names the parameter 1000000 + n, n from 1 to", max_param,
+                             ", whose value is the target")});
+      return false;
     }
   }
   return true;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/run/job_files.h"
@@ -16,6 +17,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -49,6 +51,12 @@ class Data_File {
     throw rt::Stop(Fatal_Stop_Status);  // not reached
   }
   int32_t pattern() const { return pattern_; }
+  int line_number() const { return line_number_; }
+  // Ends the run on a fault of the line numbered line (not the last read).
+  [[noreturn]] void fail_at(int line, const std::string& what) {
+    line_number_ = line;
+    fail(what);
+  }
   // A detector angle in the header that is not the one the run uses.
   void note_header_angle(double angle) const {
     const float used = PATTERN_SETTINGS.TOF_2THETA(pattern_);
@@ -93,6 +101,7 @@ class Point_Sink {
     if (!single(x) || !single(y) || (sigma && !(std::fabs(*sigma) <= std::sqrt(most))))
       file_.fail("a value that is not a finite number");
     ++count_;
+    lines_.push_back(file_.line_number());
     const int32_t n = file_.pattern();
     POINT_ARRAYS.TXV(count_, n) = static_cast<float>(x);
     POINT_ARRAYS.Y(count_, n) = static_cast<float>(y);
@@ -101,6 +110,8 @@ class Point_Sink {
     POINT_ARRAYS.VAR(count_, n) = sigma && *sigma > 0 ? static_cast<float>(*sigma * *sigma) : -1.0f;
   }
   int32_t count() const { return count_; }
+  // The line of the file that holds point i (from 1).
+  int line_of(int32_t i) const { return i >= 1 && i <= count_ ? lines_[static_cast<size_t>(i - 1)] : 0; }
 
  private:
   [[noreturn]] void too_many(int64_t count) const {
@@ -110,6 +121,7 @@ class Point_Sink {
   Data_File& file_;
   int32_t limit_ = 0;
   int32_t count_ = 0;
+  std::vector<int> lines_;
 };
 
 // The words of a line: separated by blanks, tabs, commas or semicolons.
@@ -136,6 +148,27 @@ std::optional<double> number_of(const std::string& word) {
   const auto [end, ec] = std::from_chars(begin, word.data() + word.size(), v);
   if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
   return v;
+}
+
+// Every number of a line of free-format data, the line read whole: numbers
+// between blanks or tabs, no "/" among them, no word, no comma between two
+// digits (a decimal comma would split one number into two and shift every
+// point after it).
+std::vector<double> line_numbers(Data_File& f, const std::string& line) {
+  std::vector<float> v;
+  const rt::Line_Read r = rt::read_line_all(line, v);
+  if (!r.ok()) f.fail("the line is not a line of numbers: " + r.what());
+  return {v.begin(), v.end()};
+}
+
+// The abscissa, the intensity and, where the layout has it, its sigma of
+// one line: two or three numbers, nothing after them.
+void add_point_line(Data_File& f, Point_Sink& sink, const std::string& line, bool with_sigma, const char* layout) {
+  double x = 0, y = 0, e = 0;
+  const rt::Line_Read r = with_sigma ? rt::read_line_values(line, rt::Line_Layout{.optional = 1}, x, y, e)
+                                     : rt::read_line_values(line, x, y);
+  if (!r.ok()) f.fail(std::string("the line is not a point of the layout ") + layout + ": " + r.what());
+  sink.add(x, y, with_sigma && r.count == 3 ? std::optional<double>(e) : std::nullopt);
 }
 
 bool blank_or_comment(const std::string& line, const char* marks) {
@@ -189,11 +222,10 @@ void read_free_format(Data_File& f, Point_Sink& sink) {
   while (sink.count() < m) {
     if (!f.next(line))
       f.fail("the file ends after " + std::to_string(sink.count()) + " of " + std::to_string(m) + " intensities");
-    for (const std::string& word : words_of(line)) {
-      const std::optional<double> y = number_of(word);
-      if (!y) f.fail("\"" + word + "\" is no intensity");
+    if (blank_or_comment(line, "!")) continue;
+    for (const double y : line_numbers(f, line)) {
       if (sink.count() == m) more_than_announced(f, m);
-      sink.add(*x0 + sink.count() * *step, *y);
+      sink.add(*x0 + sink.count() * *step, y);
     }
   }
   // Intensities beyond the announced range mean that Thmin, Step or Thmax do
@@ -204,17 +236,6 @@ void read_free_format(Data_File& f, Point_Sink& sink) {
       if (number_of(word)) more_than_announced(f, m);
 }
 
-// One point of a line holding the abscissa, the intensity and maybe sigma.
-void add_xy_line(Data_File& f, Point_Sink& sink, const std::vector<std::string>& w) {
-  std::optional<double> v[3];
-  for (size_t k = 0; k < std::min<size_t>(3, w.size()); ++k) {
-    v[k] = number_of(w[k]);
-    if (!v[k]) f.fail("\"" + w[k] + "\" is no number");
-  }
-  if (w.size() < 2) f.fail("a data line needs the abscissa and the intensity");
-  sink.add(*v[0], *v[1], w.size() >= 3 ? v[2] : std::nullopt);
-}
-
 // Ins 10: six header lines, then "x y [sigma]" per line.
 void read_xy_sigma(Data_File& f, Point_Sink& sink) {
   std::string line;
@@ -223,7 +244,52 @@ void read_xy_sigma(Data_File& f, Point_Sink& sink) {
     header_values(f, line);
   }
   while (f.next(line))
-    if (!blank_or_comment(line, "!#")) add_xy_line(f, sink, words_of(line));
+    if (!blank_or_comment(line, "!#") && !rt::blank_line(line)) add_point_line(f, sink, line, true, "x y [sigma]");
+}
+
+// In a line whose values are separated by commas, a comma between two digits
+// where the other separators are a comma and a blank ("551,09, 4366,0") is a
+// decimal comma: it would split one number into two.
+bool decimal_comma_among_separators(const std::string& line) {
+  bool between_digits = false, spaced = false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t k = 0; k < line.size(); ++k) {
+    if (line[k] != ',') continue;
+    if (k > 0 && k + 1 < line.size() && digit(line[k - 1]) && digit(line[k + 1]))
+      between_digits = true;
+    else
+      spaced = true;
+  }
+  return between_digits && spaced;
+}
+
+// A data line of a .csv file: the abscissa, the intensity and maybe sigma,
+// separated by commas or semicolons (blanks around them are no values). A
+// decimal comma makes more fields than the layout's three, or a field that
+// is no number, and is refused.
+void add_csv_line(Data_File& f, Point_Sink& sink, const std::string& line) {
+  if (rt::blank_line(line)) return;
+  if (decimal_comma_among_separators(rt::clean_line(line)))
+    f.fail("a comma between two digits where the values are separated by a comma and a blank (a decimal comma?)");
+  std::vector<std::string> fields(1);
+  for (const char c : rt::clean_line(line)) {
+    if (c == ',' || c == ';')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  // a separator that closes the line adds no field
+  if (fields.size() > 1 && rt::trim(fields.back()).empty()) fields.pop_back();
+  if (fields.size() < 2 || fields.size() > 3)
+    f.fail("the line holds " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") + ", not the abscissa, the intensity and maybe its sigma" +
+           (fields.size() > 3 ? " (a decimal comma?)" : ""));
+  std::optional<double> v[3];
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const std::string t = rt::trim(rt::adjustl(fields[k]));
+    v[k] = number_of(t);
+    if (!v[k]) f.fail("field " + std::to_string(k + 1) + " (\"" + t.substr(0, 40) + "\") is not a number");
+  }
+  sink.add(*v[0], *v[1], fields.size() == 3 ? v[2] : std::nullopt);
 }
 
 // .csv: header lines until the first line that begins with a number, then
@@ -241,7 +307,7 @@ void read_csv(Data_File& f, Point_Sink& sink) {
       continue;
     }
     data = true;
-    add_xy_line(f, sink, w);
+    add_csv_line(f, sink, line);
   }
 }
 
@@ -308,6 +374,20 @@ void read_gsas(Data_File& f, Point_Sink& sink) {
     // Fields past the end of a line are absent, not zero: a cut file is
     // reported instead of being filled up with empty points.
     const int used = rt::len_trim(line);
+    // The fields are columns: a tab or another control character moves
+    // every field after it, and a line of fewer fields than its layout's
+    // (not the bank's last) would shift every later point.
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127)
+        f.fail("a control character (code " + std::to_string(static_cast<int>(static_cast<unsigned char>(c))) +
+               ") in a line of fixed columns");
+      // a comma would end a field early: "10,05" read as 10
+      if (c == ',') f.fail("a comma in a line of fixed columns (a decimal comma?)");
+    }
+    const int64_t fields = (used + width - 1) / width;
+    if (fields < std::min<int64_t>(per_line, nchan - sink.count()))
+      f.fail("the line holds " + std::to_string(fields) + " of the " + std::to_string(per_line) + " " + type +
+             " fields of its layout, and the bank has " + std::to_string(nchan - sink.count()) + " points to come");
     for (int k = 0; k < per_line && sink.count() < nchan && width * k < used; ++k) {
       if (type == "STD") {
         int32_t counters = 0;
@@ -340,8 +420,8 @@ std::optional<double> key_value(const std::string& line) {
 // .uxd (and Ins 9): key lines "_KEY=value" and comment lines ";" up to the
 // first data block, which is either "_COUNT" (counts only, at _START plus
 // multiples of _STEPSIZE) or "_2THETACOUNTS" (a 2-theta and a count per
-// line); the block ends at the next line that begins with "_", ";", "*" or
-// "/". Only the first range is read; _TEMPERATURE sets the sample temperature.
+// line); the block ends at the next line that begins with "_", ";" or "*".
+// A "/" is no end: a damaged line would drop every count after it. Only the first range is read; _TEMPERATURE sets the sample temperature.
 void read_uxd(Data_File& f, Point_Sink& sink) {
   std::string line;
   std::optional<double> start, step;
@@ -365,18 +445,17 @@ void read_uxd(Data_File& f, Point_Sink& sink) {
   while (f.next(line)) {
     const std::string t = rt::trim(rt::adjustl(line));
     if (t.empty()) continue;
-    if (std::string_view("_;*/").find(t[0]) != std::string_view::npos) break;
-    const std::vector<std::string> w = words_of(t);
+    if (std::string_view("_;*").find(t[0]) != std::string_view::npos) break;
+    if (rt::blank_line(t)) continue;
     if (pairs) {
-      if (w.size() < 2) f.fail("a _2THETACOUNTS line needs a 2-theta and a count");
-      add_xy_line(f, sink, {w[0], w[1]});
+      // a 2-theta and a count, words after them (a note) allowed
+      double x = 0, y = 0;
+      const rt::Line_Read r = rt::read_line_values(t, rt::Line_Layout{.words_after = true}, x, y);
+      if (!r.ok()) f.fail("the line is not a _2THETACOUNTS line of a 2-theta and a count: " + r.what());
+      sink.add(x, y);
       continue;
     }
-    for (const std::string& word : w) {
-      const std::optional<double> y = number_of(word);
-      if (!y) f.fail("\"" + word + "\" is no count");
-      sink.add(*start + sink.count() * *step, *y);
-    }
+    for (const double y : line_numbers(f, t)) sink.add(*start + sink.count() * *step, y);
   }
 }
 
@@ -476,7 +555,7 @@ void read_xrdml(Data_File& f, Point_Sink& sink) {
 // "ScanStepSize, step"; then the counts, separated by commas, up to "/".
 void read_udf(Data_File& f, Point_Sink& sink) {
   std::string line;
-  std::optional<double> start, step;
+  std::optional<double> start, end, step;
   while (true) {
     if (!f.next(line)) f.fail("no RawScan line");
     const std::vector<std::string> w = words_of(line);
@@ -484,23 +563,62 @@ void read_udf(Data_File& f, Point_Sink& sink) {
     const std::string key = rt::upper(w[0]);
     if (key == "RAWSCAN") break;
     if (key == "DATAANGLERANGE" && w.size() > 1) start = number_of(w[1]);
+    if (key == "DATAANGLERANGE" && w.size() > 2) end = number_of(w[2]);
     if (key == "SCANSTEPSIZE" && w.size() > 1) step = number_of(w[1]);
   }
   if (!start || !step || !(*step > 0)) f.fail("the header needs DataAngleRange and a positive ScanStepSize");
   bool ended = false;
+  // Every line holds as many counts as the first, the last at most as many:
+  // a line that lost a count is found by its own number.
+  int64_t per_line = 0, last_count = 0;
+  int last_line = 0;
   while (!ended && f.next(line)) {
-    for (std::string word : words_of(line)) {
-      // The closing "/" may follow the last count without a separator.
-      if (word.back() == '/') {
-        ended = true;
-        word.pop_back();
-        if (word.empty()) break;
-      }
-      const std::optional<double> y = number_of(word);
-      if (!y) f.fail("\"" + word + "\" is no count");
-      sink.add(*start + sink.count() * *step, *y);
-      if (ended) break;
+    if (rt::blank_line(line)) continue;
+    if (per_line != 0 && last_count < per_line)
+      f.fail_at(last_line, "the line holds " + std::to_string(last_count) + " counts, not the " + std::to_string(per_line) +
+                               " of the first line of the scan, and is not its last");
+    const int32_t before = sink.count();
+    // counts separated by commas; the closing "/" may follow the last count
+    // without a separator
+    std::string t = rt::trim(rt::clean_line(line));
+    const size_t slash = t.find('/');
+    if (slash != std::string::npos) {
+      if (!rt::trim(t.substr(slash + 1)).empty()) f.fail("values after the closing \"/\"");
+      t.erase(slash);
+      ended = true;
     }
+    if (decimal_comma_among_separators(t))
+      f.fail("a comma between two digits where the counts are separated by a comma and a blank (a decimal comma?)");
+    std::vector<std::string> fields(1);
+    for (const char c : t) {
+      if (c == ',')
+        fields.emplace_back();
+      else
+        fields.back() += c;
+    }
+    if (fields.size() > 1 && rt::trim(fields.back()).empty() && !ended) fields.pop_back();
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const std::string word = rt::trim(rt::adjustl(fields[k]));
+      if (word.empty() && ended && k + 1 == fields.size() && k > 0) break;  // "11,/"
+      const std::optional<double> y = number_of(word);
+      if (!y) f.fail("count " + std::to_string(k + 1) + " of the line (\"" + word.substr(0, 40) + "\") is not a number");
+      sink.add(*start + sink.count() * *step, *y);
+    }
+    last_count = sink.count() - before;
+    last_line = f.line_number();
+    if (per_line == 0) per_line = last_count;
+    if (last_count > per_line)
+      f.fail("the line holds " + std::to_string(last_count) + " counts, more than the " + std::to_string(per_line) +
+             " of the first line of the scan");
+  }
+  if (!ended) f.fail("the scan ends without its closing \"/\"");
+  // The declared range tells the count: a lost or split count would move
+  // every point after it.
+  if (end) {
+    const double span = std::floor((*end - *start) / *step + 0.5);
+    if (span >= 0 && span < 2147483647.0 && static_cast<int64_t>(span) + 1 != sink.count())
+      f.fail("the scan holds " + std::to_string(sink.count()) + " counts, the " + std::to_string(static_cast<int64_t>(span) + 1) +
+             " of DataAngleRange and ScanStepSize expected");
   }
 }
 
@@ -511,7 +629,7 @@ void read_udf(Data_File& f, Point_Sink& sink) {
 void read_jcp(Data_File& f, Point_Sink& sink) {
   std::string line;
   std::optional<double> first, last, npoints;
-  double yfactor = 1.0;
+  double xfactor = 1.0, yfactor = 1.0;
   while (true) {
     if (!f.next(line)) f.fail("no ##XYDATA= line");
     const std::string t = rt::upper(rt::trim(rt::adjustl(line)));
@@ -523,6 +641,7 @@ void read_jcp(Data_File& f, Point_Sink& sink) {
     if (t.rfind("##LASTX=", 0) == 0) last = key_value(t);
     if (t.rfind("##NPOINTS=", 0) == 0) npoints = key_value(t);
     if (t.rfind("##YFACTOR=", 0) == 0) yfactor = key_value(t).value_or(1.0);
+    if (t.rfind("##XFACTOR=", 0) == 0) xfactor = key_value(t).value_or(1.0);
   }
   if (!first || !last || !npoints || *npoints < 2 || *npoints > 2147483647.0 || !(*last > *first))
     f.fail("the header needs ##FIRSTX, a larger ##LASTX and ##NPOINTS of at least 2");
@@ -533,12 +652,23 @@ void read_jcp(Data_File& f, Point_Sink& sink) {
     if (!f.next(line)) f.fail("the data end after " + std::to_string(sink.count()) + " of " + std::to_string(n) + " points");
     const std::string t = rt::trim(rt::adjustl(line));
     if (t.rfind("##", 0) == 0) f.fail("the data end after " + std::to_string(sink.count()) + " of " + std::to_string(n) + " points");
-    const std::vector<std::string> w = words_of(t);
-    for (size_t k = 0; k < w.size(); ++k) {
-      const std::optional<double> v = number_of(w[k]);
-      if (!v) f.fail("\"" + w[k] + "\" is no number (compressed data are not read)");
-      if (k > 0 && sink.count() < n) sink.add(*first + sink.count() * step, *v * yfactor);
-    }
+    if (rt::blank_line(t)) continue;
+    std::vector<float> v;
+    const rt::Line_Read r = rt::read_line_all(t, v);
+    if (!r.ok())
+      f.fail("the line is not an abscissa and its ordinates: " + r.what() +
+             (r.fault == rt::Line_Fault::Not_A_Number ? " (compressed data are not read)" : ""));
+    if (v.size() < 2) f.fail("the line holds no ordinate after its abscissa");
+    // The abscissa of the line is that of its first ordinate: an ordinate
+    // lost or split on a line before moves it.
+    const double expected = *first + sink.count() * step;
+    if (std::fabs(v[0] * xfactor - expected) > 0.5 * step)
+      f.fail("the line's abscissa " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", v[0]))) + " is not that of point " +
+             std::to_string(sink.count() + 1) + " (" + rt::trim(rt::adjustl(rt::write_string("(G14.6)", expected))) +
+             "): an ordinate before it was lost or split");
+    if (sink.count() + static_cast<int64_t>(v.size()) - 1 > n)
+      f.fail("more ordinates than the " + std::to_string(n) + " of ##NPOINTS");
+    for (size_t k = 1; k < v.size(); ++k) sink.add(*first + sink.count() * step, v[k] * yfactor);
   }
 }
 
@@ -565,7 +695,7 @@ int32_t thin_points(int32_t n, int32_t count, int32_t ste) {
 
 // The shared end of every layout: scaling, variances, thinning, the checks
 // of the abscissae and the pattern's range and statistics.
-void finish_pattern(Data_File& f, int32_t count) {
+void finish_pattern(Data_File& f, int32_t count, std::vector<int> lines_of_points) {
   const int32_t n = f.pattern();
   auto& P = POINT_ARRAYS;
   auto& S = PATTERN_SETTINGS;
@@ -577,12 +707,16 @@ void finish_pattern(Data_File& f, int32_t count) {
     P.Y(i, n) = static_cast<float>(c * y);
     P.VAR(i, n) = static_cast<float>(std::max(c * c * var, static_cast<double>(std::numeric_limits<float>::min())));
   }
-  if (S.Ste(n) > 1) count = thin_points(n, count, S.Ste(n));
+  if (S.Ste(n) > 1) {
+    count = thin_points(n, count, S.Ste(n));
+    lines_of_points.clear();  // an averaged point has no line of its own
+  }
   if (count < 2) f.fail("fewer than two points after the reduction by Ste");
   double ymax = P.Y(1, n);
   for (int32_t i = 2; i <= count; ++i) {
     if (!(P.TXV(i, n) > P.TXV(i - 1, n)))
-      f.fail("the abscissa of point " + std::to_string(i) + " does not increase");
+      f.fail_at(lines_of_points.empty() ? f.line_number() : lines_of_points[static_cast<size_t>(i - 1)],
+                "the abscissa of point " + std::to_string(i) + " does not increase");
     ymax = std::max<double>(ymax, P.Y(i, n));
   }
   const double first = P.TXV(1, n), last = P.TXV(count, n);
@@ -630,7 +764,9 @@ void READ_PATTERN(int32_t pattern) {
     f.fail("data format not available (Ins = " + std::to_string(ins) + ")");
   }
   rt::close(Data_File_Unit);
-  finish_pattern(f, sink.count());
+  std::vector<int> lines;
+  for (int32_t i = 1; i <= sink.count(); ++i) lines.push_back(sink.line_of(i));
+  finish_pattern(f, sink.count(), std::move(lines));
 }
 
 }  // namespace brovenix

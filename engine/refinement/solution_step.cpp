@@ -27,11 +27,14 @@ void LINEAR_RESTRAINTS(float chi2) {
     // switched off by its temperature condition when the run's conditions were listed
     if (WRITE_OUT_MOD.LINREST_NOT_APPLIED(k) != 0) continue;
     float target = s.LinRestr_Target(k);
-    if (target > 1000000.0f) target = r.VALX(static_cast<int32_t>(std::lround(target - 1000000.0f)));
-    const int32_t terms = s.LinRestr_NCoeff(k);
+    // (the reader keeps every parameter number within the arrays; one set
+    // otherwise counts for nothing rather than read outside them)
+    const auto value_of = [&](int32_t n) { return n >= 1 && n <= RUN_ARRAYS.MaxPARAM ? r.VALX(n) : 0.0f; };
+    if (target > 1000000.0f && target < 2000000.0f)
+      target = value_of(static_cast<int32_t>(std::lround(target - 1000000.0f)));
+    const int32_t terms = std::clamp(s.LinRestr_NCoeff(k), 0, 10);
     float value = 0.0f;
-    for (int32_t j = 1; j <= terms; ++j)
-      if (s.LinRestr_ParNum(j, k) != 0) value += s.LinRestr_Coeff(j, k) * r.VALX(s.LinRestr_ParNum(j, k));
+    for (int32_t j = 1; j <= terms; ++j) value += s.LinRestr_Coeff(j, k) * value_of(s.LinRestr_ParNum(j, k));
     s.LinRestr_Calc(k) = value;
     const float sigma = s.LinRestr_Sigma(k);
     const float w = chi2 / (sigma * sigma);

@@ -186,21 +186,21 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
   };
   const std::vector<Case> cases = {
       {"cut.dat", "! title\n 10 0.5 12\n 1 2 3\n", 0, "Error reading the data file cut.dat, line 3: the file ends after 3 of 5 intensities"},
-      {"word.dat", " 10 0.5 12\n 1 2 x3 4\n", 0, "Error reading the data file word.dat, line 2: \"x3\" is no intensity"},
+      {"word.dat", " 10 0.5 12\n 1 2 x3 4\n", 0, "Error reading the data file word.dat, line 2: the line is not a line of numbers: value 3 (\"x3\") is not a number"},
       {"range.dat", " 10 0 12\n 1\n", 0, "Error reading the data file range.dat, line 1: the step must be positive and Thmax not below Thmin"},
       {"norange.dat", "! only a title\n", 0, "Error reading the data file norange.dat, line 1: the file ends before the line Thmin Step Thmax"},
       {"big.dat", " 0 0.01 100\n 1 2 3\n", 0, "Error reading the data file big.dat, line 1: more than 40 points (10001); raise MaxPOINT in brovenix.dim"},
       {"down.dat", "1\n2\n3\n4\n5\n6\n 20 1\n 19 2\n", 10, "Error reading the data file down.dat, line 8: the abscissa of point 2 does not increase"},
       {"short.dat", "1\n2\n3\n", 10, "Error reading the data file short.dat, line 3: the file ends within its six header lines"},
       {"one.dat", "1\n2\n3\n4\n5\n6\n 20 1\n", 10, "Error reading the data file one.dat, line 7: fewer than two points"},
-      {"nan.dat", "1\n2\n3\n4\n5\n6\n 20 nan\n 21 1\n", 10, "Error reading the data file nan.dat, line 7: a value that is not a finite number"},
+      {"nan.dat", "1\n2\n3\n4\n5\n6\n 20 nan\n 21 1\n", 10, "Error reading the data file nan.dat, line 7: the line is not a point of the layout x y [sigma]: value 2 (\"nan\") is not a finite number"},
       {"nobank.gsa", "title\n# no bank\n", 12, "Error reading the data file nobank.gsa, line 2: no BANK line"},
       {"cutbank.gsa", "title\nBANK 1 12 2 CONST 1000 5 0 0 STD\n 1   100 1   110\n", 12,
-       "Error reading the data file cutbank.gsa, line 3: the bank ends after 2 of 12 points"},
+       "Error reading the data file cutbank.gsa, line 3: the line holds 2 of the 10 STD fields of its layout, and the bank has 12 points to come"},
       {"ralf.gsa", "title\nBANK 1 12 2 RALF 1000 5 0 0 ALT\n", 12, "Error reading the data file ralf.gsa, line 2: bin type RALF is not read by this engine"},
       {"nocount.uxd", "_START=10\n_STEPSIZE=0.1\n", 9, "Error reading the data file nocount.uxd, line 2: no _COUNT or _2THETACOUNTS data block"},
       {"nostep.uxd", "_START=10\n_COUNT\n 1 2 3\n", 9, "Error reading the data file nostep.uxd, line 2: a _COUNT block needs _START and a positive _STEPSIZE"},
-      {"bad.uxd", "_START=10\n_STEPSIZE=0.1\n_COUNT\n 1 2 x 3\n", 9, "Error reading the data file bad.uxd, line 4: \"x\" is no count"},
+      {"bad.uxd", "_START=10\n_STEPSIZE=0.1\n_COUNT\n 1 2 x 3\n", 9, "Error reading the data file bad.uxd, line 4: the line is not a line of numbers: value 3 (\"x\") is not a number"},
       {"omega.xrdml", "<dataPoints><positions axis=\"Omega\"><startPosition>1</startPosition><endPosition>2</endPosition></positions><counts>1 2</counts></dataPoints>\n",
        0, "Error reading the data file omega.xrdml, line 1: no 2Theta <positions> element"},
       {"list.xrdml", "<dataPoints><positions axis=\"2Theta\"><listPositions>1 2 3</listPositions></positions><intensities>1 2</intensities></dataPoints>\n",
@@ -209,7 +209,7 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
        "Error reading the data file cut.xrdml, line 1: no <dataPoints> element"},
       {"noraw.udf", "DataAngleRange, 1, 2,/\n", 0, "Error reading the data file noraw.udf, line 1: no RawScan line"},
       {"packed.jcp", "##FIRSTX=1\n##LASTX=2\n##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n1 A2j3\n", 0,
-       "Error reading the data file packed.jcp, line 5: \"A2j3\" is no number (compressed data are not read)"},
+       "Error reading the data file packed.jcp, line 5: the line is not an abscissa and its ordinates: value 2 (\"A2j3\") is not a number (compressed data are not read)"},
       {"short.jcp", "##FIRSTX=1\n##LASTX=2\n##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n1 5 6\n##END=\n", 0,
        "Error reading the data file short.jcp, line 6: the data end after 2 of 3 points"},
       // Intensities beyond Thmax on the last line or after it.
@@ -219,7 +219,7 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
        "Error reading the data file after.dat, line 5: more intensities than the 3 that Thmin, Step and Thmax announce"},
       // A line of separators alone within the data.
       {"sep.csv", "2theta,counts\n5,12\n,\n6,13\n", 0,
-       "Error reading the data file sep.csv, line 3: a data line needs the abscissa and the intensity"},
+       "Error reading the data file sep.csv, line 3: the line holds 1 field, not the abscissa, the intensity and maybe its sigma"},
       {"other.dat", " 10 0.5 12\n", 3, "Error reading the data file other.dat: data format not available (Ins = 3)"},
       {"data.acq", "x\n", 0, "Error reading the data file data.acq: data format not available (.acq)"},
   };
@@ -254,7 +254,7 @@ TEST_F(Pattern_Reader, UxdPairBlockEndsAtTheNextKeyLine) {
   Write_File("single.uxd", "_2THETACOUNTS\n 10.00 5\n 10.05\n");
   EXPECT_EQ(Read("single.uxd", 0), 1);
   EXPECT_EQ(Lines_Of(console_).at(0),
-            " => Error reading the data file single.uxd, line 3: a _2THETACOUNTS line needs a 2-theta and a count");
+            " => Error reading the data file single.uxd, line 3: the line is not a _2THETACOUNTS line of a 2-theta and a count: the line holds 1 number, not the 2 of its layout");
 }
 
 TEST_F(Pattern_Reader, BinaryAndEmptyFilesAreRefusedByEveryLayout) {
@@ -310,6 +310,111 @@ TEST_F(Pattern_Reader, APointBeyondMaxPointIsNeverWritten) {
   EXPECT_EQ(Read("long.dat", 10), 1);
   EXPECT_EQ(Lines_Of(console_).at(0),
             " => Error reading the data file long.dat, line 47: more than 40 points (41); raise MaxPOINT in brovenix.dim");
+}
+
+// Every layout x the damaged lines: a decimal comma, a "/" line, a line of a
+// tab alone, a letter inside a number, a lost value and an extra column.
+// Each damaged copy is refused naming its file and the damaged line, or (a
+// blank line where the layout skips blank lines) read as the intact file.
+TEST_F(Pattern_Reader, EveryLayoutRefusesItsDamagedLinesByTheirNumber) {
+  struct Layout {
+    std::string file;
+    int32_t ins;
+    std::vector<std::string> lines;  // the intact file
+    size_t at;                       // the 1-based line damaged
+  };
+  const std::string std_line = " 1   100 1   110 2   240 1   130 1   140 1   150 1   160 1   170 1   180 1   190";
+  const std::vector<Layout> layouts = {
+      {"hurt_free.dat", 0, {"! title", " 10 0.5 12", " 1 2 3", " 4 5"}, 3},
+      {"hurt_xy.dat", 10, {"h1", "h2", "h3", "h4", "h5", "h6", " 20.0 10 2", " 20.1 20 3", " 20.2 30 4"}, 8},
+      {"hurt_spread.csv", 0, {"2theta,counts", "5.0,12", "5.5,16", "6.0,25"}, 3},
+      {"hurt_bank.gsa", 12, {"title", "BANK 1 12 2 CONST 1000 5 0 0 STD", std_line, " 1   200 1   210"}, 3},
+      {"hurt_esd.gsa", 12,
+       {"title", "BANK 1 7 2 CONST 1000 5 0 0 ESD", "      50       1      51       1      52       1      53       1      54       1",
+        "      55       1      56       1"},
+       3},
+      {"hurt_counts.uxd", 9, {"_START=10", "_STEPSIZE=0.1", "_COUNT", " 1 2 3", " 4 5 6"}, 4},
+      {"hurt_pairs.uxd", 9, {"_2THETACOUNTS", " 10.00 5", " 10.05 6", " 10.10 7"}, 3},
+      {"hurt_scan.udf", 0,
+       {"DataAngleRange, 20.0, 20.35,/", "ScanStepSize, 0.05,/", "RawScan", " 10,   12,   15,", " 22,   14,   11,", "  9,    8/"},
+       5},
+      {"hurt_scan.jcp", 0, {"##FIRSTX=15.0", "##LASTX=15.6", "##NPOINTS=7", "##XYDATA=(X++(Y..Y))", "15.0 100 110 120 130", "15.4 140 150 160", "##END="}, 5},
+  };
+  enum class Damage { Comma, Slash, Tab, Letter, Lost, Extra };
+  struct Case {
+    std::string file;
+    Damage damage;
+    std::string line;  // the damaged line (or the one put before the line at)
+    int expected;      // the line named, 0: read as the intact file
+  };
+  const std::vector<Case> cases = {
+      {"hurt_free.dat", Damage::Comma, " 1,5 2 3", 3},         {"hurt_free.dat", Damage::Slash, "/", 3},
+      {"hurt_free.dat", Damage::Tab, "\t", 0},                 {"hurt_free.dat", Damage::Letter, " 1 2 3x", 3},
+      {"hurt_free.dat", Damage::Lost, " 1 2", 4},              {"hurt_free.dat", Damage::Extra, " 1 2 3 9", 4},
+      {"hurt_xy.dat", Damage::Comma, " 20,1 20 3", 8},         {"hurt_xy.dat", Damage::Slash, "/", 8},
+      {"hurt_xy.dat", Damage::Tab, "\t", 0},                   {"hurt_xy.dat", Damage::Letter, " 20.1 2o 3", 8},
+      {"hurt_xy.dat", Damage::Lost, " 20.1", 8},               {"hurt_xy.dat", Damage::Extra, " 20.1 20 3 7", 8},
+      {"hurt_spread.csv", Damage::Comma, "551,09, 4366,0", 3}, {"hurt_spread.csv", Damage::Slash, "/", 3},
+      {"hurt_spread.csv", Damage::Tab, "\t", 0},               {"hurt_spread.csv", Damage::Letter, "5.5,1x6", 3},
+      {"hurt_spread.csv", Damage::Lost, "5.5", 3},             {"hurt_spread.csv", Damage::Extra, "5.5,16,4,8", 3},
+      // the decimal comma of a file without blanks: 5,5,16 reads as x 5 after 5.0
+      {"hurt_spread.csv", Damage::Comma, "5,5,16", 3},
+      {"hurt_bank.gsa", Damage::Comma, std_line.substr(0, 8) + " 1 10,05" + std_line.substr(16), 3},
+      {"hurt_bank.gsa", Damage::Slash, "/", 3},                {"hurt_bank.gsa", Damage::Tab, "\t", 3},
+      {"hurt_bank.gsa", Damage::Letter, " 1   1x0" + std_line.substr(8), 3},
+      {"hurt_bank.gsa", Damage::Lost, std_line.substr(0, 72), 3},
+      {"hurt_esd.gsa", Damage::Tab, "\t", 3},
+      {"hurt_esd.gsa", Damage::Comma, "      50       1     5,1       1      52       1      53       1      54       1", 3},
+      {"hurt_counts.uxd", Damage::Comma, " 1 2,5 3", 4},       {"hurt_counts.uxd", Damage::Slash, "/", 4},
+      {"hurt_counts.uxd", Damage::Tab, "\t", 0},               {"hurt_counts.uxd", Damage::Letter, " 1 2 3o", 4},
+      {"hurt_pairs.uxd", Damage::Comma, " 10,05 6", 3},        {"hurt_pairs.uxd", Damage::Slash, "/", 3},
+      {"hurt_pairs.uxd", Damage::Tab, "\t", 0},                {"hurt_pairs.uxd", Damage::Lost, " 10.05", 3},
+      {"hurt_pairs.uxd", Damage::Extra, " 10.05 6 8", 3},
+      {"hurt_scan.udf", Damage::Comma, " 22,5,   14,   11,", 5}, {"hurt_scan.udf", Damage::Slash, "/", 5},
+      {"hurt_scan.udf", Damage::Tab, "\t", 0},                 {"hurt_scan.udf", Damage::Extra, " 22,   14,   11,   16,", 5},
+      {"hurt_scan.udf", Damage::Letter, " 22,   1x4,   11,", 5},
+      // a line shorter than the first, not the last
+      {"hurt_scan.udf", Damage::Lost, " 22,   11,", 5},
+      {"hurt_scan.jcp", Damage::Comma, "15.0 100 11,8 120 130", 5}, {"hurt_scan.jcp", Damage::Slash, "/", 5},
+      {"hurt_scan.jcp", Damage::Tab, "\t", 0},                 {"hurt_scan.jcp", Damage::Letter, "15.0 100 1l0 120 130", 5},
+      // the next line's abscissa is no longer that of its first ordinate
+      {"hurt_scan.jcp", Damage::Lost, "15.0 100 110 120", 6},  {"hurt_scan.jcp", Damage::Extra, "15.0 100 110 120 130 135", 6},
+  };
+  for (const Case& c : cases) {
+    const Layout& l = *std::find_if(layouts.begin(), layouts.end(), [&](const Layout& x) { return x.file == c.file; });
+    std::string intact, damaged;
+    for (size_t k = 1; k <= l.lines.size(); ++k) {
+      intact += l.lines[k - 1] + "\n";
+      const bool inserted = c.damage == Damage::Slash || c.damage == Damage::Tab;
+      if (k == l.at) damaged += c.line + "\n";
+      if (k != l.at || inserted) damaged += l.lines[k - 1] + "\n";
+    }
+    SCOPED_TRACE(c.file + ": " + c.line);
+    const auto read = [&](const std::string& text, std::string& console) {
+      Write_File(c.file, text);
+      const int status = Read(c.file, l.ins);
+      console = console_;
+      return status;
+    };
+    std::string console;
+    ASSERT_EQ(read(intact, console), -1) << console;
+    std::vector<std::array<float, 3>> points;
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(1); ++i)
+      points.push_back({POINT_ARRAYS.TXV(i, 1), POINT_ARRAYS.Y(i, 1), POINT_ARRAYS.VAR(i, 1)});
+    const int status = read(damaged, console);
+    if (c.expected == 0) {
+      EXPECT_EQ(status, -1) << console;
+      std::vector<std::array<float, 3>> again;
+      for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(1); ++i)
+        again.push_back({POINT_ARRAYS.TXV(i, 1), POINT_ARRAYS.Y(i, 1), POINT_ARRAYS.VAR(i, 1)});
+      EXPECT_EQ(again, points);
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(console.find(" => Error reading the data file " + c.file + ", line " + std::to_string(c.expected) + ": "),
+                std::string::npos)
+          << console;
+    }
+  }
 }
 
 }  // namespace
