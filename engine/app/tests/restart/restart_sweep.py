@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""The restart sweep: every example job, and a profile-matching variant of
+each powder example, run twice, the second run from the control file and
+the files the first wrote.
+
+    restart_sweep.py <brovenix> <brovenix home> <source folder> <build folder> [<example> ...]
+
+Both runs must end with exit 0, without a sanitizer report, and the second
+must start where the first ended: its first chi-square lies no more than
+5 % (and 0.02) above the first run's last one (a profile-matching run may
+start lower, its intensities extracted again from the values the first
+run ended with). (A Monte Carlo or annealing search starts
+afresh from random configurations and a simulation has no chi-square: for
+them both runs ending well is the check.) The profile-matching variant is
+the example with every phase of Jbt 0 set to Jbt 2; the first run writes the
+phase's .hkl file and rewrites the control file with Irf 2, and the second
+reads that file.
+
+One line per job; exit 1 when a job fails. Generated data files (sic-zn)
+come from <build folder>/examples/<example>; an example whose data is not
+there is skipped, and under CI a failure.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RUN_SECONDS = 600
+SANITIZER = re.compile(r"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
+CHI2 = re.compile(r"=> R-Factors:.*Chi2:\s*([0-9.]+)")
+# searches and simulations: no refinement to continue
+NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim", "catio3-bvs", "fe2o3-bvs"}
+# Powder examples whose profile-matching variant is no sound job by the
+# change of Jbt alone: the phase scales (sic-zn) or the atoms that a
+# magnetic phase shares with its nuclear phase (mn-af ...) keep refinement
+# codes, and profile matching leaves those parameters without any effect on
+# the pattern (holes in the normal matrix, or a divergence).
+NO_PROFILE_MATCHING = {"sic-zn", "mn-af", "mn-af-basis", "mn-af-msg"}
+
+
+def run(engine, home, folder, code):
+    env = dict(os.environ, BROVENIX=home)
+    with open(os.path.join(folder, "run.log"), "ab") as log:
+        p = subprocess.run([engine, code], cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, env=env, timeout=RUN_SECONDS)
+        log.write(p.stdout)
+    text = p.stdout.decode("latin-1")
+    return p.returncode, text, [float(x) for x in CHI2.findall(text)]
+
+
+def profile_matching(pcr):
+    """The control text with every phase of Jbt 0 made a profile-matching phase; None when none."""
+    lines = pcr.split("\n")
+    changed = False
+    for i, line in enumerate(lines[:-1]):
+        if not line.startswith("!Nat Dis Ang"):
+            continue
+        words = lines[i + 1].split()
+        if len(words) > 6 and words[6] == "0":
+            # the seventh item in its own columns, the rest of the line as it was
+            spans = [m.span() for m in re.finditer(r"\S+", lines[i + 1])]
+            a, b = spans[6]
+            lines[i + 1] = lines[i + 1][:a] + "2".rjust(b - a) + lines[i + 1][b:]
+            changed = True
+    return "\n".join(lines) if changed else None
+
+
+def job(engine, home, folder, code, check_chi2):
+    """'' when the two runs are sound, else what is wrong."""
+    rc1, text1, chi1 = run(engine, home, folder, code)
+    if rc1 != 0 or SANITIZER.search(text1):
+        return f"run 1 ended with {rc1}" + (" and a sanitizer report" if SANITIZER.search(text1) else "")
+    rc2, text2, chi2 = run(engine, home, folder, code)
+    if rc2 != 0 or SANITIZER.search(text2):
+        tail = " | ".join(text2.strip().splitlines()[-3:])
+        return f"run 2 ended with {rc2}: {tail}"
+    if check_chi2 and chi1 and chi2 and chi2[0] - chi1[-1] > max(0.05 * chi1[-1], 0.02):
+        return f"run 2 starts at chi2 {chi2[0]}, run 1 ended at {chi1[-1]}"
+    return ""
+
+
+def main():
+    engine, home, source, build = (os.path.abspath(a) for a in sys.argv[1:5])
+    wanted = sys.argv[5:]
+    examples = os.path.join(source, "examples")
+    failed = skipped = 0
+    scratch = tempfile.mkdtemp(prefix="restart-sweep.")
+    for name in sorted(os.listdir(examples)):
+        src = os.path.join(examples, name)
+        code = name.replace("-", "_")
+        if not os.path.isfile(os.path.join(src, code + ".pcr")) or (wanted and name not in wanted):
+            continue
+        generated = os.path.join(build, "examples", name)
+        pcr = open(os.path.join(src, code + ".pcr"), encoding="latin-1").read()
+        variants = [("", pcr)]
+        powder = (not os.path.exists(os.path.join(src, code + ".int")) and name not in NO_CHI2_CHECK and
+                  name not in NO_PROFILE_MATCHING)
+        pm = profile_matching(pcr) if powder else None
+        if pm is not None:
+            variants.append(("profile matching", pm))
+        for label, text in variants:
+            folder = os.path.join(scratch, name + ("-pm" if label else ""))
+            shutil.copytree(src, folder)
+            if os.path.isdir(generated):
+                for f in os.listdir(generated):
+                    if os.path.isfile(os.path.join(generated, f)) and f.endswith(".dat"):
+                        shutil.copy(os.path.join(generated, f), folder)
+            needs_generated = os.path.exists(os.path.join(source, "scripts", "generate.d", name + "-data"))
+            if needs_generated and not os.path.exists(os.path.join(folder, code + ".dat")):
+                print(f"{name}: no data file (run scripts/generate.d first): skipped")
+                skipped += 1
+                continue
+            with open(os.path.join(folder, code + ".pcr"), "w", encoding="latin-1") as f:
+                f.write(text)
+            what = job(engine, home, folder, code, name not in NO_CHI2_CHECK)
+            shown = name + (f" ({label})" if label else "")
+            print(f"{shown}: {'ok' if not what else 'FAILED: ' + what}")
+            failed += bool(what)
+    if failed:
+        print(f"The runs are kept in {scratch}")
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)
+    if skipped and os.environ.get("CI") == "true":
+        return 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
