@@ -193,7 +193,7 @@ bool read_displacement_group(const Atom_Reader& r, std::string_view code_mask) {
   if (code_mask.size() == 6)
     return Read_Items(code_mask, code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18));
   float unused = 0.0f;  // the seventh code of a seven-item code line is not taken
-  return Read_Items(code_mask, code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused);
+  return Read_Items_Short(code_mask, code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused);
 }
 
 // k pairs of form-factor lines into slots 19 on.
@@ -201,10 +201,10 @@ bool read_form_factor_pairs(const Atom_Reader& r, int32_t k) {
   const int32_t a = r.atom;
   for (int32_t i = 0; i < k; ++i) {
     const int32_t s = 19 + 7 * i;
-    if (!Read_Items("fffffff", value(a, s), value(a, s + 1), value(a, s + 2), value(a, s + 3), value(a, s + 4),
+    if (!Read_Items_Short("fffffff", value(a, s), value(a, s + 1), value(a, s + 2), value(a, s + 3), value(a, s + 4),
                     value(a, s + 5), value(a, s + 6)))
       return false;
-    if (!Read_Items("fffffff", code(a, s), code(a, s + 1), code(a, s + 2), code(a, s + 3), code(a, s + 4),
+    if (!Read_Items_Short("fffffff", code(a, s), code(a, s + 1), code(a, s + 2), code(a, s + 3), code(a, s + 4),
                     code(a, s + 5), code(a, s + 6)))
       return false;
   }
@@ -299,7 +299,7 @@ bool read_orbital_block(const Atom_Reader& r) {
   at.ORBITAL_INDEX(r.atom) = n;
   Orbital_Record& o = at.ORBITAL_RECORD(n);
   auto& k = o.Integers;
-  if (!Read_Items("iiiiii", k(1), k(2), k(3), k(4), k(5), k(6))) return false;
+  if (!Read_Items_Short("iiiiii", k(1), k(2), k(3), k(4), k(5), k(6))) return false;
   const zorl::Line_Reader_State_Type before = zorl::Line_Reader_State;
   std::string line;
   if (Read_Items_Line("ffff", line)) {
@@ -469,7 +469,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
     float unused[5] = {};
     if (UNNUMBERED_LABEL(at.ATOM_LABEL(a))) {
       at.N_t(a) = static_cast<int32_t>(std::lround(value(a, 6)));
-      if (!Read_Items("ffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0])) return false;
+      if (!Read_Items_Short("ffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0])) return false;
       const int32_t n = at.N_t(a);
       if (n == 2 && !read_displacement_group(r, "ffffff")) return false;
       if (n == 4 || n == 5 || n == -4 || n == -5) {
@@ -506,14 +506,14 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       }
       at.Vek(a) = at.Vek(head);
       at.Mag(a) = at.Mag(head);
-      if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0], unused[1],
+      if (!Read_Items_Short("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0], unused[1],
                       unused[2]))
         return false;
-      if (!Read_Items("ffffffff", value(a, 9), value(a, 10), value(a, 11), unused[0], unused[1], unused[2], unused[3],
+      if (!Read_Items_Short("ffffffff", value(a, 9), value(a, 10), value(a, 11), unused[0], unused[1], unused[2], unused[3],
                       unused[4]))
         return false;
       if (!check_internal_lengths(r)) return false;
-      if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), unused[0], unused[1], unused[2], unused[3]))
+      if (!Read_Items_Short("fffffff", code(a, 9), code(a, 10), code(a, 11), unused[0], unused[1], unused[2], unused[3]))
         return false;
     }
     if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
@@ -623,7 +623,7 @@ bool read_atoms_ssg(Atom_Reader& r, int32_t nat, int32_t offset) {
       if (!read_worded("effffff", value(a, 13), value(a, 14), value(a, 15), value(a, 16), value(a, 17), value(a, 18)))
         return false;
       float unused = 0.0f;  // the seventh code of the code line is not taken
-      if (!Read_Items("fffffff", code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused))
+      if (!Read_Items_Short("fffffff", code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused))
         return false;
       check_betas(r);
     }

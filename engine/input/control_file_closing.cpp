@@ -166,7 +166,7 @@ bool read_run_kind_lines() {
       s.Accept = std::fabs(s.Accept);
       if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
       if (!search_cycles_bounded("NCyclM", s.NCyclM)) return false;
-      if (!Read_Items("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
+      if (!Read_Items_Short("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
       if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2) {
         auto& v = s.Real_Imag_Switch;
         if (!Read_Items("iiiiiiiiiiii", v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12)))
@@ -216,9 +216,16 @@ bool read_linear_restraints() {
     s.LinRestr_NCoeff(r) = terms;
     float c[10] = {};
     int32_t n[10] = {};
-    if (!Read_Items("fifififififififififi", c[0], n[0], c[1], n[1], c[2], n[2], c[3], n[3], c[4], n[4], c[5], n[5], c[6],
+    if (!Read_Items_Short("fifififififififififi", c[0], n[0], c[1], n[1], c[2], n[2], c[3], n[3], c[4], n[4], c[5], n[5], c[6],
                     n[6], c[7], n[7], c[8], n[8], c[9], n[9])) {
       restraint_error();
+      return false;
+    }
+    // the line holds a coefficient and a parameter number for every term
+    if (zorl::Line_Reader_State.items_found < 2 * terms) {
+      Fail({rt::write_string("(A,I3,A,I6,A,I3,A)", " Linear restraint#", r, ": line", zorl::Line_Reader_State.line_count,
+                             " holds", zorl::Line_Reader_State.items_found, " items,"),
+            rt::write_string("(A,I3,A)", "  not the coefficient and parameter number of each of its", terms, " terms")});
       return false;
     }
     // The parameter numbers index the refined-parameter arrays while

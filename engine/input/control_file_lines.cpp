@@ -1,6 +1,8 @@
 // Line access of the control-file reader on unit 1.
 #include "engine/input/control_file_lines.h"
 
+#include <algorithm>
+
 #include "runtime/units.h"
 
 namespace brovenix::pcr {
@@ -21,6 +23,23 @@ bool Read_Items_Line(std::string_view mask, std::string& line) {
   const int32_t echo = Control_Reader_State.debug_unit;
   zorl::Read_Line_Items(Control_Unit, line, mask, Last_Item_Format, echo > 0 ? std::optional<int32_t>(echo) : std::nullopt);
   return !failed();
+}
+
+size_t Required_Items(std::string_view mask, size_t items) {
+  size_t n = std::min(mask.size(), items);
+  while (n > 0 && mask[n - 1] != 'i' && mask[n - 1] != 'I' && mask[n - 1] != 'f' && mask[n - 1] != 'F') --n;
+  return n;
+}
+
+bool Items_Present(std::string_view mask, size_t items, const std::string& line) {
+  const size_t required = Required_Items(mask, items);
+  const int32_t found = zorl::Line_Reader_State.items_found;
+  if (found < 0 || static_cast<size_t>(found) >= required) return true;
+  Fail({" Error reading line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": it holds " +
+            std::to_string(found) + (found == 1 ? " item" : " items") + ", its layout " + std::to_string(required) +
+            ": item " + std::to_string(found + 1) + " is missing",
+        " " + rt::trim(line)});
+  return false;
 }
 
 bool Refuse_Not_Finite(const std::string& line) {

@@ -61,11 +61,37 @@ bool Finite_Items(const std::string& line, const A&... items) {
   return (finite(items) && ...) || Refuse_Not_Finite(line);
 }
 
+// The items a line must hold: every item read, up to the last number
+// (words after the numbers may be left out: they move no number). A line that
+// lost a number would be read with the later values moved left and a 0 at the
+// end.
+size_t Required_Items(std::string_view mask, size_t items);
+// Fails when the line just scanned holds fewer items than required.
+bool Items_Present(std::string_view mask, size_t items, const std::string& line);
+
+// The lines whose trailing items a user may leave out (they keep 0 or
+// blank): Read_Items_Short reads them as given.
+template <class... A>
+bool Read_Items_Short(std::string_view mask, A&&... items);
+
 template <class... A>
 bool Read_Items(std::string_view mask, A&&... items) {
   std::string line;
   if (!Read_Items_Line(mask, line)) return false;
+  if (!Items_Present(mask, sizeof...(items), line)) return false;
   // The line reader checked the items; what it passed is read by the format it wrote.
+  if (rt::read_ios(line, Last_Item_Format, items...) != 0) {
+    Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ":",
+          " " + rt::trim(line)});
+    return false;
+  }
+  return Finite_Items(line, items...);
+}
+
+template <class... A>
+bool Read_Items_Short(std::string_view mask, A&&... items) {
+  std::string line;
+  if (!Read_Items_Line(mask, line)) return false;
   if (rt::read_ios(line, Last_Item_Format, items...) != 0) {
     Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ":",
           " " + rt::trim(line)});

@@ -133,7 +133,7 @@ bool read_amplitudes(int32_t ph, int32_t first, int32_t n, const char* added, bo
   for (int32_t j = 1; j <= n; ++j) {
     std::string name(14, ' ');
     float value = 0.0f, code = 0.0f;
-    if (!Read_Items("eff", rt::chars(name, 14), value, code)) {
+    if (!Read_Items_Short("eff", rt::chars(name, 14), value, code)) {
       add_message(added, j);
       return false;
     }

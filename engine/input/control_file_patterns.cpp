@@ -115,7 +115,7 @@ void Read_Wavelength_Lines() {
       continue;
     }
     float l1 = 0, l2 = 0, ratio = 0, cthm = 0, rpolarz = 0;
-    if (!Read_Items("ffffffffff", l1, l2, ratio, s.Bkpos(k), s.Wdt(k), cthm, s.muR(k), s.AsyLim(k), rpolarz, s.muR2(k)))
+    if (!Read_Items_Short("ffffffffff", l1, l2, ratio, s.Bkpos(k), s.Wdt(k), cthm, s.muR(k), s.AsyLim(k), rpolarz, s.muR2(k)))
       return;
     // A resolution file's own wavelengths, Cthm and Rpolarz win over the
     // control file's; the flags count only while the pattern names one.
@@ -226,9 +226,24 @@ void Read_Background_Lines() {
     // cycle recomputes that background from the refined heights and the
     // point routines differentiate it segment by segment.
     s.BKG_INTERPOLATED(k) = nba >= 2 && s.Nba_Sign(k) > 0;
+    // A point is its position, its height and (all points of the block or
+    // none, as the writer leaves them out when no height is refined) its
+    // code: a line that holds fewer items than the first has lost its height,
+    // and its code would be read as the height.
+    int32_t per_point = 0;
     if (points)
       for (int32_t i = 1; i <= nba; ++i) {
-        if (!Read_Items("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;
+        if (!Read_Items_Short("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;
+        const int32_t found = zorl::Line_Reader_State.items_found;
+        if (per_point == 0) per_point = found;
+        if (found < 2 || found != per_point) {
+          Fail({" Error reading line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": background point " +
+                    std::to_string(i) + " of pattern#" + Pattern_Tag(k) + " holds " + std::to_string(found) +
+                    (found == 1 ? " item" : " items") + ", the first point " + std::to_string(std::max(per_point, 2)) +
+                    " (position, height" + (per_point == 3 ? " and code)" : ")"),
+                " a value is missing"});
+          return;
+        }
         if (i > 1 && !background_point_in_order(k, i, s.Nba_Sign(k) < 0)) return;
         // Under the automatic numbering any multiplier refines its height
         // (the numbering gives it a number): the flag is the same for the
@@ -307,8 +322,15 @@ void Read_Scattering_Factor_Lines() {
         int32_t pairs = 0;
         while (pairs < 59) {
           float x = 0.0f, y = 0.0f;
-          if (!Read_Items("ff", x, y)) return;
+          // (the closing -100 may stand alone on its line)
+          if (!Read_Items_Short("ff", x, y)) return;
           if (std::fabs(x + 100.0f) <= 1.0e-4f) break;
+          if (zorl::Line_Reader_State.items_found < 2) {
+            Fail({" Error reading line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
+                      ": a pair of the scattering table holds 1 item: item 2 is missing",
+                  " (the table ends with a line -100)"});
+            return;
+          }
           ++pairs;
           s.ADD_SCATT_X(pairs, e, k) = x;
           s.ADD_SCATT_Y(pairs, e, k) = y;
@@ -351,7 +373,7 @@ bool comment_follows() {
 bool read_zero_line(int32_t k) {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Uni(k) != 1 || s.Npr(k) == 10)
-    return Read_Items("ffffffffi", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k),
+    return Read_Items_Short("ffffffffi", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k),
                       code(9, k), s.More(k));
   std::string line;
   if (!Next_Text_Line(line)) {
@@ -469,12 +491,12 @@ void Read_Instrument_Lines() {
     if (s.More(k) == 2 || s.More(k) == 3) {
       int32_t n = 0;
       float v[10] = {}, c[10] = {};
-      if (!Read_Items("iffffffffff", n, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9])) return;
+      if (!Read_Items_Short("iffffffffff", n, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9])) return;
       if (n > 10 || n < 0) {
         Fail({" Too many profiles contributing to background of pattern# " + Pattern_Tag(k)});
         return;
       }
-      if (!Read_Items("ffffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9])) return;
+      if (!Read_Items_Short("ffffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9])) return;
       s.BKG_PROFILE_COUNT(k) = n;
       for (int32_t i = 1; i <= n; ++i) {
         value(390 + i, k) = v[i - 1];

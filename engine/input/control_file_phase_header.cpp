@@ -277,7 +277,7 @@ bool read_single_pattern_lines(int32_t ph) {
 bool read_multi_pattern_lines(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   PHASE_PATTERN_PARAMETERS_Type& q = PP();
-  if (!Read_Items("iiiiiiifii", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
+  if (!Read_Items_Short("iiiiiiifii", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
                   p.ATZ(ph), p.Nvk(ph), p.More(ph)))
     return false;
   if (p.More(ph) != 0) {
@@ -286,7 +286,7 @@ bool read_multi_pattern_lines(int32_t ph) {
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
   }
   std::vector<int32_t> contributions(82, 0);
-  if (!Read_Items(std::string(82, 'i'), contributions)) return false;
+  if (!Read_Items_Short(std::string(82, 'i'), contributions)) return false;
   const int32_t npatt = std::min(RUN_ARRAYS.NPATT, Max_Patterns);
   for (int32_t k = 1; k <= npatt; ++k) {
     if (contributions[k - 1] != 0 && contributions[k - 1] != 1) {

@@ -309,7 +309,7 @@ bool read_symmetry_line(Operator_Block& b, const std::string& symbol, int32_t ma
         return false;
       }
       auto& c = p.Ci_Imag_Flag;
-      if (!Read_Items("iiiiiiiiiiii", c(1, ph), c(2, ph), c(3, ph), c(4, ph), c(5, ph), c(6, ph), c(7, ph), c(8, ph),
+      if (!Read_Items_Short("iiiiiiiiiiii", c(1, ph), c(2, ph), c(3, ph), c(4, ph), c(5, ph), c(6, ph), c(7, ph), c(8, ph),
                       c(9, ph), c(10, ph), c(11, ph), c(12, ph)))
         return false;
     } else if (jbt == 15 || jbt == -15) {

@@ -52,11 +52,11 @@ struct Block {
 bool value_line(const Block& b, const std::vector<int32_t>& slots, bool codes = true, size_t mask_length = 0) {
   const std::string mask(std::max(slots.size(), mask_length), 'f');
   std::vector<float> x(mask.size(), 0.0f);
-  if (!Read_Items(mask, x)) return false;
+  if (!Read_Items_Short(mask, x)) return false;
   for (size_t i = 0; i < slots.size(); ++i) b.v(slots[i]) = x[i];
   if (!codes) return true;
   std::fill(x.begin(), x.end(), 0.0f);
-  if (!Read_Items(mask, x)) return false;
+  if (!Read_Items_Short(mask, x)) return false;
   for (size_t i = 0; i < slots.size(); ++i) b.c(slots[i]) = x[i];
   return true;
 }
@@ -76,18 +76,18 @@ bool read_scale_and_widths(const Block& b) {
     std::vector<float> x(7, 0.0f);
     int32_t nscale = p.Num_ScaleFact(ph, pat);
     const bool domains = p.N_Domains(ph) != 0;
-    if (domains ? !Read_Items("ffffff", x[0], x[1], x[2], x[3], x[4], x[5])
-                : !Read_Items("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], nscale))
+    if (domains ? !Read_Items_Short("ffffff", x[0], x[1], x[2], x[3], x[4], x[5])
+                : !Read_Items_Short("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], nscale))
       return false;
     p.Num_ScaleFact(ph, pat) = nscale;
     const std::vector<int32_t> slots = {1, 2, 3, 4, 5, 12};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     std::vector<float> codes(6, 0.0f);
-    if (!Read_Items("ffffff", codes)) return false;
+    if (!Read_Items_Short("ffffff", codes)) return false;
     for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
   } else {
     std::vector<float> x(6, 0.0f);
-    if (!Read_Items("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
+    if (!Read_Items_Short("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
     const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     if (b.npr() < 4 || (b.npr() == 7 && b.uni() != 1)) {
@@ -96,7 +96,7 @@ bool read_scale_and_widths(const Block& b) {
     }
     if (b.npr() == 5 && b.v(17) < 1.0e-5f) b.v(17) = 1.0e-5f;
     std::vector<float> codes(6, 0.0f);
-    if (!Read_Items("ffffff", codes)) return false;
+    if (!Read_Items_Short("ffffff", codes)) return false;
     for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
     if (b.npr() < 4)
       for (int32_t s = 17; s <= 20; ++s) b.c(s) = 0.0f;
@@ -115,16 +115,16 @@ bool read_scale_and_widths(const Block& b) {
   if (b.crystal) {
     p.Size_Model(ph) = 0;
     std::vector<float> x(7, 0.0f);
-    if (!Read_Items("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Ext_Model(ph))) return false;
+    if (!Read_Items_Short("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Ext_Model(ph))) return false;
     for (int32_t s = 13; s <= 19; ++s) b.v(s) = x[static_cast<size_t>(s - 13)];
     std::fill(x.begin(), x.end(), 0.0f);
-    if (!Read_Items("fffffff", x)) return false;
+    if (!Read_Items_Short("fffffff", x)) return false;
     for (int32_t s = 13; s <= 19; ++s) b.c(s) = x[static_cast<size_t>(s - 13)];
     if (std::fabs(b.c(13)) > 0.001f && p.Ext_Model(ph) == 0) p.Ext_Model(ph) = 1;
   } else {
     const std::vector<int32_t> slots = {3, 4, 5, 15, 16, 34, 51};
     std::vector<float> x(7, 0.0f);
-    if (!Read_Items("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
+    if (!Read_Items_Short("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
     float sum = 0.0f;
     for (size_t i = 0; i < 7; ++i) {
       b.v(slots[i]) = x[i];
@@ -136,7 +136,7 @@ bool read_scale_and_widths(const Block& b) {
       return false;
     }
     std::fill(x.begin(), x.end(), 0.0f);
-    if (!Read_Items("fffffff", x)) return false;
+    if (!Read_Items_Short("fffffff", x)) return false;
     for (size_t i = 0; i < 7; ++i) b.c(slots[i]) = x[i];
   }
   if (b.irf() != 4 && b.irf() != -4 && (b.npr() == 11 || b.uni() == 1)) return value_line(b, run(46, 50));
@@ -174,7 +174,7 @@ bool read_cell(const Block& b) {
   if (hash != std::string::npos && b.pat == 1) P().CELL_INFO_TEXT(b.ph) = rt::fit(line.substr(hash), 80);
   if (P().Jbt(b.ph) == 3 || P().Jbt(b.ph) == -3) check_cell_in_hkl_file(b);
   std::vector<float> codes(6, 0.0f);
-  if (!Read_Items("ffffff", codes)) return false;
+  if (!Read_Items_Short("ffffff", codes)) return false;
   for (int32_t k = 0; k < 6; ++k) b.c(6 + k) = codes[static_cast<size_t>(k)];
   struct Key {
     const char* word;
@@ -230,7 +230,7 @@ bool read_orientation_and_shape(const Block& b) {
     } else if (nor == 2 || nor == 3) {
       int32_t& naxes = P().naxes(b.ph, b.pat);
       int32_t& steps = P().N_Int_steps(b.ph, b.pat);
-      if (!Read_Items("ii", naxes, steps)) return false;
+      if (!Read_Items_Short("ii", naxes, steps)) return false;
       if (steps == 0 && nor == 3) steps = 20;
       if (naxes > 5) {
         zorl::Line_Reader_State.status = -2;
@@ -239,7 +239,7 @@ bool read_orientation_and_shape(const Block& b) {
         return false;
       }
       for (int32_t n = 1; n <= naxes; ++n) {
-        if (!Read_Items("fffffff", q.PREF_ORIENT(b.ph, 1, n, b.pat), q.PREF_ORIENT(b.ph, 2, n, b.pat),
+        if (!Read_Items_Short("fffffff", q.PREF_ORIENT(b.ph, 1, n, b.pat), q.PREF_ORIENT(b.ph, 2, n, b.pat),
                         q.PREF_ORIENT(b.ph, 3, n, b.pat), b.v(83 + 2 * n), b.c(83 + 2 * n), b.v(84 + 2 * n),
                         b.c(84 + 2 * n)))
           return false;
@@ -250,7 +250,7 @@ bool read_orientation_and_shape(const Block& b) {
   }
   if (S().UVW_LAMBDA2_ON(b.pat) && !value_line(b, {43, 44, 45})) return false;
   if (b.npr() == 4 || b.npr() >= 8 || b.uni() == 1) {
-    if (!Read_Items("ffff", b.v(41), b.c(41), b.v(42), b.c(42))) return false;
+    if (!Read_Items_Short("ffff", b.v(41), b.c(41), b.v(42), b.c(42))) return false;
   }
   return true;
 }
@@ -259,15 +259,15 @@ bool read_orientation_and_shape(const Block& b) {
 bool read_shift_lines(const Block& b) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t ph = b.ph;
-  if (!Read_Items("fffi", b.v(38), b.v(39), b.v(40), p.ModS(ph))) return false;
-  if (!Read_Items("fff", b.c(38), b.c(39), b.c(40))) return false;
+  if (!Read_Items_Short("fffi", b.v(38), b.v(39), b.v(40), p.ModS(ph))) return false;
+  if (!Read_Items_Short("fff", b.c(38), b.c(39), b.c(40))) return false;
   const int32_t mods = p.ModS(ph);
-  if (mods == 1 || mods == -1) return Read_Items("fff", p.SHIFT_DIR(1, ph), p.SHIFT_DIR(2, ph), p.SHIFT_DIR(3, ph));
+  if (mods == 1 || mods == -1) return Read_Items_Short("fff", p.SHIFT_DIR(1, ph), p.SHIFT_DIR(2, ph), p.SHIFT_DIR(3, ph));
   if (mods <= -2 && mods >= -10) {
     p.N_SHIFT_COND(ph) = -mods;
     for (int32_t n = 1; n <= -mods; ++n) {
       auto& sc = p.SHIFT_COND;
-      if (!Read_Items("iiiiiff", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph), sc(5, n, ph), b.v(63 + n),
+      if (!Read_Items_Short("iiiiiff", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph), sc(5, n, ph), b.v(63 + n),
                       b.c(63 + n)))
         return false;
     }
@@ -307,13 +307,13 @@ bool read_size_strain(const Block& b) {
   const int32_t ph = b.ph, str = p.Str(ph), size = p.Size_Model(ph), strain = p.Strain_Model(ph);
   if (str < 2 || str == 4) {
     if (size == 1 || size == -1) {
-      if (!Read_Items("fff", p.SIZE_DIR(1, ph), p.SIZE_DIR(2, ph), p.SIZE_DIR(3, ph))) return false;
+      if (!Read_Items_Short("fff", p.SIZE_DIR(1, ph), p.SIZE_DIR(2, ph), p.SIZE_DIR(3, ph))) return false;
     } else if (size <= -2 && size >= -9) {
       p.N_SIZE_COND(ph) = 0;
       for (int32_t n = 1; n <= -size; ++n) {
         auto& ci = p.SIZE_COND_INT;
         auto& cr = p.SIZE_COND_REAL;
-        if (!Read_Items("iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
+        if (!Read_Items_Short("iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
                         cr(3, n, ph), cr(4, n, ph), cr(5, n, ph), b.v(50 + n), b.c(50 + n)))
           return false;
         if (cr(1, n, ph) == 0.0f && cr(2, n, ph) == 0.0f && cr(3, n, ph) == 0.0f) ++p.N_SIZE_COND(ph);
@@ -325,7 +325,7 @@ bool read_size_strain(const Block& b) {
     }
     if (str == 0) {
       if (strain == 7) {
-        if (!Read_Items("fff", p.STRAIN_DIR(1, ph), p.STRAIN_DIR(2, ph), p.STRAIN_DIR(3, ph))) return false;
+        if (!Read_Items_Short("fff", p.STRAIN_DIR(1, ph), p.STRAIN_DIR(2, ph), p.STRAIN_DIR(3, ph))) return false;
       } else if (strain >= 9) {
         if (!value_line(b, run(21, 25))) return false;
       }
@@ -359,7 +359,7 @@ bool read_size_strain(const Block& b) {
   } else if (str == 3) {
     if (!value_line(b, run(51, 56)) || !value_line(b, run(21, 26)) || !value_line(b, run(27, 32))) return false;
   }
-  if (strain != 0 && b.npr() >= 7) return Read_Items("ff", b.v(33), b.c(33));
+  if (strain != 0 && b.npr() >= 7) return Read_Items_Short("ff", b.v(33), b.c(33));
   return true;
 }
 
@@ -373,7 +373,7 @@ bool read_further_parameters(const Block& b) {
   }
   for (int32_t n = 1; n <= furth; ++n) {
     std::string name(9, ' ');
-    if (!Read_Items("9ff", rt::chars(name, 9), b.v(97 + n), b.c(97 + n))) return false;
+    if (!Read_Items_Short("9ff", rt::chars(name, 9), b.v(97 + n), b.c(97 + n))) return false;
     p.PAR_NAMES(97 + n, b.ph) = rt::fit(name, 14);
   }
   p.Last_Named_Slot(b.ph) = 97 + furth;
@@ -444,7 +444,7 @@ bool read_special_reflections(const Block& b) {
     int32_t* row = &t.Index[t.at(1, j, ph, pat)];
     std::vector<int32_t> indices(static_cast<size_t>(3 + d), 0);
     const int32_t s = f + 5 * static_cast<int32_t>(e + j - 1);
-    if (!Read_Items(mask, indices, b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2), b.v(s + 3), b.c(s + 3), b.v(s + 4),
+    if (!Read_Items_Short(mask, indices, b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2), b.v(s + 3), b.c(s + 3), b.v(s + 4),
                     b.c(s + 4), b.v(s + 5), b.c(s + 5)))
       return false;
     std::fill_n(row, Special_Reflection_Table_Type::Columns, 0);
@@ -506,9 +506,9 @@ void read_modulation_vectors(int32_t ph) {
   for (int32_t n = 1; n <= nvk; ++n) {
     int32_t skip_i = 0;
     float skip_f = 0.0f;
-    if (!Read_Items("fffif", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph), kinfo.Nharm(n), kinfo.Sintl_Max(n)))
+    if (!Read_Items_Short("fffif", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph), kinfo.Nharm(n), kinfo.Sintl_Max(n)))
       return;
-    if (!Read_Items("fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f)) return;
+    if (!Read_Items_Short("fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f)) return;
   }
   for (int32_t n = 1; n <= nvk; ++n)
     for (int32_t c = 1; c <= 3; ++c) kinfo.Kv(c, n) = p.PVK(c, n, ph);
@@ -533,8 +533,8 @@ void read_propagation_vectors(int32_t ph) {
     return;
   }
   for (int32_t n = 1; n <= nvk; ++n) {
-    if (!Read_Items("fff", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph))) return;
-    if (!Read_Items("fff", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph))) return;
+    if (!Read_Items_Short("fff", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph))) return;
+    if (!Read_Items_Short("fff", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph))) return;
   }
   if (nvk < 1) return;
   const int32_t jbt = p.Jbt(ph);
@@ -555,7 +555,7 @@ void read_propagation_vectors(int32_t ph) {
         zorl::Advance_Line_Count(1);
         p.Chiral_Fraction_On(ph) = true;
         for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
-          if (!Read_Items("ff", PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, 39, k),
+          if (!Read_Items_Short("ff", PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, 39, k),
                           PHASE_PATTERN_PARAMETERS.PHASE_CODE(ph, 39, k)))
             return;
       } else {

@@ -178,7 +178,7 @@ bool read_job_lines() {
   PATTERN_SETTINGS_Type& s = S();
   int32_t opt = 0, aut = 0;
   if (s.Single_Pattern_Layout) {
-    if (!Read_Items("iiiiiiiiiiiiiiiiiii", s.Job(1), s.Npr(1), RUN_ARRAYS.Nph, s.Nba(1), s.Nex(1), s.Nsc(1), s.Nor(1),
+    if (!Read_Items_Short("iiiiiiiiiiiiiiiiiii", s.Job(1), s.Npr(1), RUN_ARRAYS.Nph, s.Nba(1), s.Nex(1), s.Nsc(1), s.Nor(1),
                     s.Dum, s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Ste(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut))
       return false;
     if (s.Uni(1) == 10 && s.Cry == 0) s.Cry = 1;
@@ -416,14 +416,14 @@ bool read_cycle_and_ranges() {
   };
   float r[5] = {};
   if (s.Single_Pattern_Layout) {
-    if (!Read_Items("iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0], r[1], r[2], r[3], r[4]))
+    if (!Read_Items_Short("iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0], r[1], r[2], r[3], r[4]))
       return false;
     if (s.Uni(1) != 10) store_range(1, r);
   } else {
     if (!Read_Items("ifffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl)) return false;
     for (int32_t k = 1; k <= npatt(); ++k) {
       if (JOB_NAMES.INT_PATTERN(k)) continue;
-      if (!Read_Items("fffff", r[0], r[1], r[2], r[3], r[4])) return false;
+      if (!Read_Items_Short("fffff", r[0], r[1], r[2], r[3], r[4])) return false;
       store_range(k, r);
     }
   }

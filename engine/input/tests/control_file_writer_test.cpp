@@ -285,8 +285,9 @@ TEST_F(Control_File_Writer_Test, WrittenBlocksKeepWhatTheReaderTook) {
       {"six interpolated background points, none refined",
        {{job, "   0   7   1  -6   1   0   0   0   0   0   0   0   0   1   0   0   0   2   1"},
         {"VARY backgd zero", "VARY zero"},
-        {"   30.0000    90.0     0.03\n   60.0000    80.0     0.06\n",
-         "   30.0000    90.0\n   60.0000    80.0\n   70.0 75.0\n   90.0 70.0\n  110.0 65.0\n"}},
+        // no code on any point's line: the writer's form when none is refined
+        {"   10.0000   100.0     0.00\n   30.0000    90.0     0.03\n   60.0000    80.0     0.06\n",
+         "   10.0000   100.0\n   30.0000    90.0\n   60.0000    80.0\n   70.0 75.0\n   90.0 70.0\n  110.0 65.0\n"}},
        [&] {
          EXPECT_FLOAT_EQ(s.BKG_POS(6, 1), 110.0f);
          EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(15, 1), 90.0f);
