@@ -386,6 +386,8 @@ const Source_Reads Engine_Reads[] = {
      "rows: integrated intensities, reflection list (the superspace list reads its lines the same way; "
      "reflection_generation_test covers it)"},
     {"engine/input/laue_data.cpp", 4, "row: Laue intensities"},
+    {"engine/input/pattern_reader.cpp", 5,
+     "the data layouts: pattern_reader_test's table of every layout x the damaged lines covers them"},
     {"engine/input/instrumental_resolution.cpp", 2, "row: resolution file"},
     {"engine/listing/listing_conditions.cpp", 3, "rows: intensity-correction table and coefficients"},
     {"engine/listing/listing_background.cpp", 4, "rows: background files, additional background profiles"},
