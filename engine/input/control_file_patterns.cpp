@@ -370,7 +370,7 @@ bool comment_follows() {
 }
 
 // Step 1: the zero line of a pattern.
-bool read_zero_line(int32_t k) {
+bool read_zero_items(int32_t k) {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Uni(k) != 1 || s.Npr(k) == 10)
     return Read_Items_Short("ffffffffi", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k),
@@ -393,6 +393,20 @@ bool read_zero_line(int32_t k) {
   }
   Next_Line(line);  // the line is taken: later messages count it
   Fail({"  Error reading the items: zero, code, dtt1, code, dtt2, code ..."});
+  return false;
+}
+
+// A zero shift of a million degrees, microseconds or keV lies beyond every
+// instrument: -1E15 typed for -0.015 would move every reflection out of the
+// pattern and end the run on "no reflections".
+constexpr float Zero_Shift_Bound = 1.0e6f;
+
+bool read_zero_line(int32_t k) {
+  if (!read_zero_items(k)) return false;
+  if (std::fabs(value(1, k)) <= Zero_Shift_Bound) return true;
+  Fail({" The zero shift" + rt::write_string("(G14.6)", value(1, k)) + " of pattern#" + Pattern_Tag(k) + " in line" +
+            rt::write_string("(I6)", zorl::Line_Reader_State.line_count),
+        rt::write_string("(A,G10.3)", "  lies beyond +/-", Zero_Shift_Bound)});
   return false;
 }
 

@@ -249,13 +249,26 @@ bool special_reflection_count_fits(int32_t ph, int32_t k) {
   return false;
 }
 
+// ATZ (the phase's Z Mw f^2 / t for its weight fraction) runs to some 1E6
+// for a protein; one beyond 1E12 (1E20 typed in its place) squares to an
+// infinity in the weight fractions' deviations.
+bool atz_sound(int32_t ph) {
+  const float atz = P().ATZ(ph);
+  if (std::fabs(atz) <= 1.0e12f) return true;
+  Fail({" The ATZ" + rt::write_string("(G14.6)", atz) + " of phase" + Phase_Tag2(ph) + " in line" +
+            rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + " lies beyond +/-1E12",
+        "  (ATZ = Z Mw f^2 / t, some 1E6 for the largest cells)"});
+  return false;
+}
+
 // Step 4: the phase lines of the single-pattern layout.
 bool read_single_pattern_lines(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   PHASE_PATTERN_PARAMETERS_Type& q = PP();
   if (!Read_Items("iiifffiiiiifiii", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1), pref(ph, 3, 1),
                   p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), p.Nvk(ph), q.Npr(ph, 1),
-                  p.More(ph)))
+                  p.More(ph)) ||
+      !atz_sound(ph))
     return false;
   q.Jtyp(ph, 1) = S().Job(1);
   if (intensities_without_atoms(ph, 1, false)) return false;
@@ -278,7 +291,8 @@ bool read_multi_pattern_lines(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   PHASE_PATTERN_PARAMETERS_Type& q = PP();
   if (!Read_Items_Short("iiiiiiifii", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
-                  p.ATZ(ph), p.Nvk(ph), p.More(ph)))
+                  p.ATZ(ph), p.Nvk(ph), p.More(ph)) ||
+      !atz_sound(ph))
     return false;
   if (p.More(ph) != 0) {
     if (!Read_Items("iiiiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph)))
