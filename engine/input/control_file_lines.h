@@ -88,6 +88,21 @@ bool Read_Items(std::string_view mask, A&&... items) {
   return Finite_Items(line, items...);
 }
 
+// A line that holds its first `required` items and maybe more (the items
+// after them are the writer's further columns, or left out).
+template <class... A>
+bool Read_Items_Needing(size_t required, std::string_view mask, A&&... items) {
+  std::string line;
+  if (!Read_Items_Line(mask, line)) return false;
+  if (!Items_Present(mask, required, line)) return false;
+  if (rt::read_ios(line, Last_Item_Format, items...) != 0) {
+    Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ":",
+          " " + rt::trim(line)});
+    return false;
+  }
+  return Finite_Items(line, items...);
+}
+
 template <class... A>
 bool Read_Items_Short(std::string_view mask, A&&... items) {
   std::string line;
