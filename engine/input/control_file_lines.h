@@ -74,12 +74,10 @@ bool Items_Present(std::string_view mask, size_t items, const std::string& line)
 template <class... A>
 bool Read_Items_Short(std::string_view mask, A&&... items);
 
+// The items of the line just scanned: the line reader checked them; what it
+// passed is read by the format it wrote.
 template <class... A>
-bool Read_Items(std::string_view mask, A&&... items) {
-  std::string line;
-  if (!Read_Items_Line(mask, line)) return false;
-  if (!Items_Present(mask, sizeof...(items), line)) return false;
-  // The line reader checked the items; what it passed is read by the format it wrote.
+bool Read_Scanned_Items(const std::string& line, A&&... items) {
   if (rt::read_ios(line, Last_Item_Format, items...) != 0) {
     Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ":",
           " " + rt::trim(line)});
@@ -95,24 +93,17 @@ bool Read_Items_Needing(size_t required, std::string_view mask, A&&... items) {
   std::string line;
   if (!Read_Items_Line(mask, line)) return false;
   if (!Items_Present(mask, required, line)) return false;
-  if (rt::read_ios(line, Last_Item_Format, items...) != 0) {
-    Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ":",
-          " " + rt::trim(line)});
-    return false;
-  }
-  return Finite_Items(line, items...);
+  return Read_Scanned_Items(line, items...);
+}
+
+template <class... A>
+bool Read_Items(std::string_view mask, A&&... items) {
+  return Read_Items_Needing(sizeof...(items), mask, items...);
 }
 
 template <class... A>
 bool Read_Items_Short(std::string_view mask, A&&... items) {
-  std::string line;
-  if (!Read_Items_Line(mask, line)) return false;
-  if (rt::read_ios(line, Last_Item_Format, items...) != 0) {
-    Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ":",
-          " " + rt::trim(line)});
-    return false;
-  }
-  return Finite_Items(line, items...);
+  return Read_Items_Needing(0, mask, items...);
 }
 
 // The next line of the file read whole (counted and echoed); false at the end
