@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,37 @@ inline int Run_Brovenix(const std::vector<std::string>& arguments, const std::fi
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
+
+struct Refined {
+  double value = 0.0, sigma = 0.0;
+};
+
+// The final table of the refined parameters of a listing, by name: lines
+// "->  Parameter number  n :  name  value  ( +/-  sigma )".
+inline std::map<std::string, Refined> Final_Parameters(const std::string& listing) {
+  std::map<std::string, Refined> out;
+  const size_t start = listing.find("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
+  if (start == std::string::npos) return out;
+  std::istringstream lines(listing.substr(start));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string arrow, parameter, number, n, colon, name, open, plus_minus;
+    Refined r;
+    if (w >> arrow >> parameter >> number >> n >> colon >> name >> r.value >> open >> plus_minus >> r.sigma &&
+        arrow == "->" && parameter == "Parameter" && colon == ":" && plus_minus == "+/-")
+      out[name] = r;
+  }
+  return out;
+}
+
+// The text with the first occurrence of from replaced by to (a test failure
+// where the text does not hold it).
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
 
 inline void Reset_Driver() {
   PATTERN_STATISTICS.reset();

@@ -3,7 +3,6 @@
 // whose coordinates are tied to each other.
 #include <cmath>
 #include <map>
-#include <sstream>
 
 #include "engine/app/tests/driver_test_support.h"
 
@@ -12,36 +11,11 @@ namespace {
 
 using testing::Driver_Folder_Test;
 using testing::Run_Brovenix;
+using testing::Final_Parameters;
+using testing::Refined;
+using testing::Replaced;
 
-class Single_Crystal_Job : public Driver_Folder_Test {
- protected:
-  struct Refined {
-    double value = 0.0, sigma = 0.0;
-  };
-  // The final table of the refined parameters of a listing, by name: lines
-  // "->  Parameter number  n :  name  value  ( +/-  sigma )".
-  static std::map<std::string, Refined> Final_Parameters(const std::string& listing) {
-    std::map<std::string, Refined> out;
-    const size_t start = listing.find("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
-    if (start == std::string::npos) return out;
-    std::istringstream lines(listing.substr(start));
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream w(line);
-      std::string arrow, parameter, number, n, colon, name, open, plus_minus;
-      Refined r;
-      if (w >> arrow >> parameter >> number >> n >> colon >> name >> r.value >> open >> plus_minus >> r.sigma &&
-          arrow == "->" && parameter == "Parameter" && colon == ":" && plus_minus == "+/-")
-        out[name] = r;
-    }
-    return out;
-  }
-  static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-  }
-};
+using Single_Crystal_Job = Driver_Folder_Test;
 
 // The NaCl single-crystal example with its 2 0 0 line negated refines to the
 // values of the job without that line: single-crystal F^2 form no overlap
