@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/distance_listings.h"
@@ -33,6 +34,19 @@ std::string CloseBracket(std::string head) {
 }
 
 bool ValidKind(int kind) { return kind >= 1 && kind <= BvsTableCount; }
+
+// Atoms left without a sum are named, so an empty cell is not read as a
+// valence of 0: their element has no row in the anion's table (the shipped
+// tables are small; users add their own rows) or no bond within its cut-off.
+void NoteAtomsWithoutSum(const tvzd& v, int first, int last, int kind) {
+  std::string labels;
+  for (int i = first; i <= last; ++i)
+    if (v.Bvs[i] == 0) labels += (labels.empty() ? "" : ", ") + TrimRightSpaces(v.Label[i].str());
+  if (labels.empty()) return;
+  AddMessage(FormatText("No bond-valence sum against %s for %s: the table BVS%2.2d.tab has no parameters for the "
+                        "element, or it has no bond within the cut-off",
+                        BvsAnionOf(kind).Symbol, labels, BvsAnionOf(kind).AtomicNumber));
+}
 
 }  // namespace
 
@@ -65,6 +79,7 @@ void ListBvsOneAtom(TSelvaneView& view, int kind) {
     c = 1;
   }
   view.AddOutputLine(FormatText("BVS: %6.2f", v.Bvs[atom]));
+  NoteAtomsWithoutSum(v, atom, atom, kind);
   if (v.AtomicNumber[atom] != BvsAnionOf(kind).AtomicNumber) {
     for (int i = 1; i <= MaxBvsValence; ++i) {
       const double sum = BvsState.BvsValenceSums[i];
@@ -86,6 +101,7 @@ void ListBvsAllAtoms(TSelvaneView& view, bool listed, int kind) {
     v.Bvs[i] = CalcBvs(v, vzdgen(), i, kind, valence);
   }
   view.ShowStructure();
+  NoteAtomsWithoutSum(v, 1, v.AtomCount, kind);
   if (!listed) return;
   view.BeginOutput();
   view.AddOutputLine(CloseBracket(FormatText("%4s %5s(%2s)", "Atom", "BVS", AnionSymbol(kind))) +

@@ -519,7 +519,8 @@ void TForm1::ShowStructure() {
         FormatText("%6.*f", o.DecCharge, v.Charge[i]),
         std::to_string(v.Multiplicity[i]),
         v.Wyckoff[i].str(),
-        FormatText("%6.*f", o.DecCharge, v.Bvs[i])};
+        // No sum (none computed, or no parameters): empty, not a valence 0.
+        v.Bvs[i] != 0 ? FormatText("%6.*f", o.DecCharge, v.Bvs[i]) : std::string()};
     A->SetRowTexts(i, row);
   }
   A->SetRow(keep >= 1 && keep <= v.AtomCount ? keep : 1);

@@ -264,8 +264,15 @@ double CationBvs(tvzd& v, tvzdgen& g, int atom, int table, int& valence) {
       }
     }
   }
-  if (chosen <= 0) return 0;
+  if (chosen <= 0) {
+    // No valence with a bond: the neighbours searched are no bonds of the atom.
+    DistanceState.DistCount = 0;
+    return 0;
+  }
   const double sum = CationSum(v, atom, chosen, table);
+  // The bonds are the neighbours within the row's cut-off; those beyond it
+  // were searched for the other valences only.
+  FilterDistList([](const TDistEntry& e) { return e.Dist <= e.PairDlim; });
   valence = chosen;
   if (v.Charge[atom] == 0) v.Charge[atom] = chosen;
   const TDistEntry& first = DistanceState.DistList[1];

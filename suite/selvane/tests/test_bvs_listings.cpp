@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/selvane/bvs_listings.h"
 #include "suite/selvane/tests/listing_test_support.h"
@@ -74,13 +75,36 @@ TEST_F(BvsListings, AllAtomsTableWithAnAtomWithoutBonds) {
   EXPECT_EQ(view.lines, (Lines{"Atom   BVS(O)  ( ro     B     ch   dlim)",
                                FormatText("Mg1    %4.2f    ( 1.693  0.370  2  3.200)", one),
                                FormatText("O1    %5.2f", -one), "Mg2    0.00"}));
+  // The atom left without a sum is named, listed or not.
+  EXPECT_EQ(PendingMessages(), (Lines{"No bond-valence sum against O for Mg2: the table BVS08.tab has no parameters for "
+                                      "the element, or it has no bond within the cut-off"}));
   // Not listed: the sums only.
+  ClearMessages();
   RecordingView quiet;
   v.Bvs[1] = 0;
   ListBvsAllAtoms(quiet, false, 1);
   EXPECT_NEAR(v.Bvs[1], one, 1e-9);
   EXPECT_TRUE(quiet.lines.empty());
   EXPECT_EQ(quiet.shows, 1);
+  EXPECT_EQ(PendingMessages().size(), 1u);
+}
+
+TEST_F(BvsListings, AnElementWithoutParametersHasNoBondsAndIsNamed) {
+  // Calcium has no row in the table: no bond lines, a sum of 0 and a message
+  // (the oxygens within the search limit were listed as bonds of 0 before).
+  tvzd& v = Structure("Fm-3m", 4.81, 4.81, 4.81);
+  Atom(v, "Ca1", {0, 0, 0}, 0);
+  Atom(v, "O1", {0.5, 0.5, 0.5}, 0);
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  ClearMessages();
+  RecordingView view;
+  view.selected = 1;
+  ListBvsOneAtom(view, 1);
+  EXPECT_EQ(v.Bvs[1], 0);
+  EXPECT_EQ(view.lines, (Lines{" Ca1 : 0(0.00) bonds", "Atom   BVS(O)  dist   ro     B     ch   dlim", "BVS:   0.00"}));
+  ASSERT_EQ(PendingMessages().size(), 1u);
+  EXPECT_NE(PendingMessages()[0].find("for Ca1:"), std::string::npos);
+  ClearMessages();
 }
 
 TEST_F(BvsListings, MarkerFollowsTheChosenValence) {

@@ -225,6 +225,11 @@ TEST_F(MainFormTest, RockSaltIsShownInGridsStatusBarsAndCaption) {
   vzdp[0].NuclearCharge[2] = 25.5;
   form.ShowStructure();
   EXPECT_EQ(form.StringGridVzd->Cell(2, 2), "25.50");
+  // No bond-valence sum yet: the cell is empty, not a valence of 0.
+  EXPECT_EQ(form.StringGridVzd->Cell(13, 1), "");
+  vzdp[0].Bvs[1] = 1.04;
+  form.ShowStructure();
+  EXPECT_EQ(Trimmed(form.StringGridVzd->Cell(13, 1)), "1.04");
 
   // Saved once for a look at the window.
   QTest::qWait(50);

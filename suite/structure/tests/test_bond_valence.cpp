@@ -133,6 +133,9 @@ TEST_F(Bvs, CutOffAppliesToTheCationOnly) {
   ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
   int valence = 0;
   EXPECT_NEAR(CalcBvs(v, vzdgen(), 1, 1, valence), std::exp((1.693 - 2.0) / 0.37), 1e-9);
+  // The cation's bonds are those within the cut-off: O2 is searched, not listed.
+  ASSERT_EQ(DistanceState.DistCount, 1);
+  EXPECT_EQ(DistanceState.DistList[1].Neighbour, 2);
   valence = 0;
   EXPECT_NEAR(CalcBvs(v, vzdgen(), 3, 1, valence), -std::exp((1.693 - 2.2) / 0.37), 1e-9);
   // An element without rows: no sum, no valence, no bond for the anion.
@@ -141,6 +144,7 @@ TEST_F(Bvs, CutOffAppliesToTheCationOnly) {
   v.Charge[1] = 0;
   EXPECT_EQ(CalcBvs(v, vzdgen(), 1, 1, valence), 0);
   EXPECT_EQ(valence, 0);
+  EXPECT_EQ(DistanceState.DistCount, 0);  // the oxygens searched are no bonds
   EXPECT_EQ(CalcBvs(v, vzdgen(), 3, 1, valence), 0);
   EXPECT_EQ(DistanceState.DistCount, 0);
 }
