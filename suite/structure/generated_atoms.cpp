@@ -13,6 +13,7 @@
 #include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_chemistry.h"
 #include "suite/structure/structure_options.h"
+#include "suite/structure/wyckoff_letters.h"
 
 namespace morvelan {
 
@@ -84,8 +85,11 @@ void MarkDuplicates(tvzd& v, tvzdgen& g) {
     });
     const std::string w = v.Wyckoff[i].str();
     int given = 0;
-    if (w.empty() || Contains(w, "-") || !StrToIntOk(DigitsOnly(w), given) || given != v.Multiplicity[i])
-      v.Wyckoff[i] = FormatText("%d-", v.Multiplicity[i]);
+    if (w.empty() || Contains(w, "-") || !StrToIntOk(DigitsOnly(w), given) || given != v.Multiplicity[i]) {
+      const char letter = WyckoffLetter(v, g, i);
+      v.Wyckoff[i] = letter != '\0' ? FormatText("%d%s", v.Multiplicity[i], std::string(1, letter))
+                                     : FormatText("%d-", v.Multiplicity[i]);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// Generated atoms: multiplicities and orbits against python3-cctbx, the
+// Generated atoms: multiplicities and orbits against python3-cctbx, Wyckoff
+// letters, the
 // duplicate tolerance across the cell edge, removal of equivalent atoms, the
 // atom limit; the distance search against a brute-force search over cells
 // (both in fixtures/structure_generation_reference.txt), its capacities,
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "suite/structure/vze_file.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/tests/structure_generation_support.h"
+#include "suite/structure/wyckoff_letters.h"
 
 using namespace morvelan;
 using namespace morvelan::test;
@@ -32,6 +36,13 @@ namespace {
 class Generated : public GeneratedAtomsTest {};
 
 TEST_F(Generated, MultiplicitiesAndOrbitsMatchCctbx) {
+  // The Wyckoff letters of the International Tables for these sites.
+  const std::map<std::string, std::string> letters = {
+      {"rocksalt Na1", "4a"},  {"rocksalt Cl1", "4b"}, {"rutile Ti1", "2a"},    {"rutile O1", "4f"},
+      {"spinel2 Mg1", "8a"},   {"spinel2 Al1", "16d"}, {"spinel2 O1", "32e"},   {"spinel1 Mg1", "8a"},
+      {"spinel1 Al1", "16d"},  {"spinel1 O1", "32e"},  {"corundum Al1", "12c"}, {"corundum O1", "18e"},
+      {"p21c C1", "4e"},       {"p21c N1", "2a"},      {"p21c O1", "2d"},       {"triclinic Si1", "2i"},
+      {"triclinic O1", "2i"},  {"triclinic O2", "2i"}};
   for (const char* name : {"rocksalt", "rutile", "spinel2", "spinel1", "corundum", "p21c", "triclinic"}) {
     SCOPED_TRACE(name);
     const RefStructure& r = Reference().at(name);
@@ -41,7 +52,7 @@ TEST_F(Generated, MultiplicitiesAndOrbitsMatchCctbx) {
     for (int i = 1; i <= v.AtomCount; ++i) {
       const RefAtom& a = r.Atoms[static_cast<size_t>(i - 1)];
       EXPECT_EQ(v.Multiplicity[i], a.Multiplicity) << a.Label;
-      EXPECT_EQ(v.Wyckoff[i].str(), std::to_string(a.Multiplicity) + "-") << a.Label;
+      EXPECT_EQ(v.Wyckoff[i].str(), letters.at(std::string(name) + " " + a.Label)) << a.Label;
       EXPECT_TRUE(OrbitIs(v, vzdgen(), i, r.Orbits.at(a.Label)));
       EXPECT_NEAR(v.SiteOcc[i], double(a.Multiplicity) / v.SymOpCount, 1e-12) << a.Label;
     }
@@ -52,12 +63,53 @@ TEST_F(Generated, WyckoffTextKeptOnlyWhenItHoldsTheMultiplicity) {
   const struct {
     const char* given;
     const char* expected;
-  } cases[] = {{"4a", "4a"}, {"8a", "4-"}, {"", "4-"}, {"4-", "4-"}, {"a", "4-"}};
+  } cases[] = {{"4a", "4a"}, {"4b", "4b"}, {"8a", "4a"}, {"", "4a"}, {"4-", "4a"}, {"a", "4a"}};
   for (const auto& c : cases) {
     tvzd& v = Load("rocksalt");
     v.Wyckoff[1] = c.given;
     ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
     EXPECT_EQ(v.Wyckoff[1].str(), c.expected) << c.given;
+  }
+}
+
+TEST_F(Generated, WyckoffLettersOfEveryTableRowAndSetting) {
+  // Every row's representatives are read and take their own points (a free
+  // parameter at a general value), and every row names a committed listing.
+  for (const WyckoffRow& r : WyckoffRows()) {
+    SCOPED_TRACE(r.Stem);
+    EXPECT_EQ(WyckoffRowOf(r.Stem), &r);
+    bool listed = false;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../data/spg"))
+      listed = listed || UpperCase(e.path().stem().string()) == r.Stem;
+    EXPECT_TRUE(listed);
+    for (const char* p : r.Positions) {
+      Op34 op{};
+      EXPECT_TRUE(CifOperatorFromText(p, op)) << p;
+    }
+  }
+  EXPECT_EQ(WyckoffRowOf("Fm3m.spg"), WyckoffRowOf("Fm-3m"));
+  EXPECT_EQ(WyckoffRowOf("Pbnm.spg"), nullptr);
+  // Silicon in both origins, calcite's sites, a free parameter at a value of
+  // more symmetry (x,x,x at 0 is 8a), and a setting the table lacks.
+  const struct {
+    const char* group;
+    Vec3 at;
+    const char* expected;
+  } cases[] = {{"Fd-3mS", {0, 0, 0}, "8a"},      {"Fd-3m", {0.125, 0.125, 0.125}, "8a"},
+               {"Fd-3m", {0.375, 0.375, 0.375}, "8b"}, {"Fd-3mS", {0, 0, 0.0}, "8a"},
+               {"R-3c", {0, 0, 0}, "6b"},        {"R-3c", {0, 0, 0.25}, "6a"},
+               {"R-3c", {0.2578, 0, 0.25}, "18e"}, {"R-3c", {0.1, 0.2, 0.3}, "36f"},
+               {"Pbnm", {0.1, 0.2, 0.25}, "4-"}};
+  for (const auto& c : cases) {
+    tvzd& v = vzdp[0];
+    ClearVzd(v);
+    v.SpaceGroup = c.group;
+    v.CellLen = {5, 5, 13};
+    v.CellAng = {90, 90, std::string(c.group)[0] == 'R' ? 120.0 : 90.0};
+    if (std::string(c.group)[0] == 'F') v.CellLen = {5.43, 5.43, 5.43};
+    AddAtom(v, "X1", c.at);
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen())) << c.group;
+    EXPECT_EQ(v.Wyckoff[1].str(), c.expected) << c.group << " " << c.at[0] << " " << c.at[2];
   }
 }
 
@@ -509,9 +561,10 @@ TEST(DistanceSorting, StableByModeWithDistancesRoundedFirst) {
 
 }  // namespace
 
-// A CIF atom without a Wyckoff letter gets the generated text "4-", which
-// the structure files refuse: the writers leave it out, so every layout
-// reads back to the same structure and generation makes the text again.
+// A generated text without a letter ("4-", a setting the Wyckoff table
+// lacks) is refused by the structure files: the writers leave it out, so
+// every layout reads back to the same structure and generation gives the
+// atom its letter.
 TEST_F(Generated, CifAtomWithoutWyckoffLetterWritesFilesThatReadBack) {
   Write("nacl.cif",
         "data_nacl\n_symmetry_space_group_name_H-M 'F m -3 m'\n_cell_length_a 5.64\n_cell_length_b 5.64\n"
@@ -530,7 +583,8 @@ TEST_F(Generated, CifAtomWithoutWyckoffLetterWritesFilesThatReadBack) {
     v.Wyckoff[2] = "4b";  // a real letter is kept
     ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
     ASSERT_EQ(v.AtomCount, 2);
-    ASSERT_EQ(v.Wyckoff[1].str(), "4-");
+    ASSERT_EQ(v.Wyckoff[1].str(), "4a");
+    v.Wyckoff[1] = "4-";  // as generation writes it in a setting without letters
     Options.BatchOutput = c.compact;
     std::string name = Path(c.file);
     const bool vzd = ExtractFileExt(name) == ".vzd";
@@ -549,7 +603,7 @@ TEST_F(Generated, CifAtomWithoutWyckoffLetterWritesFilesThatReadBack) {
       EXPECT_EQ(w.Occupancy[i], v.Occupancy[i]);
       EXPECT_EQ(w.Biso[i], v.Biso[i]);
       EXPECT_EQ(w.Multiplicity[i], v.Multiplicity[i]);
-      EXPECT_EQ(w.Wyckoff[i].str(), v.Wyckoff[i].str()) << i;
+      EXPECT_EQ(w.Wyckoff[i].str(), i == 1 ? std::string("4a") : v.Wyckoff[i].str()) << i;
     }
   }
 }
