@@ -472,7 +472,7 @@ void TForm1::ShowStructure() {
   const std::string panels[11] = {
       v.SpaceGroup.str(),
       v.SymFileName.str(),
-      v.GroupName.str(),
+      ShownGroupName(v),
       FormatText("%d%s", v.GroupNumber, v.FromSginfo ? "" : "!"),
       v.GroupShortName.str(),
       v.GroupRest.str(),

@@ -215,6 +215,19 @@ void FormatGroupName(tvzd& v) {
   if (!v.GroupName.empty()) v.GroupName = FormattedGroupName(v.GroupName);
 }
 
+std::string ShownGroupName(const tvzd& v) {
+  std::string name = v.GroupName.str();
+  std::string stem = v.SymFileName.str();
+  if (stem.size() > 4 && LowerCase(stem.substr(stem.size() - 4)) == ".spg") stem.resize(stem.size() - 4);
+  if (stem.size() < 3 || name.size() < 3) return name;
+  const char letter = stem.back();
+  const bool origin1 = letter == 'S', rhombohedral = letter == 'R' && stem[0] == 'R';
+  if (!(origin1 || rhombohedral) || std::tolower(static_cast<unsigned char>(name.back())) != std::tolower(letter))
+    return name;
+  name.pop_back();
+  return TrimRightSpaces(name) + (origin1 ? " :1" : " :R");
+}
+
 bool SameOperatorsModuloCells(const std::vector<Op34>& first, const std::vector<Op34>& second) {
   if (first.size() != second.size()) return false;
   std::vector<bool> used(second.size(), false);

@@ -28,6 +28,12 @@ void StripSettingLetter(std::string& symbol);
 std::string FormattedGroupName(const std::string& symbol);
 // GroupName := FormattedGroupName(GroupName); nothing when it is empty.
 void FormatGroupName(tvzd& v);
+// GroupName as the windows show it: the setting letter of the listing that
+// FormattedGroupName runs into the last part ("F d 3 ms" of Fd-3mS, origin
+// choice 1; "R -3 cr" of R-3cR, rhombohedral axes) is written as the
+// setting mark ("F d 3 m :1", "R -3 c :R"). The stored name stays, since the
+// files written from it carry it so.
+std::string ShownGroupName(const tvzd& v);
 
 // The symbol whose listing gives the structure file's own operators: the
 // symbol itself when its listing exists; a cubic symbol written without its

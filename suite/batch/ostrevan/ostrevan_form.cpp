@@ -28,6 +28,7 @@
 #include "suite/structure/cif_writer.h"
 #include "suite/structure/dialogs/brovudlg.h"
 #include "suite/structure/generated_atoms.h"
+#include "suite/structure/space_group_files.h"
 #include "suite/structure/pcr_writer.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/structure_transform.h"
@@ -504,7 +505,7 @@ void TForm1::ShowPhase(int n) {
   ClearMessages();
   const std::vector<std::string> panels = {c.SpaceGroup.str(),
                                            v.SpaceGroup.str(),
-                                           v.GroupName.str(),
+                                           ShownGroupName(v),
                                            v.GroupShortName.str(),
                                            FormatText("%d", v.SymOpCount),
                                            v.Centrosymmetric ? "i" : "--",

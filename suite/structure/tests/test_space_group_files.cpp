@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "suite/common/messages.h"
@@ -403,6 +404,18 @@ TEST_F(SpaceGroups, FormattedNames) {
   tvzd& v = Structure(1, "");
   FormatGroupName(v);
   EXPECT_TRUE(v.GroupName.empty());
+  // Shown: the listing's setting letter as the setting mark, not run into
+  // the last part (silicon's origin choice 1 showed "F d 3 ms").
+  for (const auto& [stem, in, out] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"Fd-3mS.spg", "Fd-3mS", "F d 3 m :1"}, {"R-3cR.spg", "R-3cR", "R -3 c :R"},
+           {"Fd-3m.spg", "Fd-3m", "F d 3 m"}, {"P4nS.spg", "P4/nS", "P 4/n :1"}, {"R-3c.spg", "R-3c", "R -3 c"},
+           {"Pnma.spg", "Pnma", "P n m a"}, {"", "Pbnm", "P b n m"}}) {
+    v.SymFileName = stem;
+    v.GroupName = FormattedGroupName(in);
+    EXPECT_EQ(ShownGroupName(v), out) << in;
+  }
+  v.GroupName = "";
+  v.SymFileName = "";
   v.GroupName = "i41/amd";
   FormatGroupName(v);
   EXPECT_EQ(v.GroupName.str(), "I 41/a m d");

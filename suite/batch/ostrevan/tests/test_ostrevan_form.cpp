@@ -392,6 +392,22 @@ TEST_F(Window, BrovenixPcrThroughTheDialog) {
   EXPECT_NEAR(vzdp[0].CellAng[2], 24.17, 1e-6);
 }
 
+TEST_F(Window, SiliconsGroupIsShownWithItsOrigin) {
+  // The real file writes the group bar-less ('F d 3 m') with the operators
+  // of origin choice 1: the group name was shown as "F d 3 ms".
+  const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/real/Silicon.cif";
+  if (!fs::is_regular_file(file)) {
+    if (std::getenv("CI")) FAIL() << "no test data: " << file;
+    GTEST_SKIP() << "no test data: " << file;
+  }
+  TForm1& f = Create();
+  f.LoadPhaseFile(file);
+  ASSERT_EQ(f.State.PhaseCount, 1);
+  EXPECT_EQ(vzdp[0].SpaceGroup.str(), "Fd-3mS");
+  EXPECT_EQ(f.StatusBarVzd->PanelText(2), " F d 3 m :1 ");
+  EXPECT_EQ(vzdp[0].Wyckoff[1].str(), "8a");
+}
+
 TEST_F(Window, AllVzeFromTheCommandLine) {
   TForm1& f = Create();
   f.show();
@@ -415,8 +431,8 @@ TEST_F(Window, AllVzeFromTheCommandLine) {
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
   const auto group = std::find(lines.begin(), lines.end(), "Fm-3m 4.000");
   ASSERT_TRUE(group != lines.end() && lines.end() - group == 3) << ::testing::PrintToString(lines);
-  // The atom has no Wyckoff letter: the unknown-letter text is left out, so the file reads back.
-  EXPECT_EQ(group[1], "Na1 0 0 0 1 0.00 0.8");
+  // The atom's Wyckoff letter from the table is written, and the file reads back.
+  EXPECT_EQ(group[1], "Na1 0 0 0 1 0.00 0.8 4a");
   for (auto l = group - 1; l != lines.end(); ++l) EXPECT_EQ(l->find("  "), std::string::npos) << *l;
   std::string name = Path("000099.vze");
   ASSERT_EQ(ReadVze(name, vzdp[1]), 0);
