@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <cmath>
 #include <map>
 
@@ -95,9 +96,16 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   for (int i = 0; i < 11; ++i) StatusBarVzd->AddPanel(50);
   Splitter1 = new QSplitter(Qt::Horizontal, this);
   Splitter1->setObjectName("Splitter1");
-  Panel1 = new QWidget(Splitter1);
+  // The grids are as wide as their columns (scaled screens fix their widths
+  // to them): the panel scrolls so that their last columns are reached
+  // beside the output pane, which otherwise covered them.
+  auto* gridScroll = new QScrollArea(Splitter1);
+  gridScroll->setObjectName("ScrollBoxGrids");
+  gridScroll->setWidgetResizable(true);
+  gridScroll->setFrameShape(QFrame::NoFrame);
+  gridScroll->setMinimumWidth(200);
+  Panel1 = new QWidget;
   Panel1->setObjectName("Panel1");
-  Panel1->setMinimumWidth(200);
   StringGridLatt = new ui::TStringGrid(Panel1, "StringGridLatt");
   StringGridLatt->setFrameShape(QFrame::NoFrame);
   StringGridLatt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -114,7 +122,8 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   Memo1->setFont(MonospaceFont(13));
   Memo1->SetWordWrap(false);
   Memo1->setMinimumWidth(100);
-  Splitter1->addWidget(Panel1);
+  gridScroll->setWidget(Panel1);
+  Splitter1->addWidget(gridScroll);
   Splitter1->addWidget(Memo1);
   Splitter1->setSizes({700, 400});
   StatusBar1 = new ui::TStatusBar(this, "StatusBar1");

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <algorithm>
 #include <QProcess>
@@ -1240,3 +1242,32 @@ TEST_F(MainFormTest, MenusAreOffAroundTheComparisons) {
     EXPECT_TRUE(form.Item("ToolButton1")->isEnabled()) << name;
   }
 }
+
+namespace {
+
+TEST_F(MainFormTest, EveryGridColumnCanBeReachedAtTheDefaultSize) {
+  // The grids fit their columns and the output pane takes the right: the
+  // Wyckoff and BVS columns and the lattice grid's last ones lay under it,
+  // with no scroll bar. The grids' panel scrolls instead.
+  TForm1 form;
+  Start(form, {NaCl()});
+  form.show();
+  QTest::qWait(50);
+  auto* area = form.findChild<QScrollArea*>("ScrollBoxGrids");
+  ASSERT_NE(area, nullptr);
+  for (ui::TStringGrid* grid : {form.StringGridLatt, form.StringGridVzd}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    const int last = grid->ColCount() - 1;
+    // The last column ends inside the grid, or the grid scrolls to it.
+    const int end = grid->columnViewportPosition(last) + grid->columnWidth(last);
+    EXPECT_TRUE(end <= grid->viewport()->width() || grid->horizontalScrollBar()->maximum() > 0);
+    // The grid ends inside its panel, and the panel scrolls to its end.
+    EXPECT_LE(grid->mapTo(form.Panel1, QPoint(grid->width(), 0)).x(), form.Panel1->width());
+  }
+  EXPECT_GE(area->horizontalScrollBar()->maximum() + area->viewport()->width(), form.Panel1->width());
+  area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+  const QPoint end = form.StringGridVzd->mapTo(area->viewport(), QPoint(form.StringGridVzd->width() - 1, 0));
+  EXPECT_LE(end.x(), area->viewport()->width());
+}
+
+}  // namespace
