@@ -1,6 +1,6 @@
 // Conversions of a whole molecule between Cartesian, fractional and
 // spherical coordinates, the two-step conversions built from them, and the
-// Z-matrix placement of a single atom.
+// Z-matrix values of a single atom (its placement: molecules_zmatrix_placement.cpp).
 #include <cmath>
 #include <string>
 
@@ -15,37 +15,6 @@ namespace zorl {
 using namespace molecule_detail;
 
 namespace molecule_detail {
-
-// Sine of the angle between u and v below which they count as parallel.
-constexpr float Parallel_Tolerance = 1.0e-5f;
-
-bool plane_frame(const RealVec3& u, const RealVec3& v, RealVec3& e1, RealVec3& e2, RealVec3& e3) {
-  const float lu = norm(u);
-  bool fixed = lu > 0.0f;
-  e1 = fixed ? scaled(1.0f / lu, u) : vec(1.0f, 0.0f, 0.0f);
-  RealVec3 n = Cross_Product_Real3(e1, v);
-  const float ln = norm(n);
-  if (!(ln > Parallel_Tolerance * norm(v))) {
-    fixed = false;
-    // Any normal of e1: the cross product with the axis it is least along.
-    const RealVec3 axis = std::fabs(e1(1)) < 0.9f ? vec(1.0f, 0.0f, 0.0f) : vec(0.0f, 1.0f, 0.0f);
-    n = Cross_Product_Real3(e1, axis);
-  }
-  e3 = scaled(1.0f / norm(n), n);
-  e2 = Cross_Product_Real3(e3, e1);
-  return fixed;
-}
-
-RealVec3 zmatrix_offset(const RealVec3& values, const RealVec3& e1, const RealVec3& e2, const RealVec3& e3) {
-  const float d = values(1), ca = Cos_Deg(values(2)), ct = Cos_Deg(values(3));
-  const float s = std::fabs(1.0f - ca * ca);
-  const float u1 = d * ca;
-  const float u2 = d * std::sqrt(s) * ct;
-  // The sign comes from the torsion itself, not from its sine.
-  float u3 = d * std::sqrt(std::fabs(s - ct * ct * s));
-  if (values(3) < 0.0f) u3 = -u3;
-  return plus(plus(scaled(u1, e1), scaled(u2, e2)), scaled(u3, e3));
-}
 
 float zmatrix_torsion(const RealVec3& x, const RealVec3& a, const RealVec3& b, const RealVec3& c) {
   const float t = Torsion_Angle(x, a, b, c);
@@ -191,9 +160,10 @@ void Zmatrix_to_Spherical(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule) 
 
 void Atom_Position_From_Zmatrix(const RealVec3& Values, RealVec3& Position, const RealVec3& A, const RealVec3& B,
                                 const RealVec3& C) {
-  RealVec3 e1, e2, e3;
-  plane_frame(minus(B, A), minus(C, B), e1, e2, e3);
-  Position = plus(A, zmatrix_offset(Values, e1, e2, e3));
+  bool in_plane = false;
+  const Zmatrix_Vector<float> p = Zmatrix_Atom_Position<float>({Values(1), Values(2), Values(3)}, {A(1), A(2), A(3)},
+                                                              {B(1), B(2), B(3)}, {C(1), C(2), C(3)}, in_plane);
+  Position = vec(p[0], p[1], p[2]);
 }
 
 void Zmatrix_Values_From_Positions(RealVec3& Values, const RealVec3& X, const RealVec3& A, const RealVec3& B,

@@ -44,40 +44,38 @@ void Zmatrix_to_Cartesian(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule) 
   }
   MOLECULE_TYPE w = Molecule;
   auto& r = w.Ref_Atoms;
-  set_atom_coor(w, 1, vec(0.0f, 0.0f, 0.0f));
-  r(1, 1) = r(2, 1) = r(3, 1) = 0;
-  set_atom_coor(w, 2, vec(w.Coor(1, 2), 0.0f, 0.0f));
-  r(1, 2) = 1;
-  r(2, 2) = r(3, 2) = 0;
-  {
-    const float d = w.Coor(1, 3), theta = w.Coor(2, 3);
-    if (r(1, 3) == 1) {
-      r(2, 3) = 2;
-      set_atom_coor(w, 3, vec(d * Cos_Deg(theta), d * Sin_Deg(theta), 0.0f));
-    } else {
-      r(1, 3) = 2;
-      r(2, 3) = 1;
-      set_atom_coor(w, 3, vec(w.Coor(1, 2) + d * Cos_Deg(180.0f - theta), d * Sin_Deg(180.0f - theta), 0.0f));
-    }
-    r(3, 3) = 0;
+  Zmatrix_Placement<float> z;
+  for (int32_t i = 1; i <= n; ++i) {
+    z.Values.push_back({w.Coor(1, i), w.Coor(2, i), w.Coor(3, i)});
+    z.Refs.push_back({r(1, i), r(2, i), r(3, i)});
   }
+  Place_Zmatrix(z);
   for (int32_t i = 4; i <= n; ++i) {
-    const int32_t a = r(1, i), b = r(2, i), c = r(3, i);
-    // An atom with a missing reference keeps its three numbers.
-    if (a == 0 || b == 0 || c == 0) continue;
-    if (!references_earlier(i, a, b, c)) {
+    const Zmatrix_Placing p = z.Placing[static_cast<size_t>(i - 1)];
+    if (p == Zmatrix_Placing::Reference_Not_Earlier) {
       fail("Error in Zmatrix_to_Cartesian: the reference atoms must be earlier atoms for atom: " + label(w, i));
       return;
     }
-    const RealVec3 values = atom_coor(w, i), pa = atom_coor(w, a), pb = atom_coor(w, b), pc = atom_coor(w, c);
-    RealVec3 e1, e2, e3;
-    const bool plane = plane_frame(minus(pb, pa), minus(pc, pb), e1, e2, e3);
-    const float sine = std::sqrt(std::fabs(1.0f - Cos_Deg(values(2)) * Cos_Deg(values(2))));
-    if (!plane && (norm(minus(pb, pa)) == 0.0f || sine > On_Line_Sine)) {
+    if (p == Zmatrix_Placing::Collinear_References) {
       fail("Error in Zmatrix_to_Cartesian: the reference atoms are collinear for atom: " + label(w, i));
       return;
     }
-    set_atom_coor(w, i, plus(pa, zmatrix_offset(values, e1, e2, e3)));
+  }
+  // Atoms 1 to 3 name the references their rule takes; an atom with a
+  // missing reference keeps its three numbers.
+  r(1, 1) = r(2, 1) = r(3, 1) = 0;
+  r(1, 2) = 1;
+  r(2, 2) = r(3, 2) = 0;
+  if (r(1, 3) == 1) {
+    r(2, 3) = 2;
+  } else {
+    r(1, 3) = 2;
+    r(2, 3) = 1;
+  }
+  r(3, 3) = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const auto& p = z.Position[static_cast<size_t>(i - 1)];
+    set_atom_coor(w, i, vec(p[0], p[1], p[2]));
   }
   w.Coordinates_Type = "C";
   deliver(Molecule, New_Molecule, w);

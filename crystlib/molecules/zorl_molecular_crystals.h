@@ -21,10 +21,12 @@
 // The first per-atom integer, Atom_Z, is the atomic number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/atoms/zorl_atoms.h"
 #include "crystlib/math/zorl_array_views.h"
@@ -236,6 +238,60 @@ void Atom_Position_From_Zmatrix(const RealVec3& Values, RealVec3& Position, cons
                                 const RealVec3& C);
 void Zmatrix_Values_From_Positions(RealVec3& Values, const RealVec3& X, const RealVec3& A, const RealVec3& B,
                                    const RealVec3& C);
+
+// ---- Z-matrix placement in single or double precision -----------------------
+// The one placement behind Zmatrix_to_Cartesian and Atom_Position_From_Zmatrix
+// (single precision, as structure files are converted) and the engine's
+// molecules (double precision, with the derivatives the refinement needs).
+// Defined for float and double.
+
+template <class T>
+using Zmatrix_Vector = std::array<T, 3>;
+
+// How an atom came to its position.
+enum class Zmatrix_Placing : int32_t {
+  Placed,                 // atoms 1 to 3 by their rule, the others on their references
+  Too_Few_Atoms,          // a Z-matrix of one or two atoms: each atom keeps its values
+  Missing_Reference,      // atom 4 on with a reference 0: it keeps its values
+  Reference_Not_Earlier,  // a reference outside 1..i-1: it keeps its values
+  Collinear_References    // placed off the line of collinear references, in the fixed frame
+};
+
+// Values (distance, bond angle, torsion; degrees) and references (N1, N2, N3)
+// of atom i at [i - 1]; of atoms 1 to 3 only N1 of atom 3 is read (1: atom 3
+// is bonded to atom 1, anything else: to atom 2). Place_Zmatrix fills
+// Position and Placing: atom 1 at the origin, atom 2 on +x, atom 3 in the xy
+// plane with y >= 0, atom i at distance d from N1 with angle i-N1-N2 and
+// torsion i-N1-N2-N3 (its sine taken as |sin| with the sign of the torsion,
+// so a torsion of 240 places as 120).
+template <class T>
+struct Zmatrix_Placement {
+  std::vector<Zmatrix_Vector<T>> Values;
+  std::vector<std::array<int32_t, 3>> Refs;
+  std::vector<Zmatrix_Vector<T>> Position;
+  std::vector<Zmatrix_Placing> Placing;
+};
+template <class T>
+void Place_Zmatrix(Zmatrix_Placement<T>& Z);
+
+// The move of every atom's position (Move[i - 1]) per unit of value Value
+// (1 distance, per angstrom; 2 bond angle, 3 torsion, per radian) of atom
+// Atom of a placed Z-matrix: the atom itself and every atom placed from it,
+// directly or through others. Where the placement has a kink (a bond angle of
+// 0 or 180, a torsion of 180 or -180) the slope is the one from inside 0..180
+// (bond angles) and -180..180 (torsions).
+// An atom that keeps its values moves with its own value only (an angle by
+// 180/pi per radian). Atom or Value out of range: every move 0.
+template <class T>
+void Zmatrix_Position_Derivatives(const Zmatrix_Placement<T>& Z, int32_t Atom, int32_t Value,
+                                  std::vector<Zmatrix_Vector<T>>& Move);
+
+// One atom of a Z-matrix placed on the positions of its references A, B, C;
+// In_Plane false when A, B, C fix no plane (coincident or collinear: a fixed
+// frame is used, so the result is finite).
+template <class T>
+Zmatrix_Vector<T> Zmatrix_Atom_Position(const Zmatrix_Vector<T>& Values, const Zmatrix_Vector<T>& A,
+                                        const Zmatrix_Vector<T>& B, const Zmatrix_Vector<T>& C, bool& In_Plane);
 
 // The reference atoms N1, N2, N3 of every atom of a Cartesian molecule from
 // its bonds (distances Dmin..Dmax inclusive, 0.6 and 3.0 by default; two

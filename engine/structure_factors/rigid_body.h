@@ -119,7 +119,11 @@ void Connectivity(SIMPLE_MOLECULE& m, float dmin = 0.6f, float dmax = 3.0f);
 // unchanged on failure.
 void Cartesian_to_Zmatrix(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell, float dmin = 0.6f, float dmax = 3.0f);
 // A Z-matrix molecule rewritten in Cartesian coordinates (atom 1 at the
-// origin, atom 2 on x, atom 3 in the xy plane).
+// origin, atom 2 on x, atom 3 in the xy plane), placed in double precision by
+// the library's Z-matrix placement (zorl::Place_Zmatrix), whose derivatives
+// give the molecule's moves; an atom with a reference 0 or outside 1..i-1
+// keeps its values, one off the line of collinear references stands in a
+// fixed frame.
 void Simple_Zmatrix_to_Cartesian(SIMPLE_MOLECULE& m);
 // Cartesian coordinates to fractional ones: centre + N E x.
 void Simple_Cartesian_to_Fractional(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell);

@@ -11,6 +11,7 @@
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
+#include "crystlib/molecules/zorl_molecular_crystals.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/run_arrays.h"
@@ -46,71 +47,49 @@ float Bond_Angle(const V3& pi, const V3& pj, const V3& pk) {
   return zorl::Acos_Deg((a(1) * b(1) + a(2) * b(2) + a(3) * b(3)) / (Norm(a) * Norm(b)));
 }
 
-// The Cartesian positions of a Z-matrix (distance, bond angle and torsion
-// in degrees, connectivity as in the molecule) in double precision, placed
-// as Simple_Zmatrix_to_Cartesian places them; an atom whose references are
-// not placed before it keeps its Z-matrix values as that routine leaves them.
-using D3 = std::array<double, 3>;
-std::vector<D3> Zmatrix_Positions(const std::vector<D3>& z, const std::vector<std::array<int32_t, 3>>& conn) {
-  const size_t n = z.size();
-  std::vector<D3> c = z;
-  if (n < 3) return c;
-  constexpr double rad = 1.0 / zorl::Degrees_Per_Radian;
-  c[0] = {0, 0, 0};
-  c[1] = {z[1][0], 0, 0};
-  const double d3 = z[2][0], a3 = z[2][1] * rad;
-  c[2] = conn[2][0] == 1 ? D3{d3 * std::cos(a3), d3 * std::sin(a3), 0} : D3{c[1][0] - d3 * std::cos(a3), d3 * std::sin(a3), 0};
-  const auto minus = [](const D3& a, const D3& b) { return D3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
-  const auto cross = [](const D3& a, const D3& b) {
-    return D3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  };
-  const auto unit = [](const D3& a) {
-    const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    return D3{a[0] / l, a[1] / l, a[2] / l};
-  };
-  for (size_t i = 3; i < n; ++i) {
-    const auto& k = conn[i];
-    const int32_t limit = static_cast<int32_t>(i) + 1;
-    if (k[0] < 1 || k[1] < 1 || k[2] < 1 || k[0] >= limit || k[1] >= limit || k[2] >= limit) continue;
-    const D3 &p1 = c[static_cast<size_t>(k[0] - 1)], &p2 = c[static_cast<size_t>(k[1] - 1)], &p3 = c[static_cast<size_t>(k[2] - 1)];
-    const double d = z[i][0], ca = std::cos(z[i][1] * rad), ct = std::cos(z[i][2] * rad);
-    const double sa2 = std::fabs(1.0 - ca * ca);
-    const double u1 = d * ca, u2 = d * std::sqrt(sa2) * ct;
-    double u3 = std::sqrt(std::fabs(sa2 - sa2 * ct * ct)) * d;
-    if (z[i][2] < 0.0) u3 = -u3;
-    const D3 e1 = unit(minus(p2, p1));
-    const D3 nv = unit(cross(minus(p2, p1), minus(p3, p2)));
-    const D3 e2 = cross(nv, e1);
-    for (size_t r = 0; r < 3; ++r) c[i][r] = p1[r] + u1 * e1[r] + u2 * e2[r] + u3 * nv[r];
+// The placement of a molecule's Z-matrix (in double precision, so that its
+// derivatives are exact to the single precision the run keeps).
+zorl::Zmatrix_Placement<double> Placement_Of(const SIMPLE_MOLECULE& m) {
+  zorl::Zmatrix_Placement<double> z;
+  for (size_t i = 0; i < m.I_Coor.size(); ++i) {
+    z.Values.push_back({m.I_Coor[i][0], m.I_Coor[i][1], m.I_Coor[i][2]});
+    z.Refs.push_back(m.Conn[i]);
   }
-  return c;
+  zorl::Place_Zmatrix(z);
+  return z;
 }
 
-// The moves of a molecule's atoms for its refined internal coordinates, by
-// central differences of the double-precision positions (steps of 1e-5 A
-// and 1e-5 degrees leave them exact to single precision), rotated by the
+// The molecule in the Cartesian coordinates of its placement (one or two
+// atoms stay as they are).
+void Set_Cartesian(SIMPLE_MOLECULE& m, const zorl::Zmatrix_Placement<double>& z) {
+  const int32_t n = m.Natoms;
+  if (n < 3 || z.Position.size() < static_cast<size_t>(n)) return;
+  for (int32_t i = 1; i <= n; ++i) {
+    const auto& p = z.Position[static_cast<size_t>(i - 1)];
+    Set_Atom(m, i, V3{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+  }
+  m.Conn[0] = {0, 0, 0};
+  m.Conn[1] = {1, 0, 0};
+  m.Conn[2] = m.Conn[2][0] == 1 ? std::array<int32_t, 3>{1, 2, 0} : std::array<int32_t, 3>{2, 1, 0};
+  m.Coor_Type = "C";
+}
+
+// The moves of a molecule's atoms for its refined internal coordinates (per
+// angstrom or radian), from the derivatives of its placement, rotated by the
 // molecule's orientation.
-void Set_Z_Moves(const SIMPLE_MOLECULE& mol, int32_t f) {
+void Set_Z_Moves(const SIMPLE_MOLECULE& mol, int32_t f, const zorl::Zmatrix_Placement<double>& z) {
   auto& d = RIGID_GROUP_ARRAYS;
   const auto& at = ATOM_ARRAYS;
   const int32_t n = mol.Natoms;
-  std::erase_if(d.Z_Moves, [&](const RIGID_GROUP_ARRAYS_Type::Z_Move& z) { return z.atom >= f && z.atom < f + n; });
-  std::vector<D3> z(static_cast<size_t>(n));
-  for (size_t i = 0; i < z.size(); ++i) z[i] = {mol.I_Coor[i][0], mol.I_Coor[i][1], mol.I_Coor[i][2]};
+  std::erase_if(d.Z_Moves, [&](const RIGID_GROUP_ARRAYS_Type::Z_Move& m) { return m.atom >= f && m.atom < f + n; });
+  std::vector<zorl::Zmatrix_Vector<double>> move;
   for (int32_t i = 0; i < n; ++i)
     for (int32_t q = 0; q < 3; ++q) {
       if (at.ATOM_NUM(f + i, 9 + q) == 0) continue;
-      constexpr double h = 1.0e-5;
-      std::vector<D3> zp = z, zm = z;
-      zp[static_cast<size_t>(i)][static_cast<size_t>(q)] += h;
-      zm[static_cast<size_t>(i)][static_cast<size_t>(q)] -= h;
-      const std::vector<D3> cp = Zmatrix_Positions(zp, mol.Conn), cm = Zmatrix_Positions(zm, mol.Conn);
-      const double per_unit = (q == 0 ? 1.0 : zorl::Degrees_Per_Radian) / (2.0 * h);
+      zorl::Zmatrix_Position_Derivatives(z, i + 1, q + 1, move);
       RIGID_GROUP_ARRAYS_Type::Z_Move m{f + i, 9 + q, f, {}};
-      for (size_t j = 0; j < cp.size(); ++j) {
-        V3 du{};
-        for (int r = 1; r <= 3; ++r) du(r) = static_cast<float>((cp[j][static_cast<size_t>(r - 1)] - cm[j][static_cast<size_t>(r - 1)]) * per_unit);
-        const V3 w = Times(mol.Euler, du);
+      for (const auto& du : move) {
+        const V3 w = Times(mol.Euler, V3{static_cast<float>(du[0]), static_cast<float>(du[1]), static_cast<float>(du[2])});
         m.move.push_back({w(1), w(2), w(3)});
       }
       d.Z_Moves.push_back(std::move(m));
@@ -179,9 +158,10 @@ void SET_MOLECULES(int32_t phase) {
     // The first cycle lists the molecule as Z-matrix, Cartesian and fractional.
     const bool listed = RUN_ARRAYS.Current_Cycle == 1;
     if (listed) WRITE_SIMPLE_MOLECULE(mol, Listing_Unit);
+    const zorl::Zmatrix_Placement<double> placement = Placement_Of(mol);
     SIMPLE_MOLECULE cart = mol;
-    Simple_Zmatrix_to_Cartesian(cart);
-    Set_Z_Moves(mol, f);
+    Set_Cartesian(cart, placement);
+    Set_Z_Moves(mol, f, placement);
     if (listed) {
       WRITE_SIMPLE_MOLECULE(cart, Listing_Unit);
       SIMPLE_MOLECULE frac = cart;
@@ -206,15 +186,7 @@ void SET_MOLECULES(int32_t phase) {
 
 void Zmatrix_Atom_to_Cartesian(const zorl::RealVec3& dat, zorl::RealVec3& pos, const zorl::RealVec3& p1,
                                const zorl::RealVec3& p2, const zorl::RealVec3& p3) {
-  const float d = dat(1), ca = zorl::Cos_Deg(dat(2)), ct = zorl::Cos_Deg(dat(3));
-  const float sa2 = std::fabs(1.0f - ca * ca);
-  const float u1 = d * ca, u2 = d * std::sqrt(sa2) * ct;
-  float u3 = std::sqrt(std::fabs(sa2 - sa2 * ct * ct)) * d;
-  if (dat(3) < 0.0f) u3 = -u3;
-  const V3 e1 = Unit(Minus(p2, p1));
-  const V3 n = Unit(zorl::Cross_Product_Real3(Minus(p2, p1), Minus(p3, p2)));
-  const V3 e2 = zorl::Cross_Product_Real3(n, e1);
-  for (int i = 1; i <= 3; ++i) pos(i) = p1(i) + u1 * e1(i) + u2 * e2(i) + u3 * n(i);
+  zorl::Atom_Position_From_Zmatrix(dat, pos, p1, p2, p3);
 }
 
 void Cartesian_Atom_to_Zmatrix(zorl::RealVec3& dat, const zorl::RealVec3& pos, const zorl::RealVec3& p1,
@@ -343,33 +315,7 @@ void Cartesian_to_Zmatrix(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell, float
   m = z;
 }
 
-void Simple_Zmatrix_to_Cartesian(SIMPLE_MOLECULE& m) {
-  const int32_t n = m.Natoms;
-  if (n < 3) return;
-  SIMPLE_MOLECULE c = m;
-  Set_Atom(c, 1, V3{});
-  c.Conn[0] = {0, 0, 0};
-  Set_Atom(c, 2, V3{Atom(m, 2)(1), 0.0f, 0.0f});
-  c.Conn[1] = {1, 0, 0};
-  const float d3 = Atom(m, 3)(1), a3 = Atom(m, 3)(2);
-  if (m.Conn[2][0] == 1) {
-    Set_Atom(c, 3, V3{d3 * zorl::Cos_Deg(a3), d3 * zorl::Sin_Deg(a3), 0.0f});
-    c.Conn[2] = {1, 2, 0};
-  } else {
-    Set_Atom(c, 3, V3{Atom(c, 2)(1) - d3 * zorl::Cos_Deg(a3), d3 * zorl::Sin_Deg(a3), 0.0f});
-    c.Conn[2] = {2, 1, 0};
-  }
-  for (int32_t i = 4; i <= n; ++i) {
-    const auto& k = m.Conn[static_cast<size_t>(i - 1)];
-    // References must be atoms placed before this one.
-    if (k[0] < 1 || k[1] < 1 || k[2] < 1 || k[0] >= i || k[1] >= i || k[2] >= i) continue;
-    V3 pos{};
-    Zmatrix_Atom_to_Cartesian(Atom(m, i), pos, Atom(c, k[0]), Atom(c, k[1]), Atom(c, k[2]));
-    Set_Atom(c, i, pos);
-  }
-  c.Coor_Type = "C";
-  m = c;
-}
+void Simple_Zmatrix_to_Cartesian(SIMPLE_MOLECULE& m) { Set_Cartesian(m, Placement_Of(m)); }
 
 void Simple_Cartesian_to_Fractional(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell) {
   SIMPLE_MOLECULE f = m;

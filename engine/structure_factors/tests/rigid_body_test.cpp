@@ -258,6 +258,46 @@ TEST_F(Rigid_Body, DerivativesAgreeWithCentralDifferences) {
   }
 }
 
+// A torsion of exactly 180, where the placement has a kink, still moves its
+// atom, by d sin(angle) per radian (central differences across the kink gave
+// it no move, so a code on an anti torsion made the matrix singular); atoms
+// placed off the line of collinear references (M3 at 180 degrees from M1 and
+// M2) stand in a fixed frame at their distances, their moves as large.
+TEST_F(Rigid_Body, MoleculesAtAnAntiTorsionAndOnCollinearReferences) {
+  constexpr float pi = 3.14159265f;
+  struct Case {
+    std::string name;
+    int32_t atom, slot;
+    float value;
+  };
+  for (const Case& c : {Case{"M4 anti", 12, 11, pi}, Case{"M1, M2, M3 on a line", 11, 10, pi}}) {
+    SCOPED_TRACE(c.name);
+    RIGID_GROUP_ARRAYS.reset();
+    Reference_Phase();
+    ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot) = c.value;
+    ATOM_ARRAYS.ATOM_NUM(12, 11) = 1;  // M4's torsion refined
+    ++RUN_ARRAYS.Current_Cycle;
+    Intensity({1, 0, 1}, true);
+    const auto& d = RIGID_GROUP_ARRAYS;
+    // M4 (1.41 from M3) and M5 (1.1 from M1) at their distances.
+    const auto distance = [&](int32_t a, int32_t b) {
+      float s = 0;
+      for (int r = 1; r <= 3; ++r) s += (d.Offset(r, a) - d.Offset(r, b)) * (d.Offset(r, a) - d.Offset(r, b));
+      return std::sqrt(s);
+    };
+    EXPECT_NEAR(distance(12, 11), 1.41f, 1e-5f);
+    EXPECT_NEAR(distance(13, 9), 1.1f, 1e-5f);
+    for (int32_t a = 9; a <= 13; ++a)
+      for (int r = 1; r <= 3; ++r) EXPECT_TRUE(std::isfinite(ATOM_ARRAYS.ATOM_PAR(a, r))) << a;
+    ASSERT_EQ(d.Z_Moves.size(), 1u);
+    const auto& m = d.Z_Moves[0];
+    ASSERT_EQ(m.move.size(), 5u);
+    const auto& own = m.move[3];
+    const float size = std::sqrt(own[0] * own[0] + own[1] * own[1] + own[2] * own[2]);
+    EXPECT_NEAR(size, 1.41f * std::sin(2.0769418f), 1e-5f);
+  }
+}
+
 TEST_F(Rigid_Body, ReducedStructureFactorOfTheSearch) {
   Reference_Phase();
   // Without TLS groups the two routines agree (f'' included in both).
