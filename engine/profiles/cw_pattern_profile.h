@@ -48,6 +48,11 @@ inline PROFILE_SERVICES_Type PROFILE_SERVICES;
 // The packed reflection word: phase p (1-8 positive words, 9-16 negative),
 // wavelength component c and the indices h, k, l.
 void Decode_IREFS(int32_t w, int32_t& p, int32_t& c, int32_t& h, int32_t& k, int32_t& l);
+// The arguments the reflection routines pass to the rigid-body structure
+// factor of reflection k of pattern n (for Rigid_Body_Reflections_Ahead);
+// false when k is not a reflection of a rigid-body phase taking part.
+struct Rigid_Reflection_Arguments;
+bool Rigid_Body_Arguments(int32_t k, int32_t n, Rigid_Reflection_Arguments& a);
 
 // Printed names of the calculation modes 0 .. 18 (15 characters each).
 std::string Calc_Mode_Name(int32_t mode);

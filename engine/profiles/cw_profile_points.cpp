@@ -34,6 +34,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/rigid_body.h"
 #include "runtime/stop.h"
 
 namespace brovenix {
@@ -1617,6 +1618,14 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     // the last one makes the runtime end the threads left over and start
     // them again for the next batch, which costs more than idle threads.
     Room_For_Reflection_Records(hi, n);
+    // A reflection whose rigid-body structure factor computes those after it
+    // on the team (Rigid_Body_Reflections_Ahead) is computed here, before
+    // this team starts: a team does not start inside another.
+    for (int32_t m; (m = Rigid_Body_Ahead_Start(n, next, hi)) != 0;)
+      for (; next <= m; ++next) {
+        refl(next, n, gauss_flag, lorentz_flag);
+        Note_Reflection(next, n);
+      }
     std::atomic<int32_t> ready{next - 1};
     const int32_t wave_last = hi, wave = c1 - c0;
     struct alignas(128) Taken {
@@ -1714,6 +1723,13 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
       detail_profiles::Loop_Slot_Rows() = {};
     }
   } held(terms ? n : 0, family == Family_General || family == Family_TCH, family == Family_TCH);
+  // The rigid-body structure factors of the pattern's reflections, computed
+  // ahead on the team as the loop reaches them; their work counts toward the
+  // cycle's team as the points' does.
+  int32_t reflections = 0;
+  for (int32_t q = 1; q <= Max_Phases; ++q) reflections += PHASE_PATTERN_PARAMETERS.NREF_PHASE(q, n);
+  const Rigid_Body_Reflections_Ahead ahead(parallel ? n : 0, reflections, Rigid_Body_Arguments);
+  PROFILE_LOOP_STATE.POINT_WORK += ahead.work();
   std::vector<Point_Chunk> chunks;
   double work = 0.0;
   bool chunked = false;

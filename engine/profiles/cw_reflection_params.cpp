@@ -379,6 +379,18 @@ void Decode_IREFS(int32_t w, int32_t& p, int32_t& c, int32_t& h, int32_t& k, int
   l = static_cast<int32_t>(a & 255u) - 128;
 }
 
+bool Rigid_Body_Arguments(int32_t k, int32_t n, Rigid_Reflection_Arguments& a) {
+  Reflection r;
+  int32_t code = 1;
+  Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, code, r.ih, r.ik, r.il);
+  if (r.p < 1 || r.p > std::min(RUN_ARRAYS.Nph, Max_Phases) || PHASE_SETTINGS.Jbt(r.p) != 4 ||
+      PHASE_SETTINGS.SSG_INDEXED(r.p) || PHASE_PATTERN_PARAMETERS.Phase_Contribution(r.p, n) == 0)
+    return false;
+  Metric_And_Q(k, n, r);
+  a = {r.p, PHASE_SETTINGS.Nsym(r.p), PHASE_SETTINGS.Nat(r.p), r.a0, PHASE_SETTINGS.Cen(r.p), r.hkl, r.q / 4.0f};
+  return true;
+}
+
 std::string Calc_Mode_Name(int32_t mode) {
   static const char* const names[19] = {
       "CM_GENERAL",      "CM_NEUTRONS_N",  "CM_NEUTRONS_NM",  "CM_NEUTRONS_MIC", "CM_NEUTRONS_RB",

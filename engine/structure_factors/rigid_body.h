@@ -178,6 +178,48 @@ void TLS_DW_DERIVATIVES(const std::array<float, 3>& h, const zorl::RealMat3& b, 
 // argument list of NUC_SF); no_deriv: f'' = 0 and no derivative is formed.
 void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
                        const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv = false);
+// The arguments a pattern's reflection routine passes to the structure
+// factor of a reflection of a rigid-body phase.
+struct Rigid_Reflection_Arguments {
+  int32_t phase = 0, nops = 0, nat = 0, a0 = 0, cen = 0;
+  std::array<float, 3> h{};
+  float s2 = 0.0f;
+};
+// Those of reflection r of pattern j; false when r is not a reflection of a
+// rigid-body phase taking part in the pattern.
+using Rigid_Arguments_Fn = bool (*)(int32_t r, int32_t j, Rigid_Reflection_Arguments& a);
+
+// While it lives, and the calling thread's teams have more than one thread,
+// the structure factors of the rigid-body phases of pattern j are
+// computed ahead on the team: the first call of a phase that finds none
+// computed (on serial code, never inside a team) computes its reflection as
+// ever, then those of the phase's reflections after it (up to `reflections`)
+// with the arguments `arguments` gives, each whole on one thread on storage of
+// its own; each later call with the same arguments takes its reflection's
+// values, stores and derivatives as it would have made them (the same sums in
+// the same order, from the zeros DERIV holds at the call: a call that finds
+// DERIV not cleared computes its own). The phases' values must not change
+// while it lives (a pattern's point loop). Phases with scattering objects,
+// or with an atom whose KIND has no Jacobian of its own, are computed call
+// by call. work(): the reflections' work, about a hundred units an atom and
+// operator.
+class Rigid_Body_Reflections_Ahead {
+ public:
+  Rigid_Body_Reflections_Ahead(int32_t j, int32_t reflections, Rigid_Arguments_Fn arguments);
+  ~Rigid_Body_Reflections_Ahead();
+  Rigid_Body_Reflections_Ahead(const Rigid_Body_Reflections_Ahead&) = delete;
+  Rigid_Body_Reflections_Ahead& operator=(const Rigid_Body_Reflections_Ahead&) = delete;
+  double work() const { return work_; }
+
+ private:
+  bool held_ = false;
+  double work_ = 0.0;
+};
+// The first reflection from `from` to `to` of pattern j whose structure
+// factor would start the reflections ahead (0: none): the loop that computes
+// reflections inside a team computes that one before the team starts.
+int32_t Rigid_Body_Ahead_Start(int32_t j, int32_t from, int32_t to);
+
 // Without derivatives, for the annealing cost and the intensity simulation.
 void RIGID_BODY_STRFAC_SA(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
                           const std::array<float, 3>& h, float s2, float& intensity);

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/run/atom_arrays.h"
 #include "engine/run/pattern_settings.h"
@@ -21,6 +24,7 @@
 #include "engine/structure_factors/structure_factor_internal.h"
 #include "engine/run/job_names.h"
 #include "runtime/format.h"
+#include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -59,23 +63,29 @@ std::array<float, 3> Mat_Vec(const zorl::RealMat3& m, const std::array<float, 3>
 
 float Dot(const std::array<float, 3>& a, const std::array<float, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// What the placement of a phase's group atoms depends on: the atoms' values
-// P4-P16, the TLS block of the pattern and the cell.
-std::vector<float> Set_Up_Inputs(int32_t j, int32_t k, int32_t nat, int32_t a0) {
-  std::vector<float> v;
-  v.reserve(static_cast<size_t>(std::max(nat, 0)) * 13 + 9 + 21);
+// What the placement of a phase's group atoms depends on, value after
+// value: the atoms' values P4-P16, the cell and the TLS block of the pattern.
+template <class Take>
+void For_Set_Up_Inputs(int32_t j, int32_t k, int32_t nat, int32_t a0, Take&& take) {
   for (int32_t w = 1; w <= nat; ++w)
-    for (int32_t s = 4; s <= 16; ++s) v.push_back(ATOM_ARRAYS.ATOM_PAR(a0 + w, s));
-  for (float c : PHASE_SETTINGS.PHASE_CELL(k).Cr_Orth_cel) v.push_back(c);
+    for (int32_t s = 4; s <= 16; ++s) take(ATOM_ARRAYS.ATOM_PAR(a0 + w, s));
+  for (float c : PHASE_SETTINGS.PHASE_CELL(k).Cr_Orth_cel) take(c);
   const int32_t groups = RIGID_GROUP_ARRAYS.Last_Group(k) - (k > 1 ? RIGID_GROUP_ARRAYS.Last_Group(k - 1) : 0);
   const int32_t last = std::min(Max_Phase_Slots, First_TLS_Slot + 21 * std::max(groups, 0) - 1);
-  for (int32_t s = First_TLS_Slot; s <= last; ++s) v.push_back(PHASE_PATTERN_PARAMETERS.PHASE_PAR(k, s, j));
-  return v;
+  for (int32_t s = First_TLS_Slot; s <= last; ++s) take(PHASE_PATTERN_PARAMETERS.PHASE_PAR(k, s, j));
 }
 
+// The inputs each phase's atoms were last placed from.
 std::vector<std::vector<float>>& Set_Up_Signatures() {
   static std::vector<std::vector<float>> s(static_cast<size_t>(Phase_Dim::extent) + 1);
   return s;
+}
+
+// A phase's count goes up whenever its groups are set up again, so that
+// what is derived from the set-up (Phase_Frame) knows when it is out of date.
+std::vector<uint64_t>& Set_Up_Generations() {
+  static std::vector<uint64_t> g(static_cast<size_t>(Phase_Dim::extent) + 1, 0);
+  return g;
 }
 
 // The set-up shared by both structure factors: once per phase and cycle, and
@@ -88,11 +98,22 @@ void Rigid_Set_Up(int32_t j, int32_t k, int32_t nat, int32_t a0, bool full) {
     d.Remembered_Cycle = RUN_ARRAYS.Current_Cycle;
   }
   auto& signature = Set_Up_Signatures()[static_cast<size_t>(k)];
-  if (d.Set_Up_Done(k) == 1 && signature == Set_Up_Inputs(j, k, nat, a0)) return;
+  if (d.Set_Up_Done(k) == 1) {
+    size_t i = 0;
+    bool same = true;
+    For_Set_Up_Inputs(j, k, nat, a0, [&](float v) {
+      same = same && i < signature.size() && signature[i] == v;
+      ++i;
+    });
+    if (same && i == signature.size()) return;
+  }
   if (full) SET_RIGID_GROUPS(j, k, nat, a0);
   else SET_RIGID_GROUPS_SA(k, nat, a0);
   if (d.N_Molecules(k) > 0) SET_MOLECULES(k);
-  signature = Set_Up_Inputs(j, k, nat, a0);
+  signature.clear();
+  For_Set_Up_Inputs(j, k, nat, a0, [&](float v) { signature.push_back(v); });
+  static uint64_t generation = 0;
+  Set_Up_Generations()[static_cast<size_t>(k)] = ++generation;
 }
 
 // The Cartesian TLS position of atom a and its B = N U N^T; false when the
@@ -145,13 +166,6 @@ bool TLS_Tensor(int32_t a, const zorl::CELL_TYPE& cell, int32_t& tg, std::array<
       b(i, jj) = v;
     }
   return true;
-}
-
-// Adds multiplier x v to DERIV at parameter number par.
-void Add_Deriv(int32_t par, float mult, double v) {
-  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
-  if (par < 1 || par > deriv.ubound(1)) return;
-  deriv(par) += mult * static_cast<float>(v);
 }
 
 // The orientation file of the run: the positions and betas (2 pi^2 B of the
@@ -258,42 +272,268 @@ void TLS_DW_DERIVATIVES(const std::array<float, 3>& h, const zorl::RealMat3& b, 
   e[20] = k4 * w[2] * s[1];  // S32
 }
 
-void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
-                       const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
-  Rigid_Set_Up(j, k, nat, a0, true);
+namespace {
+
+// Whether the structure factor of phase k forms derivatives.
+bool Forms_Derivatives(int32_t k, bool no_deriv) {
+  return !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 && !PHASE_SETTINGS.NO_DERIV_PHASE(k);
+}
+
+// Where a call adds its derivatives: parameter i at row[i - 1], i up to top
+// (DERIV itself, or a row of the reflections computed ahead).
+struct Deriv_Sink {
+  float* row = nullptr;
+  int32_t top = 0;
+  void add(int32_t par, float mult, double v) const {
+    if (par < 1 || par > top) return;
+    row[par - 1] += mult * static_cast<float>(v);
+  }
+};
+
+// What a call writes besides DERIV, kept until it is stored.
+struct Rigid_Outcome {
+  float intensity = 0.0f;
+  bool stores_ab = false, stores_phase = false;
+  float asfa = 0.0f, bsfa = 0.0f, phase = 0.0f;
+};
+
+void Store_Outcome(const Rigid_Outcome& o, int32_t r, int32_t j, float& intensity) {
+  if (o.stores_ab) {
+    REFLECTION_ARRAYS.ASFA(r, j) = o.asfa;
+    REFLECTION_ARRAYS.BSFA(r, j) = o.bsfa;
+  }
+  if (o.stores_phase) REFLECTION_ARRAYS.FHASEN(r, j) = o.phase;
+  intensity = o.intensity;
+}
+
+// What the structure factor of a phase takes of its group set-up and its
+// atoms that is the same for every reflection of a pattern: built once per
+// set-up of the phase (serial code), then read by any thread.
+struct Atom_Frame {
+  bool free_atom = false, object = false, harmonic = false, tls = false;
+  int32_t species = 0;  // the atom's entry in Phase_Frame::species_atom
+  int32_t tls_group = 0;
+  std::array<float, 3> rho{};
+  zorl::RealMat3 btls{}, ltls{}, stls{};
+};
+// The group stage of atom w's derivatives: the atom that holds the group's
+// translation and angles (0: none), the reference group and atom of a
+// satellite, the satellite's own first atom, the Cartesian vector of the
+// internal coordinates, the offset derivatives of the group (and of the
+// reference group) and the angle derivatives of the group's matrix applied to u.
+struct Group_Frame {
+  int32_t w = 0, g = 0, opt = 0, ref = 0, first = 0, r1 = 0, own = 0;
+  std::array<float, 3> u{};
+  Offset_Derivs dd{}, dref{};
+  std::array<std::array<float, 3>, 3> dm{};  // DM_Theta u, DM_Phi u, DM_Chi u
+};
+struct Phase_Frame {
+  int32_t j = 0, nat = -1, a0 = -1;
+  uint64_t generation = 0;
+  std::vector<int32_t> kinds;  // the atoms' KIND when built
+  zorl::RealMat3 nt{};         // N transposed
+  std::vector<Atom_Frame> atoms;
+  std::vector<int32_t> species_atom;  // the first atom of each species of the pattern
+  int32_t top = 0;                    // the highest parameter number of the phase (at most DERIV's)
+  bool objects = false;
+  // The group stage, formed with derivatives. It holds for every call when
+  // every atom it asks the offset derivatives of has a KIND of its own
+  // (fixed); an atom without one continues the Jacobian of the one handled
+  // before it, so the stage is then formed again at every call.
+  bool group_built = false, group_fixed = true, touches_kind = false;
+  std::vector<Group_Frame> groups;
+  Offset_Derivs kind_after{};  // the Jacobian the stage leaves for the next call
+};
+
+std::vector<Phase_Frame>& Frames() {
+  static std::vector<Phase_Frame> f(static_cast<size_t>(Phase_Dim::extent) + 1);
+  return f;
+}
+
+bool Known_Kind(int32_t a) {
+  const int32_t kind = ATOM_ARRAYS.Mag(a);
+  return kind >= 0 && kind <= 2;
+}
+
+// The frame of phase k for pattern j, built again when the set-up or the
+// atoms' KIND changed since.
+Phase_Frame& Frame_Of(int32_t j, int32_t k, int32_t nat, int32_t a0) {
+  Phase_Frame& f = Frames()[static_cast<size_t>(k)];
+  const auto& at = ATOM_ARRAYS;
+  const auto& gd = RIGID_GROUP_ARRAYS;
+  bool same = f.generation == Set_Up_Generations()[static_cast<size_t>(k)] && f.j == j && f.nat == nat && f.a0 == a0;
+  for (int32_t w = 1; same && w <= nat; ++w) same = f.kinds[static_cast<size_t>(w - 1)] == at.Mag(a0 + w);
+  if (same) return f;
+  f = Phase_Frame{};
+  f.j = j, f.nat = nat, f.a0 = a0;
+  f.generation = Set_Up_Generations()[static_cast<size_t>(k)];
+  const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(k);
+  for (int i = 1; i <= 3; ++i)
+    for (int q = 1; q <= 3; ++q) f.nt(i, q) = cell.Orth_Cr_cel(q, i);
+  f.atoms.resize(static_cast<size_t>(std::max(nat, 0)));
+  std::vector<int32_t> species_of;
+  const auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const int32_t deriv_top = deriv.allocated() ? static_cast<int32_t>(deriv.ubound(1)) : 0;
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    f.kinds.push_back(at.Mag(a));
+    Atom_Frame& af = f.atoms[static_cast<size_t>(w - 1)];
+    const int32_t species = at.ATOM_SPECIES(a, 1, j);
+    af.free_atom = gd.Label_Number(a) == 0;
+    af.object = af.free_atom && species < 0;
+    af.harmonic = rt::fit(at.Typ(a), 4) == "SASH";
+    f.objects = f.objects || af.object;
+    if (!af.free_atom) af.tls = TLS_Tensor(a, cell, af.tls_group, af.rho, af.btls, af.ltls, af.stls);
+    // One scattering factor per species of the pattern and call.
+    const auto seen = std::find(species_of.begin(), species_of.end(), species);
+    af.species = static_cast<int32_t>(seen - species_of.begin());
+    if (seen == species_of.end()) {
+      species_of.push_back(species);
+      f.species_atom.push_back(a);
+    }
+    for (int32_t slot = 1; slot <= Max_Atom_Slots; ++slot) f.top = std::max(f.top, at.ATOM_NUM(a, slot));
+  }
+  for (int32_t s = First_TLS_Slot; s <= Max_Phase_Slots; ++s)
+    f.top = std::max(f.top, PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(k, s, j));
+  f.top = std::min(f.top, deriv_top);
+  return f;
+}
+
+// The group stage of the frame (serial code), in the order and with the
+// offset derivatives the derivative loop asks them; the Jacobian carried
+// from call to call is left as it was (the call that uses the stage sets it).
+void Build_Group_Stage(Phase_Frame& f) {
+  if (f.group_built && f.group_fixed) return;
+  const auto& gd = RIGID_GROUP_ARRAYS;
+  const Offset_Derivs entry = Last_Kind_Derivs();
+  f.groups.clear();
+  f.group_fixed = true;
+  f.touches_kind = false;
+  const int32_t a0 = f.a0, nat = f.nat;
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    const int32_t g = gd.Atom_Group(a);
+    if (gd.Label_Number(a) == 0 || g < 1) continue;
+    Group_Frame e;
+    e.w = w, e.g = g;
+    e.opt = std::abs(gd.Option(g));
+    e.ref = e.opt == 2 ? gd.Ref_Group(g) : 0;
+    // The first atom of the group that holds the translation (the reference
+    // group's for a satellite, whose origin is a reference-group atom).
+    const int32_t tg = e.ref >= 1 ? e.ref : g;
+    for (int32_t b = a0 + 1; b <= a0 + nat && e.first == 0; ++b)
+      if (gd.Atom_Group(b) == tg && gd.Label_Number(b) == 1) e.first = b;
+    if (e.first != 0) {
+      zorl::RealVec3 uv{};
+      zorl::Spherical_Coords_To_Cartesian(gd.Spherical(1, a), gd.Spherical(2, a), gd.Spherical(3, a), uv);
+      e.u = {uv(1), uv(2), uv(3)};
+      f.touches_kind = true;
+      if (e.ref >= 1) {
+        e.r1 = gd.Ref_Atom1(g);
+        f.group_fixed = f.group_fixed && Known_Kind(e.r1);
+        RIGID_OFFSET_DERIVATIVES_KIND(e.ref, e.r1, e.dref);
+        e.dm = {Mat_Vec(gd.DM_Theta(g), e.u), Mat_Vec(gd.DM_Phi(g), e.u), Mat_Vec(gd.DM_Chi(g), e.u)};
+        for (int32_t b = a0 + 1; b <= a0 + nat && e.own == 0; ++b)
+          if (gd.Atom_Group(b) == g && gd.Label_Number(b) == 1) e.own = b;
+      }
+      f.group_fixed = f.group_fixed && Known_Kind(a);
+      RIGID_OFFSET_DERIVATIVES_KIND(g, a, e.dd);
+    }
+    f.groups.push_back(e);
+  }
+  f.kind_after = Last_Kind_Derivs();
+  Last_Kind_Derivs() = entry;
+  f.group_built = true;
+}
+
+// One call's arguments.
+struct Rigid_Call {
+  int32_t j = 0, r = 0, k = 0, nops = 0, nat = 0, a0 = 0, cen = 0;
+  std::array<float, 3> h{};
+  float s2 = 0.0f;
+  bool no_deriv = false;
+};
+
+// The working storage of a call, one set per thread.
+struct Rigid_Work {
+  std::vector<Atom_Work> atoms;
+  std::vector<std::array<float, 3>> grad, rho_grad, cart_grad;
+  std::vector<std::array<float, 2>> factors;  // f and f'' by species
+  std::vector<std::array<float, 3>> hp;       // h R of each operator
+  std::vector<std::array<double, 3>> ht;      // h_i t_i of each operator
+};
+Rigid_Work& This_Thread_Work() {
+  static thread_local Rigid_Work w;
+  return w;
+}
+
+void Clear_Columns(Atom_Work& aw, size_t from, size_t count) {
+  std::fill_n(aw.dc.begin() + static_cast<std::ptrdiff_t>(from), count, 0.0f);
+  std::fill_n(aw.dcf.begin() + static_cast<std::ptrdiff_t>(from), count, 0.0f);
+  std::fill_n(aw.ds.begin() + static_cast<std::ptrdiff_t>(from), count, 0.0f);
+  std::fill_n(aw.dsf.begin() + static_cast<std::ptrdiff_t>(from), count, 0.0f);
+}
+
+// The structure factor of one reflection with its derivatives into the
+// sink: the calculation of RIGID_BODY_STRFAC on the calling thread's own
+// storage, reading the frame (and its group stage when derivatives are
+// formed); ort: the orientation file's unit, 0 when none is written.
+void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, const Deriv_Sink& sink, Rigid_Outcome& out) {
+  const int32_t j = call.j, r = call.r, k = call.k, nat = call.nat, a0 = call.a0;
+  const float s2 = call.s2;
+  const std::array<float, 3>& h = call.h;
+  const bool no_deriv = call.no_deriv;
   const auto& ps = PHASE_SETTINGS;
   const auto& at = ATOM_ARRAYS;
   const auto& gd = RIGID_GROUP_ARRAYS;
   const zorl::CELL_TYPE& cell = ps.PHASE_CELL(k);
   const float mk = static_cast<float>(ps.SF_FACTOR_SQ(k));
   const float nk = ps.SF_FACTOR(k);
-  const bool derivs = !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 && !ps.NO_DERIV_PHASE(k);
-  const bool acentric = cen == 1;
+  const bool derivs = Forms_Derivatives(k, no_deriv);
+  const bool acentric = call.cen == 1;
   const auto& ops = ps.PHASE_SPG(k).Ops;
-  const int32_t last_op = std::min(nops, static_cast<int32_t>(ops.ubound(1)));
-  std::vector<Atom_Work> work(static_cast<size_t>(std::max(nat, 0)));
+  const int32_t last_op = std::min(call.nops, static_cast<int32_t>(ops.ubound(1)));
+  Rigid_Work& rw = This_Thread_Work();
+  const size_t atoms = static_cast<size_t>(std::max(nat, 0));
+  if (rw.atoms.size() < atoms) rw.atoms.resize(atoms);
+  rw.factors.resize(frame.species_atom.size());
+  for (size_t q = 0; q < frame.species_atom.size(); ++q)
+    detail_sf::Atom_Scattering_Factor(frame.species_atom[q], j, k, s2, no_deriv, rw.factors[q][0], rw.factors[q][1]);
+  rw.hp.resize(static_cast<size_t>(std::max(last_op, 0)));
+  rw.ht.resize(rw.hp.size());
+  for (int32_t op = 1; op <= last_op; ++op) {
+    const auto& R = ops(op).Rotation;
+    const auto& t = ops(op).Translation;
+    std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
+    for (int c = 1; c <= 3; ++c) hp[static_cast<size_t>(c - 1)] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
+    rw.ht[static_cast<size_t>(op - 1)] = {static_cast<double>(h[0]) * t(1), static_cast<double>(h[1]) * t(2),
+                                          static_cast<double>(h[2]) * t(3)};
+  }
   double p[9] = {};  // P1..P8 (index 0 unused)
   Object_Derivs obj_re{}, obj_im{};
-  const int32_t ort = Open_Orientation_File(k);
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    Atom_Work& aw = work[static_cast<size_t>(w - 1)];
-    const bool free_atom = gd.Label_Number(a) == 0;
+    const Atom_Frame& af = frame.atoms[static_cast<size_t>(w - 1)];
+    Atom_Work& aw = rw.atoms[static_cast<size_t>(w - 1)];
+    const bool free_atom = af.free_atom, object = af.object, tls = af.tls;
+    // Only the columns this atom's derivatives read are cleared.
+    aw.c = aw.cf = aw.s = aw.sf = 0.0f;
+    aw.tls_group = af.tls_group;
+    Clear_Columns(aw, 0, Col_Object);
+    Clear_Columns(aw, Col_Rho, 3);
+    if (free_atom && at.N_t(a) >= 2) Clear_Columns(aw, Col_Object, Col_TLS - Col_Object);
+    if (tls) Clear_Columns(aw, Col_TLS, 21);
     aw.ti = std::exp(-at.ATOM_PAR(a, 4) * s2);
-    detail_sf::Atom_Scattering_Factor(a, j, k, s2, no_deriv, aw.f, aw.fpp);
+    aw.f = rw.factors[static_cast<size_t>(af.species)][0];
+    aw.fpp = rw.factors[static_cast<size_t>(af.species)][1];
     const int32_t species = at.ATOM_SPECIES(a, 1, j);
-    const bool object = free_atom && species < 0;
-    const bool harmonic = rt::fit(at.Typ(a), 4) == "SASH";
     std::array<float, 6> beta{};
     if (free_atom)
       for (int m = 0; m < 6; ++m) beta[static_cast<size_t>(m)] = at.ATOM_PAR(a, 13 + m);
-    std::array<float, 3> rho{};
-    zorl::RealMat3 btls{}, ltls{}, stls{};
-    const bool tls = !free_atom && TLS_Tensor(a, cell, aw.tls_group, rho, btls, ltls, stls);
-    zorl::RealMat3 nt{};
-    for (int i = 1; i <= 3; ++i)
-      for (int q = 1; q <= 3; ++q) nt(i, q) = cell.Orth_Cr_cel(q, i);
+    const std::array<float, 3>& rho = af.rho;
+    const zorl::RealMat3& btls = af.btls;
+    const zorl::RealMat3& nt = frame.nt;
     const std::array<float, 3> x = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     if (ort != 0 && (free_atom || tls)) {
       std::array<float, 6> b6 = beta;
@@ -304,10 +544,8 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
       Write_Orientation_Records(ort, a, w, b6);
     }
     for (int32_t op = 1; op <= last_op; ++op) {
-      const auto& R = ops(op).Rotation;
-      const auto& t = ops(op).Translation;
-      std::array<float, 3> hp{};
-      for (int c = 1; c <= 3; ++c) hp[static_cast<size_t>(c - 1)] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
+      const std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
+      const std::array<double, 3>& ht = rw.ht[static_cast<size_t>(op - 1)];
       float q = 0.0f;
       if (free_atom) {
         q = beta[0] * hp[0] * hp[0] + beta[1] * hp[1] * hp[1] + beta[2] * hp[2] * hp[2] + 2 * beta[3] * hp[0] * hp[1] +
@@ -323,12 +561,11 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
       if (object) {
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
         Object_Derivs* dim = derivs ? &obj_im : nullptr;
-        if (harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hp, fr, fi, dre, dim);
+        if (af.harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hp, fr, fi, dre, dim);
         else OBJECT_FORM_FACTOR(j, k, species, a, s2, hp, fr, fi, dre, dim);
       }
       const double arg = static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
-                         static_cast<double>(hp[2]) * x[2] + static_cast<double>(h[0]) * t(1) +
-                         static_cast<double>(h[1]) * t(2) + static_cast<double>(h[2]) * t(3);
+                         static_cast<double>(hp[2]) * x[2] + ht[0] + ht[1] + ht[2];
       const float phi = static_cast<float>(6.283185307179586 * arg);
       // A centric group sums the cosines only, but the cosine sum still
       // moves with the position: its derivative takes the true sine.
@@ -377,7 +614,7 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
         const std::array<float, 3> sv = Mat_Vec(nt, hp);
         const std::array<float, 3> w3 = {rho[1] * sv[2] - rho[2] * sv[1], rho[2] * sv[0] - rho[0] * sv[2],
                                          rho[0] * sv[1] - rho[1] * sv[0]};
-        const std::array<float, 3> lw = Mat_Vec(ltls, w3), ss = Mat_Vec(stls, sv);
+        const std::array<float, 3> lw = Mat_Vec(af.ltls, w3), ss = Mat_Vec(af.stls, sv);
         const std::array<float, 3> v3 = {lw[0] + ss[0], lw[1] + ss[1], lw[2] + ss[2]};
         const std::array<float, 3> g3 = {sv[1] * v3[2] - sv[2] * v3[1], sv[2] * v3[0] - sv[0] * v3[2], sv[0] * v3[1] - sv[1] * v3[0]};
         for (size_t c = 0; c < 3; ++c) {
@@ -402,18 +639,17 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
     p[8] += aw.f1 * aw.s;
   }
 
-  if (ort != 0) rt::close(ort);
   double re = p[1] - p[5] - p[6] - p[3], im = p[2] - p[7] + p[8] + p[4];
   const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(k, j);
-  auto& asfa = REFLECTION_ARRAYS.ASFA;
-  auto& bsfa = REFLECTION_ARRAYS.BSFA;
+  out = Rigid_Outcome{};
   if (irf == 3 || irf == -4) {
-    const double sa = asfa(r, j) / nk, sb = bsfa(r, j) / nk;
+    const double sa = REFLECTION_ARRAYS.ASFA(r, j) / nk, sb = REFLECTION_ARRAYS.BSFA(r, j) / nk;
     re += sa, p[1] += sa;
     im += sb, p[2] += sb;
   } else {
-    asfa(r, j) = static_cast<float>(nk * re);
-    bsfa(r, j) = static_cast<float>(nk * im);
+    out.stores_ab = true;
+    out.asfa = static_cast<float>(nk * re);
+    out.bsfa = static_cast<float>(nk * im);
   }
   const bool exact = std::abs(irf) == 4 && std::abs(ps.INT_DATA_KIND(k, j)) < 2;
   double v;
@@ -435,29 +671,30 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
   if (PATTERN_SETTINGS.Fou(j) != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
     float phase = static_cast<float>(std::atan2(im, re));
     if (phase < 0.0f) phase += Two_Pi;
-    REFLECTION_ARRAYS.FHASEN(r, j) = phase;
+    out.stores_phase = true;
+    out.phase = phase;
   }
-  intensity = mk * static_cast<float>(v);
+  out.intensity = mk * static_cast<float>(v);
   if (!derivs) return;
 
   // The fractional position gradient of every atom, and the atoms' own slots.
-  std::vector<std::array<float, 3>> grad(static_cast<size_t>(std::max(nat, 0)));
-  std::vector<std::array<float, 3>> rho_grad(static_cast<size_t>(std::max(nat, 0)));
+  rw.grad.resize(atoms);
+  rw.rho_grad.resize(atoms);
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    const Atom_Work& aw = work[static_cast<size_t>(w - 1)];
+    const Atom_Work& aw = rw.atoms[static_cast<size_t>(w - 1)];
     const double gc = gp[1] * aw.f1 + gp[2] * aw.f2, gcf = gp[3] * aw.f2 + gp[4] * aw.f1;
     const double gs = gp[6] * aw.f2 + gp[8] * aw.f1, gsf = gp[5] * aw.f1 + gp[7] * aw.f2;
     const double gf1 = gp[1] * aw.c + gp[4] * aw.cf + gp[5] * aw.sf + gp[8] * aw.s;
     const double gf2 = gp[2] * aw.c + gp[3] * aw.cf + gp[6] * aw.s + gp[7] * aw.sf;
     auto column = [&](size_t col) { return gc * aw.dc[col] + gcf * aw.dcf[col] + gs * aw.ds[col] + gsf * aw.dsf[col]; };
-    const bool free_atom = gd.Label_Number(a) == 0;
-    auto add = [&](int32_t slot, double d) { Add_Deriv(at.ATOM_NUM(a, slot), at.ATOM_PAR_MULT(a, slot), d); };
+    const bool free_atom = frame.atoms[static_cast<size_t>(w - 1)].free_atom;
+    auto add = [&](int32_t slot, double d) { sink.add(at.ATOM_NUM(a, slot), at.ATOM_PAR_MULT(a, slot), d); };
     add(4, -s2 * (gf1 * aw.f1 + gf2 * aw.f2));
     add(5, (gf1 * aw.f + gf2 * aw.fpp) * aw.ti);
     for (size_t c = 0; c < 3; ++c) {
-      grad[static_cast<size_t>(w - 1)][c] = static_cast<float>(column(c));
-      rho_grad[static_cast<size_t>(w - 1)][c] = static_cast<float>(column(Col_Rho + c));
+      rw.grad[static_cast<size_t>(w - 1)][c] = static_cast<float>(column(c));
+      rw.rho_grad[static_cast<size_t>(w - 1)][c] = static_cast<float>(column(Col_Rho + c));
     }
     if (free_atom) {
       for (int32_t c = 1; c <= 3; ++c) add(c, column(static_cast<size_t>(c - 1)));
@@ -473,76 +710,54 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
       for (int32_t m = 0; m < 21; ++m) {
         const int32_t slot = first + m;
         if (slot < 1 || slot > Max_Phase_Slots) continue;
-        Add_Deriv(PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(k, slot, j), PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(k, slot, j),
-                  column(static_cast<size_t>(Col_TLS + m)));
+        sink.add(PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(k, slot, j), PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(k, slot, j),
+                 column(static_cast<size_t>(Col_TLS + m)));
       }
     }
   }
 
   // Group parameters through the atoms' positions: x = origin + N c.
-  std::vector<std::array<float, 3>> cart_grad(static_cast<size_t>(std::max(nat, 0)));
-  for (int32_t w = 1; w <= nat; ++w) {
-    const int32_t a = a0 + w;
-    const int32_t g = gd.Atom_Group(a);
-    if (gd.Label_Number(a) == 0 || g < 1) continue;
-    const std::array<float, 3>& gf = grad[static_cast<size_t>(w - 1)];
+  rw.cart_grad.assign(atoms, std::array<float, 3>{});
+  const int32_t angle_slots[3] = {7, 8, 15};
+  for (const Group_Frame& e : frame.groups) {
+    const int32_t w = e.w, a = a0 + w, g = e.g;
+    const std::array<float, 3>& gf = rw.grad[static_cast<size_t>(w - 1)];
     // Cartesian gradient: dI/dc = N^T dI/dx.
     // A TLS atom's exponent follows its offset from the group origin too.
     std::array<float, 3> gcart{};
     for (int i = 1; i <= 3; ++i)
       gcart[static_cast<size_t>(i - 1)] = cell.Orth_Cr_cel(1, i) * gf[0] + cell.Orth_Cr_cel(2, i) * gf[1] +
-                                          cell.Orth_Cr_cel(3, i) * gf[2] + rho_grad[static_cast<size_t>(w - 1)][static_cast<size_t>(i - 1)];
-    cart_grad[static_cast<size_t>(w - 1)] = gcart;
-    const int32_t opt = std::abs(gd.Option(g));
-    const int32_t ref = opt == 2 ? gd.Ref_Group(g) : 0;
-    // The first atom of the group that holds the translation (the reference
-    // group's for a satellite, whose origin is a reference-group atom).
-    const int32_t tg = ref >= 1 ? ref : g;
-    int32_t first = 0;
-    for (int32_t b = a0 + 1; b <= a0 + nat && first == 0; ++b)
-      if (gd.Atom_Group(b) == tg && gd.Label_Number(b) == 1) first = b;
+                                          cell.Orth_Cr_cel(3, i) * gf[2] + rw.rho_grad[static_cast<size_t>(w - 1)][static_cast<size_t>(i - 1)];
+    rw.cart_grad[static_cast<size_t>(w - 1)] = gcart;
+    const int32_t first = e.first;
     if (first == 0) continue;
     for (int32_t c = 0; c < 3; ++c)
-      Add_Deriv(at.ATOM_NUM(first, 12 + c), at.ATOM_PAR_MULT(first, 12 + c), gf[static_cast<size_t>(c)]);
-    zorl::RealVec3 uv{};
-    zorl::Spherical_Coords_To_Cartesian(gd.Spherical(1, a), gd.Spherical(2, a), gd.Spherical(3, a), uv);
-    const std::array<float, 3> u = {uv(1), uv(2), uv(3)};
-    const int32_t angle_slots[3] = {7, 8, 15};
-    if (ref == 0) {
-      Offset_Derivs dd{};
-      RIGID_OFFSET_DERIVATIVES_KIND(g, a, dd);
+      sink.add(at.ATOM_NUM(first, 12 + c), at.ATOM_PAR_MULT(first, 12 + c), gf[static_cast<size_t>(c)]);
+    if (e.ref == 0) {
       for (int q = 0; q < 3; ++q)
-        Add_Deriv(at.ATOM_NUM(first, angle_slots[q]), at.ATOM_PAR_MULT(first, angle_slots[q]), Dot(dd[static_cast<size_t>(q)], gcart));
+        sink.add(at.ATOM_NUM(first, angle_slots[q]), at.ATOM_PAR_MULT(first, angle_slots[q]), Dot(e.dd[static_cast<size_t>(q)], gcart));
       // Molecule atoms are placed by their Z-matrix, not by P9-P11 as internal coordinates.
-      if (opt != 4)
+      if (e.opt != 4)
         for (int q = 0; q < 3; ++q)
-          Add_Deriv(at.ATOM_NUM(a, 9 + q), at.ATOM_PAR_MULT(a, 9 + q), Dot(dd[static_cast<size_t>(3 + q)], gcart));
+          sink.add(at.ATOM_NUM(a, 9 + q), at.ATOM_PAR_MULT(a, 9 + q), Dot(e.dd[static_cast<size_t>(3 + q)], gcart));
       continue;
     }
     // Satellite: its origin is reference atom 1, moved by the reference
     // group's rotation; with a single reference atom it also takes the
     // reference group's theta and phi.
-    const int32_t r1 = gd.Ref_Atom1(g);
-    Offset_Derivs dref{};
-    RIGID_OFFSET_DERIVATIVES_KIND(ref, r1, dref);
+    const int32_t r1 = e.r1;
     // The reference atom's own internal coordinates move the satellite's origin.
-    if (std::abs(gd.Option(ref)) != 4)
+    if (std::abs(gd.Option(e.ref)) != 4)
       for (int q = 0; q < 3; ++q)
-        Add_Deriv(at.ATOM_NUM(r1, 9 + q), at.ATOM_PAR_MULT(r1, 9 + q), Dot(dref[static_cast<size_t>(3 + q)], gcart));
-    const zorl::RealMat3* dsat[3] = {&gd.DM_Theta(g), &gd.DM_Phi(g), &gd.DM_Chi(g)};
+        sink.add(at.ATOM_NUM(r1, 9 + q), at.ATOM_PAR_MULT(r1, 9 + q), Dot(e.dref[static_cast<size_t>(3 + q)], gcart));
     for (int q = 0; q < 3; ++q) {
-      float d = Dot(dref[static_cast<size_t>(q)], gcart);
-      if (q < 2 && gd.Ref_Atom2(g) == 0) d += Dot(Mat_Vec(*dsat[q], u), gcart);
-      Add_Deriv(at.ATOM_NUM(first, angle_slots[q]), at.ATOM_PAR_MULT(first, angle_slots[q]), d);
+      float d = Dot(e.dref[static_cast<size_t>(q)], gcart);
+      if (q < 2 && gd.Ref_Atom2(g) == 0) d += Dot(e.dm[static_cast<size_t>(q)], gcart);
+      sink.add(at.ATOM_NUM(first, angle_slots[q]), at.ATOM_PAR_MULT(first, angle_slots[q]), d);
     }
-    int32_t own = 0;
-    for (int32_t b = a0 + 1; b <= a0 + nat && own == 0; ++b)
-      if (gd.Atom_Group(b) == g && gd.Label_Number(b) == 1) own = b;
-    if (own >= 1) Add_Deriv(at.ATOM_NUM(own, 15), at.ATOM_PAR_MULT(own, 15), Dot(Mat_Vec(gd.DM_Chi(g), u), gcart));
-    Offset_Derivs dd{};
-    RIGID_OFFSET_DERIVATIVES_KIND(g, a, dd);
+    if (e.own >= 1) sink.add(at.ATOM_NUM(e.own, 15), at.ATOM_PAR_MULT(e.own, 15), Dot(e.dm[2], gcart));
     for (int q = 0; q < 3; ++q)
-      Add_Deriv(at.ATOM_NUM(a, 9 + q), at.ATOM_PAR_MULT(a, 9 + q), Dot(dd[static_cast<size_t>(3 + q)], gcart));
+      sink.add(at.ATOM_NUM(a, 9 + q), at.ATOM_PAR_MULT(a, 9 + q), Dot(e.dd[static_cast<size_t>(3 + q)], gcart));
   }
   // A molecule's internal coordinate moves its atom and every atom placed
   // from it: the moves its set-up formed.
@@ -551,10 +766,203 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
     double d = 0.0;
     for (size_t m = 0; m < z.move.size(); ++m) {
       const int32_t w = z.first + static_cast<int32_t>(m) - a0;
-      if (w >= 1 && w <= nat) d += Dot(z.move[m], cart_grad[static_cast<size_t>(w - 1)]);
+      if (w >= 1 && w <= nat) d += Dot(z.move[m], rw.cart_grad[static_cast<size_t>(w - 1)]);
     }
-    Add_Deriv(at.ATOM_NUM(z.atom, z.slot), at.ATOM_PAR_MULT(z.atom, z.slot), d);
+    sink.add(at.ATOM_NUM(z.atom, z.slot), at.ATOM_PAR_MULT(z.atom, z.slot), d);
   }
+}
+
+// The structure factors of the reflections ahead, while a
+// Rigid_Body_Reflections_Ahead lives. Per phase: the reflections held
+// (lo to hi; those of other phases have no entry), each computed entry
+// with the arguments it was computed for, its outcome and its derivative
+// row (top values, from zero as DERIV starts).
+struct Ahead_Entry {
+  Rigid_Call call;
+  Rigid_Outcome out;
+  bool computed = false, taken = false;
+};
+struct Phase_Ahead {
+  bool eligible = false;
+  int32_t lo = 1, hi = 0, top = 0;
+  bool derivs = false, touches_kind = false;
+  uint64_t generation = 0;  // of the set-up the entries were computed from
+  Offset_Derivs kind_after{};
+  std::vector<int32_t> entry_of;  // reflection - lo: entry, or -1
+  std::vector<Ahead_Entry> entries;
+  std::vector<float> rows;
+};
+struct Ahead_State {
+  int32_t j = 0;  // the pattern, 0 while none is held
+  int32_t reflections = 0;
+  Rigid_Arguments_Fn arguments = nullptr;
+  std::vector<Phase_Ahead> phases;
+};
+Ahead_State& Ahead() {
+  static Ahead_State s;
+  return s;
+}
+
+// The derivatives held ahead for a phase at once (about 16 MB).
+constexpr size_t Ahead_Derivatives = size_t{1} << 22;
+
+bool Same_Bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool Same_Call(const Rigid_Call& a, const Rigid_Call& b) {
+  return a.nops == b.nops && a.nat == b.nat && a.a0 == b.a0 && a.cen == b.cen && a.no_deriv == b.no_deriv &&
+         Same_Bits(a.h[0], b.h[0]) && Same_Bits(a.h[1], b.h[1]) && Same_Bits(a.h[2], b.h[2]) && Same_Bits(a.s2, b.s2);
+}
+
+// Reflection r's structure factor when it was computed ahead for these
+// arguments and DERIV holds only zeros (as the reflection routines leave it
+// before the structure factor): stored as the call would have stored it.
+bool Take_Ahead(const Rigid_Call& c, float& intensity) {
+  Ahead_State& s = Ahead();
+  if (s.j == 0 || s.j != c.j || c.k < 1 || static_cast<size_t>(c.k) >= s.phases.size()) return false;
+  Phase_Ahead& pa = s.phases[static_cast<size_t>(c.k)];
+  if (c.r < pa.lo || c.r > pa.hi) return false;
+  const int32_t i = pa.entry_of[static_cast<size_t>(c.r - pa.lo)];
+  if (i < 0) return false;
+  Ahead_Entry& e = pa.entries[static_cast<size_t>(i)];
+  if (!e.computed || e.taken || !Same_Call(e.call, c) || pa.generation != Set_Up_Generations()[static_cast<size_t>(c.k)])
+    return false;
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  float* const d = pa.top > 0 ? &deriv(1) : nullptr;
+  for (int32_t q = 0; q < pa.top; ++q)
+    if (!Same_Bits(d[q], 0.0f)) return false;
+  e.taken = true;
+  std::copy_n(pa.rows.data() + static_cast<size_t>(i) * static_cast<size_t>(pa.top), pa.top, d);
+  Store_Outcome(e.out, c.r, c.j, intensity);
+  if (pa.derivs && pa.touches_kind) Last_Kind_Derivs() = pa.kind_after;
+  return true;
+}
+
+// After reflection r of phase k was computed on this thread: the
+// reflections of the phase after it, on the team, when a scope holds the
+// pattern and this is serial code (a team is not started inside another).
+void Start_Ahead(const Rigid_Call& c, const Phase_Frame& frame) {
+  Ahead_State& s = Ahead();
+  if (s.j == 0 || s.j != c.j || c.k < 1 || static_cast<size_t>(c.k) >= s.phases.size() || omp_in_parallel() ||
+      omp_get_max_threads() < 2)
+    return;
+  Phase_Ahead& pa = s.phases[static_cast<size_t>(c.k)];
+  if (!pa.eligible || (c.r >= pa.lo && c.r <= pa.hi)) return;
+  const bool derivs = Forms_Derivatives(c.k, c.no_deriv);
+  if (frame.objects || (derivs && !frame.group_fixed)) {
+    pa.eligible = false;  // computed one at a time, as they come
+    return;
+  }
+  pa.lo = c.r + 1;
+  pa.hi = c.r;
+  pa.top = derivs ? frame.top : 0;
+  pa.derivs = derivs;
+  pa.touches_kind = frame.touches_kind;
+  pa.kind_after = frame.kind_after;
+  pa.generation = frame.generation;
+  pa.entries.clear();
+  pa.entry_of.clear();
+  const size_t most = std::max<size_t>(Ahead_Derivatives / static_cast<size_t>(std::max(pa.top, 1)), 1);
+  Rigid_Reflection_Arguments a;
+  for (int32_t m = c.r + 1; m <= s.reflections && pa.entries.size() < most; ++m) {
+    pa.hi = m;
+    pa.entry_of.push_back(-1);
+    if (!s.arguments(m, c.j, a) || a.phase != c.k || a.nat != c.nat || a.a0 != c.a0) continue;
+    pa.entry_of.back() = static_cast<int32_t>(pa.entries.size());
+    Ahead_Entry e;
+    e.call = {c.j, m, c.k, a.nops, a.nat, a.a0, a.cen, a.h, a.s2, c.no_deriv};
+    pa.entries.push_back(e);
+  }
+  const int32_t count = static_cast<int32_t>(pa.entries.size());
+  if (count < 2) return;  // nothing worth a team: those held are computed as they come
+  pa.rows.assign(static_cast<size_t>(count) * static_cast<size_t>(pa.top), 0.0f);
+  rt::ParallelStop guard;
+  // Each reflection whole on one thread, taken a few at a time as the
+  // threads come free; its sums in the order of one call.
+#pragma omp parallel for schedule(dynamic, 4)
+  for (int32_t i = 0; i < count; ++i)
+    guard.run([&] {
+      Ahead_Entry& e = pa.entries[static_cast<size_t>(i)];
+      const Deriv_Sink row{pa.top > 0 ? pa.rows.data() + static_cast<size_t>(i) * static_cast<size_t>(pa.top) : nullptr,
+                           pa.top};
+      Rigid_Sums(e.call, frame, 0, row, e.out);
+      e.computed = true;
+    });
+  guard.rethrow();
+}
+
+}  // namespace
+
+Rigid_Body_Reflections_Ahead::Rigid_Body_Reflections_Ahead(int32_t j, int32_t reflections, Rigid_Arguments_Fn arguments) {
+  Ahead_State& s = Ahead();
+  if (s.j != 0 || j < 1 || arguments == nullptr) return;
+  const auto& ps = PHASE_SETTINGS;
+  const auto& at = ATOM_ARRAYS;
+  const int32_t nph = std::clamp(RUN_ARRAYS.Nph, 0, static_cast<int32_t>(Phase_Dim::extent));
+  s.phases.resize(static_cast<size_t>(nph) + 1);
+  bool any = false;
+  int32_t a0 = 0;
+  for (int32_t k = 1; k <= nph; a0 += ps.Nat(k), ++k) {
+    Phase_Ahead& pa = s.phases[static_cast<size_t>(k)];
+    pa = Phase_Ahead{};
+    if (ps.Jbt(k) != 4 || PHASE_PATTERN_PARAMETERS.Phase_Contribution(k, j) == 0) continue;
+    // Scattering objects keep module state of their own, and an atom without
+    // a KIND of its own takes the Jacobian of the call before: such phases
+    // are computed one reflection at a time.
+    bool plain = true;
+    for (int32_t w = 1; w <= ps.Nat(k) && plain; ++w) plain = at.ATOM_SPECIES(a0 + w, 1, j) >= 0 && Known_Kind(a0 + w);
+    pa.eligible = plain;
+    any = any || plain;
+    work_ += 100.0 * std::max(ps.Nat(k), 0) * std::max(ps.Nsym(k), 1) * std::max(PHASE_PATTERN_PARAMETERS.NREF_PHASE(k, j), 0);
+  }
+  if (!any) {
+    s.phases.clear();
+    work_ = 0.0;
+    return;
+  }
+  s.j = j;
+  s.reflections = reflections;
+  s.arguments = arguments;
+  held_ = true;
+}
+
+Rigid_Body_Reflections_Ahead::~Rigid_Body_Reflections_Ahead() {
+  if (!held_) return;
+  Ahead_State& s = Ahead();
+  s.j = 0;
+  s.arguments = nullptr;
+  s.phases.clear();
+}
+
+int32_t Rigid_Body_Ahead_Start(int32_t j, int32_t from, int32_t to) {
+  const Ahead_State& s = Ahead();
+  if (s.j == 0 || s.j != j || omp_get_max_threads() < 2) return 0;
+  Rigid_Reflection_Arguments a;
+  for (int32_t m = std::max(from, 1); m <= std::min(to, s.reflections); ++m) {
+    if (!s.arguments(m, j, a) || a.phase < 1 || static_cast<size_t>(a.phase) >= s.phases.size()) continue;
+    const Phase_Ahead& pa = s.phases[static_cast<size_t>(a.phase)];
+    if (pa.eligible && (m < pa.lo || m > pa.hi)) return m;
+  }
+  return 0;
+}
+
+void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+                       const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
+  const Rigid_Call call{j, r, k, nops, nat, a0, cen, h, s2, no_deriv};
+  if (Take_Ahead(call, intensity)) return;
+  Rigid_Set_Up(j, k, nat, a0, true);
+  const int32_t ort = Open_Orientation_File(k);
+  Phase_Frame& frame = Frame_Of(j, k, nat, a0);
+  const bool derivs = Forms_Derivatives(k, no_deriv);
+  if (derivs) Build_Group_Stage(frame);
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const Deriv_Sink sink{deriv.allocated() && deriv.ubound(1) >= 1 ? &deriv(1) : nullptr,
+                        deriv.allocated() ? static_cast<int32_t>(deriv.ubound(1)) : 0};
+  Rigid_Outcome out;
+  Rigid_Sums(call, frame, ort, sink, out);
+  if (ort != 0) rt::close(ort);
+  Store_Outcome(out, r, j, intensity);
+  if (derivs && frame.touches_kind) Last_Kind_Derivs() = frame.kind_after;
+  Start_Ahead(call, frame);
 }
 
 void RIGID_BODY_STRFAC_SA(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
