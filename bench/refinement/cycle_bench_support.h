@@ -31,6 +31,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/stop.h"
@@ -231,6 +232,61 @@ inline void Finish_Cycle(int32_t cycle, int32_t np, std::vector<float>& damping,
   clock.lap(end_lap);
 }
 
+
+// Wall time of the parts of a powder cycle: the background, the point loop,
+// the chi-square with the R-factor sums of the points, the solution, and the
+// end of the cycle (shifts, phase R-factors, reports).
+struct Cycle_Laps {
+  double background = 0.0, points = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
+  double serial() const { return background + chi2 + solution + end; }
+  double total() const { return serial() + points; }
+};
+
+// One powder cycle as the cycle driver makes it after the first, damped
+// against the shifts of the cycle before (kept in damping).
+inline Cycle_Laps Powder_Cycle(int32_t cycle, std::vector<float>& damping) {
+  Cycle_Laps laps;
+  Lap_Clock clock;
+  const Cycle_Team team;
+  const int32_t np = RUN_ARRAYS.N_Refined;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
+  RUN_ARRAYS.Current_Cycle = cycle;
+  Clear_Normal_Equations(np);
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+    PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
+    PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
+    if (Background_Recomputed(p)) Cycle_Background(p);
+  }
+  clock.lap(laps.background);
+  CALCULATE_PATTERN_PROFILES();
+  clock.lap(laps.points);
+  Finish_Cycle(cycle, np, damping, clock, laps.chi2, laps.solution, laps.end);
+  return laps;
+}
+
+// Medians of powder cycles on each of the thread counts (Cycle_Rounds);
+// whole_team: the teams kept whole however busy the machine is.
+struct Measured {
+  double cycle = 0.0;  // the whole cycle
+  Cycle_Laps parts;    // each part's own median
+};
+inline std::vector<Measured> Measure_Powder_Cycles(const std::vector<int32_t>& counts, bool whole_team, int32_t& cycle,
+                                                   std::vector<float>& damping) {
+  const std::vector<std::vector<Cycle_Laps>> laps =
+      Cycle_Rounds<Cycle_Laps>(counts, whole_team, [&] { return Powder_Cycle(cycle++, damping); });
+  std::vector<Measured> result;
+  for (const std::vector<Cycle_Laps>& of : laps) {
+    Measured m;
+    m.cycle = Median_Of(of, [](const Cycle_Laps& l) { return l.total(); });
+    m.parts.background = Median_Of(of, [](const Cycle_Laps& l) { return l.background; });
+    m.parts.points = Median_Of(of, [](const Cycle_Laps& l) { return l.points; });
+    m.parts.chi2 = Median_Of(of, [](const Cycle_Laps& l) { return l.chi2; });
+    m.parts.solution = Median_Of(of, [](const Cycle_Laps& l) { return l.solution; });
+    m.parts.end = Median_Of(of, [](const Cycle_Laps& l) { return l.end; });
+    result.push_back(m);
+  }
+  return result;
+}
 
 // Goes into folder and reads the job there (Read_Job); on a failure goes back
 // home and makes the benchmark a skip with the run's message.

@@ -218,14 +218,6 @@ void Write_Synthetic_Job(const fs::path& folder, int32_t points, bool third_phas
          "      5.000     150.000       1\n";
 }
 
-// Wall time of the parts of the last cycle: the background, the point
-// loop, the chi-square with the R-factor sums of the points, the solution,
-// and the end of the cycle (shifts, phase R-factors, reports).
-struct Cycle_Laps {
-  double background = 0.0, points = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
-  double serial() const { return background + chi2 + solution + end; }
-  double total() const { return serial() + points; }
-};
 Cycle_Laps last_laps;
 // The shifts of the last cycle, which the solution step damps against (the
 // run keeps them from cycle to cycle). Each job starts without any, as a run
@@ -233,53 +225,10 @@ Cycle_Laps last_laps;
 // what ran before it.
 std::vector<float> damping_memory;
 
-// One cycle as the cycle driver makes it after the first.
-void Engine_Cycle(int32_t cycle) {
-  last_laps = {};
-  Lap_Clock clock;
-  const Cycle_Team team;
-  const int32_t np = RUN_ARRAYS.N_Refined;
-  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
-  RUN_ARRAYS.Current_Cycle = cycle;
-  Clear_Normal_Equations(np);
-  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
-    PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
-    PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
-    if (Background_Recomputed(p)) Cycle_Background(p);
-  }
-  clock.lap(last_laps.background);
-  CALCULATE_PATTERN_PROFILES();
-  clock.lap(last_laps.points);
-  Finish_Cycle(cycle, np, damping_memory, clock, last_laps.chi2, last_laps.solution, last_laps.end);
-}
+void Engine_Cycle(int32_t cycle) { last_laps = Powder_Cycle(cycle, damping_memory); }
 
-// Medians of cycles on each of the thread counts. The counts take turns,
-// round after round (five rounds; in each, one warm-up cycle and then
-// cycles for at least a fifteenth of a second, at least two), so that a
-// machine whose speed drifts while the benchmark runs favours none of them.
-// whole_team: the teams kept whole however busy the machine is (they
-// otherwise size themselves to the free processors).
-struct Measured {
-  double cycle = 0.0;  // the whole cycle
-  Cycle_Laps parts;    // each part's own median
-};
 std::vector<Measured> Measure_Cycles(const std::vector<int32_t>& counts, bool whole_team, int32_t& cycle) {
-  const std::vector<std::vector<Cycle_Laps>> laps = Cycle_Rounds<Cycle_Laps>(counts, whole_team, [&cycle] {
-    Engine_Cycle(cycle++);
-    return last_laps;
-  });
-  std::vector<Measured> result;
-  for (const std::vector<Cycle_Laps>& of : laps) {
-    Measured m;
-    m.cycle = Median_Of(of, [](const Cycle_Laps& l) { return l.total(); });
-    m.parts.background = Median_Of(of, [](const Cycle_Laps& l) { return l.background; });
-    m.parts.points = Median_Of(of, [](const Cycle_Laps& l) { return l.points; });
-    m.parts.chi2 = Median_Of(of, [](const Cycle_Laps& l) { return l.chi2; });
-    m.parts.solution = Median_Of(of, [](const Cycle_Laps& l) { return l.solution; });
-    m.parts.end = Median_Of(of, [](const Cycle_Laps& l) { return l.end; });
-    result.push_back(m);
-  }
-  return result;
+  return Measure_Powder_Cycles(counts, whole_team, cycle, damping_memory);
 }
 
 // How much slower one thread's own work runs when every thread works at
