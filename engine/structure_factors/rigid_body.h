@@ -219,6 +219,8 @@ class Rigid_Body_Reflections_Ahead {
 // factor would start the reflections ahead (0: none): the loop that computes
 // reflections inside a team computes that one before the team starts.
 int32_t Rigid_Body_Ahead_Start(int32_t j, int32_t from, int32_t to);
+// The reflections taken from those computed ahead since the program started.
+int64_t Rigid_Body_Reflections_Taken();
 
 // Without derivatives, for the annealing cost and the intensity simulation.
 void RIGID_BODY_STRFAC_SA(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,

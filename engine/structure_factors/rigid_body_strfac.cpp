@@ -808,6 +808,11 @@ constexpr size_t Ahead_Derivatives = size_t{1} << 22;
 
 bool Same_Bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+int64_t& Taken_Count() {
+  static int64_t n = 0;
+  return n;
+}
+
 bool Same_Call(const Rigid_Call& a, const Rigid_Call& b) {
   return a.nops == b.nops && a.nat == b.nat && a.a0 == b.a0 && a.cen == b.cen && a.no_deriv == b.no_deriv &&
          Same_Bits(a.h[0], b.h[0]) && Same_Bits(a.h[1], b.h[1]) && Same_Bits(a.h[2], b.h[2]) && Same_Bits(a.s2, b.s2);
@@ -831,6 +836,7 @@ bool Take_Ahead(const Rigid_Call& c, float& intensity) {
   for (int32_t q = 0; q < pa.top; ++q)
     if (!Same_Bits(d[q], 0.0f)) return false;
   e.taken = true;
+  ++Taken_Count();
   std::copy_n(pa.rows.data() + static_cast<size_t>(i) * static_cast<size_t>(pa.top), pa.top, d);
   Store_Outcome(e.out, c.r, c.j, intensity);
   if (pa.derivs && pa.touches_kind) Last_Kind_Derivs() = pa.kind_after;
@@ -932,6 +938,8 @@ Rigid_Body_Reflections_Ahead::~Rigid_Body_Reflections_Ahead() {
   s.arguments = nullptr;
   s.phases.clear();
 }
+
+int64_t Rigid_Body_Reflections_Taken() { return Taken_Count(); }
 
 int32_t Rigid_Body_Ahead_Start(int32_t j, int32_t from, int32_t to) {
   const Ahead_State& s = Ahead();

@@ -11,10 +11,13 @@
 // table of kinds is printed by the test.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -738,6 +741,22 @@ Edits Z_Matrix_SO4() {
           {"1.47000  109.471  240.000", "1.47000  109.471 -120.000"}};
 }
 
+// A satellite group (P6 2.01: of group 1) on rigid-so4 whose origin is S2
+// (atom 4, P16 4): T1 (atom 8, empty) at the origin, T2 (atom 9) placed from it.
+Edits Satellite_SO4() {
+  return {{"   7   0   0 0.0 0.0 1.0   4", "   9   0   0 0.0 0.0 1.0   4"},
+      {"!-------> Profile Parameters",
+       "T1     O      0.00000  0.00000  0.00000  1.00000  0.00000  2.01   0.0   0.0   0\n"
+       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+       "    0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  20.000    4.000     1     0\n"
+       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+       "T2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0   0\n"
+       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+       "    1.30000   60.000   30.000\n"
+       "     0.00     0.00     0.00\n"
+       "!-------> Profile Parameters"}};
+}
+
 // Every refinable value of a rigid group, for every kind of group, in an
 // acentric (P 21 21 21) and a centric (P 21/a) space group: the rigid SO4 of
 // rigid-so4 with its internal coordinates spherical (as written), Cartesian
@@ -753,20 +772,7 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
     Edits edits;
   };
   const Edits z_matrix = Z_Matrix_SO4();
-  // A satellite group (P6 2.01: of group 1) whose origin is S2 (atom 4,
-  // P16 4): T1 (atom 8, empty) at the origin, T2 (atom 9) placed from it.
-  const Edits satellite{
-      {"   7   0   0 0.0 0.0 1.0   4", "   9   0   0 0.0 0.0 1.0   4"},
-      {"!-------> Profile Parameters",
-       "T1     O      0.00000  0.00000  0.00000  1.00000  0.00000  2.01   0.0   0.0   0\n"
-       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
-       "    0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  20.000    4.000     1     0\n"
-       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
-       "T2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0   0\n"
-       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
-       "    1.30000   60.000   30.000\n"
-       "     0.00     0.00     0.00\n"
-       "!-------> Profile Parameters"}};
+  const Edits satellite = Satellite_SO4();
   const std::vector<Group_Kind> kinds = {
       {"spherical internal coordinates", {}},
       {"Cartesian internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -1"}}},
@@ -808,6 +814,59 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
         Check(c);
         Return_To_Start(c, v.shift);
       }
+}
+
+// The rigid-body structure factors of a cycle, computed ahead on a team of
+// 1, 2, 5 and 8 threads (TEAM_FOLLOWS_LOAD off: the teams asked for): the
+// normal equations, the calculated counts and the reflections' values and
+// stored structure factors are the same bits, for the rigid SO4 of
+// rigid-so4 in an acentric and a centric group, with cylindrical internal
+// coordinates, as a TLS group, with a satellite group and as a Z-matrix
+// molecule; on more than one thread the
+// reflections are taken from those computed ahead.
+TEST_F(Job_Kind_Sweep, RigidBodyStructureFactorsOnATeamChangeNothing) {
+  const std::pair<std::string, Edits> cases[] = {
+      {"P 21 21 21", {}},
+      {"P 21/a", {{"P 21 21 21               <--Space group symbol", "P 21/a                   <--Space group symbol"}}},
+      {"cylindrical internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -2"}}},
+      {"TLS group", {{"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   5.0  31.0  24.0"}}},
+      {"satellite group", Satellite_SO4()},
+      {"Z-matrix molecule", Z_Matrix_SO4()}};
+  const int32_t threads = omp_get_max_threads();
+  for (const auto& [name, edits] : cases) {
+    SCOPED_TRACE(name);
+    Load("rigid-so4", edits);
+    if (HasFatalFailure()) return;
+    auto& r = REFINED_PARAMETER_ARRAYS;
+    const int32_t np = RUN_ARRAYS.N_Refined, nref = PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1);
+    ASSERT_GT(np, 0);
+    ASSERT_GT(nref, 100);
+    std::vector<float> first;
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+    for (const int32_t t : {1, 2, 5, 8}) {
+      omp_set_num_threads(t);
+      for (int32_t j = 1; j <= np; ++j) {
+        r.VX(j) = 0.0f;
+        for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
+      }
+      const int64_t taken = Rigid_Body_Reflections_Taken();
+      std::vector<float> bits;
+      for (const double c : Powder_Counts()) bits.push_back(static_cast<float>(c));
+      for (int32_t j = 1; j <= np; ++j) {
+        bits.push_back(r.VX(j));
+        for (int32_t i = 1; i <= j; ++i) bits.push_back(r.RJAC(i, j));
+      }
+      for (int32_t k = 1; k <= nref; ++k)
+        for (const float v : {REFLECTION_ARRAYS.FF(k, 1), REFLECTION_ARRAYS.ASFA(k, 1), REFLECTION_ARRAYS.BSFA(k, 1)})
+          bits.push_back(v);
+      if (t == 1) first = bits;
+      else EXPECT_GT(Rigid_Body_Reflections_Taken() - taken, nref / 2) << t << " threads";
+      ASSERT_EQ(bits.size(), first.size());
+      EXPECT_EQ(std::memcmp(bits.data(), first.data(), bits.size() * sizeof(float)), 0) << t << " threads";
+    }
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+    omp_set_num_threads(threads);
+  }
 }
 
 // A code on an internal coordinate of a molecule's first three atoms that
