@@ -556,7 +556,8 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
           for (int c = 1; c <= 3; ++c) v += hp[static_cast<size_t>(i - 1)] * btls(i, c) * hp[static_cast<size_t>(c - 1)];
         q = static_cast<float>(Two_Pi_Squared * v);
       }
-      const float tf = std::exp(-q);
+      // An atom without anisotropic or TLS motion: exp(-0) is 1 exactly.
+      const float tf = q == 0.0f ? 1.0f : std::exp(-q);
       float fr = 1.0f, fi = 0.0f;
       if (object) {
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
