@@ -1,8 +1,9 @@
 // Structure factor of a rigid-body phase (Jbt 4) with the derivatives of the
 // intensity with respect to the free atoms' parameters, the groups'
 // translations, orientation angles and internal coordinates and the TLS
-// tensors; the same without derivatives for the annealing search; and the
-// derivative helpers of the group offsets and of the TLS exponent.
+// tensors, and the reflections of a pattern's point loop computed ahead on
+// the cycle's team; the same without derivatives for the annealing search;
+// and the derivative helpers of the group offsets and of the TLS exponent.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -49,7 +50,8 @@ struct Atom_Work {
   int32_t tls_group = 0;                               // the group whose TLS tensors the atom takes
 };
 
-// Continuing the previous call's Jacobian for an atom of an unknown KIND.
+// Continuing the previous call's Jacobian for an atom of an unknown KIND
+// (serial code only: the calls of a team read a group stage that needs none).
 Offset_Derivs& Last_Kind_Derivs() {
   static Offset_Derivs d{};
   return d;
@@ -330,7 +332,7 @@ struct Group_Frame {
 struct Phase_Frame {
   int32_t j = 0, nat = -1, a0 = -1;
   uint64_t generation = 0;
-  std::vector<int32_t> kinds;  // the atoms' KIND when built
+  std::vector<std::array<int32_t, 3>> atoms_as_built;  // each atom's KIND, label number and group
   zorl::RealMat3 nt{};         // N transposed
   std::vector<Atom_Frame> atoms;
   std::vector<int32_t> species_atom;  // the first atom of each species of the pattern
@@ -355,14 +357,16 @@ bool Known_Kind(int32_t a) {
   return kind >= 0 && kind <= 2;
 }
 
-// The frame of phase k for pattern j, built again when the set-up or the
-// atoms' KIND changed since.
+// The frame of phase k for pattern j, built again when the set-up, or an
+// atom's KIND, label number or group, changed since.
 Phase_Frame& Frame_Of(int32_t j, int32_t k, int32_t nat, int32_t a0) {
   Phase_Frame& f = Frames()[static_cast<size_t>(k)];
   const auto& at = ATOM_ARRAYS;
   const auto& gd = RIGID_GROUP_ARRAYS;
   bool same = f.generation == Set_Up_Generations()[static_cast<size_t>(k)] && f.j == j && f.nat == nat && f.a0 == a0;
-  for (int32_t w = 1; same && w <= nat; ++w) same = f.kinds[static_cast<size_t>(w - 1)] == at.Mag(a0 + w);
+  for (int32_t w = 1; same && w <= nat; ++w)
+    same = f.atoms_as_built[static_cast<size_t>(w - 1)] ==
+           std::array<int32_t, 3>{at.Mag(a0 + w), gd.Label_Number(a0 + w), gd.Atom_Group(a0 + w)};
   if (same) return f;
   f = Phase_Frame{};
   f.j = j, f.nat = nat, f.a0 = a0;
@@ -376,7 +380,7 @@ Phase_Frame& Frame_Of(int32_t j, int32_t k, int32_t nat, int32_t a0) {
   const int32_t deriv_top = deriv.allocated() ? static_cast<int32_t>(deriv.ubound(1)) : 0;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    f.kinds.push_back(at.Mag(a));
+    f.atoms_as_built.push_back({at.Mag(a), gd.Label_Number(a), gd.Atom_Group(a)});
     Atom_Frame& af = f.atoms[static_cast<size_t>(w - 1)];
     const int32_t species = at.ATOM_SPECIES(a, 1, j);
     af.free_atom = gd.Label_Number(a) == 0;
