@@ -499,20 +499,18 @@ void Zero_Deriv(int32_t npar) {
   if (npar >= 1) std::fill_n(&REFINED_PARAMETER_ARRAYS.DERIV(1), npar, 0.0f);
 }
 
-// DERIV(1..npar) times m, in place (one vector pass: the passes over a
-// reflection's derivatives are the cycle's serial walk).
-void Scale_Deriv(int32_t npar, float m) {
-  if (npar < 1) return;
-  float* const d = &REFINED_PARAMETER_ARRAYS.DERIV(1);
+// DERIV(1..npar), where the serial walk keeps a reflection's derivatives
+// (null without parameters).
+float* Deriv_Start(int32_t npar) { return npar >= 1 ? &REFINED_PARAMETER_ARRAYS.DERIV(1) : nullptr; }
+
+// d(0 .. npar - 1) times m, in place (one vector pass).
+void Scale_Row(float* d, int32_t npar, float m) {
 #pragma omp simd
   for (int32_t i = 0; i < npar; ++i) d[i] *= m;
 }
 
-// acc(1..npar) += DERIV(i) c, each product in single precision.
-void Accumulate_Deriv(std::vector<double>& acc, int32_t npar, float c) {
-  if (npar < 1) return;
-  const float* const d = &REFINED_PARAMETER_ARRAYS.DERIV(1);
-  double* const a = acc.data() + 1;
+// a(0 .. npar - 1) += d(i) c, each product in single precision.
+void Accumulate_Row(double* a, const float* d, int32_t npar, float c) {
 #pragma omp simd
   for (int32_t i = 0; i < npar; ++i) a[i] += d[i] * c;
 }
@@ -547,10 +545,11 @@ struct Multipliers {
     return code >= 1 && code <= 23 ? scale * df[static_cast<size_t>(code)] : 0.0f;
   }
   // Adds the derivatives with respect to the multipliers of a term fv
-  // (without M), each slot's times its refinement multiplier (a scale may
-  // share its parameter with another slot).
-  void Set_Derivs(int32_t code, float fv, int32_t npar) const {
-    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+  // (without M) to the row of derivatives d (parameter q at d[q - 1]), each
+  // slot's times its refinement multiplier (a scale may share its parameter
+  // with another slot).
+  void Set_Derivs(int32_t code, float fv, int32_t npar, float* d) const {
+    const auto D = [d](int32_t q) -> float& { return d[q - 1]; };
     auto ok = [npar](int32_t q) { return q >= 1 && q <= npar; };
     if (variant == Variant::Codes) {
       if (code < 1) return;
@@ -582,6 +581,7 @@ struct Phase_Setup {
   float x2 = 0, x2_mult = 0;
   bool l2 = false, flipping = false;
   Multipliers mult;
+  std::array<int32_t, 6> ext{};  // the parameters of Ext1 .. Ext6 (slots 13 .. 18), 0 when fixed
 };
 
 // The phase whose calculation observation r of phase f's block takes (in a
@@ -632,20 +632,27 @@ bool Team_Computes_Reflections(int32_t n, Variant variant, const std::vector<Pha
 }
 
 // A stretch of a phase's reflections (hi down to lo) computed on the team:
-// their values and their derivatives, each thread putting a reflection's
-// into the reflection's own row. The walk then takes them in order as if it
-// had computed them itself (the same sums in the same order: the
-// derivatives start from zero as DERIV does).
+// their values and the derivatives of their structure factors, each thread
+// putting a reflection's into the reflection's own row. The walk then takes
+// them in order: it sets each value, its extinction and its multiplier as
+// if it had computed the reflection itself (the extinction's derivatives
+// go into the row, at the few parameters it refines), and the rest of a
+// reflection's derivatives -- times its multiplier, the multipliers' own,
+// times its extinction -- is worked out on the team as its observation's
+// row of the normal equations is filled (Fill), in the same single-precision
+// steps as the walk took them: the same sums, in the same order.
 class Team_Reflections {
  public:
   explicit Team_Reflections(int32_t npar) : npar_(std::max(npar, 0)) {}
   bool Holds(int32_t r) const { return r >= lo_ && r <= hi_; }
   void Compute(int32_t n, int32_t f, int32_t lo, int32_t hi, const std::vector<Phase_Setup>& setups) {
+    Leave_Last_In_Deriv();
     lo_ = lo, hi_ = hi;
     const int32_t count = hi - lo + 1;
     // the rows are cleared by the threads that fill them (a reflection never
     // evaluated is never taken)
     values_.resize(static_cast<size_t>(count));
+    finishes_.assign(static_cast<size_t>(count), Finish{});
     rows_.resize(static_cast<size_t>(count) * static_cast<size_t>(npar_));
     // Taken by the threads a few at a time as they come free: each
     // reflection is computed whole by one thread, wherever it falls.
@@ -655,7 +662,7 @@ class Team_Reflections {
       if (ow == 0 || RA.ICOD(r, n) == 0) continue;  // never evaluated (no harmonics here)
       const Phase_Setup& o = setups[static_cast<size_t>(ow)];
       const Reflection_Vector rv = Vector_Of(n, r, ow);
-      float* const row = rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_);
+      float* const row = Row(i);
       std::fill_n(row, npar_, 0.0f);
       values_[static_cast<size_t>(i)] = 0.0f;
       Deriv_Row& own = This_Thread_Deriv_Row();
@@ -665,16 +672,69 @@ class Team_Reflections {
       own = {};
     }
   }
-  // Reflection r's value, its derivatives into DERIV(1..npar).
-  float Take(int32_t r) const {
+  // Reflection r's value.
+  float Value(int32_t r) const { return values_[static_cast<size_t>(hi_ - r)]; }
+  // EXTINCTION_SX for reflection r of phase ow, its derivatives added to the
+  // reflection's row: DERIV holds, at the parameters of the phase's
+  // extinction (ext, 0 for none), the row's values while it adds to them.
+  void Extinction(int32_t n, int32_t r, int32_t ow, const std::array<int32_t, 6>& ext,
+                  const std::array<float, 3>& H, float s2, float lambda) {
+    float* const row = Row(hi_ - r);
+    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+    for (const int32_t q : ext)
+      if (q >= 1 && q <= npar_) D(q) = row[q - 1];
+    EXTINCTION_SX(n, r, ow, H, s2, lambda);
+    for (const int32_t q : ext)
+      if (q >= 1 && q <= npar_) row[q - 1] = D(q);
+  }
+  // What is left of reflection r's derivatives once the walk has taken it:
+  // times M, the multipliers' derivatives of its value ff (code cabs of
+  // mult), then each times its extinction corr.
+  void Taken(int32_t r, float M, const Multipliers& mult, int32_t cabs, float ff, float corr) {
     const auto i = static_cast<size_t>(hi_ - r);
-    if (npar_ >= 1) std::copy_n(rows_.data() + i * static_cast<size_t>(npar_), npar_, &REFINED_PARAMETER_ARRAYS.DERIV(1));
-    return values_[i];
+    finishes_[i] = {&mult, M, ff, corr, cabs};
+    last_ = static_cast<int32_t>(i);
+  }
+  // d(0 .. npar - 1): reflection i's derivatives as the walk left them in
+  // DERIV (times M, with the multipliers').
+  void Final_Derivs(int32_t i, float* d) const {
+    const Finish& e = finishes_[static_cast<size_t>(i)];
+    std::copy_n(Row(i), npar_, d);
+    Scale_Row(d, npar_, e.M);
+    e.mult->Set_Derivs(e.cabs, e.ff, npar_, d);
+  }
+  // Reflection i's derivatives times its extinction, added to a(0 .. npar - 1).
+  void Accumulate(int32_t i, double* a) const {
+    thread_local std::vector<float> d;
+    d.resize(static_cast<size_t>(npar_));
+    Final_Derivs(i, d.data());
+    Accumulate_Row(a, d.data(), npar_, finishes_[static_cast<size_t>(i)].corr);
+  }
+  // The row of an observation of reflection r alone: its terms added to zero.
+  int32_t Tag(int32_t r) const { return hi_ - r; }
+  void Fill(int32_t i, double* a) const {
+    std::fill_n(a, npar_, 0.0);
+    Accumulate(i, a);
+  }
+  // DERIV(1..npar) as the walk leaves it: the derivatives of the last
+  // reflection taken.
+  void Leave_Last_In_Deriv() {
+    if (last_ >= 0 && npar_ >= 1) Final_Derivs(last_, &REFINED_PARAMETER_ARRAYS.DERIV(1));
+    last_ = -1;
   }
 
  private:
-  int32_t npar_ = 0, lo_ = 1, hi_ = 0;
+  struct Finish {
+    const Multipliers* mult = nullptr;
+    float M = 0, ff = 0, corr = 0;
+    int32_t cabs = 0;
+  };
+  float* Row(int32_t i) { return rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_); }
+  const float* Row(int32_t i) const { return rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_); }
+
+  int32_t npar_ = 0, lo_ = 1, hi_ = 0, last_ = -1;
   std::vector<float> values_, rows_;
+  std::vector<Finish> finishes_;
 };
 
 // Reflections the team computes at once: about four million derivatives.
@@ -699,8 +759,11 @@ double Reflection_Work(int32_t n, int32_t npar, const std::vector<Phase_Setup>& 
 // observation is calculated with the phase it names. The observations'
 // normal-equation terms are added a block at a time
 // (Integrated_Normal_Rows), the reflections of phases of atoms computed on
-// the team ahead of the walk (Team_Reflections): the same sums, bit for bit,
-// on any number of threads.
+// the team ahead of the walk (Team_Reflections), which then does for each
+// only what depends on the reflections before it (the overlap groups, the
+// weights, the extinction warning) and leaves each observation's row of
+// derivatives to be worked out on the team: the same sums, bit for bit, on
+// any number of threads.
 void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<float, 16>* ratio) {
   Check_Pattern(n, variant);
   const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
@@ -720,10 +783,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     o.l2 = o.x2_num != 0 || o.x2 > 1.0e-4f;
     o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
     o.mult.Setup(variant, n, q);
+    for (int32_t j = 0; j < 6; ++j) o.ext[static_cast<size_t>(j)] = Slot_Number(q, 13 + j, n);
   }
   const bool team = Team_Computes_Reflections(n, variant, setups);
   Team_Reflections computed(npar);
   Integrated_Normal_Rows normal(npar);
+  normal.Fill_With([&computed](int32_t tag, double* a) { computed.Fill(tag, a); });
   if (!trial) {
     // the team grows to this work in a first cycle, and the next cycle is sized to it
     PROFILE_LOOP_STATE.POINT_WORK += Reflection_Work(n, npar, setups);
@@ -735,9 +800,13 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     if (!Integrated_Phase(n, f)) continue;
     const Integrated_Block b = Integrated_Block_Of(n, f);
     std::fill(acc.begin(), acc.end(), 0.0);
+    bool grouped = false;  // acc holds the terms of members of the group
     double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
     for (int32_t r = b.last; r >= b.first; --r) {
-      if (team && !computed.Holds(r)) computed.Compute(n, f, std::max(b.first, r - Team_Stretch(npar) + 1), r, setups);
+      if (team && !computed.Holds(r)) {
+        normal.Flush();  // its rows are filled from the stretch's
+        computed.Compute(n, f, std::max(b.first, r - Team_Stretch(npar) + 1), r, setups);
+      }
       const int32_t ow = Observation_Phase(n, r, f);
       if (ow == 0) continue;  // an observation of no phase taking part
       const Phase_Setup& o = setups[static_cast<size_t>(ow)];
@@ -755,6 +824,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       const int32_t cabs = std::abs(c);  // within 0..24: checked above
       const float lambda = PP.Jtyp(ow, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(ow, n);
       float M = 0.0f, T = 0.0f;
+      int32_t pending = -1;  // the team's tag of the reflection's derivatives still to finish
       int32_t code_of_m = cabs;
       bool multiplier_derivs = true;
       if (!l2 && c == 0) {
@@ -763,7 +833,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         if (c != 0 || !l2) {
           float I = 0.0f;
           if (team) {
-            I = computed.Take(r);
+            I = computed.Value(r);
           } else {
             Zero_Deriv(npar);
             CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {h, k, l}, H, s2, I);
@@ -775,11 +845,17 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             if (trial && PATTERN_SETTINGS.Cry == 4) RA.FOBS(r, n) = RA.FF(r, n);
           } else {
             M = mult.Value(cabs);
-            EXTINCTION_SX(n, r, ow, H, s2, lambda);
-            Scale_Deriv(npar, M);
-            mult.Set_Derivs(cabs, RA.FF(r, n), npar);
+            if (team) {
+              computed.Extinction(n, r, ow, o.ext, H, s2, lambda);
+              computed.Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
+              pending = computed.Tag(r);
+            } else {
+              EXTINCTION_SX(n, r, ow, H, s2, lambda);
+              Scale_Row(Deriv_Start(npar), npar, M);
+              mult.Set_Derivs(cabs, RA.FF(r, n), npar, Deriv_Start(npar));
+            }
           }
-          Accumulate_Deriv(acc, npar, Own_Correction(r, n, flipping));
+          if (!team) Accumulate_Row(acc.data() + 1, Deriv_Start(npar), npar, Own_Correction(r, n, flipping));
         }
         if (l2) {
           if (c == 0) {
@@ -802,8 +878,8 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             RA.FF(rh, n) = I2;
             EXTINCTION_SX(n, rh, ow, H2, s22, lambda / 2.0f);
             const float y2 = RA.CORR(rh, n);
-            Scale_Deriv(npar, M);
-            if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar);
+            Scale_Row(Deriv_Start(npar), npar, M);
+            if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar, Deriv_Start(npar));
             for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * y2 * x2;
             if (x2_num >= 1 && x2_num <= npar) acc[static_cast<size_t>(x2_num)] += x2_mult * M * I2 * y2;
             if (!trial) T = x2 * I2 * y2;
@@ -815,9 +891,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       // a code-0 line is used only when it is seen through its harmonic
       const bool has_value = c != 0 || (l2 && Harmonic_Code(r, n) != 0);
       const Observation_Use use = Integrated_Observation_Use(n, f, gobs, sigma, has_value);
-      if (use == Observation_Use::Member) continue;  // its value and derivatives go on to the next
+      if (use == Observation_Use::Member) {  // its value and derivatives go on to the next
+        if (pending >= 0) computed.Accumulate(pending, acc.data() + 1), grouped = true;
+        continue;
+      }
       if (use == Observation_Use::Unused) {
-        gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+        gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
         continue;
       }
       if (trial) {
@@ -827,17 +906,25 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       double q = 1.0;
       const double raw = Integrated_Variance(n, f, gobs, gcalc, sigma, RA.REFS(r, 4, n), 0.01, q);
       if (raw <= 0.0) {  // no weight exists: left out here as in the statistics, which count it
-        gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+        gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
         continue;
       }
       const double var = std::max(raw, 1.0e-10);
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
+      if (pending >= 0 && !grouped) {
+        // an observation of its own: its row is worked out on the team
+        normal.Add_Filled_Later(pending, wt, gobs - gcalc);
+        gcalc = 0.0;
+        continue;
+      }
+      if (pending >= 0) computed.Accumulate(pending, acc.data() + 1);
       normal.Add(acc.data() + 1, wt, gobs - gcalc);
-      gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+      gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
     }
     if (trial && f <= 16) (*ratio)[static_cast<size_t>(f - 1)] = wsum > 0.0 ? static_cast<float>(bsum / wsum) : 0.0f;
   }
   normal.Flush();
+  computed.Leave_Last_In_Deriv();
   Write_Extinction_Warning();
 }
 

@@ -22,8 +22,9 @@ constexpr int32_t Tile = Integrated_Normal_Rows::Tile;
 // side by side in vectors of the compiler's own of W doubles (products) and
 // W floats (sums), compiled below for 512- and 256-bit vectors and for the
 // baseline instruction set; each term is two products in double precision
-// rounded to single and one single-precision sum, with nothing fused, so
-// every version gives the same bits.
+// (in the order Weight_First names) rounded to single and one
+// single-precision sum, with nothing fused, so every version gives the same
+// bits.
 template <int W>
 struct Vectors;
 template <>
@@ -42,7 +43,7 @@ struct Vectors<2> {
   typedef float Floats __attribute__((vector_size(8)));
 };
 
-template <int W>
+template <int W, bool Weight_First>
 [[gnu::always_inline]] inline void Column_Body(const double* a, const double* w, const double* d, int32_t rows,
                                                int32_t stride, int32_t j, float* col, float* v) {
   using Doubles = typename Vectors<W>::Doubles;
@@ -65,7 +66,7 @@ template <int W>
       for (int32_t l = 0; l < Lanes; ++l) {
         Doubles x;
         std::memcpy(&x, row + W * l, sizeof x);
-        t[l] += __builtin_convertvector(x * aj * wk, Floats);
+        t[l] += __builtin_convertvector(Weight_First ? x * wk * aj : x * aj * wk, Floats);
       }
     }
     std::memcpy(start, t, sizeof t);
@@ -73,36 +74,44 @@ template <int W>
   }
   float vj = v[j];
   const double* at_j = a + j;
-  for (int32_t k = 0; k < rows; ++k, at_j += stride) vj += static_cast<float>(d[k] * *at_j * w[k]);
+  for (int32_t k = 0; k < rows; ++k, at_j += stride)
+    vj += static_cast<float>(Weight_First ? d[k] * w[k] * *at_j : d[k] * *at_j * w[k]);
   v[j] = vj;
 }
 
 using Column_Routine = void (*)(const double*, const double*, const double*, int32_t, int32_t, int32_t, float*,
                                 float*);
+template <bool Weight_First>
 [[gnu::target("avx512f")]] void Add_Column_512(const double* a, const double* w, const double* d, int32_t rows,
                                                int32_t stride, int32_t j, float* col, float* v) {
-  Column_Body<8>(a, w, d, rows, stride, j, col, v);
+  Column_Body<8, Weight_First>(a, w, d, rows, stride, j, col, v);
 }
+template <bool Weight_First>
 [[gnu::target("avx2")]] void Add_Column_256(const double* a, const double* w, const double* d, int32_t rows,
                                             int32_t stride, int32_t j, float* col, float* v) {
-  Column_Body<4>(a, w, d, rows, stride, j, col, v);
+  Column_Body<4, Weight_First>(a, w, d, rows, stride, j, col, v);
 }
+template <bool Weight_First>
 void Add_Column_128(const double* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t j,
                     float* col, float* v) {
-  Column_Body<2>(a, w, d, rows, stride, j, col, v);
+  Column_Body<2, Weight_First>(a, w, d, rows, stride, j, col, v);
 }
-// The processor's version, chosen once.
-Column_Routine Add_Column() {
-  static const Column_Routine chosen = __builtin_cpu_supports("avx512f") ? Add_Column_512
-                                       : __builtin_cpu_supports("avx2")  ? Add_Column_256
-                                                                         : Add_Column_128;
+// The processor's version of the order's routine, chosen once.
+template <bool Weight_First>
+Column_Routine Chosen_Column() {
+  static const Column_Routine chosen = __builtin_cpu_supports("avx512f") ? Add_Column_512<Weight_First>
+                                       : __builtin_cpu_supports("avx2")  ? Add_Column_256<Weight_First>
+                                                                         : Add_Column_128<Weight_First>;
   return chosen;
+}
+Column_Routine Add_Column(Normal_Term_Order order) {
+  return order == Normal_Term_Order::Weight_First ? Chosen_Column<true>() : Chosen_Column<false>();
 }
 
 }  // namespace
 
 void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
-                     float* m, int64_t ld, float* v) {
+                     float* m, int64_t ld, float* v, Normal_Term_Order order) {
   if (rows < 1 || npar < 1) return;
   // A team pays for itself from some hundred thousand terms on (a few tens
   // of microseconds). The columns are dealt out in turn into groups of
@@ -115,7 +124,7 @@ void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t 
   const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
   const bool team = terms > 2.0e5;
   const int32_t groups = std::min(npar, team ? 2 * omp_get_max_threads() : 1);
-  const Column_Routine column = Add_Column();
+  const Column_Routine column = Add_Column(order);
   constexpr int32_t Sub_Rows = 128;
 #pragma omp parallel for schedule(dynamic, 1) if (team)
   for (int32_t g = 0; g < groups; ++g)
@@ -138,10 +147,11 @@ std::vector<double>& Kept_Rows() {
 
 }  // namespace
 
-Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar)
+Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar, Normal_Term_Order order)
     : npar_(std::max(npar, 0)),
       stride_((std::max(npar, 0) + Tile - 1) / Tile * Tile),
-      capacity_(std::clamp((Block_Doubles / std::max(stride_, 1)) / 128 * 128, 128, 16384)) {
+      capacity_(std::clamp((Block_Doubles / std::max(stride_, 1)) / 128 * 128, 128, 16384)),
+      order_(order) {
   if (npar_ < 1) return;
   std::vector<double>& kept = Kept_Rows();
   const size_t size = static_cast<size_t>(stride_) * static_cast<size_t>(capacity_);
@@ -149,24 +159,48 @@ Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar)
   a_ = kept.data();
   w_.resize(static_cast<size_t>(capacity_));
   d_.resize(static_cast<size_t>(capacity_));
+  tags_.resize(static_cast<size_t>(capacity_));
+}
+
+double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32_t tag) {
+  double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
+  std::fill(row + npar_, row + stride_, 0.0);
+  w_[static_cast<size_t>(rows_)] = weight;
+  d_[static_cast<size_t>(rows_)] = difference;
+  tags_[static_cast<size_t>(rows_)] = tag;
+  ++rows_;
+  return row;
 }
 
 void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {
   if (npar_ < 1) return;
-  if (INTEGRATED_ROW_WATCH) INTEGRATED_ROW_WATCH(a, weight, npar_);
-  double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
-  std::copy(a, a + npar_, row);
-  std::fill(row + npar_, row + stride_, 0.0);
-  w_[static_cast<size_t>(rows_)] = weight;
-  d_[static_cast<size_t>(rows_)] = difference;
-  if (++rows_ == capacity_) Flush();
+  std::copy(a, a + npar_, Next_Row(weight, difference, -1));
+  if (rows_ == capacity_) Flush();
+}
+
+void Integrated_Normal_Rows::Add_Filled_Later(int32_t tag, double weight, double difference) {
+  if (npar_ < 1) return;
+  Next_Row(weight, difference, tag);
+  to_fill_ = true;
+  if (rows_ == capacity_) Flush();
 }
 
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
+  if (to_fill_) {
+    // a few microseconds a row: the team pays for itself from some hundred rows
+#pragma omp parallel for schedule(dynamic, 16) if (rows_ > 128)
+    for (int32_t k = 0; k < rows_; ++k)
+      if (const int32_t tag = tags_[static_cast<size_t>(k)]; tag >= 0)
+        fill_(tag, a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_));
+    to_fill_ = false;
+  }
+  if (INTEGRATED_ROW_WATCH)
+    for (int32_t k = 0; k < rows_; ++k)
+      INTEGRATED_ROW_WATCH(a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_), w_[static_cast<size_t>(k)], npar_);
   auto& R = REFINED_PARAMETER_ARRAYS;
   const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
-  Add_Normal_Rows(a_, w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
+  Add_Normal_Rows(a_, w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1), order_);
   rows_ = 0;
 }
 

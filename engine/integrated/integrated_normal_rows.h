@@ -4,16 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace brovenix {
+
+// The order of a term's two products, each pattern kind keeping its own:
+// Rows_First (a_i a_j) w and (d a_j) w, as the integrated intensities take
+// them; Weight_First (w a_i) a_j and (w d) a_j, as the Laue patterns take
+// them. (The roundings differ, so each keeps its own bits.)
+enum class Normal_Term_Order { Rows_First, Weight_First };
 
 // Rows of npar derivatives (double, parameter i at i - 1) with their weight
 // and difference. Every element of the upper triangle of RJAC and every
 // element of VX takes the terms of its observations one after another in the
 // order they were added, each term rounded to single precision as it is
-// added: (a_i a_j) w into RJAC(i, j), j >= i, and (d a_i) w into VX(i), as an
-// observation added alone adds them. The sums are therefore the same, bit
+// added: (a_i a_j) w into RJAC(i, j), j >= i, and (d a_i) w into VX(i), or
+// the products in the other order (Normal_Term_Order), as an observation
+// added alone adds them. The sums are therefore the same, bit
 // for bit, with any block size and any number of threads; a block only puts
 // the observations' rows side by side so that each element of the matrix
 // stays in a register over the whole block.
@@ -25,7 +34,7 @@ class Integrated_Normal_Rows {
   static constexpr int32_t Block_Doubles = 1 << 21;
   static constexpr int32_t Tile = 16;  // elements of a column a register tile holds
 
-  explicit Integrated_Normal_Rows(int32_t npar);
+  explicit Integrated_Normal_Rows(int32_t npar, Normal_Term_Order order = Normal_Term_Order::Rows_First);
   ~Integrated_Normal_Rows() { Flush(); }
   Integrated_Normal_Rows(const Integrated_Normal_Rows&) = delete;
   Integrated_Normal_Rows& operator=(const Integrated_Normal_Rows&) = delete;
@@ -35,20 +44,33 @@ class Integrated_Normal_Rows {
   // Integrated_Normal_Rows at a time, from serial code: the rows' storage is
   // kept for the next.
   void Add(const double* a, double weight, double difference);
+  // One observation whose derivatives the filler set by Fill_With writes
+  // when the block is added (fill(tag, a) writes a(0 .. npar - 1)), on the
+  // team, each row by one thread: what the caller holds for the tag must
+  // stay as it is until the next Flush.
+  void Add_Filled_Later(int32_t tag, double weight, double difference);
+  using Row_Filler = std::function<void(int32_t tag, double* a)>;
+  void Fill_With(Row_Filler fill) { fill_ = std::move(fill); }
   // Adds the rows held into REFINED_PARAMETER_ARRAYS.RJAC and VX.
   void Flush();
 
  private:
+  double* Next_Row(double weight, double difference, int32_t tag);
+
   int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;
+  Normal_Term_Order order_ = Normal_Term_Order::Rows_First;
   double* a_ = nullptr;  // capacity_ rows of stride_, kept from pattern to pattern
   std::vector<double> w_, d_;
+  std::vector<int32_t> tags_;  // the filler's tag of a row still to fill, else -1
+  bool to_fill_ = false;
+  Row_Filler fill_;
 };
 
 // When set, every observation added to an Integrated_Normal_Rows passes
-// through it first (its derivatives a(0 .. npar - 1) and its weight: it adds
-// weight * a_i * a_j to element (i, j)). Benchmarks copy out the derivative
-// block through it; a run leaves it null, which costs one test per
-// observation.
+// through it, in the order they were added, as their block is added (its
+// derivatives a(0 .. npar - 1) and its weight: it adds weight * a_i * a_j to
+// element (i, j)). Benchmarks copy out the derivative block through it; a
+// run leaves it null, which costs one test per block.
 using Integrated_Row_Watch = void (*)(const double* a, double weight, int32_t npar);
 inline Integrated_Row_Watch INTEGRATED_ROW_WATCH = nullptr;
 
@@ -57,6 +79,6 @@ inline Integrated_Row_Watch INTEGRATED_ROW_WATCH = nullptr;
 // elements from npar to stride zero) into the upper triangle of the
 // column-major matrix m (column j at m + j * ld) and into v.
 void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
-                     float* m, int64_t ld, float* v);
+                     float* m, int64_t ld, float* v, Normal_Term_Order order = Normal_Term_Order::Rows_First);
 
 }  // namespace brovenix

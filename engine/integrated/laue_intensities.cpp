@@ -14,6 +14,7 @@
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_normal_rows.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -273,8 +274,6 @@ struct Phase_Uniques {
 void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
-  auto& VX = REFINED_PARAMETER_ARRAYS.VX;
-  auto& RJ = REFINED_PARAMETER_ARRAYS.RJAC;
   const int32_t mx = RUN_ARRAYS.MaxREFLX, nph = std::min(RUN_ARRAYS.Nph, 16);
   const auto width = static_cast<size_t>(std::max(npar, 0));
   for (int32_t r = 1; r <= mx; ++r) RA.FF(r, p) = 0.0f;
@@ -335,6 +334,8 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   LAUE_DATA.Corrections.clear();
   int32_t n = 0;
   std::vector<double> g(width + 1, 0.0);
+  // each group's terms w g_i g_k and w d g_i, the weight's product first
+  Integrated_Normal_Rows normal(npar, Normal_Term_Order::Weight_First);
   for (int32_t l = 1; l <= nph; ++l) {
     if (PP.Phase_Contribution(l, p) == 0) continue;
     const Integrated_Block b = Integrated_Block_Of(p, l);
@@ -387,15 +388,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
         const double v = Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, qw);
         // A variance not above zero gives no weight: the group is left out
         // here as the statistics leave it out (and count it).
-        if (v > 0.0) {
-          const double w = PS.W_PAT(p) * PP.RMua(l, p) * qw / std::max(v, 1.0e-10);
-          const double d = io - sum;
-          for (int32_t i = 1; i <= npar; ++i) {
-            const double gi = g[static_cast<size_t>(i)];
-            VX(i) += static_cast<float>(w * d * gi);
-            for (int32_t k = i; k <= npar; ++k) RJ(i, k) += static_cast<float>(w * gi * g[static_cast<size_t>(k)]);
-          }
-        }
+        if (v > 0.0) normal.Add(g.data() + 1, PS.W_PAT(p) * PP.RMua(l, p) * qw / std::max(v, 1.0e-10), io - sum);
         sum = 0.0;
         std::fill(g.begin(), g.end(), 0.0);
       } else if (use == Observation_Use::Unused) {
@@ -404,6 +397,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
       }
     }
   }
+  normal.Flush();
   if (EXTINCTION_WARNING.flag) WRITE_MESSAGE(EXTINCTION_WARNING.text);
 }
 

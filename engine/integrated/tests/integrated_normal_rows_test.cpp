@@ -55,24 +55,59 @@ TEST(Integrated_Normal_Rows, BlockSumsAreThoseOfOneObservationAtATime) {
       std::vector<float> m0(static_cast<size_t>(ld * npar)), v0(static_cast<size_t>(npar));
       for (size_t e = 0; e < m0.size(); ++e) m0[e] = static_cast<float>(e % 11) - 5.0f;
       for (size_t e = 0; e < v0.size(); ++e) v0[e] = static_cast<float>(e % 7);
-      std::vector<float> m = m0, v = v0;
-      for (int32_t k = 0; k < rows; ++k) {
-        const double* r = &a[static_cast<size_t>(k * stride)];
-        const double wk = w[static_cast<size_t>(k)], dk = d[static_cast<size_t>(k)];
-        for (int32_t i = 0; i < npar; ++i) {
-          v[static_cast<size_t>(i)] += static_cast<float>(dk * r[i] * wk);
-          for (int32_t j = i; j < npar; ++j) m[static_cast<size_t>(i + j * ld)] += static_cast<float>(r[i] * r[j] * wk);
+      // each order of the products as its pattern kind's loop took them
+      for (const Normal_Term_Order order : {Normal_Term_Order::Rows_First, Normal_Term_Order::Weight_First}) {
+        const bool weight_first = order == Normal_Term_Order::Weight_First;
+        std::vector<float> m = m0, v = v0;
+        for (int32_t k = 0; k < rows; ++k) {
+          const double* r = &a[static_cast<size_t>(k * stride)];
+          const double wk = w[static_cast<size_t>(k)], dk = d[static_cast<size_t>(k)];
+          for (int32_t i = 0; i < npar; ++i) {
+            v[static_cast<size_t>(i)] += static_cast<float>(weight_first ? wk * dk * r[i] : dk * r[i] * wk);
+            for (int32_t j = i; j < npar; ++j)
+              m[static_cast<size_t>(i + j * ld)] += static_cast<float>(weight_first ? wk * r[i] * r[j] : r[i] * r[j] * wk);
+          }
         }
-      }
-      for (const int32_t t : {1, 3, 8}) {
-        omp_set_num_threads(t);
-        std::vector<float> mb = m0, vb = v0;
-        Add_Normal_Rows(a.data(), w.data(), d.data(), rows, npar, stride, mb.data(), ld, vb.data());
-        EXPECT_TRUE(Same_Bits(mb, m)) << "matrix on " << t << " threads";
-        EXPECT_TRUE(Same_Bits(vb, v)) << "vector on " << t << " threads";
+        for (const int32_t t : {1, 3, 8}) {
+          omp_set_num_threads(t);
+          std::vector<float> mb = m0, vb = v0;
+          Add_Normal_Rows(a.data(), w.data(), d.data(), rows, npar, stride, mb.data(), ld, vb.data(), order);
+          EXPECT_TRUE(Same_Bits(mb, m)) << "matrix on " << t << " threads, weight first " << weight_first;
+          EXPECT_TRUE(Same_Bits(vb, v)) << "vector on " << t << " threads, weight first " << weight_first;
+        }
       }
       omp_set_num_threads(threads);
     }
+}
+
+// The two orders of a term's products told apart by values that one order
+// takes out of range and the other keeps: a weight whose product with a_0
+// overflows where the product of a_0 and a_1 first brings it back, and a
+// difference whose product with a_0 underflows where its product with the
+// weight first keeps it.
+TEST(Integrated_Normal_Rows, EachOrderKeepsItsOwnProducts) {
+  struct Case {
+    double a0, a1, d;
+  };
+  const double w = std::ldexp(1.0, 1000);
+  for (const Normal_Term_Order order : {Normal_Term_Order::Rows_First, Normal_Term_Order::Weight_First}) {
+    const bool weight_first = order == Normal_Term_Order::Weight_First;
+    std::vector<float> m(4, 0.0f), v(2, 0.0f);
+    const auto add = [&](const Case& c) {
+      std::vector<double> row(Integrated_Normal_Rows::Tile, 0.0);
+      row[0] = c.a0, row[1] = c.a1;
+      std::fill(m.begin(), m.end(), 0.0f), std::fill(v.begin(), v.end(), 0.0f);
+      Add_Normal_Rows(row.data(), &w, &c.d, 1, 2, Integrated_Normal_Rows::Tile, m.data(), 2, v.data(), order);
+    };
+    add({std::ldexp(1.0, 100), std::ldexp(1.0, -1050), 0.0});
+    // element (1, 2): (a_0 a_1) w = 2^50, (w a_0) a_1 infinite
+    if (weight_first) EXPECT_TRUE(std::isinf(m[2]));
+    else EXPECT_EQ(m[2], std::ldexp(1.0f, 50));
+    add({std::ldexp(1.0, -1050), std::ldexp(1.0, -900), std::ldexp(1.0, -90)});
+    // element 1 of the vector: (d a_0) w = 0, (w d) a_0 = 2^-140
+    EXPECT_EQ(v[0], weight_first ? std::ldexp(1.0f, -140) : 0.0f);
+    EXPECT_EQ(v[1], std::ldexp(1.0f, 10));
+  }
 }
 
 // Twenty NaCl reflections with the scale, both displacement factors and an

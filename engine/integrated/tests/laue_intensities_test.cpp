@@ -330,18 +330,25 @@ void Two_Unique_Scaled_Phase() {
   LAUE_DATA.Unique = {{{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}}};
 }
 
-TEST_F(Laue_Test, ExcludedObservationClosingAGroupEntersNothing) {
-  Two_Unique_Scaled_Phase();
-  auto& P = REFINED_PARAMETER_ARRAYS;
-  Store_Observations({{1, -1.0f, 1.0f}, {2, 50.0f, 2.0f}, {1, 40.0f, 2.0f}});
-  REFLECTION_ARRAYS.ICOD(MaxR - 1, 1) = 0;
-  PHASE_SETTINGS.Nobserv(1, 1) = 1;
-  SX_LAUE_INTENSITIES(1, 1);
-  const float j = 50.0f, w = 1.0f / 4.0f;  // only the last observation: 40 against 2 x 50
+// The normal equations and the intensity chi-square (N - P = 1) of
+// Two_Unique_Scaled_Phase when the observation 40 (sigma 2) of (1 0 0)
+// against 2 x 50 is the only one that enters them.
+void Expect_Only_The_Observation_Of_40() {
+  const auto& P = REFINED_PARAMETER_ARRAYS;
+  const float j = 50.0f, w = 1.0f / 4.0f;
   EXPECT_NEAR(P.VX(1), w * (40.0f - 2.0f * j) * j, 1e-2f);
   EXPECT_NEAR(P.RJAC(1, 1), w * j * j, 1e-2f);
   WRITE_SX_REFLECTIONS(1, 1, 2, 1);
   EXPECT_NEAR(PHASE_SETTINGS.Chi2_Intens(1, 1), w * 60.0f * 60.0f, 1e-2f);
+}
+
+TEST_F(Laue_Test, ExcludedObservationClosingAGroupEntersNothing) {
+  Two_Unique_Scaled_Phase();
+  Store_Observations({{1, -1.0f, 1.0f}, {2, 50.0f, 2.0f}, {1, 40.0f, 2.0f}});
+  REFLECTION_ARRAYS.ICOD(MaxR - 1, 1) = 0;
+  PHASE_SETTINGS.Nobserv(1, 1) = 1;
+  SX_LAUE_INTENSITIES(1, 1);
+  Expect_Only_The_Observation_Of_40();
   INTEGRATED_INTENSITY_SERVICES.reset();
 }
 
@@ -685,15 +692,10 @@ TEST_F(Laue_Listing_Test, MergesFollowTheFinalListing) {
 // line is flagged, and the listing says how many there were.
 TEST_F(Laue_Listing_Test, WeightlessObservationIsLeftOutOfTheEquationsAndTheStatistics) {
   Two_Unique_Scaled_Phase();
-  auto& P = REFINED_PARAMETER_ARRAYS;
   Store_Observations({{2, 50.0f, 0.0f}, {1, 40.0f, 2.0f}});
   PHASE_SETTINGS.Nobserv(1, 1) = 2;
   SX_LAUE_INTENSITIES(1, 1);
-  const float j = 50.0f, w = 1.0f / 4.0f;  // only the second observation: 40 against 2 x 50
-  EXPECT_NEAR(P.VX(1), w * (40.0f - 2.0f * j) * j, 1e-2f);
-  EXPECT_NEAR(P.RJAC(1, 1), w * j * j, 1e-2f);
-  WRITE_SX_REFLECTIONS(1, 1, 2, 1);
-  EXPECT_NEAR(PHASE_SETTINGS.Chi2_Intens(1, 1), w * 60.0f * 60.0f, 1e-2f);  // N - P = 1
+  Expect_Only_The_Observation_Of_40();
   WRITE_SX_REFLECTIONS(1, 1, 1, 1);
   const auto listing = Lines("lauejob.out");
   const auto has = [&](const std::string& line) { return std::find(listing.begin(), listing.end(), line) != listing.end(); };
