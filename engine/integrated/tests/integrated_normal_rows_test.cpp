@@ -158,5 +158,70 @@ TEST_F(Integrated_Team, TheTeamChangesNothing) {
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
 }
 
+// The walk over reflections computed on the team gives what the walk that
+// computes each reflection itself gives, bit for bit: the same NaCl job as
+// a phase of atoms (Jbt 0, on the team) and as a nuclear-and-magnetic phase
+// without magnetic atoms (Jbt 10, whose value is the same nuclear
+// structure factor, computed in the walk), with the extinction refined and
+// overlap groups of negative observations.
+TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
+  struct Case {
+    const char* what;
+    int32_t ext_model, ipow;
+  };
+  const Case cases[] = {{"no extinction, no groups", 0, 0},
+                        {"isotropic extinction refined", 1, 0},
+                        {"extinction refined, overlap groups", 1, 1},
+                        {"anisotropic extinction refined, overlap groups", 4, 1}};
+  std::vector<Sa_Reflection> list;
+  for (int32_t h = 0; h <= 6; ++h)
+    for (int32_t k = 0; k <= h; ++k)
+      for (int32_t l = 0; l <= k; ++l)
+        if ((h + k) % 2 == 0 && (h + l) % 2 == 0 && h + k + l > 0 && list.size() < 20) {
+          // every fifth observation negative: a member of the next one's group
+          const float fobs = list.size() % 5 == 3 ? -2.0f : 10.0f + static_cast<float>(list.size());
+          list.push_back({h, k, l, fobs, 1.0f + 0.1f * h});
+        }
+  const int32_t threads = omp_get_max_threads(), npar = 5;
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> walk;
+    for (const int32_t jbt : {10, 0})
+      for (const int32_t t : {1, 4}) {
+        SetUp();
+        Reflections(list);
+        auto& pp = PHASE_PATTERN_PARAMETERS;
+        auto& ps = PHASE_SETTINGS;
+        ps.Jbt(1) = jbt, ps.ipow(1, 1) = c.ipow, ps.Ext_Model(1) = c.ext_model;
+        // a scale other than 1, so that every step's rounding shows
+        pp.PHASE_PAR(1, 1, 1) = 1.37f, pp.PHASE_PAR_NUM(1, 1, 1) = 1, pp.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
+        ATOM_ARRAYS.ATOM_NUM(1, 4) = 2, ATOM_ARRAYS.ATOM_PAR_MULT(1, 4) = 1.0f;
+        ATOM_ARRAYS.ATOM_NUM(2, 4) = 3, ATOM_ARRAYS.ATOM_PAR_MULT(2, 4) = 0.9f;
+        ATOM_ARRAYS.ATOM_NUM(2, 5) = 4, ATOM_ARRAYS.ATOM_PAR_MULT(2, 5) = 1.0f;
+        pp.PHASE_PAR(1, 13, 1) = c.ext_model == 4 ? 40.0f : 0.4f;
+        pp.PHASE_PAR_NUM(1, 13, 1) = 5, pp.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
+        RUN_ARRAYS.N_Refined = npar;
+        omp_set_num_threads(t);
+        CALC_INTEGRATED_INT(1, npar);
+        auto& rp = REFINED_PARAMETER_ARRAYS;
+        std::vector<float> got;
+        for (int32_t j = 1; j <= npar; ++j) {
+          got.push_back(rp.VX(j)), got.push_back(rp.DERIV(j));
+          for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
+        }
+        const auto& R = REFLECTION_ARRAYS;
+        for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
+        if (c.ext_model != 0) {
+          EXPECT_GT(rp.RJAC(5, 5), 0.0f) << "the extinction's derivatives";
+        }
+        if (walk.empty()) walk = got;
+        else EXPECT_TRUE(Same_Bits(got, walk)) << "Jbt " << jbt << " on " << t << " threads";
+      }
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+}
+
 }  // namespace
 }  // namespace brovenix::testing
