@@ -303,12 +303,13 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const std::string fmt_single = Indexed_Format(fields, "i6,2f13.4,2f14.4,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5");
   const std::string fmt_bad = Indexed_Format(fields, "i6,2f13.4,f14.4");
   double mag_obs_sum = 0.0, mag_dif_sum = 0.0;
+  std::vector<int32_t> index;  // the reflection's index fields
   for (int32_t u = b.last; u >= b.first; --u) {
     int32_t pcode = 0, cc = 0, h = 0, k = 0, l = 0;
     Decode_IREFS(RA.IREFS(u, n), pcode, cc, h, k, l);
     const int32_t ivk = RA.IHKL(u, n);
     std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-    std::vector<int32_t> index{h, k, l, ivk};
+    index.assign({h, k, l, ivk});
     // fundamental or satellite for the split sums; nuclear or magnetic for a
     // separated phase
     bool satellite = ivk != 0, is_nuclear = ivk == 0, is_magnetic = ivk == 1;
@@ -356,9 +357,12 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     group_calc += gcal;
     if (RA.ICOD(u, n) != 0) members.push_back({u, Observation_Multiplier(n, f, code)});
     const float stl = RA.REFS(u, 4, n);
-    std::array<float, 6> msf{};
-    for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
-    const std::array<float, 6> miv = Interaction_Vector(n, f, H, stl, msf);
+    // the magnetic structure-factor and interaction vectors, for the list alone
+    std::array<float, 6> msf{}, miv{};
+    if (mode == 1) {
+      for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
+      miv = Interaction_Vector(n, f, H, stl, msf);
+    }
     const float gobs = RA.FOBS(u, n), sigma = RA.SIGM(u, n);
     const Observation_Use use = Integrated_Observation_Use(n, f, gobs, sigma, RA.ICOD(u, n) != 0);
     if (use == Observation_Use::Member) {

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <exception>
+
+#include <omp.h>
 
 #include "engine/refinement/single_crystal_simulation.h"
 #include "engine/integrated/integrated_intensities.h"
@@ -52,7 +55,9 @@ void Integrated_Data_Of_Cycle(int32_t np) {
   }
 }
 
-float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
+namespace {
+
+float Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
   const auto& s = PATTERN_SETTINGS;
   const auto& q = PHASE_PATTERN_PARAMETERS;
   float chi2 = 0.0f;
@@ -64,6 +69,31 @@ float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
     }
     if (std::abs(q.Irf(ph, p)) == 4) chi2 += s.W_PAT(p) * PHASE_SETTINGS.Chi2_Intens(ph, p);
   }
+  return chi2;
+}
+
+}  // namespace
+
+float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const std::function<void()>& beside) {
+  if (!beside) return Chi2_Of_Pattern(p, cycle, recompute);
+  // The statistics on the calling thread, beside on a second one (or after
+  // them when no second thread is given); a stop in the statistics is
+  // thrown once both are done.
+  float chi2 = 0.0f;
+  std::exception_ptr stopped;
+#pragma omp parallel num_threads(2)
+  {
+    const bool alone = omp_get_num_threads() == 1;
+    if (omp_get_thread_num() == 0) {
+      try {
+        chi2 = Chi2_Of_Pattern(p, cycle, recompute);
+      } catch (...) {
+        stopped = std::current_exception();
+      }
+    }
+    if (alone || omp_get_thread_num() == 1) beside();
+  }
+  if (stopped) std::rethrow_exception(stopped);
   return chi2;
 }
 

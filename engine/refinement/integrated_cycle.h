@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace brovenix {
 
@@ -14,6 +15,8 @@ void Integrated_Data_Of_Cycle(int32_t np);
 // W_PAT(p) times the intensity chi-square of every integrated-intensity
 // phase of pattern p; with recompute the statistics of each contributing
 // phase are formed anew (once per cycle), else the stored ones are used.
-float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute);
+// beside, when given, runs on a second thread meanwhile (the cycle inverts
+// its normal equations ahead there); it may not throw.
+float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const std::function<void()>& beside = {});
 
 }  // namespace brovenix

@@ -115,9 +115,9 @@ float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
   auto& s = PATTERN_SETTINGS;
   float chi2 = 0.0f, total = 0.0f;
   // The cycle's normal equations are inverted by one thread while the
-  // others sum the first pattern's points; the solution takes that
-  // inversion unless a restraint changes the equations first. After
-  // convergence no solution follows.
+  // others sum the first pattern's points (or its intensities' statistics);
+  // the solution takes that inversion unless a restraint changes the
+  // equations first. After convergence no solution follows.
   bool ahead = end_code != 123 && np >= 1;
   const std::function<void()> invert = [np] {
     Invert_Ahead(REFINED_PARAMETER_ARRAYS.RJAC, REFINED_PARAMETER_ARRAYS.VX, np);
@@ -126,7 +126,10 @@ float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
     if (s.Pattern_Flag(p) == 0) continue;
     if (s.Cry != 0 || JOB_NAMES.INT_PATTERN(p)) {
       // after convergence the stored intensity chi-squares are used again
-      if (JOB_NAMES.INT_PATTERN(p) || s.Single_Pattern_Layout) chi2 += Integrated_Chi2_Of_Pattern(p, cycle, end_code != 123);
+      if (JOB_NAMES.INT_PATTERN(p) || s.Single_Pattern_Layout) {
+        chi2 += Integrated_Chi2_Of_Pattern(p, cycle, end_code != 123, ahead ? invert : std::function<void()>{});
+        ahead = false;
+      }
       continue;
     }
     SCOR_FACTOR(p, cycle, end_code, ahead ? invert : std::function<void()>{});

@@ -5,8 +5,10 @@
 #include "engine/refinement/integrated_cycle.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "engine/input/reflection_generation.h"
@@ -287,6 +289,31 @@ TEST_F(Raw_Intensities_With_Domains, PhaseWithoutDomainsListsTheCalculatedScale)
     testing_support::Expect_Finite_Difference_Normal_Equations(params, Listed_Groups, o,
                                                                [] { Integrated_Data_Of_Cycle(2); }, 2.0e-3);
   }
+}
+
+}  // namespace
+}  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+// The intensities' statistics with the cycle's inversion worked out beside
+// them: the same chi-square, bit for bit, and the work beside done once,
+// whether the team has two threads or one.
+TEST_F(Raw_Intensities_With_Domains, StatisticsWithWorkBesideThem) {
+  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
+  Integrated_Data_Of_Cycle(2);
+  const float alone = Integrated_Chi2_Of_Pattern(1, 1, true);
+  EXPECT_GT(alone, 0.0f);
+  const int32_t threads = omp_get_max_threads();
+  for (const int32_t t : {1, 4}) {
+    omp_set_num_threads(t);
+    int calls = 0;
+    const float beside = Integrated_Chi2_Of_Pattern(1, 1, true, [&calls] { ++calls; });
+    EXPECT_EQ(std::memcmp(&beside, &alone, sizeof beside), 0) << t << " threads";
+    EXPECT_EQ(calls, 1) << t << " threads";
+  }
+  omp_set_num_threads(threads);
 }
 
 }  // namespace
