@@ -76,12 +76,12 @@ float Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
 
 float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const std::function<void()>& beside) {
   if (!beside) return Chi2_Of_Pattern(p, cycle, recompute);
-  // The statistics on the calling thread, beside on a second one (or after
-  // them when no second thread is given); a stop in the statistics is
+  // The statistics on the calling thread, beside on a second one when the
+  // cycle's team has one (else after them); a stop in the statistics is
   // thrown once both are done.
   float chi2 = 0.0f;
   std::exception_ptr stopped;
-#pragma omp parallel num_threads(2)
+#pragma omp parallel num_threads(2) if (omp_get_max_threads() >= 2)
   {
     const bool alone = omp_get_num_threads() == 1;
     if (omp_get_thread_num() == 0) {
