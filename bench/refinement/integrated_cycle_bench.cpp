@@ -22,9 +22,9 @@
 // busy the machine is; they otherwise size themselves to the free
 // processors); the parts of the cycle on one and on all threads
 // ("intensities_ms_*": structure factors, derivatives and normal equations;
-// "chi2_ms_*", "solution_ms_*", "end_of_cycle_ms_*"; with two threads or
-// more the normal equations are inverted beside the chi-square's
-// statistics, so that the solution's part is mostly in the chi-square's).
+// "chi2_ms_*", "solution_ms_*", "end_of_cycle_ms_*"; the normal equations
+// are inverted in the chi-square's part, beside its statistics with two
+// threads or more, and the solution takes that inversion).
 //
 // The bound: every observation the cycle adds to the normal equations, its
 // derivatives times the square root of its weight (copied out in one cycle
