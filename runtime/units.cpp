@@ -298,19 +298,28 @@ void close(int n, bool delete_file) {
   if (close_locked(*u, delete_file)) fail(iomsg());
 }
 
-void close_all_units(bool keep_whole_files) noexcept {
-  std::map<int, std::shared_ptr<Unit>> all;
+void close_all_units_except(std::initializer_list<int> kept, bool keep_whole_files) noexcept {
+  std::map<int, std::shared_ptr<Unit>> closing;
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
-    all.swap(table());
+    for (auto it = table().begin(); it != table().end();) {
+      if (std::find(kept.begin(), kept.end(), it->first) != kept.end()) {
+        ++it;
+      } else {
+        closing.insert(*it);
+        it = table().erase(it);
+      }
+    }
   }
-  for (auto& [n, u] : all) {
+  for (auto& [n, u] : closing) {
     std::lock_guard<std::mutex> lock(u->m);
     close_locked(*u, false, keep_whole_files);
   }
   console_out().flush();
   console_err().flush();
 }
+
+void close_all_units(bool keep_whole_files) noexcept { close_all_units_except({}, keep_whole_files); }
 
 void flush(int n) {
   auto u = find_unit(n);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ void close(int unit, bool delete_file = false);
 // written whole are put in place, or with keep_whole_files false (the run
 // failed) their temporary files are removed.
 void close_all_units(bool keep_whole_files = true) noexcept;
+// The same for every open unit but those in kept (one step of a longer run
+// that stopped: the step's files are closed, the run's log stays open).
+void close_all_units_except(std::initializer_list<int> kept, bool keep_whole_files = true) noexcept;
 void flush(int unit);
 // Back to the first record; one record back (formatted and unformatted
 // sequential files); the file ends at the current position.

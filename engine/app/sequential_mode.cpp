@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/listing/pattern_statistics.h"
 #include "engine/run/banner.h"
+#include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
@@ -325,11 +327,47 @@ void keep_results(const Series& s, int32_t number) {
   }
 }
 
-// A run that ended abnormally (the refinement diverged) has no refined
-// result: it is reported as failed, never with a chi-square (that of the
-// run before it is all there would be).
-void report_failed_run(int32_t processed, const std::string& code) {
-  const std::string why = ": FAILED (the refinement diverged), no refined results, details in " + code + ".log";
+// Where the log ends now (its size once flushed): the start of the lines
+// that a step writes.
+std::uintmax_t log_end() {
+  rt::flush(Log_Unit);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(rt::trim(rt::unit_file(Log_Unit)), ec);
+  return ec ? 0 : size;
+}
+
+// What stopped a step: the stop's own text, else the last message the step
+// wrote to the log before it (the refusal of a file and line; the closing
+// "Program interrupted" of a list of input errors says nothing by itself).
+std::string stop_reason(const rt::Stop& stop, std::uintmax_t step_start) {
+  if (rt::len_trim(stop.text) > 0) return rt::trim(rt::adjustl(stop.text));
+  rt::flush(Log_Unit);
+  std::ifstream log(rt::trim(rt::unit_file(Log_Unit)), std::ios::binary);
+  log.seekg(static_cast<std::streamoff>(step_start));
+  std::string reason;
+  for (std::string line; std::getline(log, line);) {
+    line = rt::trim(rt::adjustl(line));
+    if (line.rfind("=>", 0) == 0) line = rt::trim(rt::adjustl(line.substr(2)));
+    if (!line.empty() && line != "Program interrupted") reason = line;
+  }
+  return reason.empty() ? "a fatal error" : reason;
+}
+
+// A step that stopped (its data or control file refused when read) ends
+// there: its listing and summary say why, and every file it opened is
+// closed, files written whole left as they were, so the next data file
+// starts from the same control file.
+void close_stopped_step(const std::string& reason) {
+  for (int unit : {Listing_Unit, Summary_Unit})
+    if (rt::is_open(unit)) rt::write_line(unit, " => Sequential mode: the run stopped: " + reason);
+  rt::close_all_units_except({Log_Unit}, false);
+}
+
+// A run that ended abnormally (the refinement diverged, or the run stopped
+// on its input) has no refined result: it is reported as failed, never with
+// a chi-square (that of the run before it is all there would be).
+void report_failed_run(int32_t processed, const std::string& code, const std::string& failure) {
+  const std::string why = ": FAILED (" + failure + "), no refined results, details in " + code + ".log";
   if (Run_Mode.MULTI_PATTERN) {
     rt::write(rt::kConsoleOut, "(T6,A,I3,A)", " ## Brovenix processing sequential multi_pattern file number: ", processed,
               why);
@@ -338,7 +376,7 @@ void report_failed_run(int32_t processed, const std::string& code) {
               rt::trim(JOB_NAMES.DATA_FILE(1)) + rt::trim(JOB_NAMES.DATA_EXT(1)), why);
   }
   log_line(" => Sequential mode: the run on " + rt::trim(JOB_NAMES.DATA_FILE(1)) + rt::trim(JOB_NAMES.DATA_EXT(1)) +
-           " FAILED (the refinement diverged); its control file was not rewritten");
+           " FAILED (" + failure + "); its control file was not rewritten");
 }
 
 void report_run(int32_t processed) {
@@ -418,14 +456,23 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
     // its exit status.
     const bool earlier_abnormal = Run_Mode.ABNORMAL_END;
     Run_Mode.ABNORMAL_END = false;
-    Run_One_Problem(0);
+    std::string failure = "the refinement diverged";
+    const std::uintmax_t step_start = log_end();
+    try {
+      Run_One_Problem(0);
+    } catch (const rt::Stop& stop) {
+      const std::string reason = stop_reason(stop, step_start);
+      close_stopped_step(reason);
+      failure = "the run stopped: " + reason;
+      Run_Mode.ABNORMAL_END = true;
+    }
     const bool run_failed = Run_Mode.ABNORMAL_END;
     Run_Mode.ABNORMAL_END = earlier_abnormal || run_failed;
     // The count of runs made: a 32-bit number as the engine keeps it.
     S.N_PROCESSED = static_cast<int32_t>(static_cast<uint32_t>(S.N_PROCESSED) + 1u);
     if (run_failed) {
       ++failed;
-      report_failed_run(S.N_PROCESSED, s.code);
+      report_failed_run(S.N_PROCESSED, s.code, failure);
     } else {
       report_run(S.N_PROCESSED);
     }

@@ -16,7 +16,8 @@ enum class Sequential_End { Normal, Naming_Failure };
 // Runs the whole series. command: the words after "seq"/"cyc" (blank: the
 // questions are asked at the console), held in a text of width characters
 // (508 from the command line, 512 otherwise). Command words that cannot be
-// read end the program (exit status 1); a fatal stop of a run ends it too.
+// read end the program (exit status 1). A fatal stop of one file's run (its
+// data refused when read) fails that file alone: the series goes on.
 Sequential_End SEQUENTIAL_RUN(const std::string& command, int width);
 
 // The format that writes value with exactly as many characters as it has

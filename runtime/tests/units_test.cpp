@@ -263,6 +263,31 @@ TEST_F(Units, UnitWrittenWholeReplacesItsFileOnlyAtTheCloseOrTheNormalEnd) {
   EXPECT_EQ(files(), only_target);
 }
 
+// A failed step of a longer run closes its files and keeps the run's log
+// open: a unit written whole keeps the old file, plain files keep what was
+// written, and the kept unit goes on writing.
+TEST_F(Units, ClosingAllButSomeUnitsKeepsThoseOpen) {
+  const std::string log = path("run.log"), listing = path("job.out"), pcr = path("job.pcr");
+  std::ofstream(pcr) << "old control file\n";
+  rt::open(34, {.file = log, .status = rt::Status::Replace, .action = rt::Action::Write});
+  rt::open(7, {.file = listing, .status = rt::Status::Replace, .action = rt::Action::Write});
+  rt::open(19, {.file = pcr, .status = rt::Status::Replace, .action = rt::Action::Write, .whole = true});
+  rt::write_line(34, "step 1");
+  rt::write_line(7, "listing of step 1");
+  rt::write_line(19, "half of a new control file");
+  rt::close_all_units_except({34}, false);
+  EXPECT_TRUE(rt::is_open(34));
+  EXPECT_FALSE(rt::is_open(7));
+  EXPECT_FALSE(rt::is_open(19));
+  EXPECT_EQ(read_file(listing), "listing of step 1\n");
+  EXPECT_EQ(read_file(pcr), "old control file\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path), fs::directory_iterator()), 3) << "a temporary file left";
+  rt::write_line(34, "step 2");
+  rt::open(7, {.file = listing, .status = rt::Status::Replace, .action = rt::Action::Write});  // the unit is free again
+  rt::close_all_units();
+  EXPECT_EQ(read_file(log), "step 1\nstep 2\n");
+}
+
 TEST_F(Units, FreeUnitsAndScratchFiles) {
   EXPECT_EQ(rt::free_unit(), 7);
   rt::open(7, {.status = rt::Status::Scratch});

@@ -147,6 +147,59 @@ TEST_F(Sequential_Mode, DivergedFileIsReportedFailed) {
 
 }
 
+// A run that stops (its data file refused when read) fails that file alone:
+// the console, the log and the kept summary say why, the files the run had
+// open are closed (a control file being written whole left as it was), and
+// the next file of the series runs. Both ways a stop comes: a message
+// written before it, or the stop's own text.
+TEST_F(Sequential_Mode, StoppedRunFailsItsFileAndTheSeriesGoesOn) {
+  const std::string refusal =
+      "Error reading the data file yy2.dat, line 10: the line is not a line of numbers: value 1 (\"1E39\") is not a "
+      "finite number";
+  struct Case {
+    bool message_before;  // STOP_MESSAGE, else a stop carrying its text
+  };
+  for (const Case c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.message_before ? "message, then a stop" : "a stop with its text");
+    Start_Case();
+    for (const char* f : {"yy1.dat", "yy2.dat", "yy3.dat"}) Write_File(f);
+    const auto run_well = Problem_Run_Stand_In;
+    int32_t runs = 0;
+    Problem_Run_Stand_In = [&](int32_t choice) {
+      if (++runs != 2) return run_well(choice);
+      for (int32_t unit : {Listing_Unit, Summary_Unit})
+        rt::open(unit, {.file = unit == Listing_Unit ? "job.out" : "job.sum", .status = rt::Status::Replace,
+                        .action = rt::Action::Write});
+      rt::open(1, {.file = "job.pcr", .status = rt::Status::Replace, .action = rt::Action::Write, .whole = true});
+      rt::write_line(1, "half of a new control file");
+      WRITE_MESSAGE(" => Reading intensity file of pattern  1  yy2.dat");
+      if (!c.message_before) throw rt::Stop(Fatal_Stop_Status, refusal);
+      STOP_MESSAGE(refusal, 1);
+    };
+    rt::ConsoleCapture console;
+    EXPECT_EQ(Run("job yy 1 3 n n n n n n"), Sequential_End::Normal);
+    EXPECT_TRUE(Run_Mode.ABNORMAL_END);
+    EXPECT_EQ(names_, (std::vector<std::string>{"yy1", "yy3"}));
+    const auto out = Lines_Of(console.out());
+    auto has = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+    EXPECT_TRUE(has("      ## Brovenix processing yy2.dat: FAILED (the run stopped: " + refusal +
+                    "), no refined results, details in job.log"))
+        << console.out();
+    EXPECT_TRUE(has(Report_Line("yy3.dat", "    1.50    "))) << console.out();
+    EXPECT_TRUE(has(" => Number of processed files:     2")) << console.out();
+    EXPECT_TRUE(has(" => Number of failed files:        1")) << console.out();
+    for (int32_t unit : {1, Listing_Unit, Summary_Unit}) EXPECT_FALSE(rt::is_open(unit)) << unit;
+    EXPECT_EQ(Read_File("job_2.pcr"), "control file\n");
+    EXPECT_EQ(Read_File("job_2.sum"), " => Sequential mode: the run stopped: " + refusal + "\n");
+    EXPECT_EQ(Read_File("job_3.sum"), "summary of yy3\n");
+    rt::close_all_units();
+    EXPECT_NE(Read_File("job.log").find(" => Sequential mode: the run on yy2.dat FAILED (the run stopped: " + refusal +
+                                        "); its control file was not rewritten"),
+              std::string::npos)
+        << Read_File("job.log");
+  }
+}
+
 TEST_F(Sequential_Mode, NaturalNamesDescendingOrderAndExtensions) {
   struct Case {
     std::string words;
