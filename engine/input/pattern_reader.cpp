@@ -76,6 +76,11 @@ class Data_File {
   int line_number_ = 0;
 };
 
+// No detector counts, and no normalised pattern holds, 1E12 at a point; a
+// count beyond it (-1E15 typed for a count, a file whose numbers have run
+// away) makes the profile sums and the chi-square infinite.
+constexpr double Count_Bound = 1.0e12;
+
 // The points of a pattern as they are read: the count is checked against
 // MaxPOINT (and the arrays' extent) before a point is stored.
 class Point_Sink {
@@ -100,6 +105,9 @@ class Point_Sink {
     const auto single = [](double v) { return std::fabs(v) <= most; };
     if (!single(x) || !single(y) || (sigma && !(std::fabs(*sigma) <= std::sqrt(most))))
       file_.fail("a value that is not a finite number");
+    if (std::fabs(y) > Count_Bound)
+      file_.fail("the count " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", y))) + " of point " +
+                 std::to_string(count_ + 1) + " lies beyond +/-1E12");
     ++count_;
     lines_.push_back(file_.line_number());
     const int32_t n = file_.pattern();

@@ -220,6 +220,11 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
       // A line of separators alone within the data.
       {"sep.csv", "2theta,counts\n5,12\n,\n6,13\n", 0,
        "Error reading the data file sep.csv, line 3: the line holds 1 field, not the abscissa, the intensity and maybe its sigma"},
+      // Counts no detector reaches: a typed -1E15, a file whose numbers ran away.
+      {"away.dat", " 10 0.5 11\n 1 -1E15 3\n", 0,
+       "Error reading the data file away.dat, line 2: the count -0.100000E+16 of point 2 lies beyond +/-1E12"},
+      {"away.csv", "2theta,counts\n5,12\n6,2.5E12\n", 0,
+       "Error reading the data file away.csv, line 3: the count 0.250000E+13 of point 2 lies beyond +/-1E12"},
       {"other.dat", " 10 0.5 12\n", 3, "Error reading the data file other.dat: data format not available (Ins = 3)"},
       {"data.acq", "x\n", 0, "Error reading the data file data.acq: data format not available (.acq)"},
   };
