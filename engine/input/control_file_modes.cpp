@@ -91,7 +91,31 @@ bool table_for(rt::Array<Record, 2>& table, const rt::FixedArray<int32_t, Phase_
   return true;
 }
 
-bool read_vectors(rt::Array<Vector_Mode_Record, 2>& table, int32_t n, int32_t ph, const char* added) {
+// The mode number of each vector or function and the line that gave it,
+// checked once the amplitudes of its kind are counted.
+struct Mode_Number {
+  int32_t nm = 0, line = 0;
+};
+
+// A mode names one of the amplitudes of its own kind: a number beyond them
+// took the amplitude of another kind (a magnetic or occupational one, stored
+// after the displacive ones) or none at all, without a word. A kind without
+// amplitudes is not checked: a phase of magnetic modes alone still lists one
+// polarisation vector (their count may not be 0) under "A_MODES 0".
+bool mode_numbers_sound(const std::vector<Mode_Number>& numbers, int32_t amplitudes, const char* kind) {
+  if (amplitudes <= 0) return true;
+  for (const Mode_Number& m : numbers) {
+    if (m.nm >= 1 && m.nm <= amplitudes) continue;
+    Fail({std::string(" The ") + kind + " in line" + i6(m.line) + " names amplitude" + i6(m.nm) + ": the phase has" +
+          i6(amplitudes) + " amplitudes of that kind"});
+    return false;
+  }
+  return true;
+}
+
+bool read_vectors(rt::Array<Vector_Mode_Record, 2>& table, int32_t n, int32_t ph, const char* added,
+                  std::vector<Mode_Number>& numbers) {
+  numbers.clear();
   for (int32_t i = 1; i <= n; ++i) {
     Vector_Mode_Record& r = table(i, ph);
     std::string atom(6, ' '), irrep(12, ' ');
@@ -100,6 +124,7 @@ bool read_vectors(rt::Array<Vector_Mode_Record, 2>& table, int32_t n, int32_t ph
       add_message(added, i);
       return false;
     }
+    numbers.push_back({r.Nm, zorl::Line_Reader_State.line_count});
     r.Atm = rt::fit(atom, 6);
     r.Irrep = rt::fit(irrep, 14);
   }
@@ -200,15 +225,17 @@ void READ_SYMMETRY_MODES(int32_t ph) {
     return;
   }
   if (!table_for(p.VECTOR_MODES, p.N_vector_modes, ph, "N_vector_modes")) return;
+  std::vector<Mode_Number> vector_numbers, mag_numbers, scalar_numbers;
   if (!read_vectors(p.VECTOR_MODES, p.N_vector_modes(ph), ph,
-                    " Is the number of given polarisation vectors correct? Reading pol.vec. # "))
+                    " Is the number of given polarisation vectors correct? Reading pol.vec. # ", vector_numbers))
     return;
   // Step 2: magnetic basis vectors.
   if (magnetic) {
     if (!Read_Items("8i", rt::chars(word, 8), p.N_mag_vector_modes(ph))) return;
     if (!table_for(p.MAG_VECTOR_MODES, p.N_mag_vector_modes, ph, "N_vector_modes")) return;
     if (!read_vectors(p.MAG_VECTOR_MODES, p.N_mag_vector_modes(ph), ph,
-                      " Is the number of given magnetic polarisation vectors correct? Reading mag.vec. # "))
+                      " Is the number of given magnetic polarisation vectors correct? Reading mag.vec. # ",
+                      mag_numbers))
       return;
   }
   // Step 3: occupational basis functions, when an O_MODES line follows.
@@ -234,6 +261,7 @@ void READ_SYMMETRY_MODES(int32_t ph) {
           add_message(" Is the number of given scalar modes correct? Reading scalar mode: # ", i);
           return;
         }
+        scalar_numbers.push_back({r.Nm, zorl::Line_Reader_State.line_count});
         r.Atm = rt::fit(atom, 6);
         r.Irrep = rt::fit(irrep, 14);
       }
@@ -259,7 +287,9 @@ void READ_SYMMETRY_MODES(int32_t ph) {
   p.Furth(ph) = n;
   // Steps 5 and 6: the displacive bound and amplitudes.
   read_bound(p.Max_Amplitude(ph), p.Max_Amplitude_Given(ph));
-  if (!read_amplitudes(ph, 1, n, " Is the number of given amplitudes correct? Reading amplitude # ", nullptr)) return;
+  if (!read_amplitudes(ph, 1, n, " Is the number of given amplitudes correct? Reading amplitude # ", nullptr) ||
+      !mode_numbers_sound(vector_numbers, n, "polarisation vector"))
+    return;
   p.Last_Named_Slot(ph) = 97 + std::max(n, 0);
   // Step 7: magnetic amplitudes.
   int32_t m = 0;
@@ -271,7 +301,8 @@ void READ_SYMMETRY_MODES(int32_t ph) {
     p.Mag_Amplitudes_Nonzero(ph) = false;
     if (!read_amplitudes(ph, std::max(n, 0) + 1, m,
                          " Is the number of given magnetic amplitudes correct? Reading amplitude # ",
-                         &p.Mag_Amplitudes_Nonzero(ph)))
+                         &p.Mag_Amplitudes_Nonzero(ph)) ||
+        !mode_numbers_sound(mag_numbers, m, "magnetic polarisation vector"))
       return;
     p.Last_Named_Slot(ph) = 97 + std::max(p.Furth(ph), 0);
   }
@@ -288,7 +319,8 @@ void READ_SYMMETRY_MODES(int32_t ph) {
   p.Occ_Amplitudes_Nonzero(ph) = false;
   if (!read_amplitudes(ph, std::max(n, 0) + std::max(m, 0) + 1, o,
                        " Is the number of given occupational amplitudes correct? Reading amplitude # ",
-                       &p.Occ_Amplitudes_Nonzero(ph)))
+                       &p.Occ_Amplitudes_Nonzero(ph)) ||
+      !mode_numbers_sound(scalar_numbers, o, "occupational basis function"))
     return;
   p.Last_Named_Slot(ph) = 97 + std::max(p.Furth(ph), 0);
 }

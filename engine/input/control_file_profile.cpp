@@ -67,6 +67,20 @@ std::vector<int32_t> run(int32_t first, int32_t last) {
   return s;
 }
 
+// A scale factor runs from some 1E-8 (large cells, high counts) to some 1E4
+// in the jobs users run; one beyond 1E12 (1E30 typed in its place) takes the
+// calculated profile and the chi-square to an infinity.
+constexpr float Scale_Bound = 1.0e12f;
+
+bool scale_sound(const Block& b) {
+  const float scale = b.v(1);
+  if (std::fabs(scale) <= Scale_Bound) return true;
+  Fail({" The scale factor" + rt::write_string("(G14.6)", scale) + " of phase" + Phase_Tag2(b.ph) + " in pattern" +
+        Pattern_Tag(b.pat) + " (line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
+        ") lies beyond +/-1E12"});
+  return false;
+}
+
 // Steps 1 to 4: scale, further scale factors, half-width or extinction lines.
 bool read_scale_and_widths(const Block& b) {
   PHASE_SETTINGS_Type& p = P();
@@ -82,6 +96,7 @@ bool read_scale_and_widths(const Block& b) {
     p.Num_ScaleFact(ph, pat) = nscale;
     const std::vector<int32_t> slots = {1, 2, 3, 4, 5, 12};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
+    if (!scale_sound(b)) return false;
     std::vector<float> codes(6, 0.0f);
     if (!Read_Items_Short("ffffff", codes)) return false;
     for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
@@ -90,6 +105,7 @@ bool read_scale_and_widths(const Block& b) {
     if (!Read_Items_Short("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
     const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
+    if (!scale_sound(b)) return false;
     if (b.npr() < 4 || (b.npr() == 7 && b.uni() != 1)) {
       b.v(17) = 0.0f;
       for (int32_t s = 17; s <= 20; ++s) b.c(s) = 0.0f;

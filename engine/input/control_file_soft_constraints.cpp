@@ -1,5 +1,6 @@
 // The soft distance, angle and moment constraints of a phase, with the
 // distance and angle constraints bound to the phase's atoms by label.
+#include <cstdlib>
 #include <string>
 
 #include "engine/input/control_file_lines.h"
@@ -7,6 +8,7 @@
 #include "engine/input/control_file_phase_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_settings.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 
 namespace brovenix {
@@ -20,6 +22,18 @@ constexpr int32_t Max_Soft_Constraints = 500;
 bool check_count(int32_t ph, int32_t n, const char* kind) {
   if (n <= Max_Soft_Constraints) return true;
   Fail({std::string(" Too many soft ") + kind + " constraints (at most 500) in phase: " + Phase_Tag3(ph)});
+  return false;
+}
+
+// A rotation index names a row of the table of 36 rotations (negative: that
+// rotation times -1); any other number names no operation, and the
+// refinement would take the nearest row in its place.
+bool rotation_sound(int32_t rotation, int32_t ph, const char* kind, int32_t k) {
+  if (rotation != 0 && std::abs(rotation) <= 36) return true;
+  Fail({std::string(" Soft ") + kind + " constraint#" + rt::write_string("(I4)", k) + " of phase" + Phase_Tag2(ph) +
+            ": rotation index " + std::to_string(rotation) + " in line" +
+            rt::write_string("(I6)", zorl::Line_Reader_State.line_count),
+        "  (a rotation index is 1 to 36, or -36 to -1 for the rotation times -1)"});
   return false;
 }
 
@@ -56,7 +70,8 @@ void READ_SOFT_RESTRAINTS(int32_t ph) {
     std::string l1(6, ' '), l2(6, ' ');
     float& sigma = p.DIST_VALUE(2, k, ph);
     if (!Read_Items("66ifffff", rt::chars(l1, 6), rt::chars(l2, 6), p.DIST_ROT(k, ph), p.DIST_TRANS(1, k, ph),
-                    p.DIST_TRANS(2, k, ph), p.DIST_TRANS(3, k, ph), p.DIST_VALUE(1, k, ph), sigma))
+                    p.DIST_TRANS(2, k, ph), p.DIST_TRANS(3, k, ph), p.DIST_VALUE(1, k, ph), sigma) ||
+        !rotation_sound(p.DIST_ROT(k, ph), ph, "distance", k))
       return;
     if (sigma < 1.0e-8f) sigma = 1.0e-5f;
     p.DIST_LABELS(1, k, ph) = rt::fit(l1, 6);
@@ -72,7 +87,8 @@ void READ_SOFT_RESTRAINTS(int32_t ph) {
     auto& t = p.ANGLE_TRANS;
     if (!Read_Items("444iiffffffff", rt::chars(l1, 4), rt::chars(l2, 4), rt::chars(l3, 4), p.ANGLE_ROT(1, k, ph),
                     p.ANGLE_ROT(2, k, ph), t(1, 1, k, ph), t(2, 1, k, ph), t(3, 1, k, ph), t(1, 2, k, ph),
-                    t(2, 2, k, ph), t(3, 2, k, ph), p.ANGLE_VALUE(1, k, ph), sigma))
+                    t(2, 2, k, ph), t(3, 2, k, ph), p.ANGLE_VALUE(1, k, ph), sigma) ||
+        !rotation_sound(p.ANGLE_ROT(1, k, ph), ph, "angle", k) || !rotation_sound(p.ANGLE_ROT(2, k, ph), ph, "angle", k))
       return;
     if (sigma < 1.0e-7f) sigma = 1.0e-4f;
     p.ANGLE_LABELS(1, k, ph) = rt::fit(l1, 6);

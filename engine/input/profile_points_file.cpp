@@ -214,6 +214,12 @@ void READ_PROFILE_POINTS(int32_t pat) {
                   " points and holds" + rt::write_string("(I8)", held));
   set.Sum_Yobs = static_cast<float>(sum_yobs);
   set.Mean_Var = held > 0 ? static_cast<float>(sum_var / held) : 0.0f;  // no point held: no variance to average
+  // A file shorter than it announces is read as far as it goes, but a
+  // pattern of one point has no step and no degrees of freedom: the run's
+  // results would be NaN. (A file announcing no point reads no pattern.)
+  if (announced > 0 && held < 2)
+    refuse(lines.number, "the file holds " + std::to_string(held) + " of the " + std::to_string(announced) +
+                             " points it announces: a pattern of profile points needs two at least");
 }
 
 }  // namespace brovenix

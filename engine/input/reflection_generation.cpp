@@ -795,7 +795,9 @@ void Refuse_Unbounded_Search(int32_t n, int32_t p, int32_t max_rows, int32_t sta
   const double capacity = std::max(max_rows - start, 0);
   if (!(estimate > 2.0 * capacity)) return;
   const std::string about = estimate < 1.0e12 ? std::to_string(static_cast<int64_t>(estimate)) : rt::write_string("(ES9.2)", estimate);
-  WRITE_MESSAGE("The cell of phase " + std::to_string(p) + " (volume " + rt::trim(rt::adjustl(rt::write_string("(F16.1)", volume))) +
+  // F16.1 holds volumes below 1E14 A^3; a cell typed 1E6 A long has more.
+  const std::string shown = rt::write_string(volume < 1.0e14 ? "(F16.1)" : "(ES10.3)", volume);
+  WRITE_MESSAGE("The cell of phase " + std::to_string(p) + " (volume " + rt::trim(rt::adjustl(shown)) +
                 " A^3) gives about " + about + " reflections in the range of pattern " + std::to_string(n) +
                 ": more than the " + std::to_string(static_cast<int64_t>(capacity)) +
                 " rows left (MaxREFLX). Check the cell, or raise MaxREFLX in brovenix.dim");

@@ -607,6 +607,15 @@ TEST_F(Phase_Block_Test, ModeBlockErrors) {
       {"short vector list", {"V_MODES 2", vec, "A_MODES 1"}, ""},
       {"bad scalar count", {"V_MODES 1", vec, "O_MODES x"}, " Error reading he number of scalar modes     0\n"},
       {"short amplitude list", {"V_MODES 1", vec, "A_MODES 2", " A1 0.0 0.0"}, ""},
+      // a mode naming an amplitude its kind does not have (it took another kind's, or none)
+      {"vector beyond the amplitudes", {"V_MODES 2", vec, "   2  O1   GM1+  0.1 0 0 1.0", "A_MODES 1", " A1 0.0 0.0"},
+       " The polarisation vector in line     8 names amplitude     2: the phase has     1 amplitudes of that kind\n"},
+      {"vector of amplitude 0", {"V_MODES 1", "   0  O1   GM1+  0.1 0 0 1.0", "A_MODES 1", " A1 0.0 0.0"},
+       " The polarisation vector in line     7 names amplitude     0: the phase has     1 amplitudes of that kind\n"},
+      {"scalar function beyond the amplitudes",
+       {"V_MODES 1", vec, "O_MODES 1", "   3  O1   GM1+  1.0", "A_MODES 1", " A1 0.0 0.0", "OA_MODES 2", " O1 0.0 0.0",
+        " O2 0.0 0.0"},
+       " The occupational basis function in line     9 names amplitude     3: the phase has     2 amplitudes of that kind\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

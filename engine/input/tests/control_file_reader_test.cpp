@@ -329,8 +329,29 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
     const char* text;
     int status;
     const char* message;  // a part of the messages
+    size_t line2 = 0;     // a second line changed with it (0: none)
+    const char* text2 = "";
   };
+  const std::string one_distance = "0 1 0 0.0 0.0 0.0 2 0 0 0 0 0.0 0 0 0", one_angle = "0 0 1 0.0 0.0 0.0 2 0 0 0 0 0.0 0 0 0";
   const Case cases[] = {
+      // Values that take the calculation to an infinity, and indices into the
+      // tables a line names: refused with the line.
+      {32, "1E30 0.0 0.0 0.0 0.0 0.0 0", 100,
+       "The scale factor  0.100000E+31 of phase 1 in pattern  1 (line    33) lies beyond +/-1E12"},
+      {32, "-1E15 0.0 0.0 0.0 0.0 0.0 0", 100, "The scale factor -0.100000E+16 of phase 1"},
+      {32, "1E12 0.0 0.0 0.0 0.0 0.0 0", 0, ""},
+      {43, "A1 B1 0 0.5 0.5 0.5 2.5 0.1", 100,
+       "Soft distance constraint#   1 of phase 1: rotation index 0 in line    44\n"
+       "  (a rotation index is 1 to 36, or -36 to -1 for the rotation times -1)",
+       28, one_distance.c_str()},
+      {43, "A1 B1 37 0.5 0.5 0.5 2.5 0.1", 100, "rotation index 37 in line    44", 28, one_distance.c_str()},
+      {43, "A1 B1 -2147483647 0.5 0.5 0.5 2.5 0.1", 100, "rotation index -2147483647 in line    44", 28,
+       one_distance.c_str()},
+      {43, "A1 B1 -36 0.5 0.5 0.5 2.5 0.1", 0, "", 28, one_distance.c_str()},
+      {43, "A1 B1 C1 36 -37 0 0 0 0 0 0 90.0 0.1", 100,
+       "Soft angle constraint#   1 of phase 1: rotation index -37 in line    44", 28, one_angle.c_str()},
+      {43, "A1 B1 C1 0 1 0 0 0 0 0 0 90.0 0.1", 100, "Soft angle constraint#   1 of phase 1: rotation index 0 in line", 28,
+       one_angle.c_str()},
       {3, "   0   7  17   3   1   0   0   0   0   0   0   0   0   1   0   0   0   0   1", 100, "Wrong number of phases"},
       {3, "   0   7   1 378   1   0   0   0   0   0   0   0   0   1   0   0   0   0   1", 100,
        "Number of backg. points/pattern: 378\n Maximum Number of backg. points/pattern: 377\n Too many background points"},
@@ -367,6 +388,7 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
     std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
     ASSERT_LT(c.line, lines.size());
     lines[c.line] = c.text;
+    if (c.line2 > 0) lines[c.line2] = c.text2;
     read(lines);
     EXPECT_EQ(zorl::Line_Reader_State.status, c.status) << c.text << "\n" << messages();
     EXPECT_NE(messages().find(c.message), std::string::npos) << c.text << "\n" << messages();

@@ -77,10 +77,19 @@ TEST_F(Profile_Points_Test, PointsAndCoefficients) {
 TEST_F(Profile_Points_Test, EndOfTheList) {
   // A file shorter than it announces keeps what it holds and says so once.
   const std::string output =
-      read("job.spr", {"title", " 100 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", coefficients("      1.0000")});
+      read("job.spr", {"title", " 100 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", coefficients("      1.0000"),
+                       "1 1 1 1 11.0 2.0 0 0 11", coefficients("      1.0000")});
   EXPECT_EQ(zorl::Line_Reader_State.status, 0);
-  EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
-  EXPECT_NE(output.find("announces     100 points and holds       1"), std::string::npos) << output;
+  EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 2);
+  EXPECT_NE(output.find("announces     100 points and holds       2"), std::string::npos) << output;
+  // Cut after its first point, or one point in all: no pattern (its results were NaN).
+  for (const std::string announced : {"100", "1"}) {
+    SCOPED_TRACE(announced);
+    read("job.spr", {"title", " " + announced + " 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", coefficients("      1.0000")});
+    EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+    EXPECT_EQ(Reader_Messages(), " Error reading the profile intensity file job.spr, line 6:\n the file holds 1 of the " +
+                                     announced + " points it announces: a pattern of profile points needs two at least\n");
+  }
   // A point beyond Num_Ref ends the list unless Ipr is -2.
   PATTERN_SETTINGS.Num_Ref = 1;
   const std::vector<std::string> two = {"title", " 2 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10",
@@ -89,6 +98,7 @@ TEST_F(Profile_Points_Test, EndOfTheList) {
   EXPECT_EQ(read("job.spr", two), "");
   EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
   EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Mean_Var, 2.0f);
+  EXPECT_NE(Reader_Messages().find("the file holds 1 of the 2 points it announces"), std::string::npos);  // one point: no pattern
   PATTERN_SETTINGS.Ipr(1) = -2;
   read("job.spr", two);
   EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 2);

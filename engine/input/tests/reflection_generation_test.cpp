@@ -187,6 +187,14 @@ TEST_F(Generation_Test, ACellFarBeyondTheReflectionRowsStopsBeforeTheSearch) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find(" =>  Too many reflections"), std::string::npos) << text;
+  // a volume that F16.1 cannot hold is written in exponent form, not as asterisks
+  Phase(1, "F m -3 m", {1.0e6f, 1.0e6f, 1.0e6f, 90, 90, 90});
+  {
+    rt::ConsoleCapture console;
+    EXPECT_THROW(GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
+    text = console.out();
+  }
+  EXPECT_NE(text.find(" => The cell of phase 1 (volume 1.000E+18 A^3) gives about "), std::string::npos) << text;
   // P 1 with a = 7: about 1600 reflections of the 2000 rows.
   Phase(1, "P 1", {7.0f, 7.0f, 7.0f, 90, 90, 90});
   GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
