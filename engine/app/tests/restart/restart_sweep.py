@@ -14,7 +14,11 @@ afresh from random configurations and a simulation has no chi-square: for
 them both runs ending well is the check.) The profile-matching variant is
 the example with every phase of Jbt 0 set to Jbt 2; the first run writes the
 phase's .hkl file and rewrites the control file with Irf 2, and the second
-reads that file.
+reads that file. The Fourier-filtered variant (examples of
+FOURIER_FILTERED) is the example with its background points replaced by
+Nba -2 and Ppl 2: the background file it starts from is the one the
+example itself writes with Ppl 2, and each run writes the filtered
+background over it, which the next run starts from.
 
 One line per job; exit 1 when a job fails. Generated data files (sic-zn)
 come from <build folder>/examples/<example>; an example whose data is not
@@ -38,6 +42,8 @@ NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim", "catio3-bvs"
 # codes, and profile matching leaves those parameters without any effect on
 # the pattern (holes in the normal matrix, or a divergence).
 NO_PROFILE_MATCHING = {"sic-zn", "mn-af", "mn-af-basis", "mn-af-msg"}
+# Powder examples of background points that get a Fourier-filtered variant.
+FOURIER_FILTERED = {"nacl"}
 
 
 def run(engine, home, folder, code):
@@ -65,6 +71,39 @@ def profile_matching(pcr):
             lines[i + 1] = lines[i + 1][:a] + "2".rjust(b - a) + lines[i + 1][b:]
             changed = True
     return "\n".join(lines) if changed else None
+
+
+def replace_item(line, k, value):
+    """The line with its item k (from 0) replaced in its own columns."""
+    a, b = [m.span() for m in re.finditer(r"\S+", line)][k]
+    return line[:a] + value.rjust(b - a) + line[b:]
+
+
+def item_line(lines, head):
+    """The number of the line after the comment line that begins with head."""
+    return next(i + 1 for i, line in enumerate(lines[:-1]) if line.startswith(head))
+
+
+def background_written(pcr):
+    """The single-pattern control text with Ppl 2: the run writes its background file."""
+    lines = pcr.split("\n")
+    k = item_line(lines, "!Ipr Ppl")
+    lines[k] = replace_item(lines[k], 1, "2")
+    return "\n".join(lines)
+
+
+def fourier_filtered(pcr):
+    """The control text with Ppl 2 and its background points replaced by a
+    Fourier-filtered background (Nba -2, its window after the zero line)."""
+    lines = background_written(pcr).split("\n")
+    k = item_line(lines, "!Job Npr Nph Nba")
+    points = int(lines[k].split()[3])
+    lines[k] = replace_item(lines[k], 3, "-2")
+    first = item_line(lines, "!2Theta/TOF/E(Kev)  Background")
+    del lines[first:first + points]
+    zero = item_line(lines, "!  Zero    Code")
+    lines.insert(zero + 1, "  100.0     !Fourier-filtering window")
+    return "\n".join(lines)
 
 
 def job(engine, home, folder, code, check_chi2):
@@ -100,8 +139,10 @@ def main():
         pm = profile_matching(pcr) if powder else None
         if pm is not None:
             variants.append(("profile matching", pm))
+        if name in FOURIER_FILTERED:
+            variants.append(("Fourier-filtered background", fourier_filtered(pcr)))
         for label, text in variants:
-            folder = os.path.join(scratch, name + ("-pm" if label else ""))
+            folder = os.path.join(scratch, name + {"": "", "profile matching": "-pm"}.get(label, "-ff"))
             shutil.copytree(src, folder)
             if os.path.isdir(generated):
                 for f in os.listdir(generated):
@@ -112,9 +153,17 @@ def main():
                 print(f"{name}: no data file (run scripts/generate.d first): skipped")
                 skipped += 1
                 continue
+            what = ""
+            if label == "Fourier-filtered background":
+                # the background file the filter starts from: the example's own
+                with open(os.path.join(folder, code + ".pcr"), "w", encoding="latin-1") as f:
+                    f.write(background_written(pcr))
+                rc, _, _ = run(engine, home, folder, code)
+                if rc != 0 or not os.path.exists(os.path.join(folder, code + ".bac")):
+                    what = f"the run writing the background file ended with {rc}"
             with open(os.path.join(folder, code + ".pcr"), "w", encoding="latin-1") as f:
                 f.write(text)
-            what = job(engine, home, folder, code, name not in NO_CHI2_CHECK)
+            what = what or job(engine, home, folder, code, name not in NO_CHI2_CHECK)
             shown = name + (f" ({label})" if label else "")
             print(f"{shown}: {'ok' if not what else 'FAILED: ' + what}")
             failed += bool(what)
