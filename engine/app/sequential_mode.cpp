@@ -356,11 +356,11 @@ std::string stop_reason(const rt::Stop& stop, std::uintmax_t step_start) {
 // A step that stopped (its data or control file refused when read) ends
 // there: its listing and summary say why, and every file it opened is
 // closed, files written whole left as they were, so the next data file
-// starts from the same control file.
+// starts from the same control file. The log and the console stay open.
 void close_stopped_step(const std::string& reason) {
   for (int unit : {Listing_Unit, Summary_Unit})
     if (rt::is_open(unit)) rt::write_line(unit, " => Sequential mode: the run stopped: " + reason);
-  rt::close_all_units_except({Log_Unit}, false);
+  rt::close_all_units_except({Log_Unit, rt::kConsoleIn, rt::kConsoleOut, rt::kErrorUnit}, false);
 }
 
 // A run that ended abnormally (the refinement diverged, or the run stopped
