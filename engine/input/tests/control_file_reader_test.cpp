@@ -340,6 +340,12 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
        "The scale factor  0.100000E+31 of phase 1 in pattern  1 (line    33) lies beyond +/-1E12"},
       {32, "-1E15 0.0 0.0 0.0 0.0 0.0 0", 100, "The scale factor -0.100000E+16 of phase 1"},
       {32, "1E12 0.0 0.0 0.0 0.0 0.0 0", 0, ""},
+      // cells that make no lattice
+      {38, "0.0 5.6402 5.6402 90.0 90.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)\n  Bad cell parameters"},
+      {38, "5.6402 -5.6402 5.6402 90.0 90.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
+      {38, "1E20 5.6402 5.6402 90.0 90.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
+      {38, "5.6402 5.6402 5.6402 90.0 180.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
+      {38, "5.6402 5.6402 5.6402 90.0 200.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
       {43, "A1 B1 0 0.5 0.5 0.5 2.5 0.1", 100,
        "Soft distance constraint#   1 of phase 1: rotation index 0 in line    44\n"
        "  (a rotation index is 1 to 36, or -36 to -1 for the rotation times -1)",
