@@ -41,7 +41,10 @@
 // time over the thread count, "bound_ms_all_threads" (OpenBLAS does not
 // spread this shape over threads); "ratio_bound_1_thread" and
 // "ratio_bound_all_threads" are the cycle over them (goals: 1.5 and 2), and
-// "bound_rows" is N.
+// "bound_rows" is N. No loop of the team beats the bound over the threads by
+// more than the private work's slowdown allows: "adjusted_bound_ms_all_threads"
+// is that bound times private_work_slowdown_all_threads, and
+// "ratio_adjusted_bound_all_threads" the all-thread cycle over it (goal 1.3).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <stdlib.h>
@@ -512,6 +515,9 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
     state.counters["bound_ms_all_threads"] = 1e3 * t_bound / threads;
     state.counters["ratio_bound_1_thread"] = one.cycle / t_bound;
     state.counters["ratio_bound_all_threads"] = all.cycle / (t_bound / threads);
+    const double adjusted = t_bound / threads * slowdown;
+    state.counters["adjusted_bound_ms_all_threads"] = 1e3 * adjusted;
+    state.counters["ratio_adjusted_bound_all_threads"] = all.cycle / adjusted;
   }
   for (const auto& [t, m] : sweep) {
     const std::string at = "_" + std::to_string(t) + "t";
