@@ -238,6 +238,7 @@ inline void Finish_Cycle(int32_t cycle, int32_t np, std::vector<float>& damping,
 // end of the cycle (shifts, phase R-factors, reports).
 struct Cycle_Laps {
   double background = 0.0, points = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
+  double team = 0.0;  // the threads of the cycle's team after its point loop
   double serial() const { return background + chi2 + solution + end; }
   double total() const { return serial() + points; }
 };
@@ -260,6 +261,7 @@ inline Cycle_Laps Powder_Cycle(int32_t cycle, std::vector<float>& damping) {
   clock.lap(laps.background);
   CALCULATE_PATTERN_PROFILES();
   clock.lap(laps.points);
+  laps.team = PROFILE_LOOP_STATE.CYCLE_TEAM;
   Finish_Cycle(cycle, np, damping, clock, laps.chi2, laps.solution, laps.end);
   return laps;
 }
@@ -283,6 +285,7 @@ inline std::vector<Measured> Measure_Powder_Cycles(const std::vector<int32_t>& c
     m.parts.chi2 = Median_Of(of, [](const Cycle_Laps& l) { return l.chi2; });
     m.parts.solution = Median_Of(of, [](const Cycle_Laps& l) { return l.solution; });
     m.parts.end = Median_Of(of, [](const Cycle_Laps& l) { return l.end; });
+    m.parts.team = Median_Of(of, [](const Cycle_Laps& l) { return l.team; });
     result.push_back(m);
   }
   return result;

@@ -45,6 +45,9 @@
 // more than the private work's slowdown allows: "adjusted_bound_ms_all_threads"
 // is that bound times private_work_slowdown_all_threads, and
 // "ratio_adjusted_bound_all_threads" the all-thread cycle over it (goal 1.3).
+// On a busy machine the team follows the free processors: "team_all_threads"
+// is the median team of the all-thread cycles (the bound still counts every
+// thread).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <stdlib.h>
@@ -506,6 +509,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   state.counters["parameters"] = plain.np;
   state.counters["reflections"] = static_cast<double>(plain.peaks.size() - 1);
   state.counters["threads"] = threads;
+  state.counters["team_all_threads"] = all.parts.team;
   state.counters["ratio_1_thread"] = one.cycle / t_plain;
   state.counters["ratio_all_threads"] = all.cycle / t_plain;
   state.counters["plain_ms"] = 1e3 * t_plain;
