@@ -1445,8 +1445,17 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   // One region for the counts and the cursor's stepping (a region costs
   // more than the barriers between its loops). Whole team once parallel
   // (see the batches of the point loop).
+  // The same team reads the slots of the phase code rows of the point loop
+  // (Phase_Codes_Held), before the counts' barrier.
+  constexpr int32_t Code_Slot_Block = 64;
+  const int32_t code_blocks = detail_profiles::Phase_Codes().filling == n
+                                  ? (Max_Phase_Slots + Code_Slot_Block - 1) / Code_Slot_Block
+                                  : 0;
 #pragma omp parallel num_threads(threads) if (team > 1)
   {
+#pragma omp for schedule(static) nowait
+    for (int32_t b = 0; b < code_blocks; ++b)
+      detail_profiles::Fill_Phase_Code_Slots(1 + b * Code_Slot_Block, (b + 1) * Code_Slot_Block);
 #pragma omp for schedule(static)
     for (int32_t q = 0; q < count; ++q) {
       Point_Chunk& c = chunks[static_cast<size_t>(q)];
@@ -1492,6 +1501,7 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
       for (int32_t q = 0; q < count; ++q) plan.step(n, chunks[static_cast<size_t>(q)], static_cast<size_t>(q));
     }
   }
+  if (code_blocks > 0) detail_profiles::Phase_Codes().slots_filled = true;
   if (!worth) return false;
 
   for (const Chunk_Count& k : counts) {
@@ -1693,7 +1703,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
 // run on several threads (not those that set library-wide switches).
 void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Point_Routine point,
                 int32_t& gauss_flag, int32_t& lorentz_flag) {
-  const detail_profiles::Phase_Codes_Held codes(n);
+  detail_profiles::Phase_Codes_Held codes(n);
   // The displacement terms are those of the constant-wavelength routines.
   const bool terms = PATTERN_SETTINGS.Uni(n) == 0;
   struct Terms_Held {
@@ -1737,6 +1747,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
     const Load_Following_Team team;
     chunked = Plan_Chunks(n, family, parallel ? omp_get_max_threads() : 1, chunks, work);
   }
+  codes.load();
   if (chunked) {
     PROFILE_LOOP_STATE.POINT_WORK += work;
     if (parallel) Grow_Cycle_Team();
@@ -1778,12 +1789,29 @@ Phase_Code_Rows& Phase_Codes() {
 
 Phase_Codes_Held::Phase_Codes_Held(int32_t n) {
   Phase_Code_Rows& t = Phase_Codes();
-  const auto& num = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM;
   const int32_t nph = RUN_ARRAYS.Nph >= 1 && RUN_ARRAYS.Nph <= Max_Phases ? RUN_ARRAYS.Nph : Max_Phases;
+  t.n = 0;
+  t.phases = nph;
   t.codes.resize(static_cast<size_t>(nph) * Max_Phase_Slots);
-  for (int32_t s = 1; s <= Max_Phase_Slots; ++s)
-    for (int32_t p = 1; p <= nph; ++p)
-      t.codes[static_cast<size_t>(p - 1) * Max_Phase_Slots + static_cast<size_t>(s - 1)] = num(p, s, n);
+  t.slots_filled = false;
+  t.filling = n;
+}
+
+void Fill_Phase_Code_Slots(int32_t first, int32_t last) {
+  Phase_Code_Rows& t = Phase_Codes();
+  if (t.filling == 0) return;
+  const auto& num = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM;
+  for (int32_t s = std::max(first, 1); s <= std::min(last, Max_Phase_Slots); ++s)
+    for (int32_t p = 1; p <= t.phases; ++p)
+      t.codes[static_cast<size_t>(p - 1) * Max_Phase_Slots + static_cast<size_t>(s - 1)] = num(p, s, t.filling);
+}
+
+void Phase_Codes_Held::load() {
+  Phase_Code_Rows& t = Phase_Codes();
+  const int32_t n = t.filling;
+  if (n == 0) return;
+  if (!t.slots_filled) Fill_Phase_Code_Slots(1, Max_Phase_Slots);
+  const int32_t nph = t.phases;
   const int32_t npar = RUN_ARRAYS.N_Refined;
   t.next.resize(static_cast<size_t>(nph) * Phase_Code_Rows::Next_Length);
   for (int32_t p = 1; p <= nph; ++p) {
@@ -1794,11 +1822,14 @@ Phase_Codes_Held::Phase_Codes_Held(int32_t n) {
       next[s] = s >= 1 && row[s - 1] >= 1 && row[s - 1] <= npar ? s : next[s + 1];
   }
   t.npar = npar;
-  t.phases = nph;
+  t.filling = 0;
   t.n = n;
 }
 
-Phase_Codes_Held::~Phase_Codes_Held() { Phase_Codes().n = 0; }
+Phase_Codes_Held::~Phase_Codes_Held() {
+  Phase_Codes().n = 0;
+  Phase_Codes().filling = 0;
+}
 
 }  // namespace detail_profiles
 

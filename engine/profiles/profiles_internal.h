@@ -136,6 +136,8 @@ inline std::vector<float>& Factor_Work(int32_t npar) {
 // ones alone.
 struct Phase_Code_Rows {
   int32_t n = 0;  // the pattern loaded; 0 when no point loop holds the rows
+  int32_t filling = 0;  // the pattern whose rows are being filled (0: none)
+  bool slots_filled = false;  // every slot of the rows of `filling` is in
   int32_t phases = 0;
   int32_t npar = 0;  // the refined parameters the skip lists were made for
   std::vector<int32_t> codes;
@@ -152,11 +154,21 @@ struct Phase_Code_Rows {
   }
 };
 Phase_Code_Rows& Phase_Codes();
+// Slots first..last of every phase's row of the pattern being filled (none
+// when no rows are being filled). Calls for ranges that do not overlap may
+// run on different threads at once.
+void Fill_Phase_Code_Slots(int32_t first, int32_t last);
 
-// Loads the rows of pattern n for the lifetime of the object.
+// Holds the rows of pattern n for the lifetime of the object. They are
+// read in two steps: the slots (Fill_Phase_Code_Slots, which a team may
+// share out; 1800 slots of a phase lie on as many cache lines of the stored
+// table), then load(), which reads whatever slots are not yet in and makes
+// the skip lists. Until load() the rows are not loaded and the point
+// routines read the stored table.
 class Phase_Codes_Held {
  public:
   explicit Phase_Codes_Held(int32_t n);
+  void load();
   ~Phase_Codes_Held();
   Phase_Codes_Held(const Phase_Codes_Held&) = delete;
   Phase_Codes_Held& operator=(const Phase_Codes_Held&) = delete;
