@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "crystlib/math/zorl_angle_constants.h"
@@ -263,16 +264,22 @@ void Linear_Restraints_Report(bool report, bool final_flag) {
 
 }  // namespace
 
-void CLOSE_CYCLE(int32_t cycle, bool report, bool final_flag) {
+void CLOSE_CYCLE(int32_t cycle, bool report, bool final_flag, const std::function<void()>& pending) {
   auto& s = PATTERN_SETTINGS;
   auto& st = REFINEMENT_CYCLE_STATE;
-  Linear_Restraints_Report(report, final_flag);
-  if (report && s.Nre != 0 && st.N_OUT_LIMITS != 0) WRITE_OUT_OF_LIMITS(final_flag ? 1 : 0, st.N_OUT_LIMITS);
-  const char* text = " => Global user-weigthed Chi2 (Bragg contrib.): ";
-  if (report) rt::write(Listing_Unit, "(/,A,G10.3)", text, st.Current_Chi2);
-  if (final_flag) rt::write(Summary_Unit, "(/,A,G10.3)", text, st.Current_Chi2);
-  WRITE_MESSAGE_VALUES(text, 0, st.Current_Chi2, 2);
-  if (!(s.Opt != 0 && st.Last_Phase_Has_Atoms)) PHASE_RFACTORS(report ? 1 : 0, cycle);
+  // The reports before the agreement factors read the statistics and the
+  // restraints alone: they are made while the team sums the factors' shares.
+  const std::function<void()> reports = [&] {
+    if (pending) pending();
+    Linear_Restraints_Report(report, final_flag);
+    if (report && s.Nre != 0 && st.N_OUT_LIMITS != 0) WRITE_OUT_OF_LIMITS(final_flag ? 1 : 0, st.N_OUT_LIMITS);
+    const char* text = " => Global user-weigthed Chi2 (Bragg contrib.): ";
+    if (report) rt::write(Listing_Unit, "(/,A,G10.3)", text, st.Current_Chi2);
+    if (final_flag) rt::write(Summary_Unit, "(/,A,G10.3)", text, st.Current_Chi2);
+    WRITE_MESSAGE_VALUES(text, 0, st.Current_Chi2, 2);
+  };
+  if (!(s.Opt != 0 && st.Last_Phase_Has_Atoms)) PHASE_RFACTORS(report ? 1 : 0, cycle, reports);
+  else reports();
   if (s.Cry != 0) return;
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
     if (s.Pattern_Flag(k) == 0 || JOB_NAMES.INT_PATTERN(k)) continue;
@@ -336,8 +343,9 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
     for (int32_t k = 1; k <= npatt; ++k)
       if (Contributes(p, k)) UPDATE_PROFILE_PARAMETERS(k, p, report, final_flag);
   }
-  UPDATE_PATTERN_GLOBALS(cycle, report, final_flag);
-  CLOSE_CYCLE(cycle, report, final_flag);
+  std::function<void()> last_rfactors;
+  UPDATE_PATTERN_GLOBALS(cycle, report, final_flag, &last_rfactors);
+  CLOSE_CYCLE(cycle, report, final_flag, last_rfactors);
 }
 
 }  // namespace brovenix

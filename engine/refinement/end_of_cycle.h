@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brovenix {
@@ -38,18 +39,26 @@ void Write_Special_Reflections(int32_t unit, int32_t d, bool tof, const std::vec
 
 // The global parameters of every refined pattern, their guards, the working
 // wavelength and conversion constants, the pattern's report with its
-// background and its R-factors.
-void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag);
+// background and its R-factors. With last_rfactors given, the R-factor
+// report of the last pattern, which nothing here follows, is not made but
+// left there for the caller to make in its turn.
+void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag,
+                            std::function<void()>* last_rfactors = nullptr);
 
 // Bragg and RF agreement factors of every phase in every refined powder
 // pattern from the Rietveld partition of the observed counts; profile
 // matching phases take the extracted squared structure factors. Bit 0 of
-// report asks for the listing lines.
-void PHASE_RFACTORS(int32_t report, int32_t cycle);
+// report asks for the listing lines. before: what comes before them (the
+// reports that close the cycle), made first, on the calling thread, while
+// the team sums the observed shares when every phase's shares are summed by
+// the team (before must then touch nothing the shares read: the
+// parameters, reflections and points).
+void PHASE_RFACTORS(int32_t report, int32_t cycle, const std::function<void()>& before = {});
 
 // Closing of the end of cycle: linear restraints report, out-of-limits
 // warning, chi-square line, agreement factors and Fourier-filtered
-// backgrounds.
-void CLOSE_CYCLE(int32_t cycle, bool report, bool final_flag);
+// backgrounds. pending: a report that comes before all of them
+// (UPDATE_PATTERN_GLOBALS's last R-factor report).
+void CLOSE_CYCLE(int32_t cycle, bool report, bool final_flag, const std::function<void()>& pending = {});
 
 }  // namespace brovenix

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/listing/pattern_statistics.h"
@@ -327,11 +329,15 @@ void Single_Crystal_Globals_Report(const Globals& g, bool report, bool final_fla
 
 }  // namespace
 
-void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag) {
+void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag, std::function<void()>* last_rfactors) {
   auto& ps = PATTERN_SETTINGS;
+  // The R-factor report of the pattern before, made when the next pattern
+  // starts (or left to the caller after the last).
+  std::function<void()> pending;
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
     if (ps.Pattern_Flag(k) == 0) continue;
     if (JOB_NAMES.INT_PATTERN(k) && ps.Uni(k) != 10) continue;
+    if (pending) std::exchange(pending, {})();
     const Globals g{k};
     Update_Slots(g);
     if (report) rt::write(Listing_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", k);
@@ -368,7 +374,14 @@ void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag) {
     }
     Background_Report(g, report, final_flag);
     Abscissa_Constants(g, report, final_flag);
-    WRITE_RFACTORS(k, report, final_flag, cycle, REFINEMENT_CYCLE_STATE.METHOD_LABEL);
+    pending = [k, report, final_flag, cycle] {
+      WRITE_RFACTORS(k, report, final_flag, cycle, REFINEMENT_CYCLE_STATE.METHOD_LABEL);
+    };
+  }
+  if (!last_rfactors) {
+    if (pending) pending();
+  } else {
+    *last_rfactors = std::move(pending);
   }
 }
 

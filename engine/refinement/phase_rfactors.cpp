@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -333,74 +334,103 @@ Phase_Work Phase_Windows(int32_t c, int32_t m, int32_t nr, float& z0) {
   return w;
 }
 
-// The shares of the shared phases from work[first] up to the next phase whose
-// sums are not shared: their windows as segments (whole, or cut at fixed
-// points), summed in one parallel region (each segment reads its own reflection only)
-// and added in segment order, so the shares do not depend on the number of
-// threads. Returns the index after the last phase it took.
-size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t first) {
+// The phases of one pattern whose shares one region sums: from work[first]
+// up to the next phase whose sums are not shared (end, once summed).
+struct Share_Group {
+  int32_t c = 0;
+  float thr = 0.0f;
+  std::vector<Phase_Work>* work = nullptr;
+  size_t first = 0, end = 0;
+};
+
+// The shares of every group's phases: their windows as segments (whole, or
+// cut at fixed points), summed in one parallel region (each segment reads
+// its own reflection only) and added in segment order, so the shares do not
+// depend on the number of threads. beside, when given, is made by the
+// calling thread of the team first (a stop in it is thrown once the region
+// ends), which then joins the sums.
+void Sum_Share_Groups(std::vector<Share_Group>& groups, const std::function<void()>& beside) {
   struct Segment {
-    int32_t q, k, from, to;
+    int32_t g, q, k, from, to;
   };
   std::vector<Segment> segments;
-  size_t end = first;
-  for (; end < work.size(); ++end) {
-    const Phase_Work& w = work[end];
-    if (w.write_only || w.list.empty()) continue;  // nothing to sum
-    if (!w.shared) break;
-    for (size_t k = 0; k < w.window.size(); ++k) {
-      const Share_Window& win = w.window[k];
-      if (!win.used) continue;
-      for (int32_t from = win.lo; from <= win.hi;) {
-        const int32_t to = w.cut ? std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, win.hi) : win.hi;
-        segments.push_back({static_cast<int32_t>(end), static_cast<int32_t>(k), from, to});
-        from = to + 1;
+  for (size_t gi = 0; gi < groups.size(); ++gi) {
+    Share_Group& group = groups[gi];
+    std::vector<Phase_Work>& work = *group.work;
+    size_t end = group.first;
+    for (; end < work.size(); ++end) {
+      const Phase_Work& w = work[end];
+      if (w.write_only || w.list.empty()) continue;  // nothing to sum
+      if (!w.shared) break;
+      for (size_t k = 0; k < w.window.size(); ++k) {
+        const Share_Window& win = w.window[k];
+        if (!win.used) continue;
+        for (int32_t from = win.lo; from <= win.hi;) {
+          const int32_t to =
+              w.cut ? std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, win.hi) : win.hi;
+          segments.push_back({static_cast<int32_t>(gi), static_cast<int32_t>(end), static_cast<int32_t>(k), from, to});
+          from = to + 1;
+        }
       }
     }
+    group.end = end;
   }
   std::vector<Window_Sums> part(segments.size());
   const PROFILE_STATE_Type state = PROFILE_STATE;
   const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(Peak_Shape_Scratch());
   const Load_Following_Team team;
   const int32_t n_segments = static_cast<int32_t>(segments.size());
+  rt::ParallelStop beside_guard;
   // The whole team even with fewer segments than threads: a smaller team
   // makes the runtime end the threads left over and start them again at
   // the next loop.
-#pragma omp parallel if (n_segments > 1 && omp_get_max_threads() > 1)
+#pragma omp parallel if ((n_segments > 1 || (beside && n_segments > 0)) && omp_get_max_threads() > 1)
   {
     // Every thread starts from the peak state and shape scratch of the caller.
     if (omp_get_thread_num() != 0) {
       PROFILE_STATE = state;
       Peak_Shape_Scratch() = *scratch;
+    } else if (beside) {
+      beside_guard.run(beside);
     }
 #pragma omp for schedule(dynamic)
     for (int32_t s = 0; s < n_segments; ++s) {
       const Segment& pc = segments[static_cast<size_t>(s)];
-      const Phase_Work& w = work[static_cast<size_t>(pc.q)];
+      const Share_Group& group = groups[static_cast<size_t>(pc.g)];
+      const Phase_Work& w = (*group.work)[static_cast<size_t>(pc.q)];
       w.guard->run([&] {
         const size_t k = static_cast<size_t>(pc.k);
-        part[static_cast<size_t>(s)] = Sums_Over(c, w.m, w.list[k], w.window[k], thr, pc.from, pc.to);
+        part[static_cast<size_t>(s)] = Sums_Over(group.c, w.m, w.list[k], w.window[k], group.thr, pc.from, pc.to);
       });
     }
   }
+  beside_guard.rethrow();
   // A used window without points has empty sums; the segments of a window
   // follow one another, so each window's sums are its segments' in order.
-  for (size_t q = first; q < end; ++q) {
-    Phase_Work& w = work[q];
-    for (size_t k = 0; k < w.list.size(); ++k)
-      if (w.window[k].used) w.share[k] = Share_Of(w.window[k], Window_Sums{});
-  }
+  for (Share_Group& group : groups)
+    for (size_t q = group.first; q < group.end; ++q) {
+      Phase_Work& w = (*group.work)[q];
+      for (size_t k = 0; k < w.list.size(); ++k)
+        if (w.window[k].used) w.share[k] = Share_Of(w.window[k], Window_Sums{});
+    }
   for (size_t s = 0; s < segments.size();) {
     const Segment& g = segments[s];
     Window_Sums total = part[s];
-    for (++s; s < segments.size() && segments[s].q == g.q && segments[s].k == g.k; ++s) {
+    for (++s; s < segments.size() && segments[s].g == g.g && segments[s].q == g.q && segments[s].k == g.k; ++s) {
       total.sp += part[s].sp;
       total.sq += part[s].sq;
     }
-    Phase_Work& w = work[static_cast<size_t>(g.q)];
+    Phase_Work& w = (*groups[static_cast<size_t>(g.g)].work)[static_cast<size_t>(g.q)];
     w.share[static_cast<size_t>(g.k)] = Share_Of(w.window[static_cast<size_t>(g.k)], total);
   }
-  return end;
+}
+
+// The shares of the shared phases of pattern c from work[first] on (see
+// Share_Group); returns the index after the last phase it took.
+size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t first) {
+  std::vector<Share_Group> groups{{c, thr, &work, first, first}};
+  Sum_Share_Groups(groups, {});
+  return groups.front().end;
 }
 
 // The factors of phase w.m from its shares, in reflection order; profile
@@ -470,33 +500,74 @@ void Phase_Factors(int32_t c, const Phase_Work& w, bool listing) {
 
 }  // namespace
 
-void PHASE_RFACTORS(int32_t report, int32_t cycle) {
+namespace {
+
+// The windows of every phase of pattern c, in phase order; a phase's windows
+// read its own reflections alone, which the phases before it leave as they
+// were (profile matching writes the FF of its own).
+std::vector<Phase_Work> Pattern_Windows(int32_t c) {
+  const auto& ps = PATTERN_SETTINGS;
+  int32_t nr = 0;
+  for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) nr += PHASE_PATTERN_PARAMETERS.NREF_PHASE(m, c);
+  float z0 = ps.PATTERN_PARAMS(1, c);
+  std::vector<Phase_Work> work;
+  for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) {
+    const bool takes_part = PHASE_PATTERN_PARAMETERS.Phase_Contribution(m, c) != 0;
+    if ((std::abs(PHASE_PATTERN_PARAMETERS.Irf(m, c)) == 4 && takes_part) || ps.Cry == 4) {
+      work.emplace_back().m = m;
+      work.back().write_only = true;
+      continue;
+    }
+    if (takes_part) work.push_back(Phase_Windows(c, m, nr, z0));
+  }
+  return work;
+}
+
+}  // namespace
+
+void PHASE_RFACTORS(int32_t report, int32_t cycle, const std::function<void()>& before) {
   const auto& ps = PATTERN_SETTINGS;
   const bool listing = (report & 1) != 0;
+  // When every phase of every pattern has its shares summed by the team (no
+  // reflections written instead, no shape kept on one thread), the windows
+  // of every pattern are found first and all the shares summed in one
+  // region, the reports before them made meanwhile: the phases' reports
+  // between the patterns read and write their own pattern's reflections
+  // alone. Otherwise pattern after pattern, the reports before them first.
+  std::vector<std::vector<Phase_Work>> ahead;
+  if (before) {
+    for (int32_t c = 1; c <= RUN_ARRAYS.NPATT && ahead.size() == static_cast<size_t>(c - 1); ++c) {
+      if (ps.Pattern_Flag(c) == 0) {
+        ahead.emplace_back();
+        continue;
+      }
+      std::vector<Phase_Work> work = Pattern_Windows(c);
+      const bool shared =
+          std::all_of(work.begin(), work.end(), [](const Phase_Work& w) { return !w.write_only && (w.shared || w.list.empty()); });
+      if (!shared) break;
+      ahead.push_back(std::move(work));
+    }
+    if (ahead.size() == static_cast<size_t>(RUN_ARRAYS.NPATT)) {
+      std::vector<Share_Group> groups;
+      for (int32_t c = 1; c <= RUN_ARRAYS.NPATT; ++c)
+        if (ps.Pattern_Flag(c) != 0)
+          groups.push_back({c, 1.0e-6f * ps.Ymax(c), &ahead[static_cast<size_t>(c - 1)], 0, 0});
+      Sum_Share_Groups(groups, before);
+    } else {
+      ahead.clear();
+      before();
+    }
+  }
   for (int32_t c = 1; c <= RUN_ARRAYS.NPATT; ++c) {
     if (ps.Pattern_Flag(c) == 0) continue;
     WRITE_MESSAGE_VALUES(" => ---------> Pattern#", c, 0.0f, 1);
     if (listing) rt::write(Listing_Unit, "(/,A,I3)", " => ---------> Pattern#", c);
-    int32_t nr = 0;
-    for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) nr += PHASE_PATTERN_PARAMETERS.NREF_PHASE(m, c);
     const float thr = 1.0e-6f * ps.Ymax(c);
-    float z0 = ps.PATTERN_PARAMS(1, c);
-    // The windows of every phase first, in phase order; a phase's windows
-    // read its own reflections alone, which the phases before it leave as
-    // they were (profile matching writes the FF of its own).
-    std::vector<Phase_Work> work;
-    for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) {
-      const bool takes_part = PHASE_PATTERN_PARAMETERS.Phase_Contribution(m, c) != 0;
-      if ((std::abs(PHASE_PATTERN_PARAMETERS.Irf(m, c)) == 4 && takes_part) || ps.Cry == 4) {
-        work.emplace_back().m = m;
-        work.back().write_only = true;
-        continue;
-      }
-      if (takes_part) work.push_back(Phase_Windows(c, m, nr, z0));
-    }
+    const bool summed_ahead = !ahead.empty();
+    std::vector<Phase_Work> work = summed_ahead ? std::move(ahead[static_cast<size_t>(c - 1)]) : Pattern_Windows(c);
     // Then phase after phase as before; the shared sums of consecutive
     // shared phases are taken in one region at the first of them.
-    size_t summed = 0;  // phases before this one have their shares
+    size_t summed = summed_ahead ? work.size() : 0;  // phases before this one have their shares
     for (size_t q = 0; q < work.size(); ++q) {
       Phase_Work& w = work[q];
       if (w.write_only) {

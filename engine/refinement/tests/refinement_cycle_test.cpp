@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -422,20 +424,30 @@ TEST_F(Cycle_Test, MagneticAndNuclearAgreementFactorsOfASuperspacePhase) {
 // on a small pattern and in pieces on a large one: the same factors and
 // profile-matching intensities with 1, 4 and 32 threads, and the factor that
 // the counts imply.
-class Cycle_Test_Sizes : public Cycle_Test, public ::testing::WithParamInterface<int32_t> {};
+class Cycle_Test_Sizes : public Cycle_Test, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  // A profile-matching phase (its intensities are updated in order) on a
+  // pattern of `points` points whose observed counts above the background
+  // are twice the calculated ones; returns the reflections' FF before any
+  // update.
+  std::vector<float> Twice_Observed_Matching(int32_t points) {
+    Build_Long(points);
+    PHASE_SETTINGS.Jbt(Ph) = 2;
+    for (int32_t i = 1; i <= points; ++i) {
+      POINT_ARRAYS.Y(i, Pat) = 2.0f * POINT_ARRAYS.YC(i, Pat) + Background;
+      POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+    }
+    PATTERN_SETTINGS.Ymax(Pat) = 1.0e4f;
+    const int32_t nref = PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat);
+    std::vector<float> ff(static_cast<size_t>(nref));
+    for (int32_t k = 1; k <= nref; ++k) ff[static_cast<size_t>(k - 1)] = REFLECTION_ARRAYS.FF(k, Pat);
+    return ff;
+  }
+};
 
 TEST_P(Cycle_Test_Sizes, AgreementFactorsDoNotDependOnTheThreadCount) {
-  const int32_t Points = GetParam();
-  Build_Long(Points);
-  PHASE_SETTINGS.Jbt(Ph) = 2;  // profile matching: the intensities are updated in order
-  for (int32_t i = 1; i <= Points; ++i) {
-    POINT_ARRAYS.Y(i, Pat) = 2.0f * POINT_ARRAYS.YC(i, Pat) + Background;
-    POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
-  }
-  PATTERN_SETTINGS.Ymax(Pat) = 1.0e4f;
-  const int32_t nref = PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat);
-  std::vector<float> ff(static_cast<size_t>(nref));
-  for (int32_t k = 1; k <= nref; ++k) ff[static_cast<size_t>(k - 1)] = REFLECTION_ARRAYS.FF(k, Pat);
+  const std::vector<float> ff = Twice_Observed_Matching(GetParam());
+  const int32_t nref = static_cast<int32_t>(ff.size());
   const int threads = omp_get_max_threads();
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
   std::vector<std::vector<float>> updated;
@@ -460,6 +472,61 @@ TEST_P(Cycle_Test_Sizes, AgreementFactorsDoNotDependOnTheThreadCount) {
     EXPECT_NEAR(updated[0][static_cast<size_t>(k - 1)], 2.0f * ff[static_cast<size_t>(k - 1)],
                 1.0e-3f * ff[static_cast<size_t>(k - 1)])
         << "reflection " << k;
+}
+
+// The reports that close a cycle are made while the team sums the shares:
+// they come first in the listing, once, followed by the factors' lines as
+// without them; the factors and profile-matching intensities keep their bits
+// on 1, 2, 5 and 8 threads; a stop in the reports ends the call before any
+// line of the factors.
+TEST_P(Cycle_Test_Sizes, ReportsBeforeTheFactorsComeFirstAndChangeNothing) {
+  const std::vector<float> ff = Twice_Observed_Matching(GetParam());
+  const int32_t nref = static_cast<int32_t>(ff.size());
+  const std::string listing = "job" + std::to_string(Listing_Unit);
+  struct Pass {
+    float bragg;
+    std::vector<float> ff;
+    std::vector<std::string> lines;  // the listing lines the call added
+  };
+  auto pass = [&](const std::function<void()>& before) {
+    for (int32_t k = 1; k <= nref; ++k) REFLECTION_ARRAYS.FF(k, Pat) = ff[static_cast<size_t>(k - 1)];
+    const size_t start = File_Lines(listing).size();
+    PHASE_RFACTORS(1, 1, before);
+    Pass r{PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat), {}, File_Lines(listing)};
+    r.lines.erase(r.lines.begin(), r.lines.begin() + static_cast<std::ptrdiff_t>(start));
+    for (int32_t k = 1; k <= nref; ++k) r.ff.push_back(REFLECTION_ARRAYS.FF(k, Pat));
+    return r;
+  };
+  const int threads = omp_get_max_threads();
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  omp_set_num_threads(1);
+  const Pass alone = pass({});
+  ASSERT_FALSE(alone.lines.empty());
+  for (int t : {1, 2, 5, 8}) {
+    omp_set_num_threads(t);
+    int made = 0;
+    const Pass with = pass([&] {
+      ++made;
+      rt::write_line(Listing_Unit, " the reports before");
+    });
+    EXPECT_EQ(made, 1) << t << " threads";
+    EXPECT_EQ(with.bragg, alone.bragg) << t << " threads";
+    EXPECT_EQ(with.ff, alone.ff) << t << " threads";
+    ASSERT_EQ(with.lines.size(), alone.lines.size() + 1) << t << " threads";
+    EXPECT_EQ(with.lines.front(), " the reports before");
+    EXPECT_TRUE(std::equal(alone.lines.begin(), alone.lines.end(), with.lines.begin() + 1)) << t << " threads";
+    const Pass stopped = [&] {
+      for (int32_t k = 1; k <= nref; ++k) REFLECTION_ARRAYS.FF(k, Pat) = ff[static_cast<size_t>(k - 1)];
+      const size_t start = File_Lines(listing).size();
+      EXPECT_THROW(PHASE_RFACTORS(1, 1, [] { throw rt::Stop{1, "stopped in the reports"}; }), rt::Stop);
+      Pass r{0.0f, {}, File_Lines(listing)};
+      r.lines.erase(r.lines.begin(), r.lines.begin() + static_cast<std::ptrdiff_t>(start));
+      return r;
+    }();
+    EXPECT_TRUE(stopped.lines.empty()) << t << " threads";
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, Cycle_Test_Sizes, ::testing::Values(Long_Points, 25000));
