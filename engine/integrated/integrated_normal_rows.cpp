@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <omp.h>
 
@@ -114,16 +115,32 @@ void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t 
                      float* m, int64_t ld, float* v, Normal_Term_Order order) {
   if (rows < 1 || npar < 1) return;
   // A team pays for itself from some hundred thousand terms on (a few tens
-  // of microseconds). The columns are dealt out in turn into groups of
-  // about equal work (a column's grows with j), twice as many groups as
-  // threads, which the threads take as they come free (on a busy machine a
-  // thread may lose its processor for a while): every column is one
-  // thread's whole, so the team changes nothing in the sums. A group takes
-  // the rows Sub_Rows at a time, which stay in its processor's own cache
-  // while its columns take them.
+  // of microseconds). The columns are dealt into one group per thread of
+  // about equal work (a column's grows with j): the largest first, each to
+  // the group with the least so far, so that no thread waits at the end for
+  // one that drew a group of long columns (dealt in turn into twice as many
+  // groups as threads, a group of 298 columns had up to half again the work
+  // of another). Every column is one thread's whole, so the team changes
+  // nothing in the sums. A group takes the rows Sub_Rows at a time, which
+  // stay in its processor's own cache while its columns take them: the fewer
+  // groups, the more columns share each load of them.
   const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
   const bool team = terms > 2.0e5;
-  const int32_t groups = std::min(npar, team ? 2 * omp_get_max_threads() : 1);
+  const int32_t groups = std::min(npar, team ? omp_get_max_threads() : 1);
+  std::vector<int32_t> first(static_cast<size_t>(groups) + 1, 0), columns(static_cast<size_t>(npar));
+  {
+    std::vector<int64_t> load(static_cast<size_t>(groups), 0);
+    std::vector<int32_t> owner(static_cast<size_t>(npar));
+    for (int32_t j = npar - 1; j >= 0; --j) {
+      const auto g = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      load[g] += (j / Tile + 1) * Tile + 1;  // the tiles of the column and its element of v
+      owner[static_cast<size_t>(j)] = static_cast<int32_t>(g);
+      ++first[g + 1];
+    }
+    for (int32_t g = 0; g < groups; ++g) first[static_cast<size_t>(g) + 1] += first[static_cast<size_t>(g)];
+    std::vector<int32_t> next(first.begin(), first.end() - 1);
+    for (int32_t j = 0; j < npar; ++j) columns[static_cast<size_t>(next[static_cast<size_t>(owner[static_cast<size_t>(j)])]++)] = j;
+  }
   const Column_Routine column = Add_Column(order);
   constexpr int32_t Sub_Rows = 128;
 #pragma omp parallel for schedule(dynamic, 1) if (team)
@@ -131,8 +148,10 @@ void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t 
     for (int32_t k0 = 0; k0 < rows; k0 += Sub_Rows) {
       const int32_t count = std::min(Sub_Rows, rows - k0);
       const double* const block = a + static_cast<size_t>(k0) * static_cast<size_t>(stride);
-      for (int32_t j = g; j < npar; j += groups)
+      for (int32_t c = first[static_cast<size_t>(g)]; c < first[static_cast<size_t>(g) + 1]; ++c) {
+        const int32_t j = columns[static_cast<size_t>(c)];
         column(block, w + k0, d + k0, count, stride, j, m + static_cast<int64_t>(j) * ld, v);
+      }
     }
 }
 
