@@ -1,6 +1,7 @@
 // What the cycle benchmarks share: a run folder of their own, a job read as
 // the engine reads it before its first cycle, the thread counts of a sweep,
-// and the normal-matrix bound of a cycle's weighted derivative block.
+// the normal-matrix bound of a cycle's weighted derivative block, and how
+// much slower private work runs with every thread at work.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -101,6 +102,48 @@ inline double Rank_K_Bound(const Derivative_Block& b) {
     benchmark::DoNotOptimize(c.data());
   });
   return t;
+}
+
+// How much slower one thread's own work runs when every thread works at
+// once: a normal-matrix update of the point loop's shape (the packed upper
+// triangle of 61 parameters taking four points' weighted derivatives at a
+// time) on arrays of each thread's own, in its own cache, sharing nothing,
+// timed on one thread and on `threads` at once, each doing the same work;
+// the median of seven tries of the ratio. On processors that slow down as
+// more of them work (a lower clock with every core busy, or cores shared
+// under the virtual machine) no loop can be faster than `threads` over this
+// ratio: a bench's speedups are to be read against it.
+inline double Private_Work_Slowdown(int32_t threads) {
+  constexpr int32_t np = 61, tri = np * (np + 1) / 2, points = 4, repeats = 50000;
+  auto run = [&](int32_t team) {
+    const double start = omp_get_wtime();
+#pragma omp parallel num_threads(team)
+    {
+      std::vector<float> matrix(static_cast<size_t>(tri)), g(static_cast<size_t>(points * np));
+      for (size_t i = 0; i < g.size(); ++i) g[i] = 1e-3f * static_cast<float>(i % 97);
+      for (int32_t r = 0; r < repeats; ++r) {
+        const float d0 = 1e-4f * static_cast<float>(r & 7), d1 = 0.5f * d0, d2 = 0.25f * d0, d3 = 0.125f * d0;
+        for (int32_t l = 1; l <= np; ++l) {
+          float* __restrict column = matrix.data() + (l - 1) * l / 2;
+          const float* __restrict g0 = g.data();
+          const float* __restrict g1 = g0 + np;
+          const float* __restrict g2 = g1 + np;
+          const float* __restrict g3 = g2 + np;
+#pragma omp simd
+          for (int32_t j = 0; j < l; ++j) column[j] += ((g0[j] * d0 + g1[j] * d1) + g2[j] * d2) + g3[j] * d3;
+        }
+      }
+      benchmark::DoNotOptimize(matrix.data());
+    }
+    return omp_get_wtime() - start;
+  };
+  std::vector<double> ratios;
+  for (int k = 0; k < 7; ++k) {
+    const double one = run(1);
+    ratios.push_back(run(threads) / one);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + 3, ratios.end());
+  return ratios[3];
 }
 
 // The thread counts of the sweep: 1, 2, 4, 8, ... below all threads, and all.

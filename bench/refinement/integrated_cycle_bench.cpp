@@ -32,9 +32,15 @@
 // update (dsyrk, double precision, one thread): "bound_ms_1_thread", and
 // that over the thread count, "bound_ms_all_threads"; "ratio_bound_1_thread"
 // and "ratio_bound_all_threads" are the cycle over them, "bound_rows" the
-// observations. Goals (idle machine): the thpp cycle within 1.5 of the bound
-// on one thread; the synthetic job at least 10 times faster on 32 threads
-// than on one.
+// observations. "private_work_slowdown_all_threads" is how much slower a
+// thread's own work, sharing nothing, runs with all threads at work than
+// alone (Private_Work_Slowdown), "speedup_ceiling_all_threads" the thread
+// count over it (what a cycle that lost nothing to its team would reach),
+// and "ratio_adjusted_bound_all_threads" the all-thread cycle over the bound
+// over the threads times that slowdown ("adjusted_bound_ms_all_threads").
+// Goals (idle machine): the thpp cycle within 1.5 of the bound on one
+// thread; the synthetic job at least 10 times faster on 32 threads than on
+// one.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -277,6 +283,7 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
     return;
   }
   const double t_bound = Rank_K_Bound(block);
+  const double slowdown = Private_Work_Slowdown(threads);
   rt::close_all_units();
   fs::current_path(home);
   const Cycle_Laps& one = sweep.front();
@@ -289,6 +296,8 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
     state.counters["bound_ms_all_threads"] = 1e3 * t_bound / threads;
     state.counters["ratio_bound_1_thread"] = one.total() / t_bound;
     state.counters["ratio_bound_all_threads"] = all.total() / (t_bound / threads);
+    state.counters["adjusted_bound_ms_all_threads"] = 1e3 * t_bound / threads * slowdown;
+    state.counters["ratio_adjusted_bound_all_threads"] = all.total() / (t_bound / threads * slowdown);
   }
   for (size_t k = 0; k < counts.size(); ++k) {
     const std::string at = "_" + std::to_string(counts[k]) + "t";
@@ -296,6 +305,8 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
     if (k > 0) state.counters["speedup" + at] = one.total() / sweep[k].total();
   }
   state.counters["speedup"] = one.total() / all.total();
+  state.counters["private_work_slowdown_all_threads"] = slowdown;
+  state.counters["speedup_ceiling_all_threads"] = threads / slowdown;
   state.counters["speedup_whole_team"] = whole.front().total() / whole.back().total();
   for (const auto& [name, laps] : {std::pair{"1_thread", one}, std::pair{"all_threads", all}}) {
     state.counters[std::string("intensities_ms_") + name] = 1e3 * laps.intensities;
