@@ -70,6 +70,14 @@ int32_t GET_CODE_MAX(int32_t& highest);
 // symmetry_code_constraints.cpp); debug writes <job code>_debug.inf.
 void SYMM_CODE_CONSTRAINTS(bool debug);
 
+// The propagation vectors a phase has once SYMM_CODE_CONSTRAINTS has added
+// the opposite of each of its nvk (Nvk given negative): the opposites are
+// added only when all of them fit the 24 slots.
+constexpr int32_t Max_Propagation_Vectors = 24;
+inline int32_t Vectors_With_Opposites(int32_t nvk, bool augmented) {
+  return augmented && 2 * nvk <= Max_Propagation_Vectors ? 2 * nvk : nvk;
+}
+
 // The site stabilizer of an atom: operator numbers (identity first) and the
 // lattice shift of each, as Site_Stabilizer gives them.
 struct Site_Stabilizer_List {

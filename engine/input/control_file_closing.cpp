@@ -150,6 +150,28 @@ bool annealing_factor_sound(float anneal) {
   return false;
 }
 
+// The coefficients whose real/imaginary selector the search may switch: one
+// line of Var-Real/Imag numbers (the writer writes that many; an empty line
+// when the count is negative, which switches none). Each names one of the
+// phase's twelve selectors: another number would be passed over by every
+// switch move without a word.
+bool read_real_imag_switch() {
+  PATTERN_SETTINGS_Type& s = S();
+  const int32_t n = std::clamp(s.Var_Real_Imag, 0, 12);
+  auto& v = s.Real_Imag_Switch;
+  if (!Read_Items_Needing(static_cast<size_t>(n), "iiiiiiiiiiii", v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9),
+                          v(10), v(11), v(12)))
+    return false;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (v(k) >= 1 && v(k) <= 12) continue;
+    Fail({" Real/Imag switch coefficient#" + rt::write_string("(I3)", k) + ": " + std::to_string(v(k)) + " in line" +
+              rt::write_string("(I6)", zorl::Line_Reader_State.line_count),
+          "  names no real/imaginary selector (1 to 12)"});
+    return false;
+  }
+  return true;
+}
+
 bool read_run_kind_lines() {
   PATTERN_SETTINGS_Type& s = S();
   switch (s.Cry) {
@@ -167,11 +189,7 @@ bool read_run_kind_lines() {
       if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
       if (!search_cycles_bounded("NCyclM", s.NCyclM)) return false;
       if (!Read_Items_Short("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
-      if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2) {
-        auto& v = s.Real_Imag_Switch;
-        if (!Read_Items("iiiiiiiiiiii", v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12)))
-          return false;
-      }
+      if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2 && !read_real_imag_switch()) return false;
       if (s.Ipr(1) == -1 || s.Ipr(1) == -2) READ_PROFILE_POINTS(1);
       return !failed();
     }

@@ -12,10 +12,12 @@
 
 #include "crystlib/groups/zorl_propagation_vectors.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "engine/input/brovenix_codes.h"
 #include "engine/input/brovenix_init.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
+#include "engine/input/reflection_generation.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -432,6 +434,26 @@ bool close_block(const Block& b) {
   return true;
 }
 
+// The fourth index of an ordinary phase's special reflection is matched with
+// the IHKL of its rows: a number no row has would match nothing, and the
+// reflection's corrections would be refined with no reflection to act on.
+// IHKL is the propagation vector's number (0 for H itself; the opposites added
+// for a negative Nvk count after the phase's own) or, in a Shubnikov group,
+// the reflection's kind.
+bool special_vector_sound(int32_t ph, int32_t pat, int32_t j, int32_t ivk) {
+  const PHASE_SETTINGS_Type& p = P();
+  const bool shubnikov = Shubnikov_Phase(ph);
+  const int32_t top = shubnikov ? 2 : Vectors_With_Opposites(p.Nvk(ph), rt::same(p.K_Augmented(ph), "Y"));
+  if (ivk >= 0 && ivk <= top) return true;
+  Fail({" Special reflection#" + rt::write_string("(I4)", j) + " of phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(pat) +
+            ": propagation-vector number " + std::to_string(ivk) + " in line" +
+            rt::write_string("(I6)", zorl::Line_Reader_State.line_count),
+        shubnikov ? std::string("  (in a Shubnikov group it is the reflection's kind: 0 nuclear, 1 magnetic, 2 both)")
+        : top == 0 ? std::string("  (the phase has no propagation vector: 0 for H itself)")
+                   : rt::write_string("(A,I3,A)", "  (the phase has propagation vectors 1 to", top, ", and 0 for H itself)")});
+  return false;
+}
+
 // Step 19: the special reflections of the phase in the pattern.
 bool read_special_reflections(const Block& b) {
   PHASE_SETTINGS_Type& p = P();
@@ -463,6 +485,7 @@ bool read_special_reflections(const Block& b) {
     if (!Read_Items_Short(mask, indices, b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2), b.v(s + 3), b.c(s + 3), b.v(s + 4),
                     b.c(s + 4), b.v(s + 5), b.c(s + 5)))
       return false;
+    if (!p.SUPERSPACE_PHASE(ph) && !special_vector_sound(ph, pat, j, indices[3])) return false;
     std::fill_n(row, Special_Reflection_Table_Type::Columns, 0);
     std::copy(indices.begin(), indices.end(), row);
   }

@@ -432,8 +432,11 @@ bool read_cycle_and_ranges() {
   return true;
 }
 
-// Step 20: the plot range from the lines after the last block.
-void read_plot_range() {
+// Step 20: the plot range from the lines after the last block. The pattern
+// named must be one of the job's (0 stands for the first): a range given to
+// another would be stored where no pattern reads it, and the plot asked for
+// never made. False (the status set) when it is not.
+bool read_plot_range() {
   PATTERN_SETTINGS_Type& s = S();
   s.PLOT_MIN(1) = s.Thmin(1);
   s.PLOT_MAX(1) = s.Thmax(1);
@@ -446,14 +449,20 @@ void read_plot_range() {
     int32_t n = 0;
     // A range that is no finite number (NaN typed in) is passed over like a
     // line that does not read: the writer could not give it back.
-    if (rt::read_list_ios(line, start, end, n) == 0 && n >= 1 && n <= Max_Patterns && std::isfinite(start) &&
-        std::isfinite(end)) {
+    if (rt::read_list_ios(line, start, end, n) != 0 || !std::isfinite(start) || !std::isfinite(end)) break;
+    if (n < 0 || n > npatt()) {
+      Fail({" The pattern to plot " + std::to_string(n) + " in line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
+                " is not a pattern of this job (1 to" + rt::write_string("(I3)", npatt()) + ")"});
+      return false;
+    }
+    if (n >= 1) {
       s.PLOT_MIN(n) = start;
       s.PLOT_MAX(n) = end;
       s.Pattern_To_Plot = npatt() == 1 ? 1 : n;
     }
     break;
   }
+  return true;
 }
 
 void open_debug_listing() {
@@ -558,7 +567,7 @@ void read_control_file() {
   for (int32_t p = 1; p <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++p) superspace = superspace || PHASE_SETTINGS.SUPERSPACE_PHASE(p);
   if (superspace) s.Prf.fill(3);
   SYMM_CODE_CONSTRAINTS(false);
-  read_plot_range();
+  if (!read_plot_range()) return;
   if (npatt() == 1 && s.Cry != 0 && PHASE_PATTERN_PARAMETERS.Irf(1, 1) == 0) PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
   if (s.Pattern_To_Plot == 0) s.Pattern_To_Plot = 1;
   if (s.Ls2(s.Pattern_To_Plot) == 0) s.Ls2(s.Pattern_To_Plot) = 4;

@@ -590,6 +590,16 @@ int32_t Open_Reflection_File_Header(int32_t n, int32_t p, std::string& shown) {
 }
 }  // namespace
 
+// Its reflections lie on the lattice of its centring vectors only; the
+// anti-translations split them into nuclear ones (h.t integral for every
+// anti-translation t: the time-reversed copies cancel the moments) and
+// magnetic ones (the nuclear parts cancel).
+bool Shubnikov_Phase(int32_t p) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  if (ph.SUPERSPACE_PHASE(p)) return false;
+  return (ph.Isy(p) == 2 && std::abs(ph.Jbt(p)) == 10) || ph.Jbt(p) == -6;
+}
+
 namespace {
 
 // The group whose Laue class orders the reflections of a magnetic phase: the
@@ -635,17 +645,6 @@ bool Lattice_Allows(const zorl::IntVec3& h, const zorl::SPACE_GROUP_TYPE& g) {
     if (std::fabs(t - std::round(t)) > 1.0e-3f) return false;
   }
   return true;
-}
-
-// A phase described by a Shubnikov group (Isy 2 with Jbt 10 or -10, and every
-// symmetry-mode phase with magnetic modes, Jbt -6): its reflections lie on the
-// lattice of its centring vectors only; the anti-translations split them into
-// nuclear ones (h.t integral for every anti-translation t: the time-reversed
-// copies cancel the moments) and magnetic ones (the nuclear parts cancel).
-bool Shubnikov_Phase(int32_t p) {
-  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  if (ph.SUPERSPACE_PHASE(p)) return false;
-  return (ph.Isy(p) == 2 && std::abs(ph.Jbt(p)) == 10) || ph.Jbt(p) == -6;
 }
 
 bool Integral_Product(const zorl::IntVec3& h, const rt::Array<float, 2>& vectors, int32_t c) {

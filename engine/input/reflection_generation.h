@@ -49,6 +49,11 @@ void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code);
 // reflection's kind); superspace phases are handed to GEN_SSG_REFLECTIONS.
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
 
+// Phase p is described by a Shubnikov group (Isy 2 with Jbt 10 or -10, and
+// every symmetry-mode phase with magnetic modes, Jbt -6): IHKL of its rows is
+// the reflection's kind, 0 nuclear only, 1 magnetic only, 2 both.
+bool Shubnikov_Phase(int32_t p);
+
 // The reflections of a single-crystal simulation (Cry 4) of phase p in
 // pattern n: every independent reflection of the phase's Laue class that the
 // wavelength of the simulation block reaches (sin(theta) <= 1, and d above the

@@ -375,7 +375,7 @@ void phase_constraints(int32_t p, int32_t debug_unit) {
   // Opposite propagation vectors of a phase given with a negative Nvk.
   if (rt::trim(P.K_Augmented(p)) == "Y") {
     const int32_t nvk = std::max(0, P.Nvk(p));
-    if (2 * nvk > 24) {
+    if (2 * nvk > Max_Propagation_Vectors) {
       WRITE_MESSAGE(" => W A R N I N G: no room for the opposite propagation vectors (at most 24 vectors)");
     } else {
       for (int32_t k = 1; k <= nvk; ++k)

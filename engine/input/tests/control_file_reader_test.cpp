@@ -72,6 +72,13 @@ class Control_File_Test : public Codes_Folder_Test {
     for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k) all += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
     return all;
   }
+  // A fresh reader for the next case of a table.
+  void fresh_case() {
+    Codes_Test::TearDown();
+    Codes_Test::SetUp();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+  }
   std::string output_;
 };
 
@@ -333,6 +340,20 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
     const char* text2 = "";
   };
   const std::string one_distance = "0 1 0 0.0 0.0 0.0 2 0 0 0 0 0.0 0 0 0", one_angle = "0 0 1 0.0 0.0 0.0 2 0 0 0 0 0.0 0 0 0";
+  // The phase with one special reflection (More 1, Nsp_Ref 1), given with no
+  // propagation vector or with one and its opposite (Nvk -1); the reflection
+  // line (h k l nvk and five value-code pairs) follows the asymmetry codes,
+  // and the phase's vector after it.
+  const std::string more = "\n   0   0   0   0   0   0  1.0 0.0 0.0 0.0   0   1   0   0";
+  const std::string one_special = "   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   1" + more,
+                    paired_special = "   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0  -1   0   1" + more;
+  const std::string asy_codes = "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n", pairs = " 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0",
+                    vector = "\n  0.0 0.0 0.5\n  0.0 0.0 0.0";
+  const auto special = [&](const char* ivk, bool with_vector) {
+    return asy_codes + "   2   0   0   " + ivk + pairs + (with_vector ? vector : "");
+  };
+  const std::string nvk1 = special("1", false), nvk0 = special("0", false), nvk_minus = special("-1", false),
+                    paired2 = special("2", true), paired3 = special("3", true);
   const Case cases[] = {
       // Values that take the calculation to an infinity, and indices into the
       // tables a line names: refused with the line.
@@ -385,12 +406,26 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
        "Number of refined parameters:      32767 in line    21\n         Maximum (MaxPARAM):    60\n Wrong number of refined parameters"},
       {20, "    -1    !Number of refined parameters", 100, "Wrong number of refined parameters"},
       {20, "    60    !Number of refined parameters", 0, ""},
+      // The pattern to plot names one of the job's patterns (0: the first).
+      {50, "     15.000     110.000       2", 100,
+       "The pattern to plot 2 in line    51 is not a pattern of this job (1 to  1)"},
+      {50, "     15.000     110.000      -1", 100, "The pattern to plot -1 in line    51"},
+      {50, "     15.000     110.000      81", 100, "The pattern to plot 81 in line    51"},
+      {50, "     15.000     110.000       0", 0, ""},
+      // A special reflection's propagation-vector number names a vector of
+      // its phase (0 for H itself; with Nvk -1 the opposite is vector 2).
+      {42, nvk1.c_str(), 100,
+       "Special reflection#   1 of phase 1 in pattern  1: propagation-vector number 1 in line    45\n"
+       "  (the phase has no propagation vector: 0 for H itself)",
+       28, one_special.c_str()},
+      {42, nvk_minus.c_str(), 100, "propagation-vector number -1 in line    45", 28, one_special.c_str()},
+      {42, nvk0.c_str(), 0, "", 28, one_special.c_str()},
+      {42, paired3.c_str(), 100, "propagation-vector number 3 in line    45\n  (the phase has propagation vectors 1 to  2",
+       28, paired_special.c_str()},
+      {42, paired2.c_str(), 0, "", 28, paired_special.c_str()},
   };
   for (const Case& c : cases) {
-    Codes_Test::TearDown();
-    Codes_Test::SetUp();
-    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
-    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    fresh_case();
     std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
     ASSERT_LT(c.line, lines.size());
     lines[c.line] = c.text;
@@ -448,10 +483,7 @@ TEST_F(Control_File_Test, DemoJobWithADamagedLineIsRefusedWithTheLine) {
        "Too many special reflections for phase 1 in pattern  1\n Nsp_Ref: 2147483647 in line    29\n Maximum:   360"},
   };
   for (const Case& c : cases) {
-    Codes_Test::TearDown();
-    Codes_Test::SetUp();
-    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
-    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    fresh_case();
     std::vector<std::string> lines = demo;
     lines[c.line] = c.text;
     read(lines);
@@ -560,16 +592,54 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     ASSERT_LT(c.line, lines.size()) << c.job;
     lines[c.line] = c.text;
-    Codes_Test::TearDown();
-    Codes_Test::SetUp();
-    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
-    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    fresh_case();
     read(lines);
     if (std::string(c.message).empty()) {
       EXPECT_EQ(zorl::Line_Reader_State.status, 0) << c.job << ": " << c.text << "\n" << messages();
     } else {
       EXPECT_EQ(zorl::Line_Reader_State.status, 100) << c.job << ": " << c.text << "\n" << messages();
       EXPECT_NE(messages().find(c.message), std::string::npos) << c.job << ": " << c.text << "\n" << messages();
+    }
+  }
+}
+
+// The annealing example with its phase described by basis functions (Isy -2):
+// the line after "ISwap Var-Real/Imag" holds Var-Real/Imag selector numbers,
+// each 1 to 12 (the switch moves pass over any other), as many as the count
+// (the writer writes no more).
+TEST_F(Control_File_Test, RealImaginarySwitchNamesSelectorsOneToTwelve) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/anneal-pnma/anneal_pnma.pcr");
+  ASSERT_TRUE(in);
+  std::vector<std::string> job;
+  for (std::string l; std::getline(in, l);) job.push_back(l);
+  ASSERT_EQ(job.size(), 49u);
+  job[17] = "   2   0   0 0.0 0.0 1.0   0   4  -2   0   0         0.000   0   0   0";
+  job[19] = "P n m a\n   1     1     1     1     1\n  0\nSYMM x,y,z";
+  struct Case {
+    const char* lines;  // the ISwap line and the switch line
+    const char* message;  // "" when the file reads
+    std::vector<int32_t> read;
+  };
+  const Case cases[] = {
+      {"       0       2\n       3      12", "", {3, 12}},
+      {"       0      12\n  12 11 10 9 8 7 6 5 4 3 2 1", "", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {"       0       2\n       3      13", "Real/Imag switch coefficient#  2: 13 in line    53\n  names no real/imaginary selector (1 to 12)", {}},
+      {"       0       2\n       0       5", "Real/Imag switch coefficient#  1: 0 in line    53", {}},
+      {"       0       1\n      -4", "Real/Imag switch coefficient#  1: -4 in line    53", {}},
+      {"       0       3\n       3      12", "line     53: it holds 2 items, its layout 3: item 3 is missing", {}},
+  };
+  for (const Case& c : cases) {
+    fresh_case();
+    std::vector<std::string> lines = job;
+    lines[48] = c.lines;
+    read(lines);
+    if (std::string(c.message).empty()) {
+      ASSERT_EQ(zorl::Line_Reader_State.status, 0) << c.lines << "\n" << messages();
+      for (size_t k = 0; k < c.read.size(); ++k)
+        EXPECT_EQ(PATTERN_SETTINGS.Real_Imag_Switch(static_cast<int32_t>(k) + 1), c.read[k]) << c.lines;
+    } else {
+      EXPECT_EQ(zorl::Line_Reader_State.status, 100) << c.lines << "\n" << messages();
+      EXPECT_NE(messages().find(c.message), std::string::npos) << c.lines << "\n" << messages();
     }
   }
 }
