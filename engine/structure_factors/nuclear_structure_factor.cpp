@@ -426,12 +426,15 @@ void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
     for (int32_t i = 1; i <= vectors; ++i) {
       const Vector_Mode_Record& rec = ps.VECTOR_MODES(i, k);
       if (!Names_Atom(rec.Atm, a)) continue;
+      // A vector moves its atom by a displacive amplitude only: the slots
+      // after them hold the magnetic and occupational amplitudes (a phase of
+      // magnetic modes alone lists vectors under "A_MODES 0").
       const int32_t m = rec.Nm;
-      if (m < 1 || m > Max_Phase_Slots) continue;  // no amplitude of that number
+      if (m < 1 || m > counted) continue;
       for (int32_t c = 1; c <= 3; ++c) {
         const float wgt = rec.Coeff * rec.Vector(c);
         t.POSITION(c, a) += ps.Mode_Amplitude(m, k) * wgt;
-        if (m <= counted && ps.Mode_Amplitude_Code(m, k) != 0) steps.push_back({m, c, wgt});
+        if (ps.Mode_Amplitude_Code(m, k) != 0) steps.push_back({m, c, wgt});
       }
     }
     auto& occ_steps = t.OCCUPANCY_STEPS[static_cast<size_t>(a - 1)];

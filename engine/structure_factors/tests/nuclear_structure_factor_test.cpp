@@ -309,6 +309,24 @@ TEST_F(Mode_Structure_Factor, PositionsFollowTheAmplitudes) {
   RUN_ARRAYS.N_Refined = keep;
 }
 
+// A phase with no displacive amplitude (A_MODES 0) still lists polarisation
+// vectors: its amplitude slots hold the magnetic or occupational amplitudes
+// that follow, which move no atom.
+TEST_F(Mode_Structure_Factor, VectorsOfAPhaseWithoutDisplaciveAmplitudesMoveNoAtom) {
+  const std::array<float, 3> h = {1, 0, 3};
+  RUN_ARRAYS.N_Refined = 0;
+  const float reference = Intensity(h);
+  PHASE_SETTINGS.Mode_Amplitude(1, Ph) = 1.5f;
+  PHASE_SETTINGS.Mode_Amplitude(2, Ph) = -0.8f;
+  ASSERT_GT(std::fabs(Mode_Intensity(h) - reference), 1e-3 * reference);  // moved while they are displacive
+  for (int32_t jbt : {6, -6}) {
+    PHASE_SETTINGS.Jbt(Ph) = jbt;
+    PHASE_SETTINGS.N_amplitudes(Ph) = 0;
+    PHASE_SETTINGS.N_mag_amplitudes(Ph) = jbt == -6 ? 2 : 0;
+    EXPECT_FLOAT_EQ(Mode_Intensity(h), reference) << jbt;
+  }
+}
+
 TEST_F(Mode_Structure_Factor, AmplitudeDerivativesAgreeWithFiniteDifferences) {
   PHASE_SETTINGS.Mode_Amplitude(1, Ph) = 0.7f;
   PHASE_SETTINGS.Mode_Amplitude(2, Ph) = 0.4f;
