@@ -151,10 +151,10 @@ bool annealing_factor_sound(float anneal) {
 }
 
 // The coefficients whose real/imaginary selector the search may switch: one
-// line of Var-Real/Imag numbers (the writer writes that many; an empty line
-// when the count is negative, which switches none). Each names one of the
-// phase's twelve selectors: another number would be passed over by every
-// switch move without a word.
+// line of Var-Real/Imag numbers (the writer writes that many, at most
+// twelve; a negative count switches none). Each names one of the phase's
+// twelve selectors: another number would be passed over by every switch move
+// without a word.
 bool read_real_imag_switch() {
   PATTERN_SETTINGS_Type& s = S();
   const int32_t n = std::clamp(s.Var_Real_Imag, 0, 12);

@@ -252,7 +252,8 @@ TEST_F(Profile_Block_Test, SpecialReflectionsFollowThoseOfEarlierPhases) {
   read(block(0, 0, numbered(3, r)), 1);
   ASSERT_EQ(status(), 0) << messages();
   EXPECT_TRUE(at_marker());
-  read(block(0, 0, {r, "  2 0 0 1  0.6 0.0 0.7 0.0 0.8 0.0 0.9 0.0 1.0 0.0"}), 2);
+  P.Nvk(2) = 1;  // the second phase's last reflection is H + its vector
+  read(block(0, 0, {r, "  2 0 0 1  0.6 0.0 0.7 0.0 0.8 0.0 0.9 0.0 1.0 0.0", "  0.0 0.0 0.5", "  0 0 0"}), 2);
   ASSERT_EQ(status(), 0) << messages();
   EXPECT_TRUE(at_marker());
   EXPECT_FLOAT_EQ(v(97 + 16, 2), 0.1f);  // the second phase's first reflection
