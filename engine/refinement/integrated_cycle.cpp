@@ -78,10 +78,13 @@ float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const
   if (!beside) return Chi2_Of_Pattern(p, cycle, recompute);
   // The statistics on the calling thread, beside on a second one when the
   // cycle's team has one (else after them); a stop in the statistics is
-  // thrown once both are done.
+  // thrown once both are done. The region takes the whole team, the others
+  // idle: a smaller team makes the OpenMP runtime end the threads left over,
+  // and the next region of the cycle started them all again (some
+  // milliseconds a cycle, more than the thpp cycle's reflections took).
   float chi2 = 0.0f;
   std::exception_ptr stopped;
-#pragma omp parallel num_threads(2) if (omp_get_max_threads() >= 2)
+#pragma omp parallel if (omp_get_max_threads() >= 2)
   {
     const bool alone = omp_get_num_threads() == 1;
     if (omp_get_thread_num() == 0) {
