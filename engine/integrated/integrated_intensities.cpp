@@ -618,9 +618,9 @@ Reflection_Vector Vector_Of(int32_t n, int32_t r, int32_t ow) {
 // atoms without scattering objects (whose form factors share one cache),
 // whose structure factor writes nothing but the reflection's own rows and
 // the thread's derivative row; no lambda/2 harmonic (evaluated after its
-// parent under the parent's row), no flipping ratios, no trial calculation.
-bool Team_Computes_Reflections(int32_t n, Variant variant, const std::vector<Phase_Setup>& setups) {
-  if (variant == Variant::Trial) return false;
+// parent under the parent's row), no flipping ratios. The trial
+// calculation (no parameters) takes the values alone.
+bool Team_Computes_Reflections(int32_t n, const std::vector<Phase_Setup>& setups) {
   for (int32_t q = 1; q < static_cast<int32_t>(setups.size()); ++q) {
     if (!Integrated_Phase(n, q)) continue;
     const Phase_Setup& o = setups[static_cast<size_t>(q)];
@@ -665,8 +665,10 @@ class Team_Reflections {
       float* const row = Row(i);
       std::fill_n(row, npar_, 0.0f);
       values_[static_cast<size_t>(i)] = 0.0f;
+      // with no parameters (the trial) a row of none: nothing goes to DERIV
+      static float none = 0.0f;
       Deriv_Row& own = This_Thread_Deriv_Row();
-      own = {npar_ > 0 ? row : nullptr, npar_};
+      own = {npar_ > 0 ? row : &none, npar_};
       CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, S_Of(o.g, rv.H),
                           values_[static_cast<size_t>(i)]);
       own = {};
@@ -766,6 +768,8 @@ double Reflection_Work(int32_t n, int32_t npar, const std::vector<Phase_Setup>& 
 // any number of threads.
 void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<float, 16>* ratio) {
   Check_Pattern(n, variant);
+  // outside a cycle (the trial before the first) the team follows the load
+  const Load_Following_Team following;
   const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
   const int32_t total = Integrated_Reflections_Before(n, nph);
   const bool trial = variant == Variant::Trial;
@@ -785,7 +789,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     o.mult.Setup(variant, n, q);
     for (int32_t j = 0; j < 6; ++j) o.ext[static_cast<size_t>(j)] = Slot_Number(q, 13 + j, n);
   }
-  const bool team = Team_Computes_Reflections(n, variant, setups);
+  const bool team = Team_Computes_Reflections(n, setups);
   Team_Reflections computed(npar);
   Integrated_Normal_Rows normal(npar);
   normal.Fill_With([&computed](int32_t tag, double* a) { computed.Fill(tag, a); });

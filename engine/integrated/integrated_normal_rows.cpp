@@ -158,7 +158,7 @@ void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t 
 namespace {
 
 // The rows of the observations waiting to be added, kept from pattern to
-// pattern (the cycle's serial code alone fills them).
+// pattern (the cycle's serial code alone fills them); one block at most.
 std::vector<double>& Kept_Rows() {
   static std::vector<double>* rows = new std::vector<double>();
   return *rows;
@@ -172,16 +172,24 @@ Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar, Normal_Term_Order o
       capacity_(std::clamp((Block_Doubles / std::max(stride_, 1)) / 128 * 128, 128, 16384)),
       order_(order) {
   if (npar_ < 1) return;
-  std::vector<double>& kept = Kept_Rows();
-  const size_t size = static_cast<size_t>(stride_) * static_cast<size_t>(capacity_);
-  if (kept.size() < size) kept.resize(size);
-  a_ = kept.data();
+  a_ = Kept_Rows().data();
   w_.resize(static_cast<size_t>(capacity_));
   d_.resize(static_cast<size_t>(capacity_));
   tags_.resize(static_cast<size_t>(capacity_));
 }
 
 double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32_t tag) {
+  // The kept rows grow as observations come, by doubling up to a block: a
+  // block of 16 MB allocated and cleared whole cost a small job (thpp's
+  // 3,089 rows fill 4 MB of it) some 9 ms of page faults in every process.
+  std::vector<double>& kept = Kept_Rows();
+  const size_t need = static_cast<size_t>(rows_ + 1) * static_cast<size_t>(stride_);
+  if (kept.size() < need) {
+    const size_t rows = std::min<size_t>(static_cast<size_t>(capacity_),
+                                         std::max<size_t>(2 * static_cast<size_t>(rows_), 128));
+    kept.resize(std::max(need, rows * static_cast<size_t>(stride_)));
+    a_ = kept.data();
+  }
   double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
   std::fill(row + npar_, row + stride_, 0.0);
   w_[static_cast<size_t>(rows_)] = weight;

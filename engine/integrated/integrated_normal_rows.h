@@ -59,7 +59,7 @@ class Integrated_Normal_Rows {
 
   int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;
   Normal_Term_Order order_ = Normal_Term_Order::Rows_First;
-  double* a_ = nullptr;  // capacity_ rows of stride_, kept from pattern to pattern
+  double* a_ = nullptr;  // rows of stride_ (up to capacity_), kept from pattern to pattern
   std::vector<double> w_, d_;
   std::vector<int32_t> tags_;  // the filler's tag of a row still to fill, else -1
   bool to_fill_ = false;

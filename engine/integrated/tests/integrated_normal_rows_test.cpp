@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -159,7 +160,8 @@ TEST_F(Integrated_Team, TheTeamChangesNothing) {
 }
 
 // The walk over reflections computed on the team gives what the walk that
-// computes each reflection itself gives, bit for bit: the same NaCl job as
+// computes each reflection itself gives, bit for bit, in a cycle and in the
+// trial calculation: the same NaCl job as
 // a phase of atoms (Jbt 0, on the team) and as a nuclear-and-magnetic phase
 // without magnetic atoms (Jbt 10, whose value is the same nuclear
 // structure factor, computed in the walk), with the extinction refined and
@@ -211,6 +213,12 @@ TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
           for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
         }
         const auto& R = REFLECTION_ARRAYS;
+        for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
+        // the trial calculation before the first cycle (values alone) too
+        std::array<float, 16> ratio{};
+        SIMUL_FLIPPING_RATIOS(1, ratio);
+        EXPECT_GT(ratio[0], 0.0f);
+        got.push_back(ratio[0]);
         for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
         if (c.ext_model != 0) {
           EXPECT_GT(rp.RJAC(5, 5), 0.0f) << "the extinction's derivatives";
