@@ -376,25 +376,51 @@ void Sum_Share_Groups(std::vector<Share_Group>& groups, const std::function<void
     group.end = end;
   }
   std::vector<Window_Sums> part(segments.size());
-  const PROFILE_STATE_Type state = PROFILE_STATE;
-  const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(Peak_Shape_Scratch());
-  const Load_Following_Team team;
   const int32_t n_segments = static_cast<int32_t>(segments.size());
+  // Longest first: the threads, taking segments as they come free, end
+  // close together. Each segment's sums go to its own place, so the order
+  // they are made in changes nothing.
+  std::vector<int32_t> order(segments.size());
+  for (int32_t s = 0; s < n_segments; ++s) order[static_cast<size_t>(s)] = s;
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const Segment &x = segments[static_cast<size_t>(a)], &y = segments[static_cast<size_t>(b)];
+    return x.to - x.from > y.to - y.from;
+  });
+  // The peak state and, of the shape scratch, the entries of the phases
+  // summed here (the shapes that share their sums read no other): every
+  // thread starts from the caller's.
+  struct Shape_Entry {
+    int32_t c, m;
+    float eta, eta_r;
+    PEARSON7_CONSTS_Type pearson7;
+  };
+  std::vector<Shape_Entry> shapes;
+  for (const Share_Group& group : groups)
+    for (size_t q = group.first; q < group.end; ++q) {
+      const int32_t m = (*group.work)[q].m;
+      shapes.push_back({group.c, m, SHAPE_ETA(group.c, m), SHAPE_ETA_R(group.c, m), PEARSON7_CONSTS(group.c, m)});
+    }
+  const PROFILE_STATE_Type state = PROFILE_STATE;
+  const Load_Following_Team team;
   rt::ParallelStop beside_guard;
   // The whole team even with fewer segments than threads: a smaller team
   // makes the runtime end the threads left over and start them again at
   // the next loop.
 #pragma omp parallel if ((n_segments > 1 || (beside && n_segments > 0)) && omp_get_max_threads() > 1)
   {
-    // Every thread starts from the peak state and shape scratch of the caller.
     if (omp_get_thread_num() != 0) {
       PROFILE_STATE = state;
-      Peak_Shape_Scratch() = *scratch;
+      for (const Shape_Entry& e : shapes) {
+        SHAPE_ETA(e.c, e.m) = e.eta;
+        SHAPE_ETA_R(e.c, e.m) = e.eta_r;
+        PEARSON7_CONSTS(e.c, e.m) = e.pearson7;
+      }
     } else if (beside) {
       beside_guard.run(beside);
     }
 #pragma omp for schedule(dynamic)
-    for (int32_t s = 0; s < n_segments; ++s) {
+    for (int32_t t = 0; t < n_segments; ++t) {
+      const int32_t s = order[static_cast<size_t>(t)];
       const Segment& pc = segments[static_cast<size_t>(s)];
       const Share_Group& group = groups[static_cast<size_t>(pc.g)];
       const Phase_Work& w = (*group.work)[static_cast<size_t>(pc.q)];
