@@ -377,15 +377,19 @@ void Sum_Share_Groups(std::vector<Share_Group>& groups, const std::function<void
   }
   std::vector<Window_Sums> part(segments.size());
   const int32_t n_segments = static_cast<int32_t>(segments.size());
-  // Longest first: the threads, taking segments as they come free, end
-  // close together. Each segment's sums go to its own place, so the order
-  // they are made in changes nothing.
+  const Load_Following_Team team;
+  const bool parallel = (n_segments > 1 || (beside && n_segments > 0)) && omp_get_max_threads() > 1;
+  // On a team, longest first: the threads, taking segments as they come
+  // free, end close together (one thread goes along the pattern). Each
+  // segment's sums go to its own place, so the order they are made in
+  // changes nothing.
   std::vector<int32_t> order(segments.size());
   for (int32_t s = 0; s < n_segments; ++s) order[static_cast<size_t>(s)] = s;
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    const Segment &x = segments[static_cast<size_t>(a)], &y = segments[static_cast<size_t>(b)];
-    return x.to - x.from > y.to - y.from;
-  });
+  if (parallel)
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      const Segment &x = segments[static_cast<size_t>(a)], &y = segments[static_cast<size_t>(b)];
+      return x.to - x.from > y.to - y.from;
+    });
   // The peak state and, of the shape scratch, the entries of the phases
   // summed here (the shapes that share their sums read no other): every
   // thread starts from the caller's.
@@ -401,12 +405,11 @@ void Sum_Share_Groups(std::vector<Share_Group>& groups, const std::function<void
       shapes.push_back({group.c, m, SHAPE_ETA(group.c, m), SHAPE_ETA_R(group.c, m), PEARSON7_CONSTS(group.c, m)});
     }
   const PROFILE_STATE_Type state = PROFILE_STATE;
-  const Load_Following_Team team;
   rt::ParallelStop beside_guard;
   // The whole team even with fewer segments than threads: a smaller team
   // makes the runtime end the threads left over and start them again at
   // the next loop.
-#pragma omp parallel if ((n_segments > 1 || (beside && n_segments > 0)) && omp_get_max_threads() > 1)
+#pragma omp parallel if (parallel)
   {
     if (omp_get_thread_num() != 0) {
       PROFILE_STATE = state;
