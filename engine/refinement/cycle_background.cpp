@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <omp.h>
 
 #include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
@@ -78,28 +81,33 @@ bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
     }
   };
   // With the positions and the abscissae in increasing order (as they come)
-  // a block of points that starts its own search finds the segments the
-  // stepping finds: large patterns are then shared out among the threads.
+  // a run of points that starts its own search finds the segments the
+  // stepping finds: large patterns are then shared out among the threads,
+  // each thread one run of as many points as the others (in blocks of a
+  // fixed size the threads that took a block more than the rest held up the
+  // others: a fourth more work on 31 threads at 100,001 points).
   // Abscissae out of order, found on the way, send the pattern back to one
-  // stepping pass. The blocks are small enough that a pattern of a hundred
-  // thousand points keeps every thread busy; patterns below Shared_Points
-  // are not worth a team.
-  constexpr int32_t Block = Background_Block, Shared_Points = 16384;
+  // stepping pass. Patterns below Shared_Points are not worth a team.
+  constexpr int32_t Shared_Points = 16384;
   bool ordered = npts - c + 1 >= Shared_Points;
   for (int32_t b = 2; ordered && b <= nb; ++b) ordered = pos(b, p) >= pos(b - 1, p);
   if (!ordered) {
     points(c, npts);
     return false;
   }
-  const int32_t blocks = (npts - c + Block) / Block;
+  const int64_t count = npts - c + 1;
   int32_t disordered = 0;
   const Load_Following_Team team;
-#pragma omp parallel for schedule(static) reduction(| : disordered)
-  for (int32_t q = 0; q < blocks; ++q) {
-    const int32_t from = c + q * Block, to = std::min(from + Block - 1, npts);
-    for (int32_t i = std::max(from, c + 1); i <= to; ++i) disordered |= x(i, p) < x(i - 1, p) ? 1 : 0;
-    points(from, to);
-    if (ymax != nullptr) Clamp_Background(p, q == 0 ? 1 : from, to, *ymax);
+#pragma omp parallel reduction(| : disordered)
+  {
+    const int64_t members = omp_get_num_threads(), me = omp_get_thread_num();
+    const int32_t from = c + static_cast<int32_t>(count * me / members);
+    const int32_t to = c + static_cast<int32_t>(count * (me + 1) / members) - 1;
+    if (from <= to) {
+      for (int32_t i = std::max(from, c + 1); i <= to; ++i) disordered |= x(i, p) < x(i - 1, p) ? 1 : 0;
+      points(from, to);
+      if (ymax != nullptr) Clamp_Background(p, from == c ? 1 : from, to, *ymax);
+    }
   }
   if (disordered != 0) {
     points(c, npts);
