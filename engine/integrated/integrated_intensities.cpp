@@ -2,9 +2,12 @@
 #include "engine/structure_factors/flipping_ratio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/input/data_input.h"
 #include "engine/input/intensity_corrections.h"
@@ -644,8 +647,10 @@ bool Team_Computes_Reflections(int32_t n, const std::vector<Phase_Setup>& setups
 class Team_Reflections {
  public:
   explicit Team_Reflections(int32_t npar) : npar_(std::max(npar, 0)) {}
-  bool Holds(int32_t r) const { return r >= lo_ && r <= hi_; }
-  void Compute(int32_t n, int32_t f, int32_t lo, int32_t hi, const std::vector<Phase_Setup>& setups) {
+  // Takes the stretch hi down to lo (its reflections then computed by
+  // Compute_One); what the walk last took of the stretch before goes to
+  // DERIV first, as the walk left it. Serial code only.
+  void Prepare(int32_t lo, int32_t hi) {
     Leave_Last_In_Deriv();
     lo_ = lo, hi_ = hi;
     const int32_t count = hi - lo + 1;
@@ -654,25 +659,26 @@ class Team_Reflections {
     values_.resize(static_cast<size_t>(count));
     finishes_.assign(static_cast<size_t>(count), Finish{});
     rows_.resize(static_cast<size_t>(count) * static_cast<size_t>(npar_));
-    // Taken by the threads a few at a time as they come free: each
-    // reflection is computed whole by one thread, wherever it falls.
-#pragma omp parallel for schedule(dynamic, 8) if (count > 1)
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t r = hi - i, ow = Observation_Phase(n, r, f);
-      if (ow == 0 || RA.ICOD(r, n) == 0) continue;  // never evaluated (no harmonics here)
-      const Phase_Setup& o = setups[static_cast<size_t>(ow)];
-      const Reflection_Vector rv = Vector_Of(n, r, ow);
-      float* const row = Row(i);
-      std::fill_n(row, npar_, 0.0f);
-      values_[static_cast<size_t>(i)] = 0.0f;
-      // with no parameters (the trial) a row of none: nothing goes to DERIV
-      static float none = 0.0f;
-      Deriv_Row& own = This_Thread_Deriv_Row();
-      own = {npar_ > 0 ? row : &none, npar_};
-      CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, S_Of(o.g, rv.H),
-                          values_[static_cast<size_t>(i)]);
-      own = {};
-    }
+  }
+  int32_t Count() const { return hi_ - lo_ + 1; }
+  int32_t Lo() const { return lo_; }
+  int32_t Hi() const { return hi_; }
+  // Reflection i of the stretch (hi - i), whole on the calling thread.
+  void Compute_One(int32_t n, int32_t f, int32_t i, const std::vector<Phase_Setup>& setups) {
+    const int32_t r = hi_ - i, ow = Observation_Phase(n, r, f);
+    if (ow == 0 || RA.ICOD(r, n) == 0) return;  // never evaluated (no harmonics here)
+    const Phase_Setup& o = setups[static_cast<size_t>(ow)];
+    const Reflection_Vector rv = Vector_Of(n, r, ow);
+    float* const row = Row(i);
+    std::fill_n(row, npar_, 0.0f);
+    values_[static_cast<size_t>(i)] = 0.0f;
+    // with no parameters (the trial) a row of none: nothing goes to DERIV
+    static float none = 0.0f;
+    Deriv_Row& own = This_Thread_Deriv_Row();
+    own = {npar_ > 0 ? row : &none, npar_};
+    CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, S_Of(o.g, rv.H),
+                        values_[static_cast<size_t>(i)]);
+    own = {};
   }
   // Reflection r's value.
   float Value(int32_t r) const { return values_[static_cast<size_t>(hi_ - r)]; }
@@ -724,6 +730,10 @@ class Team_Reflections {
     if (last_ >= 0 && npar_ >= 1) Final_Derivs(last_, &REFINED_PARAMETER_ARRAYS.DERIV(1));
     last_ = -1;
   }
+  // The walk has taken a reflection of this stretch since it was prepared;
+  // one taken later elsewhere makes this one's last no longer the last.
+  bool Took() const { return last_ >= 0; }
+  void Forget_Last() { last_ = -1; }
 
  private:
   struct Finish {
@@ -741,6 +751,82 @@ class Team_Reflections {
 
 // Reflections the team computes at once: about four million derivatives.
 int32_t Team_Stretch(int32_t npar) { return std::clamp((1 << 22) / std::max(npar, 1), 256, 16384); }
+
+// Reflections of a stretch the walk takes while the team computes the next:
+// some eight stretches a phase (at least 64 reflections each, since every
+// stretch costs a region and a block of rows added), never more than the
+// block of rows holds, so that its rows are added between regions.
+int32_t Pipeline_Stretch(int32_t npar, int32_t count, int32_t capacity) {
+  const int32_t most = std::max(1, std::min(Team_Stretch(npar), capacity - 1));
+  if (INTEGRATED_STRETCH > 0) return std::min(INTEGRATED_STRETCH, most);
+  return std::clamp((count + 7) / 8, std::min(64, most), most);
+}
+
+// The walk over the reflections of phase f's block b computed on the team, a
+// stretch at a time: the team computes the first stretch, then in one
+// region a stretch the calling thread walks it (take(held, buffer, r) for
+// each reflection, hi down to lo) while the other threads compute the next
+// into the other buffer, the walker joining them when it is done. Every
+// reflection is computed whole by one thread and the walk takes them in
+// order, so the stretches change nothing in the bits. The block's rows of a
+// stretch are filled from its buffer: they are added (Flush) between
+// regions, before the buffer takes another stretch.
+template <class Take>
+void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npar,
+                    const std::vector<Phase_Setup>& setups, std::array<Team_Reflections, 2>& computed,
+                    Integrated_Normal_Rows& normal, Take&& take) {
+  const int32_t count = b.last - b.first + 1;
+  if (count < 1) return;
+  const int32_t size = Pipeline_Stretch(npar, count, normal.Capacity());
+  const int32_t stretches = (count + size - 1) / size;
+  const auto prepare = [&](int32_t s) {
+    const int32_t hi = b.last - s * size;
+    computed[static_cast<size_t>(s & 1)].Prepare(std::max(b.first, hi - size + 1), hi);
+  };
+  normal.Flush();  // rows of the phase before, filled from the buffers
+  prepare(0);
+  {
+    Team_Reflections& first = computed[0];
+    const int32_t c0 = first.Count();
+    rt::ParallelStop guard;
+#pragma omp parallel for schedule(dynamic, 8) if (c0 > 1)
+    for (int32_t i = 0; i < c0; ++i) guard.run([&] { first.Compute_One(n, f, i, setups); });
+    guard.rethrow();
+  }
+  for (int32_t s = 0; s < stretches; ++s) {
+    Team_Reflections& held = computed[static_cast<size_t>(s & 1)];
+    Team_Reflections& other = computed[static_cast<size_t>((s + 1) & 1)];
+    const auto walk = [&] {
+      for (int32_t r = held.Hi(); r >= held.Lo(); --r) take(held, s & 1, r);
+    };
+    rt::ParallelStop walking, computing;
+    if (s + 1 == stretches) {
+      walking.run(walk);
+    } else {
+      normal.Flush();  // the rows of the stretch before, whose buffer takes the next
+      prepare(s + 1);
+      const int32_t next = other.Count();
+      std::atomic<int32_t> handed{0};
+#pragma omp parallel
+      {
+        if (omp_get_thread_num() == 0) walking.run(walk);
+        // a few reflections at a time to whichever thread is free
+        for (int32_t i0 = handed.fetch_add(8, std::memory_order_relaxed); i0 < next;
+             i0 = handed.fetch_add(8, std::memory_order_relaxed))
+          for (int32_t i = i0; i < std::min(i0 + 8, next); ++i)
+            computing.run([&] { other.Compute_One(n, f, i, setups); });
+      }
+    }
+    // what the walk stopped on comes before what the next stretch stopped on
+    walking.rethrow();
+    computing.rethrow();
+    if (held.Took()) other.Forget_Last();
+  }
+}
+
+void Leave_Last_In_Deriv(std::array<Team_Reflections, 2>& computed) {
+  for (Team_Reflections& t : computed) t.Leave_Last_In_Deriv();  // one of them at most holds a last
+}
 
 // The work of a pattern's reflections in the units of the point loop's
 // (Point_Work_Per_Thread): the matrix triangle of every observation and
@@ -790,9 +876,11 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     for (int32_t j = 0; j < 6; ++j) o.ext[static_cast<size_t>(j)] = Slot_Number(q, 13 + j, n);
   }
   const bool team = Team_Computes_Reflections(n, setups);
-  Team_Reflections computed(npar);
+  // two stretches alive: the walk takes one while the team computes the next
+  std::array<Team_Reflections, 2> computed{Team_Reflections(npar), Team_Reflections(npar)};
   Integrated_Normal_Rows normal(npar);
-  normal.Fill_With([&computed](int32_t tag, double* a) { computed.Fill(tag, a); });
+  // a row's tag: twice its reflection's place in the stretch, plus the stretch's buffer
+  normal.Fill_With([&computed](int32_t tag, double* a) { computed[static_cast<size_t>(tag & 1)].Fill(tag >> 1, a); });
   if (!trial) {
     // the team grows to this work in a first cycle, and the next cycle is sized to it
     PROFILE_LOOP_STATE.POINT_WORK += Reflection_Work(n, npar, setups);
@@ -806,13 +894,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     std::fill(acc.begin(), acc.end(), 0.0);
     bool grouped = false;  // acc holds the terms of members of the group
     double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
-    for (int32_t r = b.last; r >= b.first; --r) {
-      if (team && !computed.Holds(r)) {
-        normal.Flush();  // its rows are filled from the stretch's
-        computed.Compute(n, f, std::max(b.first, r - Team_Stretch(npar) + 1), r, setups);
-      }
+    // the stretch the walk takes (its buffer `which`) when the team computes them
+    Team_Reflections* cur = nullptr;
+    int32_t which = 0;
+    const auto walk = [&](int32_t r) {
       const int32_t ow = Observation_Phase(n, r, f);
-      if (ow == 0) continue;  // an observation of no phase taking part
+      if (ow == 0) return;  // an observation of no phase taking part
       const Phase_Setup& o = setups[static_cast<size_t>(ow)];
       const int32_t nsym = o.nsym, nat = o.nat, cen = o.cen;
       const auto& g = o.g;
@@ -837,7 +924,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         if (c != 0 || !l2) {
           float I = 0.0f;
           if (team) {
-            I = computed.Value(r);
+            I = cur->Value(r);
           } else {
             Zero_Deriv(npar);
             CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {h, k, l}, H, s2, I);
@@ -850,9 +937,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           } else {
             M = mult.Value(cabs);
             if (team) {
-              computed.Extinction(n, r, ow, o.ext, H, s2, lambda);
-              computed.Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
-              pending = computed.Tag(r);
+              cur->Extinction(n, r, ow, o.ext, H, s2, lambda);
+              cur->Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
+              pending = cur->Tag(r);
             } else {
               EXTINCTION_SX(n, r, ow, H, s2, lambda);
               Scale_Row(Deriv_Start(npar), npar, M);
@@ -896,39 +983,47 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       const bool has_value = c != 0 || (l2 && Harmonic_Code(r, n) != 0);
       const Observation_Use use = Integrated_Observation_Use(n, f, gobs, sigma, has_value);
       if (use == Observation_Use::Member) {  // its value and derivatives go on to the next
-        if (pending >= 0) computed.Accumulate(pending, acc.data() + 1), grouped = true;
-        continue;
+        if (pending >= 0) cur->Accumulate(pending, acc.data() + 1), grouped = true;
+        return;
       }
       if (use == Observation_Use::Unused) {
         gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
-        continue;
+        return;
       }
       if (trial) {
         bsum += gobs, wsum += gcalc, gcalc = 0.0;
-        continue;
+        return;
       }
       double q = 1.0;
       const double raw = Integrated_Variance(n, f, gobs, gcalc, sigma, RA.REFS(r, 4, n), 0.01, q);
       if (raw <= 0.0) {  // no weight exists: left out here as in the statistics, which count it
         gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
-        continue;
+        return;
       }
       const double var = std::max(raw, 1.0e-10);
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
       if (pending >= 0 && !grouped) {
         // an observation of its own: its row is worked out on the team
-        normal.Add_Filled_Later(pending, wt, gobs - gcalc);
+        normal.Add_Filled_Later(2 * pending + which, wt, gobs - gcalc);
         gcalc = 0.0;
-        continue;
+        return;
       }
-      if (pending >= 0) computed.Accumulate(pending, acc.data() + 1);
+      if (pending >= 0) cur->Accumulate(pending, acc.data() + 1);
       normal.Add(acc.data() + 1, wt, gobs - gcalc);
       gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
+    };
+    if (!team) {
+      for (int32_t r = b.last; r >= b.first; --r) walk(r);
+    } else {
+      Walk_Stretches(n, f, b, npar, setups, computed, normal, [&](Team_Reflections& held, int32_t buffer, int32_t r) {
+        cur = &held, which = buffer;
+        walk(r);
+      });
     }
     if (trial && f <= 16) (*ratio)[static_cast<size_t>(f - 1)] = wsum > 0.0 ? static_cast<float>(bsum / wsum) : 0.0f;
   }
   normal.Flush();
-  computed.Leave_Last_In_Deriv();
+  Leave_Last_In_Deriv(computed);
   Write_Extinction_Warning();
 }
 

@@ -114,6 +114,11 @@ bool Groups_Negative_Observations(int32_t n, int32_t f);
 enum class Observation_Use { Member, Used, Unused };
 Observation_Use Integrated_Observation_Use(int32_t n, int32_t f, float gobs, float sigma, bool has_value);
 
+// Reflections of a stretch the team computes while the walk takes the one
+// before; 0 sizes them to the pattern (a test sets a few, to make many
+// stretches of a small pattern).
+inline int32_t INTEGRATED_STRETCH = 0;
+
 // The pattern's integrated intensities into FF/CORR and the normal equations:
 // domain multipliers per code, and one scale times twin fractions.
 void CALC_INTEGRATED_INT(int32_t n, int32_t npar);

@@ -190,8 +190,8 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
     kept.resize(std::max(need, rows * static_cast<size_t>(stride_)));
     a_ = kept.data();
   }
+  // its padding is cleared where it is filled
   double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
-  std::fill(row + npar_, row + stride_, 0.0);
   w_[static_cast<size_t>(rows_)] = weight;
   d_[static_cast<size_t>(rows_)] = difference;
   tags_[static_cast<size_t>(rows_)] = tag;
@@ -201,7 +201,9 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
 
 void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {
   if (npar_ < 1) return;
-  std::copy(a, a + npar_, Next_Row(weight, difference, -1));
+  double* const row = Next_Row(weight, difference, -1);
+  std::copy(a, a + npar_, row);
+  std::fill(row + npar_, row + stride_, 0.0);
   if (rows_ == capacity_) Flush();
 }
 
@@ -218,8 +220,11 @@ void Integrated_Normal_Rows::Flush() {
     // a few microseconds a row: the team pays for itself from some hundred rows
 #pragma omp parallel for schedule(dynamic, 16) if (rows_ > 128)
     for (int32_t k = 0; k < rows_; ++k)
-      if (const int32_t tag = tags_[static_cast<size_t>(k)]; tag >= 0)
-        fill_(tag, a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_));
+      if (const int32_t tag = tags_[static_cast<size_t>(k)]; tag >= 0) {
+        double* const row = a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_);
+        fill_(tag, row);
+        std::fill(row + npar_, row + stride_, 0.0);
+      }
     to_fill_ = false;
   }
   if (INTEGRATED_ROW_WATCH)

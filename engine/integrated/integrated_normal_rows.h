@@ -53,6 +53,8 @@ class Integrated_Normal_Rows {
   void Fill_With(Row_Filler fill) { fill_ = std::move(fill); }
   // Adds the rows held into REFINED_PARAMETER_ARRAYS.RJAC and VX.
   void Flush();
+  // Observations held at most: the next Add of a full block adds it.
+  int32_t Capacity() const { return capacity_; }
 
  private:
   double* Next_Row(double weight, double difference, int32_t tag);

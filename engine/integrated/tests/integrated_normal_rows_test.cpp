@@ -113,8 +113,10 @@ TEST(Integrated_Normal_Rows, EachOrderKeepsItsOwnProducts) {
 
 // Twenty NaCl reflections with the scale, both displacement factors and an
 // occupancy refined, no harmonics: computed on a team of 1, 2, 5 and 8
-// threads, the normal equations, the reflections' values and corrections
-// and the derivatives left in DERIV are the same bits.
+// threads, in one stretch and in stretches of three (the walk taking one
+// while the team computes the next, the rows of each added before its
+// buffer takes another), the normal equations, the reflections' values and
+// corrections and the derivatives left in DERIV are the same bits.
 class Integrated_Team : public Nacl_Crystal_Test {};
 
 TEST_F(Integrated_Team, TheTeamChangesNothing) {
@@ -135,26 +137,29 @@ TEST_F(Integrated_Team, TheTeamChangesNothing) {
   const int32_t threads = omp_get_max_threads();
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
   std::vector<float> first;
-  for (const int32_t t : {1, 2, 5, 8}) {
-    omp_set_num_threads(t);
-    auto& rp = REFINED_PARAMETER_ARRAYS;
-    for (int32_t j = 1; j <= 4; ++j) {
-      rp.VX(j) = 0.0f;
-      for (int32_t i = 1; i <= 4; ++i) rp.RJAC(i, j) = 0.0f;
+  for (const int32_t stretch : {0, 3})
+    for (const int32_t t : {1, 2, 5, 8}) {
+      omp_set_num_threads(t);
+      INTEGRATED_STRETCH = stretch;
+      auto& rp = REFINED_PARAMETER_ARRAYS;
+      for (int32_t j = 1; j <= 4; ++j) {
+        rp.VX(j) = 0.0f, rp.DERIV(j) = 0.0f;
+        for (int32_t i = 1; i <= 4; ++i) rp.RJAC(i, j) = 0.0f;
+      }
+      CALC_INTEGRATED_INT(1, 4);
+      INTEGRATED_STRETCH = 0;
+      std::vector<float> got;
+      for (int32_t j = 1; j <= 4; ++j) {
+        got.push_back(rp.VX(j)), got.push_back(rp.DERIV(j));
+        for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
+      }
+      const auto& R = REFLECTION_ARRAYS;
+      for (int32_t r = First(); r <= MaxR; ++r)
+        got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1), R.ASFA(r, 1), R.BSFA(r, 1)});
+      EXPECT_GT(rp.RJAC(2, 2), 0.0f);
+      if (first.empty()) first = got;
+      else EXPECT_TRUE(Same_Bits(got, first)) << "on " << t << " threads, stretch " << stretch;
     }
-    CALC_INTEGRATED_INT(1, 4);
-    std::vector<float> got;
-    for (int32_t j = 1; j <= 4; ++j) {
-      got.push_back(rp.VX(j)), got.push_back(rp.DERIV(j));
-      for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
-    }
-    const auto& R = REFLECTION_ARRAYS;
-    for (int32_t r = First(); r <= MaxR; ++r)
-      got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1), R.ASFA(r, 1), R.BSFA(r, 1)});
-    EXPECT_GT(rp.RJAC(2, 2), 0.0f);
-    if (first.empty()) first = got;
-    else EXPECT_TRUE(Same_Bits(got, first)) << "on " << t << " threads";
-  }
   omp_set_num_threads(threads);
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
 }
@@ -165,7 +170,8 @@ TEST_F(Integrated_Team, TheTeamChangesNothing) {
 // a phase of atoms (Jbt 0, on the team) and as a nuclear-and-magnetic phase
 // without magnetic atoms (Jbt 10, whose value is the same nuclear
 // structure factor, computed in the walk), with the extinction refined and
-// overlap groups of negative observations.
+// overlap groups of negative observations; on the team also in stretches
+// of two and three, so that groups span the stretches.
 TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
   struct Case {
     const char* what;
@@ -189,43 +195,48 @@ TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<float> walk;
-    for (const int32_t jbt : {10, 0})
-      for (const int32_t t : {1, 4}) {
-        SetUp();
-        Reflections(list);
-        auto& pp = PHASE_PATTERN_PARAMETERS;
-        auto& ps = PHASE_SETTINGS;
-        ps.Jbt(1) = jbt, ps.ipow(1, 1) = c.ipow, ps.Ext_Model(1) = c.ext_model;
-        // a scale other than 1, so that every step's rounding shows
-        pp.PHASE_PAR(1, 1, 1) = 1.37f, pp.PHASE_PAR_NUM(1, 1, 1) = 1, pp.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
-        ATOM_ARRAYS.ATOM_NUM(1, 4) = 2, ATOM_ARRAYS.ATOM_PAR_MULT(1, 4) = 1.0f;
-        ATOM_ARRAYS.ATOM_NUM(2, 4) = 3, ATOM_ARRAYS.ATOM_PAR_MULT(2, 4) = 0.9f;
-        ATOM_ARRAYS.ATOM_NUM(2, 5) = 4, ATOM_ARRAYS.ATOM_PAR_MULT(2, 5) = 1.0f;
-        pp.PHASE_PAR(1, 13, 1) = c.ext_model == 4 ? 40.0f : 0.4f;
-        pp.PHASE_PAR_NUM(1, 13, 1) = 5, pp.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
-        RUN_ARRAYS.N_Refined = npar;
-        omp_set_num_threads(t);
-        CALC_INTEGRATED_INT(1, npar);
-        auto& rp = REFINED_PARAMETER_ARRAYS;
-        std::vector<float> got;
-        for (int32_t j = 1; j <= npar; ++j) {
-          got.push_back(rp.VX(j)), got.push_back(rp.DERIV(j));
-          for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
-        }
-        const auto& R = REFLECTION_ARRAYS;
-        for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
-        // the trial calculation before the first cycle (values alone) too
-        std::array<float, 16> ratio{};
-        SIMUL_FLIPPING_RATIOS(1, ratio);
-        EXPECT_GT(ratio[0], 0.0f);
-        got.push_back(ratio[0]);
-        for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
-        if (c.ext_model != 0) {
-          EXPECT_GT(rp.RJAC(5, 5), 0.0f) << "the extinction's derivatives";
-        }
-        if (walk.empty()) walk = got;
-        else EXPECT_TRUE(Same_Bits(got, walk)) << "Jbt " << jbt << " on " << t << " threads";
+    struct Run {
+      int32_t jbt, threads, stretch;
+    };
+    for (const Run run : {Run{10, 1, 0}, Run{10, 4, 0}, Run{0, 1, 0}, Run{0, 4, 0}, Run{0, 1, 2}, Run{0, 5, 3}}) {
+      const int32_t jbt = run.jbt, t = run.threads;
+      SetUp();
+      Reflections(list);
+      auto& pp = PHASE_PATTERN_PARAMETERS;
+      auto& ps = PHASE_SETTINGS;
+      ps.Jbt(1) = jbt, ps.ipow(1, 1) = c.ipow, ps.Ext_Model(1) = c.ext_model;
+      // a scale other than 1, so that every step's rounding shows
+      pp.PHASE_PAR(1, 1, 1) = 1.37f, pp.PHASE_PAR_NUM(1, 1, 1) = 1, pp.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
+      ATOM_ARRAYS.ATOM_NUM(1, 4) = 2, ATOM_ARRAYS.ATOM_PAR_MULT(1, 4) = 1.0f;
+      ATOM_ARRAYS.ATOM_NUM(2, 4) = 3, ATOM_ARRAYS.ATOM_PAR_MULT(2, 4) = 0.9f;
+      ATOM_ARRAYS.ATOM_NUM(2, 5) = 4, ATOM_ARRAYS.ATOM_PAR_MULT(2, 5) = 1.0f;
+      pp.PHASE_PAR(1, 13, 1) = c.ext_model == 4 ? 40.0f : 0.4f;
+      pp.PHASE_PAR_NUM(1, 13, 1) = 5, pp.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
+      RUN_ARRAYS.N_Refined = npar;
+      omp_set_num_threads(t);
+      INTEGRATED_STRETCH = run.stretch;
+      CALC_INTEGRATED_INT(1, npar);
+      auto& rp = REFINED_PARAMETER_ARRAYS;
+      std::vector<float> got;
+      for (int32_t j = 1; j <= npar; ++j) {
+        got.push_back(rp.VX(j)), got.push_back(rp.DERIV(j));
+        for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
       }
+      const auto& R = REFLECTION_ARRAYS;
+      for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
+      // the trial calculation before the first cycle (values alone) too
+      std::array<float, 16> ratio{};
+      SIMUL_FLIPPING_RATIOS(1, ratio);
+      INTEGRATED_STRETCH = 0;
+      EXPECT_GT(ratio[0], 0.0f);
+      got.push_back(ratio[0]);
+      for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
+      if (c.ext_model != 0) {
+        EXPECT_GT(rp.RJAC(5, 5), 0.0f) << "the extinction's derivatives";
+      }
+      if (walk.empty()) walk = got;
+      else EXPECT_TRUE(Same_Bits(got, walk)) << "Jbt " << jbt << " on " << t << " threads, stretch " << run.stretch;
+    }
   }
   omp_set_num_threads(threads);
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
