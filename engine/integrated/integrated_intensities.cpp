@@ -753,37 +753,40 @@ class Team_Reflections {
 int32_t Team_Stretch(int32_t npar) { return std::clamp((1 << 22) / std::max(npar, 1), 256, 16384); }
 
 // Reflections of a stretch the walk takes while the team computes the next:
-// some eight stretches a phase (at least 64 reflections each, since every
-// stretch costs a region and a block of rows added), never more than the
-// block of rows holds, so that its rows are added between regions.
+// some sixteen stretches a phase, so that the first stretch's computation
+// and the last one's walk, which nothing overlaps, stay short (at least 64
+// reflections each, since every stretch costs a region), never more than a
+// block of rows holds, so that no block is added inside a walk.
 int32_t Pipeline_Stretch(int32_t npar, int32_t count, int32_t capacity) {
   const int32_t most = std::max(1, std::min(Team_Stretch(npar), capacity - 1));
   if (INTEGRATED_STRETCH > 0) return std::min(INTEGRATED_STRETCH, most);
-  return std::clamp((count + 7) / 8, std::min(64, most), most);
+  return std::clamp((count + 15) / 16, std::min(64, most), most);
 }
 
 // The walk over the reflections of phase f's block b computed on the team, a
 // stretch at a time: the team computes the first stretch, then in one
-// region a stretch the calling thread walks it (take(held, buffer, r) for
-// each reflection, hi down to lo) while the other threads compute the next
-// into the other buffer, the walker joining them when it is done. Every
-// reflection is computed whole by one thread and the walk takes them in
-// order, so the stretches change nothing in the bits. The block's rows of a
-// stretch are filled from its buffer: they are added (Flush) between
-// regions, before the buffer takes another stretch.
+// region a stretch the calling thread walks it (take(held, buffer, rows, r)
+// for each reflection, hi down to lo, its observations' rows into `rows`)
+// while the other threads fill and add the rows of the stretch before and
+// then compute the next, the walker joining them when it is done. Three
+// stretches are alive (the one whose rows are added, the one walked, the
+// one computed), and two blocks of rows, each a stretch's. Every
+// reflection is computed whole by one thread, the walk takes them in order
+// and every element of the matrix takes its terms in that order, so the
+// stretches change nothing in the bits.
 template <class Take>
 void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npar,
-                    const std::vector<Phase_Setup>& setups, std::array<Team_Reflections, 2>& computed,
-                    Integrated_Normal_Rows& normal, Take&& take) {
+                    const std::vector<Phase_Setup>& setups, std::array<Team_Reflections, 3>& computed,
+                    std::array<Integrated_Normal_Rows, 2>& normal, Take&& take) {
   const int32_t count = b.last - b.first + 1;
   if (count < 1) return;
-  const int32_t size = Pipeline_Stretch(npar, count, normal.Capacity());
+  const int32_t size = Pipeline_Stretch(npar, count, normal[0].Capacity());
   const int32_t stretches = (count + size - 1) / size;
   const auto prepare = [&](int32_t s) {
     const int32_t hi = b.last - s * size;
-    computed[static_cast<size_t>(s & 1)].Prepare(std::max(b.first, hi - size + 1), hi);
+    computed[static_cast<size_t>(s % 3)].Prepare(std::max(b.first, hi - size + 1), hi);
   };
-  normal.Flush();  // rows of the phase before, filled from the buffers
+  for (Integrated_Normal_Rows& rows : normal) rows.Flush();  // rows of the phase before
   prepare(0);
   {
     Team_Reflections& first = computed[0];
@@ -794,37 +797,41 @@ void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npa
     guard.rethrow();
   }
   for (int32_t s = 0; s < stretches; ++s) {
-    Team_Reflections& held = computed[static_cast<size_t>(s & 1)];
-    Team_Reflections& other = computed[static_cast<size_t>((s + 1) & 1)];
-    const auto walk = [&] {
-      for (int32_t r = held.Hi(); r >= held.Lo(); --r) take(held, s & 1, r);
-    };
+    Team_Reflections& held = computed[static_cast<size_t>(s % 3)];
+    Team_Reflections& next = computed[static_cast<size_t>((s + 1) % 3)];
+    Integrated_Normal_Rows& into = normal[static_cast<size_t>(s & 1)];
+    Integrated_Normal_Rows& before = normal[static_cast<size_t>((s + 1) & 1)];  // the stretch before's
+    const bool computes = s + 1 < stretches;
+    if (computes) prepare(s + 1);
+    const int32_t team = omp_get_max_threads();
+    if (!before.Begin_Shared(std::max(team - 1, 1))) before.Flush();
+    const int32_t ahead = computes ? next.Count() : 0;
     rt::ParallelStop walking, computing;
-    if (s + 1 == stretches) {
-      walking.run(walk);
-    } else {
-      normal.Flush();  // the rows of the stretch before, whose buffer takes the next
-      prepare(s + 1);
-      const int32_t next = other.Count();
-      std::atomic<int32_t> handed{0};
+    std::atomic<int32_t> handed{0};
 #pragma omp parallel
-      {
-        if (omp_get_thread_num() == 0) walking.run(walk);
-        // a few reflections at a time to whichever thread is free
-        for (int32_t i0 = handed.fetch_add(8, std::memory_order_relaxed); i0 < next;
-             i0 = handed.fetch_add(8, std::memory_order_relaxed))
-          for (int32_t i = i0; i < std::min(i0 + 8, next); ++i)
-            computing.run([&] { other.Compute_One(n, f, i, setups); });
-      }
+    {
+      if (omp_get_thread_num() == 0)
+        walking.run([&] {
+          for (int32_t r = held.Hi(); r >= held.Lo(); --r) take(held, s % 3, into, r);
+        });
+      before.Share();
+      // a few reflections at a time to whichever thread is free
+      for (int32_t i0 = handed.fetch_add(8, std::memory_order_relaxed); i0 < ahead;
+           i0 = handed.fetch_add(8, std::memory_order_relaxed))
+        for (int32_t i = i0; i < std::min(i0 + 8, ahead); ++i)
+          computing.run([&] { next.Compute_One(n, f, i, setups); });
     }
+    before.End_Shared();
     // what the walk stopped on comes before what the next stretch stopped on
     walking.rethrow();
     computing.rethrow();
-    if (held.Took()) other.Forget_Last();
+    if (held.Took())
+      for (Team_Reflections& t : computed)
+        if (&t != &held) t.Forget_Last();
   }
 }
 
-void Leave_Last_In_Deriv(std::array<Team_Reflections, 2>& computed) {
+void Leave_Last_In_Deriv(std::array<Team_Reflections, 3>& computed) {
   for (Team_Reflections& t : computed) t.Leave_Last_In_Deriv();  // one of them at most holds a last
 }
 
@@ -876,11 +883,14 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     for (int32_t j = 0; j < 6; ++j) o.ext[static_cast<size_t>(j)] = Slot_Number(q, 13 + j, n);
   }
   const bool team = Team_Computes_Reflections(n, setups);
-  // two stretches alive: the walk takes one while the team computes the next
-  std::array<Team_Reflections, 2> computed{Team_Reflections(npar), Team_Reflections(npar)};
-  Integrated_Normal_Rows normal(npar);
-  // a row's tag: twice its reflection's place in the stretch, plus the stretch's buffer
-  normal.Fill_With([&computed](int32_t tag, double* a) { computed[static_cast<size_t>(tag & 1)].Fill(tag >> 1, a); });
+  // three stretches alive: the walk takes one while the team adds the rows
+  // of the one before and computes the next (Walk_Stretches)
+  std::array<Team_Reflections, 3> computed{Team_Reflections(npar), Team_Reflections(npar), Team_Reflections(npar)};
+  std::array<Integrated_Normal_Rows, 2> normal{Integrated_Normal_Rows(npar, Normal_Term_Order::Rows_First, 0),
+                                                Integrated_Normal_Rows(npar, Normal_Term_Order::Rows_First, 1)};
+  // a row's tag: four times its reflection's place in the stretch, plus the stretch's buffer
+  for (Integrated_Normal_Rows& rows : normal)
+    rows.Fill_With([&computed](int32_t tag, double* a) { computed[static_cast<size_t>(tag & 3)].Fill(tag >> 2, a); });
   if (!trial) {
     // the team grows to this work in a first cycle, and the next cycle is sized to it
     PROFILE_LOOP_STATE.POINT_WORK += Reflection_Work(n, npar, setups);
@@ -894,9 +904,11 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     std::fill(acc.begin(), acc.end(), 0.0);
     bool grouped = false;  // acc holds the terms of members of the group
     double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
-    // the stretch the walk takes (its buffer `which`) when the team computes them
+    // the stretch the walk takes (its buffer `which`) when the team computes
+    // them, and the block its rows go into
     Team_Reflections* cur = nullptr;
     int32_t which = 0;
+    Integrated_Normal_Rows* rows_to = &normal[0];
     const auto walk = [&](int32_t r) {
       const int32_t ow = Observation_Phase(n, r, f);
       if (ow == 0) return;  // an observation of no phase taking part
@@ -1004,25 +1016,26 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
       if (pending >= 0 && !grouped) {
         // an observation of its own: its row is worked out on the team
-        normal.Add_Filled_Later(2 * pending + which, wt, gobs - gcalc);
+        rows_to->Add_Filled_Later(4 * pending + which, wt, gobs - gcalc);
         gcalc = 0.0;
         return;
       }
       if (pending >= 0) cur->Accumulate(pending, acc.data() + 1);
-      normal.Add(acc.data() + 1, wt, gobs - gcalc);
+      rows_to->Add(acc.data() + 1, wt, gobs - gcalc);
       gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0), grouped = false;
     };
     if (!team) {
       for (int32_t r = b.last; r >= b.first; --r) walk(r);
     } else {
-      Walk_Stretches(n, f, b, npar, setups, computed, normal, [&](Team_Reflections& held, int32_t buffer, int32_t r) {
-        cur = &held, which = buffer;
-        walk(r);
-      });
+      Walk_Stretches(n, f, b, npar, setups, computed, normal,
+                     [&](Team_Reflections& held, int32_t buffer, Integrated_Normal_Rows& rows, int32_t r) {
+                       cur = &held, which = buffer, rows_to = &rows;
+                       walk(r);
+                     });
     }
     if (trial && f <= 16) (*ratio)[static_cast<size_t>(f - 1)] = wsum > 0.0 ? static_cast<float>(bsum / wsum) : 0.0f;
   }
-  normal.Flush();
+  for (Integrated_Normal_Rows& rows : normal) rows.Flush();
   Leave_Last_In_Deriv(computed);
   Write_Extinction_Warning();
 }

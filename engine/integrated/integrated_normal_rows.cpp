@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <omp.h>
@@ -111,6 +112,48 @@ Column_Routine Add_Column(Normal_Term_Order order) {
 
 }  // namespace
 
+// The columns of a block dealt into groups of about equal work, one a
+// thread (see Add_Normal_Rows); group g adds its columns' terms of the rows.
+struct Column_Groups {
+  Column_Groups(int32_t npar, int32_t threads);
+  int32_t Groups() const { return static_cast<int32_t>(first_.size()) - 1; }
+  void Add(int32_t g, Normal_Term_Order order, const double* a, const double* w, const double* d, int32_t rows,
+           int32_t stride, float* m, int64_t ld, float* v) const;
+  std::vector<int32_t> first_, columns_;  // group g: columns_[first_[g] .. first_[g + 1] - 1]
+};
+
+Column_Groups::Column_Groups(int32_t npar, int32_t threads)
+    : first_(static_cast<size_t>(std::clamp(threads, 1, std::max(npar, 1))) + 1, 0),
+      columns_(static_cast<size_t>(std::max(npar, 0))) {
+  const int32_t groups = Groups();
+  std::vector<int64_t> load(static_cast<size_t>(groups), 0);
+  std::vector<int32_t> owner(static_cast<size_t>(std::max(npar, 0)));
+  for (int32_t j = npar - 1; j >= 0; --j) {
+    const auto g = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    load[g] += (j / Tile + 1) * Tile + 1;  // the tiles of the column and its element of v
+    owner[static_cast<size_t>(j)] = static_cast<int32_t>(g);
+    ++first_[g + 1];
+  }
+  for (int32_t g = 0; g < groups; ++g) first_[static_cast<size_t>(g) + 1] += first_[static_cast<size_t>(g)];
+  std::vector<int32_t> next(first_.begin(), first_.end() - 1);
+  for (int32_t j = 0; j < npar; ++j)
+    columns_[static_cast<size_t>(next[static_cast<size_t>(owner[static_cast<size_t>(j)])]++)] = j;
+}
+
+void Column_Groups::Add(int32_t g, Normal_Term_Order order, const double* a, const double* w, const double* d,
+                        int32_t rows, int32_t stride, float* m, int64_t ld, float* v) const {
+  const Column_Routine column = Add_Column(order);
+  constexpr int32_t Sub_Rows = 128;
+  for (int32_t k0 = 0; k0 < rows; k0 += Sub_Rows) {
+    const int32_t count = std::min(Sub_Rows, rows - k0);
+    const double* const block = a + static_cast<size_t>(k0) * static_cast<size_t>(stride);
+    for (int32_t c = first_[static_cast<size_t>(g)]; c < first_[static_cast<size_t>(g) + 1]; ++c) {
+      const int32_t j = columns_[static_cast<size_t>(c)];
+      column(block, w + k0, d + k0, count, stride, j, m + static_cast<int64_t>(j) * ld, v);
+    }
+  }
+}
+
 void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
                      float* m, int64_t ld, float* v, Normal_Term_Order order) {
   if (rows < 1 || npar < 1) return;
@@ -126,53 +169,31 @@ void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t 
   // groups, the more columns share each load of them.
   const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
   const bool team = terms > 2.0e5;
-  const int32_t groups = std::min(npar, team ? omp_get_max_threads() : 1);
-  std::vector<int32_t> first(static_cast<size_t>(groups) + 1, 0), columns(static_cast<size_t>(npar));
-  {
-    std::vector<int64_t> load(static_cast<size_t>(groups), 0);
-    std::vector<int32_t> owner(static_cast<size_t>(npar));
-    for (int32_t j = npar - 1; j >= 0; --j) {
-      const auto g = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-      load[g] += (j / Tile + 1) * Tile + 1;  // the tiles of the column and its element of v
-      owner[static_cast<size_t>(j)] = static_cast<int32_t>(g);
-      ++first[g + 1];
-    }
-    for (int32_t g = 0; g < groups; ++g) first[static_cast<size_t>(g) + 1] += first[static_cast<size_t>(g)];
-    std::vector<int32_t> next(first.begin(), first.end() - 1);
-    for (int32_t j = 0; j < npar; ++j) columns[static_cast<size_t>(next[static_cast<size_t>(owner[static_cast<size_t>(j)])]++)] = j;
-  }
-  const Column_Routine column = Add_Column(order);
-  constexpr int32_t Sub_Rows = 128;
+  const Column_Groups plan(npar, team ? omp_get_max_threads() : 1);
 #pragma omp parallel for schedule(dynamic, 1) if (team)
-  for (int32_t g = 0; g < groups; ++g)
-    for (int32_t k0 = 0; k0 < rows; k0 += Sub_Rows) {
-      const int32_t count = std::min(Sub_Rows, rows - k0);
-      const double* const block = a + static_cast<size_t>(k0) * static_cast<size_t>(stride);
-      for (int32_t c = first[static_cast<size_t>(g)]; c < first[static_cast<size_t>(g) + 1]; ++c) {
-        const int32_t j = columns[static_cast<size_t>(c)];
-        column(block, w + k0, d + k0, count, stride, j, m + static_cast<int64_t>(j) * ld, v);
-      }
-    }
+  for (int32_t g = 0; g < plan.Groups(); ++g) plan.Add(g, order, a, w, d, rows, stride, m, ld, v);
 }
 
 namespace {
 
 // The rows of the observations waiting to be added, kept from pattern to
-// pattern (the cycle's serial code alone fills them); one block at most.
-std::vector<double>& Kept_Rows() {
-  static std::vector<double>* rows = new std::vector<double>();
-  return *rows;
+// pattern (the cycle's serial code alone fills them); one block at most in
+// each of two stores.
+std::vector<double>& Kept_Rows(int32_t store) {
+  static std::vector<double>* rows = new std::vector<double>[2];
+  return rows[store & 1];
 }
 
 }  // namespace
 
-Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar, Normal_Term_Order order)
+Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar, Normal_Term_Order order, int32_t store)
     : npar_(std::max(npar, 0)),
       stride_((std::max(npar, 0) + Tile - 1) / Tile * Tile),
       capacity_(std::clamp((Block_Doubles / std::max(stride_, 1)) / 128 * 128, 128, 16384)),
-      order_(order) {
+      order_(order),
+      store_(store & 1) {
   if (npar_ < 1) return;
-  a_ = Kept_Rows().data();
+  a_ = Kept_Rows(store_).data();
   w_.resize(static_cast<size_t>(capacity_));
   d_.resize(static_cast<size_t>(capacity_));
   tags_.resize(static_cast<size_t>(capacity_));
@@ -182,7 +203,7 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
   // The kept rows grow as observations come, by doubling up to a block: a
   // block of 16 MB allocated and cleared whole cost a small job (thpp's
   // 3,089 rows fill 4 MB of it) some 9 ms of page faults in every process.
-  std::vector<double>& kept = Kept_Rows();
+  std::vector<double>& kept = Kept_Rows(store_);
   const size_t need = static_cast<size_t>(rows_ + 1) * static_cast<size_t>(stride_);
   if (kept.size() < need) {
     const size_t rows = std::min<size_t>(static_cast<size_t>(capacity_),
@@ -214,17 +235,56 @@ void Integrated_Normal_Rows::Add_Filled_Later(int32_t tag, double weight, double
   if (rows_ == capacity_) Flush();
 }
 
+Integrated_Normal_Rows::~Integrated_Normal_Rows() { Flush(); }
+
+void Integrated_Normal_Rows::Fill_Row(int32_t k) {
+  if (const int32_t tag = tags_[static_cast<size_t>(k)]; tag >= 0) {
+    double* const row = a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_);
+    fill_(tag, row);
+    std::fill(row + npar_, row + stride_, 0.0);
+  }
+}
+
+bool Integrated_Normal_Rows::Begin_Shared(int32_t threads) {
+  if (rows_ == 0 || INTEGRATED_ROW_WATCH) return false;
+  const double terms = 0.5 * static_cast<double>(rows_) * static_cast<double>(npar_) * static_cast<double>(npar_ + 1);
+  shared_plan_ = std::make_unique<Column_Groups>(npar_, terms > 2.0e5 ? threads : 1);
+  fill_next_ = 0, fill_done_ = 0, group_next_ = 0;
+  return true;
+}
+
+void Integrated_Normal_Rows::Share() {
+  if (!shared_plan_) return;
+  constexpr int32_t Chunk = 16;
+  for (int32_t k0 = fill_next_.fetch_add(Chunk, std::memory_order_relaxed); k0 < rows_;
+       k0 = fill_next_.fetch_add(Chunk, std::memory_order_relaxed)) {
+    const int32_t end = std::min(k0 + Chunk, rows_);
+    if (to_fill_)
+      for (int32_t k = k0; k < end; ++k) Fill_Row(k);
+    fill_done_.fetch_add(end - k0, std::memory_order_acq_rel);
+  }
+  // every row filled before any column takes them; the rows still to fill
+  // are in the hands of threads at work
+  while (fill_done_.load(std::memory_order_acquire) < rows_) std::this_thread::yield();
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
+  for (int32_t g = group_next_.fetch_add(1, std::memory_order_relaxed); g < shared_plan_->Groups();
+       g = group_next_.fetch_add(1, std::memory_order_relaxed))
+    shared_plan_->Add(g, order_, a_, w_.data(), d_.data(), rows_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
+}
+
+void Integrated_Normal_Rows::End_Shared() {
+  if (!shared_plan_) return;
+  shared_plan_.reset();
+  to_fill_ = false, rows_ = 0;
+}
+
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
   if (to_fill_) {
     // a few microseconds a row: the team pays for itself from some hundred rows
 #pragma omp parallel for schedule(dynamic, 16) if (rows_ > 128)
-    for (int32_t k = 0; k < rows_; ++k)
-      if (const int32_t tag = tags_[static_cast<size_t>(k)]; tag >= 0) {
-        double* const row = a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_);
-        fill_(tag, row);
-        std::fill(row + npar_, row + stride_, 0.0);
-      }
+    for (int32_t k = 0; k < rows_; ++k) Fill_Row(k);
     to_fill_ = false;
   }
   if (INTEGRATED_ROW_WATCH)

@@ -3,12 +3,16 @@
 // full and then added into RJAC and VX on the cycle's team.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace brovenix {
+
+struct Column_Groups;
 
 // The order of a term's two products, each pattern kind keeping its own:
 // Rows_First (a_i a_j) w and (d a_j) w, as the integrated intensities take
@@ -34,8 +38,11 @@ class Integrated_Normal_Rows {
   static constexpr int32_t Block_Doubles = 1 << 21;
   static constexpr int32_t Tile = 16;  // elements of a column a register tile holds
 
-  explicit Integrated_Normal_Rows(int32_t npar, Normal_Term_Order order = Normal_Term_Order::Rows_First);
-  ~Integrated_Normal_Rows() { Flush(); }
+  // store (0 or 1): which of the two kept row stores it fills, so that two
+  // may be alive at once, one filling while the other is added.
+  explicit Integrated_Normal_Rows(int32_t npar, Normal_Term_Order order = Normal_Term_Order::Rows_First,
+                                  int32_t store = 0);
+  ~Integrated_Normal_Rows();
   Integrated_Normal_Rows(const Integrated_Normal_Rows&) = delete;
   Integrated_Normal_Rows& operator=(const Integrated_Normal_Rows&) = delete;
 
@@ -55,9 +62,20 @@ class Integrated_Normal_Rows {
   void Flush();
   // Observations held at most: the next Add of a full block adds it.
   int32_t Capacity() const { return capacity_; }
+  // Flush shared by some threads of a region: Begin_Shared (serial code,
+  // before the region; false when there is nothing to add, or the row watch
+  // must see the rows in order, and then Flush instead) deals the columns
+  // into groups for `threads` threads; every thread that calls Share in
+  // the region fills rows until all are filled, then adds column groups
+  // until none is left (the sums as Flush makes them); End_Shared after
+  // the region. Nothing may be added meanwhile.
+  bool Begin_Shared(int32_t threads);
+  void Share();
+  void End_Shared();
 
  private:
   double* Next_Row(double weight, double difference, int32_t tag);
+  void Fill_Row(int32_t k);
 
   int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;
   Normal_Term_Order order_ = Normal_Term_Order::Rows_First;
@@ -66,6 +84,9 @@ class Integrated_Normal_Rows {
   std::vector<int32_t> tags_;  // the filler's tag of a row still to fill, else -1
   bool to_fill_ = false;
   Row_Filler fill_;
+  int32_t store_ = 0;
+  std::unique_ptr<Column_Groups> shared_plan_;
+  std::atomic<int32_t> fill_next_{0}, fill_done_{0}, group_next_{0};
 };
 
 // When set, every observation added to an Integrated_Normal_Rows passes
