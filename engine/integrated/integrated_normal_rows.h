@@ -48,7 +48,7 @@ class Integrated_Normal_Rows {
 
   // One observation: a(0 .. npar - 1), its weight and its difference
   // (observed less calculated). Adds the block when it is full. One
-  // Integrated_Normal_Rows at a time, from serial code: the rows' storage is
+  // Integrated_Normal_Rows a store at a time, from one thread: the rows' storage is
   // kept for the next.
   void Add(const double* a, double weight, double difference);
   // One observation whose derivatives the filler set by Fill_With writes
