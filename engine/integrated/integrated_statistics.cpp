@@ -1,8 +1,11 @@
 #include "engine/integrated/integrated_statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/integrated/integrated_intensities.h"
 #include "engine/integrated/integrated_reflection_files.h"
@@ -56,6 +59,156 @@ struct Sums {
 };
 
 float Ratio100(float a, float b) { return b != 0.0f ? 100.0f * a / b : 0.0f; }
+
+// The weighting of a phase's observations, read once a call.
+struct Weighting {
+  int32_t iwg = 0;
+  float mean_variance = 0.0f;
+  bool rescaled = false;  // variances times the last chi-square (RMuc)
+  float chi2 = 0.0f;
+  bool flipping = false;
+  WGHT_Record w{};
+};
+
+// The difference, weight and R-factor shares of the reflection that closes
+// an overlap group (or stands alone), whose group sums to group_calc.
+struct Closing {
+  float delta = 0.0f, q = 1.0f, var = Unused_Variance;
+  float d1 = 0.0f, d2 = 0.0f, wd2 = 0.0f, wg2 = 0.0f, r = 0.0f;
+  bool weightless = false, effective = false;
+};
+
+Closing Close_Group(const Weighting& c, Observation_Use use, float gobs, float sigma, float group_calc, float stl) {
+  Closing o;
+  o.delta = gobs - group_calc;
+  if (use == Observation_Use::Used) {
+    switch (c.iwg) {
+      case 1: o.var = c.mean_variance; break;
+      case 2: {
+        const float gg = (gobs + 2.0f * group_calc) / 3.0f;
+        o.var = sigma * sigma + 0.04f * gg * gg;
+        break;
+      }
+      case 3: {
+        double qd = 1.0;
+        o.var = static_cast<float>(Weighting_Formula_Variance(c.w, gobs, group_calc, sigma * sigma, stl, qd));
+        o.q = static_cast<float>(qd);
+        break;
+      }
+      default: o.var = sigma * sigma;
+    }
+    if (c.rescaled) o.var *= c.chi2;
+  }
+  // An observation whose variance is not positive has no weight: the
+  // normal equations leave it out, and so do the statistics (counted).
+  o.weightless = use == Observation_Use::Used && !(o.var > 0.0f);
+  o.effective = use == Observation_Use::Used && !o.weightless;
+  if (o.effective) {
+    o.d1 = std::fabs(std::sqrt(std::max(gobs, 0.0f)) - std::sqrt(std::fabs(group_calc)));
+    o.d2 = std::fabs(o.delta);
+    const float g2 = c.flipping ? (gobs - 1.0f) * (gobs - 1.0f) : gobs * gobs;
+    o.wd2 = o.q * o.delta * o.delta / o.var;
+    o.wg2 = o.q * g2 / o.var;
+  } else {
+    o.delta = 0.0f, o.q = 1.0f, o.var = Unused_Variance;
+  }
+  o.r = o.var > 0.0f ? o.delta * std::sqrt(o.q / o.var) : 0.0f;
+  return o;
+}
+
+// Adds a closing reflection to the sums of its kinds (the walk adds them in
+// its order: the same bits on any thread count).
+void Add_Closing(Sums& sum, const Closing& o, float gobs, bool satellite, bool nuclear, bool magnetic) {
+  if (nuclear) sum.g_n += gobs, sum.sg_n += std::sqrt(std::max(gobs, 0.0f));
+  if (magnetic) sum.g_m += gobs, sum.sg_m += std::sqrt(std::max(gobs, 0.0f));
+  if (o.weightless) ++sum.weightless;
+  if (!o.effective && !o.weightless && gobs < 0.0f) ++sum.negative_unused;
+  if (!o.effective) return;
+  ++sum.n_eff;
+  sum.rf += o.d1, sum.rf2 += o.d2;
+  if (satellite) sum.rf_s += o.d1, sum.rf2_s += o.d2;
+  else sum.rf_f += o.d1, sum.rf2_f += o.d2;
+  if (nuclear) sum.rf_n += o.d1, sum.rf2_n += o.d2;
+  if (magnetic) sum.rf_m += o.d1, sum.rf2_m += o.d2;
+  sum.wd2 += o.wd2, sum.wg2 += o.wg2;
+  if (satellite) sum.wd2_s += o.wd2, sum.wg2_s += o.wg2;
+  else sum.wd2_f += o.wd2, sum.wg2_f += o.wg2;
+}
+
+// The calculated value of an observation: its own (scaled, corrected) plus
+// its lambda/2 harmonic's. A flipping ratio already holds its scale (in the
+// magnetic amplitude) and its extinction (in I+ and I-): scaling it again
+// would compare the observation with a ratio the refinement never fitted.
+float Observation_Value(int32_t u, int32_t n, float scale, float half, bool flipping) {
+  const auto& ra = REFLECTION_ARRAYS;
+  return flipping ? ra.FF(u, n) : half + scale * ra.CORR(u, n) * ra.FF(u, n);
+}
+
+// A reflection of the statistics worked out on the team (phases without
+// superspace indices or lambda/2 harmonics, no list written, no simulation).
+struct Team_Item {
+  float gcal = 0.0f, gobs = 0.0f, sigma = 0.0f, stl = 0.0f;
+  float group_calc = 0.0f;  // of a closing reflection
+  int32_t ivk = 0;
+  Observation_Use use = Observation_Use::Unused;
+  Closing closing;
+};
+// kept from call to call: twice a cycle
+std::vector<Team_Item>& Team_Items() {
+  static std::vector<Team_Item> items;
+  return items;
+}
+
+// Runs body(i) for i in 0..count-1 on the team. Within a region of the
+// cycle (the chi-square's statistics run on one thread beside the
+// inversion) as tasks, which the threads waiting at the region's end take;
+// else in a region of the whole team.
+template <class Body>
+void For_Each_On_Team(int32_t count, const Body& body) {
+  if (omp_in_parallel()) {
+    const int32_t grain = 1024;
+#pragma omp taskloop grainsize(grain) default(shared)
+    for (int32_t i = 0; i < count; ++i) body(i);
+  } else {
+#pragma omp parallel for schedule(dynamic, 1024) if (count > 1)
+    for (int32_t i = 0; i < count; ++i) body(i);
+  }
+}
+
+// Fills items (the phase's reflections in the walk's order) on the team:
+// first each reflection's value and use, then each closing reflection's
+// group sum (its members' values added in the walk's order) and weight.
+// False, with nothing else done, when a domain code lies outside the table
+// of multipliers (the walk refuses it).
+bool Team_Statistics(int32_t n, int32_t f, const Integrated_Block& b, const std::array<float, 25>& code_mult,
+                     const Weighting& weighting, std::vector<Team_Item>& items) {
+  const int32_t count = b.last - b.first + 1;
+  if (count < 1) return true;
+  if (items.size() < static_cast<size_t>(count)) items.resize(static_cast<size_t>(count));
+  // a code beyond the table: the walk refuses it
+  for (int32_t i = 0; i < count; ++i)
+    if (std::abs(RA.ICOD(b.last - i, n)) > 24) return false;
+  For_Each_On_Team(count, [&](int32_t i) {
+    const int32_t u = b.last - i;
+    Team_Item& t = items[static_cast<size_t>(i)];
+    const int32_t icod = RA.ICOD(u, n);
+    t.gcal = icod == 0 ? 0.0f
+                       : Observation_Value(u, n, code_mult[static_cast<size_t>(std::abs(icod))], 0.0f, weighting.flipping);
+    t.gobs = RA.FOBS(u, n), t.sigma = RA.SIGM(u, n), t.stl = RA.REFS(u, 4, n), t.ivk = RA.IHKL(u, n);
+    t.use = Integrated_Observation_Use(n, f, t.gobs, t.sigma, icod != 0);
+  });
+  For_Each_On_Team(count, [&](int32_t i) {
+    Team_Item& t = items[static_cast<size_t>(i)];
+    if (t.use == Observation_Use::Member) return;
+    int32_t j = i;
+    while (j > 0 && items[static_cast<size_t>(j - 1)].use == Observation_Use::Member) --j;
+    float group_calc = 0.0f;
+    for (int32_t k = j; k <= i; ++k) group_calc += items[static_cast<size_t>(k)].gcal;
+    t.group_calc = group_calc;
+    t.closing = Close_Group(weighting, t.use, t.gobs, t.sigma, group_calc, t.stl);
+  });
+  return true;
+}
 
 // The magnetic interaction vector of the stored magnetic structure-factor
 // vector (six reals: Re, Im of x, y, z) for the scattering vector H.
@@ -284,7 +437,11 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const bool l2 = x2 > 1.0e-4f || PP.PHASE_PAR_NUM(f, Lambda_Half_Slot, n) != 0;
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   auto& pts = POINT_ARRAYS;
-  const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
+  Weighting weighting;
+  weighting.iwg = s.Iwg(n), weighting.mean_variance = PS.MeanVariance(f, n);
+  weighting.rescaled = PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f, weighting.chi2 = PS.Chi2_Intens(f, n);
+  weighting.flipping = flipping;
+  if (RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n) weighting.w = RUN_ARRAYS.WGHT(n);
 
   float group_calc = 0.0f;
   // the phase's harmonics lie below those of the phases before it
@@ -304,7 +461,41 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const std::string fmt_bad = Indexed_Format(fields, "i6,2f13.4,f14.4");
   double mag_obs_sum = 0.0, mag_dif_sum = 0.0;
   std::vector<int32_t> index;  // the reflection's index fields
-  for (int32_t u = b.last; u >= b.first; --u) {
+  // The multiplier of each domain code, worked out once: it depends on the
+  // phase's slots alone, which the walk does not change. A code outside the
+  // table goes to Observation_Multiplier, which refuses it.
+  std::array<float, 25> code_mult{};
+  for (int32_t c = 0; c < 25; ++c) code_mult[static_cast<size_t>(c)] = Observation_Multiplier(n, f, c);
+  const auto multiplier = [&](int32_t c) {
+    return c >= 0 && c < 25 ? code_mult[static_cast<size_t>(c)] : Observation_Multiplier(n, f, c);
+  };
+  // the effective reflections as the plotted pattern
+  const auto plot_point = [&](float gobs, float group_calc, float stl) {
+    if (!plot || np >= pts.Y.size(1) || n > pts.Y.size(2)) return;
+    ++np;
+    pts.Y(np, n) = gobs, pts.YC(np, n) = group_calc, pts.TXV(np, n) = stl;
+  };
+  // With no list to write, a phase without superspace indices or harmonics
+  // has its reflections worked out on the team, and their sums added here
+  // in the walk's order; the walk below does the rest.
+  const bool on_team = mode != 1 && nmod == 0 && !l2 && s.Cry != 4 &&
+                       Team_Statistics(n, f, b, code_mult, weighting, Team_Items());
+  if (on_team && b.last >= b.first) {
+    const auto& items = Team_Items();
+    const size_t count = static_cast<size_t>(b.last - b.first + 1);
+    for (size_t i = 0; i < count; ++i) {
+      const Team_Item& t = items[i];
+      if (t.use == Observation_Use::Member) continue;
+      Add_Closing(sum, t.closing, t.gobs, t.ivk != 0, separated && t.ivk == 0, separated && t.ivk == 1);
+      if (t.closing.effective) plot_point(t.gobs, t.group_calc, t.stl);
+      if (mode == 0) st.Max_Dif_Sigma = std::max(st.Max_Dif_Sigma, std::fabs(t.closing.r));
+    }
+    // the flag the walk leaves: that of its last reflection
+    const Team_Item& last = items[count - 1];
+    const bool kept = last.use == Observation_Use::Member ? RA.ICOD(b.first, n) != 0 : last.closing.effective;
+    st.EXCLUSION_FLAG = kept ? "     " : " Excl";
+  }
+  for (int32_t u = on_team ? b.first - 1 : b.last; u >= b.first; --u) {
     int32_t pcode = 0, cc = 0, h = 0, k = 0, l = 0;
     Decode_IREFS(RA.IREFS(u, n), pcode, cc, h, k, l);
     const int32_t ivk = RA.IHKL(u, n);
@@ -339,23 +530,19 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       // only reflections with a harmonic have a companion row (as the
       // normal equations number them)
       const int32_t hcode = l2 ? Harmonic_Code(u, n) : 0;
-      const float scale = Observation_Multiplier(n, f, RA.ICOD(u, n) == 0 ? std::abs(hcode) : code);
+      const float scale = multiplier(RA.ICOD(u, n) == 0 ? std::abs(hcode) : code);
       if (l2 && hcode != 0) {
         ++m;
         const int32_t v = mx - total - m;
         if (v >= 1) half = scale * x2 * RA.CORR(v, n) * RA.FF(v, n);
       }
       gmag = scale * RA.CORR(u, n) * RA.FMAG(u, n);
-      gcal = half + scale * RA.CORR(u, n) * RA.FF(u, n);
-      // a flipping ratio already holds its scale (in the magnetic amplitude)
-      // and its extinction (in I+ and I-): scaling it again would compare the
-      // observation with a ratio the refinement never fitted
-      if (flipping) gcal = RA.FF(u, n);
+      gcal = Observation_Value(u, n, scale, half, flipping);
       if (s.Cry == 4) RA.FOBS(u, n) = gcal;
       st.EXCLUSION_FLAG = "     ";
     }
     group_calc += gcal;
-    if (RA.ICOD(u, n) != 0) members.push_back({u, Observation_Multiplier(n, f, code)});
+    if (RA.ICOD(u, n) != 0) members.push_back({u, multiplier(code)});
     const float stl = RA.REFS(u, 4, n);
     // the magnetic structure-factor and interaction vectors, for the list alone
     std::array<float, 6> msf{}, miv{};
@@ -377,34 +564,10 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       }
       continue;
     }
-    float delta = gobs - group_calc, q = 1.0f, var = Unused_Variance;
     const bool nuclear = separated && is_nuclear, magnetic = separated && is_magnetic;
-    if (nuclear) sum.g_n += gobs, sum.sg_n += std::sqrt(std::max(gobs, 0.0f));
-    if (magnetic) sum.g_m += gobs, sum.sg_m += std::sqrt(std::max(gobs, 0.0f));
-    if (use == Observation_Use::Used) {
-      switch (s.Iwg(n)) {
-        case 1: var = PS.MeanVariance(f, n); break;
-        case 2: {
-          const float gg = (gobs + 2.0f * group_calc) / 3.0f;
-          var = sigma * sigma + 0.04f * gg * gg;
-          break;
-        }
-        case 3: {
-          double qd = 1.0;
-          var = static_cast<float>(Weighting_Formula_Variance(w, gobs, group_calc, sigma * sigma, stl, qd));
-          q = static_cast<float>(qd);
-          break;
-        }
-        default: var = sigma * sigma;
-      }
-      if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
-    }
-    // An observation whose variance is not positive has no weight: the
-    // normal equations leave it out, and so do the statistics (counted).
-    const bool weightless = use == Observation_Use::Used && !(var > 0.0f);
-    if (weightless) ++sum.weightless;
-    const bool effective = use == Observation_Use::Used && !weightless;
-    if (!effective && !weightless && gobs < 0.0f) ++sum.negative_unused;
+    const Closing o = Close_Group(weighting, use, gobs, sigma, group_calc, stl);
+    Add_Closing(sum, o, gobs, satellite, nuclear, magnetic);
+    const bool effective = o.effective;
     st.EXCLUSION_FLAG = effective ? "     " : " Excl";
     if (mode == 1 && s.Fou(n) != 0) Write_Fourier_Group(n, f, members, u, gobs, group_calc, st.EXCLUSION_FLAG);
     if (mode == 1 && extracted) {
@@ -413,31 +576,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       mag_dif_sum += std::fabs(alfi - std::fabs(Value_Or_Zero(RA.ASFA, u, n)));
     }
     members.clear();
-    st.EXCLUSION_FLAG = " Excl";
-    if (effective) {
-      ++sum.n_eff;
-      if (plot && np < pts.Y.size(1) && n <= pts.Y.size(2)) {
-        ++np;
-        pts.Y(np, n) = gobs, pts.YC(np, n) = group_calc, pts.TXV(np, n) = stl;
-      }
-      const float d1 = std::fabs(std::sqrt(std::max(gobs, 0.0f)) - std::sqrt(std::fabs(group_calc)));
-      const float d2 = std::fabs(delta);
-      sum.rf += d1, sum.rf2 += d2;
-      if (satellite) sum.rf_s += d1, sum.rf2_s += d2;
-      else sum.rf_f += d1, sum.rf2_f += d2;
-      if (nuclear) sum.rf_n += d1, sum.rf2_n += d2;
-      if (magnetic) sum.rf_m += d1, sum.rf2_m += d2;
-      const float g2 = flipping ? (gobs - 1.0f) * (gobs - 1.0f) : gobs * gobs;
-      const float wd2 = q * delta * delta / var;
-      const float wg2 = q * g2 / var;
-      sum.wd2 += wd2, sum.wg2 += wg2;
-      if (satellite) sum.wd2_s += wd2, sum.wg2_s += wg2;
-      else sum.wd2_f += wd2, sum.wg2_f += wg2;
-      st.EXCLUSION_FLAG = "     ";
-    } else {
-      delta = 0.0f, q = 1.0f, var = Unused_Variance;
-    }
-    const float r = var > 0.0f ? delta * std::sqrt(q / var) : 0.0f;
+    if (effective) plot_point(gobs, group_calc, stl);
+    const float r = o.r;
     if (mode == 0) st.Max_Dif_Sigma = std::max(st.Max_Dif_Sigma, std::fabs(r));
     if (plot_file.is_open() && effective)
       plot_file.Add(index, RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string(), stl, gobs,

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include <omp.h>
 #include <unistd.h>
 
 #include "crystlib/formats/tests/formats_test_support.h"
@@ -159,6 +162,94 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
     const float dof = 5.0f - static_cast<float>(c.weightless);
     EXPECT_NEAR(P.Chi2_Intens(1, 1), c.wd2 / dof, 1.0e-4f * c.wd2);
   }
+}
+
+// Without a list to write, the statistics are worked out on a team of
+// threads (as tasks when called on one thread of a region, as the cycle's
+// chi-square does); the final list (mode 1) walks the reflections on one.
+// On teams of 1, 2, 5 and 8 threads, in modes 0 and 2, every result and the
+// plotted pattern are the walk's, bit for bit: overlap groups of negative
+// observations, code 0, a second domain code, satellites and magnetic
+// reflections of a separated phase, each weighting scheme, the chi-square
+// rescaling, twin fractions, flipping ratios. The largest weighted
+// difference (mode 0 alone) is the same on every team.
+TEST_F(Statistics, TheTeamGivesTheWalksResults) {
+  struct Case {
+    const char* what;
+    int32_t ipow, iwg, domains, itypd;
+    float rmuc;
+  };
+  const Case cases[] = {{"single crystal, sigma^2", 0, 0, 0, 0, 0.0f},
+                        {"overlap groups, Iwg 2", 1, 2, 0, 0, 0.0f},
+                        {"overlap groups, Iwg 3, variances rescaled", 2, 3, 0, 0, 1.0f},
+                        {"Iwg 1, twin fractions", 0, 1, 2, 0, 0.0f},
+                        {"flipping ratios in groups", 1, 0, 0, 2, 0.0f}};
+  std::vector<Refl> list;
+  for (int i = 0; i < MaxR; ++i) {
+    const float x = static_cast<float>(i);
+    // every fifth observation negative, every seventh of code 0
+    list.push_back({1 + i % 4, i % 3, i % 5, i % 7 == 4 ? 0 : 1 + i % 2, i % 5 == 3 ? -2.0f - 0.3f * x : 10.0f + 3.7f * x,
+                    1.0f + 0.13f * x, 5.0f + 2.9f * static_cast<float>(i % 11), 0.9f + 0.01f * x, 0.05f + 0.017f * x});
+  }
+  const auto run = [&](const Case& c, int32_t mode, int32_t threads, bool in_region) {
+    rt::close_all_units();
+    SetUp();
+    JOB_NAMES.CODFIL = rt::fit("teamjob", Name_Length);
+    rt::open(Listing_Unit, rt::Open{.file = "teamjob.out", .status = rt::Status::Replace});
+    rt::open(Summary_Unit, rt::Open{.file = "teamjob.sum", .status = rt::Status::Replace});
+    auto& P = PHASE_SETTINGS;
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    P.ipow(1, 1) = c.ipow, P.itypd(1, 1) = c.itypd, P.N_Domains(1) = c.domains;
+    P.Jbt(1) = 10, P.Nvk(1) = 1;
+    if (c.domains != 0) pp.PHASE_PAR(1, 2, 1) = 0.3f;
+    PATTERN_SETTINGS.Iwg(1) = c.iwg;
+    RUN_ARRAYS.WGHT(1).a = 0.1f, RUN_ARRAYS.WGHT(1).b = 0.5f, RUN_ARRAYS.WGHT(1).c = -0.5f, RUN_ARRAYS.WGHT(1).f = 0.3f;
+    pp.RMub(1, 1) = -1.0f, pp.RMuc(1, 1) = c.rmuc;
+    P.Chi2_Intens(1, 1) = 1.7f;
+    Reflections(list);
+    P.MeanVariance(1, 1) = 2.3f;
+    int32_t r = Integrated_Block_Of(1, 1).last;
+    for (int i = 0; i < MaxR; ++i) REFLECTION_ARRAYS.IHKL(r--, 1) = i % 3;
+    PATTERN_SETTINGS.Ls2(1) = 4, PATTERN_SETTINGS.Ipr(1) = 0, PATTERN_SETTINGS.Pattern_To_Plot = 1;
+    auto& pts = POINT_ARRAYS;
+    pts.Y.allocate(MaxR, 1), pts.YC.allocate(MaxR, 1), pts.TXV.allocate(MaxR, 1);
+    omp_set_num_threads(threads);
+    if (in_region) {
+#pragma omp parallel
+      if (omp_get_thread_num() == 0) WRITE_REFLECTIONS(1, 1, mode, 1);
+    } else {
+      WRITE_REFLECTIONS(1, 1, mode, 1);
+    }
+    const auto& st = INTEGRATED_STATISTICS;
+    std::vector<uint32_t> bits;
+    for (const float v : {P.Chi2_Intens(1, 1), P.RF2_Intens(1, 1), P.SumF2w(1, 1), P.SumF2w_Fund(1, 1), P.SumF2w_Sat(1, 1),
+                          st.RF, st.RF2w, pp.R_NUCLEAR(1, 1), pp.R_MAGNETIC(1, 1)})
+      bits.push_back(std::bit_cast<uint32_t>(v));
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(1); ++i)
+      for (const float v : {pts.Y(i, 1), pts.YC(i, 1), pts.TXV(i, 1)}) bits.push_back(std::bit_cast<uint32_t>(v));
+    bits.push_back(static_cast<uint32_t>(st.N_eff));
+    return std::make_tuple(bits, st.EXCLUSION_FLAG, std::bit_cast<uint32_t>(st.Max_Dif_Sigma));
+  };
+  const int32_t threads = omp_get_max_threads();
+  for (const Case& c : cases)
+    for (const int32_t mode : {0, 2}) {
+      SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+      const auto walk = run(c, 1, 1, false);
+      EXPECT_GT(std::get<0>(walk).back(), 5u);  // effective reflections
+      const uint32_t max_dif = std::get<2>(run(c, mode, 1, false));
+      if (mode == 0) {
+        EXPECT_GT(std::bit_cast<float>(max_dif), 0.0f);
+      }
+      for (const int32_t t : {1, 2, 5, 8})
+        for (const bool in_region : {false, true}) {
+          SCOPED_TRACE(std::to_string(t) + (in_region ? " threads, in a region" : " threads"));
+          const auto team = run(c, mode, t, in_region);
+          EXPECT_EQ(std::get<0>(team), std::get<0>(walk));
+          EXPECT_EQ(std::get<1>(team), std::get<1>(walk));
+          EXPECT_EQ(std::get<2>(team), max_dif);
+        }
+    }
+  omp_set_num_threads(threads);
 }
 
 // R-factors of one observed reflection and a second whose group sum matches,
