@@ -2,13 +2,19 @@
 #include "runtime/list_values.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "runtime/units.h"
 
 namespace rt {
+
+namespace detail {
+int set_iomsg(int ios, std::string msg);
+}
 
 bool list_has_more_values(std::string_view text, size_t n) {
   // Read one value more than the layout as texts, which take any value; the
@@ -59,6 +65,7 @@ Token null_token() {
 
 std::vector<Token> tokens_of(const std::string& s) {
   std::vector<Token> out;
+  out.reserve(16);  // a line of a data file holds a few numbers: one allocation, no regrowth
   size_t p = 0;
   bool comma_pending = true;  // a comma at the start of the line opens an empty value
   while (p < s.size()) {
@@ -121,9 +128,80 @@ bool item_finite(const InItem& it) {
   return true;
 }
 
+// A plain number read as the list-directed read takes it, without building
+// a list and a reader for it: an integer of at most 18 digits into an
+// integer item ([sign] digits), a decimal into a real one ([sign] digits
+// [. digits] [E [sign] digits], a digit in the mantissa). The list-directed
+// read gives such a real the correctly rounded value of the same decimal
+// number, which from_chars of the text itself gives (in any locale). False
+// for every other text (hexadecimal digits, a D exponent, an exponent
+// without its letter, Inf, NaN, r*, a value beyond the reals of its kind),
+// which takes the general read.
+bool convert_plain(const std::string& text, const InItem& it, Line_Fault& fault) {
+  const size_t n = text.size();
+  size_t p = n > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const size_t first = p;
+  while (p < n && is_digit(text[p])) ++p;
+  const size_t integer_digits = p - first;
+  if (is_integer_item(it)) {
+    if (p != n || integer_digits == 0 || integer_digits > 18) return false;
+    uint64_t mag = 0;
+    for (size_t k = first; k < n; ++k) mag = mag * 10 + static_cast<uint64_t>(text[k] - '0');
+    const bool negative = text[0] == '-';
+    if (it.kind == InItem::Kind::Int32) {
+      if (mag > (negative ? 2147483648ULL : 2147483647ULL)) {
+        fault = Line_Fault::Beyond_Integers;
+        return true;
+      }
+      *static_cast<int32_t*>(it.p) = static_cast<int32_t>(negative ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag));
+    } else {
+      *static_cast<int64_t*>(it.p) = negative ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag);
+    }
+    fault = Line_Fault::None;
+    return true;
+  }
+  if (!is_real_item(it)) return false;
+  size_t digits = integer_digits;
+  if (p < n && text[p] == '.') {
+    const size_t after = ++p;
+    while (p < n && is_digit(text[p])) ++p;
+    digits += p - after;
+  }
+  if (digits == 0) return false;
+  if (p < n && (text[p] == 'e' || text[p] == 'E')) {
+    ++p;
+    if (p < n && (text[p] == '+' || text[p] == '-')) ++p;
+    const size_t exponent = p;
+    while (p < n && is_digit(text[p])) ++p;
+    if (p == exponent) return false;
+  }
+  if (p != n) return false;
+  // from_chars takes no plus sign, and refuses what is beyond its type
+  // (the general read gives that its infinity or its zero)
+  const char* const begin = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* const end = text.data() + n;
+  if (it.kind == InItem::Kind::Real32) {
+    float f = 0;
+    const auto r = std::from_chars(begin, end, f);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    *static_cast<float*>(it.p) = f;
+  } else {
+    double d = 0;
+    const auto r = std::from_chars(begin, end, d);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    *static_cast<double*>(it.p) = d;
+  }
+  fault = Line_Fault::None;
+  return true;
+}
+
 // The value read into the item; the fault when it is none of its kind (the
 // item then keeps its value).
 Line_Fault convert(const std::string& text, const InItem& it) {
+  if (Line_Fault fault{}; convert_plain(text, it, fault)) {
+    detail::set_iomsg(0, {});  // as a list-directed read leaves it
+    return fault;
+  }
   InList one;
   one.push(it);
   if (detail::read_text(text, {}, one, true) != 0)

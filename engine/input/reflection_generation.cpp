@@ -1070,9 +1070,13 @@ namespace {
 // count as blanks); false at the end.
 bool Next_Data_Line(std::string& line) {
   while (Read_File_Line(line)) {
-    if (rt::blank_line(line)) continue;
-    const std::string t = rt::adjustl(rt::clean_line(line));
-    if (t[0] != '!' && t[0] != '#') return true;
+    // the first character that is neither a blank nor a control character
+    const auto first = std::find_if(line.begin(), line.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return c != ' ' && u >= 0x20 && u != 0x7f;
+    });
+    if (first == line.end()) continue;
+    if (*first != '!' && *first != '#') return true;
   }
   return false;
 }
@@ -1104,10 +1108,11 @@ rt::Line_Read Read_Observation(const std::string& line, const std::string& forma
   // Fields joined by the file's format show as a sign right after a digit
   // ("-100-100-100", "1.0000-24" for sigma 1.0 and code -24); only such a
   // line is read by the format, whose blank fields would read as zeros.
-  const std::string t = rt::clean_line(line);
+  // (a control character, a blank to the read, is neither a sign nor a digit)
+  const std::string& t = line;
   bool joined = false;
-  for (size_t i = 1; i < t.size(); ++i)
-    joined = joined || ((t[i] == '+' || t[i] == '-') && (std::isdigit(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '.'));
+  for (size_t i = 1; i < t.size() && !joined; ++i)
+    joined = (t[i] == '+' || t[i] == '-') && (std::isdigit(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '.');
   if (read.ok() || !joined || (read.fault != rt::Line_Fault::Not_A_Number && read.fault != rt::Line_Fault::Too_Few) ||
       format.empty() || format.front() != '(') {
     take(o, idx);

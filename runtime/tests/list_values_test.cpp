@@ -3,6 +3,9 @@
 // finite values checked, lists over lines named by their damaged line.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include "runtime/list_values.h"
@@ -96,6 +99,51 @@ TEST(Line_Values, EachLineIsReadWholeAndEveryDamageIsNamed) {
     EXPECT_EQ(n, c.n) << shown;
     EXPECT_EQ(x, c.x) << shown;
     EXPECT_EQ(y, c.y) << shown;
+  }
+}
+
+// Plain numbers are read by a shortcut: each value, of every kind, must be
+// the bits that the general list-directed read gives the same text, and a
+// text it cannot take must still be read (or refused) as before.
+TEST(Line_Values, EveryNumberReadsAsTheListDirectedReadReadsIt) {
+  const char* const texts[] = {
+      "0", "-0", "+7", "-2147483648", "2147483647", "2147483648", "-2147483649", "999999999999999999",
+      "-999999999999999999", "9223372036854775807", "9223372036854775808", "0012", "1.5", "-1.5", "+.5", "5.",
+      "-0.0", "0.1", "3.4028235e38", "3.4028236e38", "1e39", "1.0e-38", "1.4e-45", "7e-46", "1e-50",
+      "1.7976931348623157e308", "1e309", "4.9e-324", "2e-400", "123456789.123456789", "0.30000000000000004",
+      "1.00000005960464477539062500000001", "16777217", "1E+05", "1e-5", "1.5D3", "1.5d-3", "1.5+3", "1.5-3",
+      "1.0q2", ".", "-", "+", "e5", "1e", "1e+", "Inf", "-Infinity", "NaN", "0x1p3", "1.5.2", "12a", "--1",
+      "1.5e3.0"};
+  for (const char* t : texts) {
+    int32_t i = -7, iw = -7;
+    int64_t l = -7, lw = -7;
+    float f = -7, fw = -7;
+    double d = -7, dw = -7;
+    const bool ok_i = rt::read_line_values(t, i).ok(), ok_l = rt::read_line_values(t, l).ok();
+    const bool ok_f = rt::read_line_values(t, f).ok(), ok_d = rt::read_line_values(t, d).ok();
+    // the general read, each value checked as a line read checks it
+    const bool gi = rt::read_list_ios(t, iw) == 0, gl = rt::read_list_ios(t, lw) == 0;
+    const bool gf = rt::read_list_ios(t, fw) == 0 && std::isfinite(fw), gd = rt::read_list_ios(t, dw) == 0 && std::isfinite(dw);
+    EXPECT_EQ(ok_i, gi) << t;
+    EXPECT_EQ(ok_l, gl) << t;
+    EXPECT_EQ(ok_f, gf) << t;
+    EXPECT_EQ(ok_d, gd) << t;
+    if (gi) {
+      EXPECT_EQ(i, iw) << t;
+    }
+    if (gl) {
+      EXPECT_EQ(l, lw) << t;
+    }
+    if (gf) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(f), std::bit_cast<uint32_t>(fw)) << t;
+    }
+    if (gd) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(d), std::bit_cast<uint64_t>(dw)) << t;
+    }
+    // a refused real is left as it was
+    if (!ok_f) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(f), std::bit_cast<uint32_t>(-7.0f)) << t;
+    }
   }
 }
 
