@@ -299,39 +299,62 @@ bool keeps_leading_zero(size_t sign, int d, int w, int keep_zero_within) {
   return sign + static_cast<size_t>(d) + 2 <= static_cast<size_t>(w == 0 ? keep_zero_within : w);
 }
 
+// The body of Fw.d of most fields (no scale factor, a finite value whose
+// digits fit a small buffer): its sign, and the digits with the point into
+// body (84 characters); false for any other field.
+bool fixed_body(double x, int w, int d, int k, bool plus, int keep_zero_within, std::string_view& sign, char* body,
+                size_t& len) {
+  if (!(k == 0 && d >= 0 && d <= 40 && std::fabs(x) < 1.0e20)) return false;  // NaN fails too
+  char text[80];
+  const int n = print_fixed_form(text, sizeof text, d, std::fabs(x));
+  if (n <= 0) return false;
+  const char* end = text + n;
+  const char* point = d > 0 ? end - d - 1 : end;  // "i.f" with d digits after the point, or "i"
+  const char* first = text;
+  while (first < point && *first == '0') ++first;  // the integer part without leading zeros
+  len = 0;
+  sign = sign_of(std::signbit(x), plus);
+  if (first == point) {
+    if (keeps_leading_zero(sign.size(), d, w, keep_zero_within)) body[len++] = '0';
+  } else {
+    std::memcpy(body + len, first, static_cast<size_t>(point - first));
+    len += static_cast<size_t>(point - first);
+  }
+  body[len++] = '.';
+  if (d > 0) {
+    std::memcpy(body + len, point + 1, static_cast<size_t>(d));
+    len += static_cast<size_t>(d);
+  }
+  return true;
+}
+
+// justify's field appended to text.
+void append_justified(std::string& text, std::string_view sign, std::string_view body, int w) {
+  const size_t len = sign.size() + body.size();
+  if (w == 0) {
+    text.append(sign);
+    text.append(body);
+  } else if (len > static_cast<size_t>(w)) {
+    text.append(static_cast<size_t>(w), '*');
+  } else {
+    text.append(static_cast<size_t>(w) - len, ' ');
+    text.append(sign);
+    text.append(body);
+  }
+}
+
 // Fw.d with scale factor k. With w = 0 and keep_zero_within > 0 (G0) the
 // zero before the point is written while the field stays within that many
 // characters.
 void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, int keep_zero_within = 0) {
   if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
-  // Most fields: no scale factor and a value whose digits fit a small
-  // buffer. The same digits and layout as below, without its strings.
-  if (k == 0 && d >= 0 && d <= 40 && std::fabs(x) < 1.0e20) {
-    char text[80];
-    const int n = print_fixed_form(text, sizeof text, d, std::fabs(x));
-    if (n > 0) {
-      const char* end = text + n;
-      const char* point = d > 0 ? end - d - 1 : end;  // "i.f" with d digits after the point, or "i"
-      const char* first = text;
-      while (first < point && *first == '0') ++first;  // the integer part without leading zeros
-      char body[84];
-      size_t len = 0;
-      const bool no_integer = first == point;
-      const std::string_view sign = sign_of(std::signbit(x), plus);
-      if (no_integer) {
-        if (keeps_leading_zero(sign.size(), d, w, keep_zero_within)) body[len++] = '0';
-      } else {
-        std::memcpy(body + len, first, static_cast<size_t>(point - first));
-        len += static_cast<size_t>(point - first);
-      }
-      body[len++] = '.';
-      if (d > 0) {
-        std::memcpy(body + len, point + 1, static_cast<size_t>(d));
-        len += static_cast<size_t>(d);
-      }
-      justify(out, sign, std::string_view(body, len), w);
-      return;
-    }
+  // Most fields: the same digits and layout as below, without its strings.
+  {
+    std::string_view sign;
+    char body[84];
+    size_t len = 0;
+    if (fixed_body(x, w, d, k, plus, keep_zero_within, sign, body, len))
+      return justify(out, sign, std::string_view(body, len), w);
   }
   std::string ip, fp;
   fixed_digits(std::fabs(x), d, k, ip, fp);
@@ -640,10 +663,22 @@ class Writer {
         fmt_int(field_, it, base, n.w, n.d, st_.plus);
         break;
       }
-      case FNode::kF:
+      case FNode::kF: {
         if (!is_real(it)) type_fail("REAL", it, index);
+        // At the record's end (no T edit before it) the field of most values
+        // goes straight into the record.
+        std::string_view sign;
+        char body[84];
+        size_t len = 0;
+        if (st_.pos == text_.size() - start_ && fixed_body(it.r, n.w, n.d, st_.scale, st_.plus, 0, sign, body, len)) {
+          const size_t before = text_.size();
+          append_justified(text_, sign, std::string_view(body, len), n.w);
+          st_.pos += text_.size() - before;
+          return;
+        }
         fmt_f(field_, it.r, n.w, n.d, st_.scale, st_.plus);
         break;
+      }
       case FNode::kE:
       case FNode::kD:
       case FNode::kES:

@@ -98,6 +98,12 @@ std::vector<Case> cases() {
       {"(A,TL2,A)", {C("abcdef"), C("Z")}}, {"(A,TR3,A)", {C("a"), C("b")}}, {"(TL5,A)", {C("x")}},
       {"(T10,A,T1,A)", {C("end"), C("start")}}, {"(1X,2I6,3X,3I4,I6,6F12.3)",
        {I4(1), I4(2), I4(3), I4(4), I4(5), I4(6), R8(1), R8(2), R8(3), R8(4), R8(5), R8(6)}},
+      // F fields over a record's characters, after blanks and at its end, as fields of a listing line.
+      {"(A,TL4,F6.2,T2,F3.1,F8.3)", {C("abcdefgh"), R4(-1.5f), R8(0.25), R4(123.4567f)}},
+      {"(F6.2,TL6,F4.1,TR2,F5.1,T20,SP,F7.2,SS,F0.2,F2.1,F4.1)",
+       {R8(9.995), R8(-0.04), R4(7.5f), R8(0.5), R8(-0.0), R8(12.5), R8(-0.05)}},
+      {"(3I4,6F10.4,A,2F14.5)", {I4(-1), I4(2), I4(13), R4(0.00005f), R4(-99999.99f), R4(1234.56789f), R4(-0.0f),
+                                   R4(3.0e9f), R4(0.1f), C(" *"), R4(-2.71828f), R4(1.0e-30f)}},
       // Records, colon, reversion, nested groups, repeat counts, literals.
       {"(3(I2,:,','))", {I4(1), I4(2)}}, {"(3(I2,','))", {I4(1), I4(2)}}, {"(A,I3/A,I3)", {C("a"), I4(1), C("b")}}, {"(2(I3,F6.2))", {I4(1), R8(1), I4(2), R8(2), I4(3), R8(3)}},
       {"(A,2(I3,F6.2))", {C("h"), I4(1), R8(1), I4(2), R8(2), I4(3), R8(3)}},
