@@ -3,6 +3,7 @@
 // whole new text before it replaces the old file.
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "crystlib/text/zorl_text_utilities.h"
@@ -257,6 +258,19 @@ std::string unfit_line(size_t line_number, const std::string& value, const std::
 std::vector<std::string> Read_Back_Control_Text(const std::vector<std::string>& text,
                                                 const std::vector<CONTROL_FILE_WRITER_Type::Written_Numbers>& kept) {
   std::vector<std::string> unfit;
+  // The reader's verdict depends on the word and its kind alone (its state is
+  // put back after each word), and a control file repeats most of its words
+  // (codes, zeros): each is read once.
+  std::unordered_map<std::string, bool> verdicts[2];  // F, I
+  const auto takes = [&](const std::string& word, char kind) {
+    if (kind == 'N') return false;
+    std::unordered_map<std::string, bool>& seen = verdicts[kind == 'I' ? 1 : 0];
+    const auto found = seen.find(word);
+    if (found != seen.end()) return found->second;
+    const bool ok = reader_takes(word, kind);
+    seen.emplace(word, ok);
+    return ok;
+  };
   size_t next = 0;
   for (size_t i = 0; i < text.size() && next < kept.size(); ++i) {
     const CONTROL_FILE_WRITER_Type::Written_Numbers& k = kept[next];
@@ -273,7 +287,7 @@ std::vector<std::string> Read_Back_Control_Text(const std::vector<std::string>& 
         continue;
       }
       w = at + 1;
-      if (!reader_takes(want, j < k.kinds.size() ? k.kinds[j] : 'F'))
+      if (!takes(want, j < k.kinds.size() ? k.kinds[j] : 'F'))
         unfit.push_back(unfit_line(i + 1, want, "is no number the reader takes back"));
     }
   }

@@ -1266,6 +1266,14 @@ TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
             (std::vector<std::string>{" => The value NaN in line 2 of the new control file is no number the reader takes back",
                                       " => The value 0.00000 in line 5 of the new control file runs into the field beside it",
                                       " => The value 12.00000 in line 5 of the new control file runs into the field beside it"}));
+  // A word repeated is judged again as the kind of each place, and named at each place it fails.
+  const std::vector<Kept> repeated = {{"   2.5   2.5   2.5 NaN", {"2.5", "2.5", "2.5", "NaN"}, "FIFF"},
+                                      {"  NaN   2.5", {"NaN", "2.5"}, "FI"}};
+  EXPECT_EQ(Read_Back_Control_Text({"   2.5   2.5   2.5 NaN", "  NaN   2.5"}, repeated),
+            (std::vector<std::string>{" => The value 2.5 in line 1 of the new control file is no number the reader takes back",
+                                      " => The value NaN in line 1 of the new control file is no number the reader takes back",
+                                      " => The value NaN in line 2 of the new control file is no number the reader takes back",
+                                      " => The value 2.5 in line 2 of the new control file is no number the reader takes back"}));
   EXPECT_EQ(Read_Back_Control_Text({"title", "   1   2"}, {kept[1]}), std::vector<std::string>{});
   EXPECT_EQ(Read_Back_Control_Text({"title"}, {kept[1]}),
             std::vector<std::string>{" => The new control file lost the line: 1   2"});
