@@ -12,6 +12,7 @@
 #include "bench/profiles/cw_bench_phase.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -131,14 +132,20 @@ void Cycle(benchmark::State& state) {
     int32_t stopped = 0;
     Solve_Cycle(1, Refined, 1.0f, 1.0f, remembered, stopped);
   };
-  auto end_of_cycle = [] { END_OF_CYCLE(1, 0); };
+  // The end of cycle is timed within whole cycles: called again and again
+  // on its own, its profile matching would scale the extracted intensities
+  // by the same unchanged calculated pattern every time, until the next
+  // profile overflows.
+  double end_seconds = 0.0;
   auto cycle = [&] {
     ORDER_POINT_CONTRIBUTIONS(N, Points);
     profile();
     const float chi2 = Global_Chi2(1, 0, Refined);
     int32_t stopped = 0;
     if (!Solve_Cycle(1, Refined, chi2, chi2, remembered, stopped)) throw rt::Stop{1, "the solution failed"};
-    end_of_cycle();
+    const auto start = std::chrono::steady_clock::now();
+    END_OF_CYCLE(1, 0);
+    end_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   try {
     cycle();
@@ -148,7 +155,6 @@ void Cycle(benchmark::State& state) {
     return;
   }
   const double t_profile = bench::seconds_per_call(profile);
-  const double t_end = bench::seconds_per_call(end_of_cycle);
   double t_solve = 0.0;
   {
     profile();  // a filled normal matrix for the solver alone
@@ -167,7 +173,13 @@ void Cycle(benchmark::State& state) {
     });
   }
   for (auto _ : state) cycle();
-  const double t_cycle = bench::seconds_per_call(cycle);
+  int cycles = 0;
+  end_seconds = 0.0;
+  const double t_cycle = bench::seconds_per_call([&] {
+    cycle();
+    ++cycles;
+  });
+  const double t_end = end_seconds / cycles;
   state.counters["vs_profile"] = t_cycle / t_profile;
   state.counters["solver_share"] = t_solve / t_cycle;
   state.counters["end_of_cycle_share"] = t_end / t_cycle;
