@@ -246,6 +246,8 @@ int read_unit(int unit, std::string_view fmt, const InList& items, bool list_dir
 int read_text(std::string_view text, std::string_view fmt, const InList& items, bool list_directed);
 [[noreturn]] void throw_unit_read_error(int ios, int unit);
 [[noreturn]] void throw_text_read_error(int ios, std::string_view text);
+// Sets the message iomsg() returns and gives back ios (format_input.cpp).
+int set_iomsg(int ios, std::string msg);
 
 }  // namespace detail
 

@@ -53,19 +53,26 @@ const char* kind_name(K k) {
 
 void stars(std::string& out, int w) { out.assign(static_cast<size_t>(w > 0 ? w : 1), '*'); }
 
-// Right-justifies body (with its sign) in w characters, or asterisks.
-void justify(std::string& out, std::string_view sign, std::string_view body, int w) {
-  size_t len = sign.size() + body.size();
+// Right-justifies body (with its sign) in w characters, or asterisks,
+// appended to text.
+void append_justified(std::string& text, std::string_view sign, std::string_view body, int w) {
+  const size_t len = sign.size() + body.size();
   if (w == 0) {
-    out.assign(sign);
-    out.append(body);
+    text.append(sign);
+    text.append(body);
   } else if (len > static_cast<size_t>(w)) {
-    stars(out, w);
+    text.append(static_cast<size_t>(w), '*');
   } else {
-    out.assign(static_cast<size_t>(w) - len, ' ');
-    out.append(sign);
-    out.append(body);
+    text.append(static_cast<size_t>(w) - len, ' ');
+    text.append(sign);
+    text.append(body);
   }
+}
+
+// The same field as the whole of out.
+void justify(std::string& out, std::string_view sign, std::string_view body, int w) {
+  out.clear();
+  append_justified(out, sign, body, w);
 }
 
 std::string_view sign_of(bool negative, bool plus) { return negative ? "-" : (plus ? "+" : ""); }
@@ -326,21 +333,6 @@ bool fixed_body(double x, int w, int d, int k, bool plus, int keep_zero_within, 
     len += static_cast<size_t>(d);
   }
   return true;
-}
-
-// justify's field appended to text.
-void append_justified(std::string& text, std::string_view sign, std::string_view body, int w) {
-  const size_t len = sign.size() + body.size();
-  if (w == 0) {
-    text.append(sign);
-    text.append(body);
-  } else if (len > static_cast<size_t>(w)) {
-    text.append(static_cast<size_t>(w), '*');
-  } else {
-    text.append(static_cast<size_t>(w) - len, ' ');
-    text.append(sign);
-    text.append(body);
-  }
 }
 
 // Fw.d with scale factor k. With w = 0 and keep_zero_within > 0 (G0) the

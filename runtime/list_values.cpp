@@ -12,10 +12,6 @@
 
 namespace rt {
 
-namespace detail {
-int set_iomsg(int ios, std::string msg);
-}
-
 bool list_has_more_values(std::string_view text, size_t n) {
   // Read one value more than the layout as texts, which take any value; the
   // last one changes only when the line holds it (a slash or a null leaves
