@@ -54,6 +54,19 @@ struct Atom_Sums {
 };
 constexpr size_t Atom_Sums_Low_Bytes = offsetof(Atom_Sums, d) + sizeof(std::array<float, 4>) * (Last_Atom_Slot + 1);
 
+// The sums of an atom's own slots set to zero by whole 16-byte stores, one
+// after another: a string store of this size, as the compiler makes a
+// memset of it, takes longer to start than these take to finish, once for
+// every atom of every reflection.
+inline void Clear_Low_Sums(Atom_Sums& sums) {
+  static_assert(Atom_Sums_Low_Bytes % 16 == 0);
+  typedef float Four __attribute__((vector_size(16)));
+  const Four zero{};
+  char* const p = reinterpret_cast<char*>(&sums);
+#pragma GCC unroll 32
+  for (size_t b = 0; b < Atom_Sums_Low_Bytes; b += 16) std::memcpy(p + b, &zero, 16);
+}
+
 }  // namespace
 
 namespace detail_sf {
@@ -149,10 +162,13 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   if (kept.size() < atoms) kept.resize(atoms), object_slots_used.resize(atoms, 0);
   static_assert(std::is_trivially_copyable_v<Atom_Sums>);
   Atom_Sums* const sums = kept.data();
+  // the atoms' species one after another (the first index runs fastest)
+  const int32_t* const species_of = atoms > 0 ? &at.ATOM_SPECIES(a0 + 1, 1, j) : nullptr;
+  const ptrdiff_t species_step = atoms > 1 ? &at.ATOM_SPECIES(a0 + 2, 1, j) - species_of : 0;
   for (size_t w = 0; w < atoms; ++w) {
-    const bool object = at.ATOM_SPECIES(a0 + static_cast<int32_t>(w) + 1, 1, j) < 0;
-    const bool whole = object || object_slots_used[w] != 0;
-    std::memset(static_cast<void*>(&sums[w]), 0, whole ? sizeof(Atom_Sums) : Atom_Sums_Low_Bytes);
+    const bool object = species_of[static_cast<ptrdiff_t>(w) * species_step] < 0;
+    if (object || object_slots_used[w] != 0) std::memset(static_cast<void*>(&sums[w]), 0, sizeof(Atom_Sums));
+    else Clear_Low_Sums(sums[w]);
     object_slots_used[w] = object ? 1 : 0;
   }
   // Each operator's rotated indices and the terms of its translation are
@@ -187,7 +203,10 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   constexpr int32_t Species_Kept = 16;
   Species_Value species_values[Species_Kept];
   int32_t species_known = 0;
-  Object_Derivs obj_re{}, obj_im{};  // the object form factor's derivatives of one operator
+  // the object form factor's derivatives of one operator, cleared when the
+  // first scattering object of the call needs them
+  Object_Derivs obj_re, obj_im;
+  bool obj_cleared = false;
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
@@ -235,6 +254,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
                                               2 * b23 * hp[1] * hp[2]));
       float re = 1.0f, im = 0.0f;
       if (object) {
+        if (!obj_cleared) obj_re.fill(0.0f), obj_im.fill(0.0f), obj_cleared = true;
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
         Object_Derivs* dim = derivs ? &obj_im : nullptr;
         const std::array<float, 3> hpa = {hp[0], hp[1], hp[2]};
