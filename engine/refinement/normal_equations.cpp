@@ -21,11 +21,12 @@ namespace brovenix {
 
 namespace {
 
-// The elimination, compiled into both clones of Invert_Normal_Matrix (for
-// processors with 256-bit vectors and for the baseline instruction set). The
-// row updates are element by element with no fused multiply-add either way,
-// so both give the same bits.
-[[gnu::always_inline]] inline bool Invert_Body(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n,
+// The elimination, compiled into every clone of Invert_Normal_Matrix (for
+// processors with 512- and 256-bit vectors and for the baseline instruction
+// set). The row updates are element by element with no fused multiply-add in
+// any of them (the 512-bit instruction set has one, which contraction would
+// use: it is off), so all give the same bits.
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline bool Invert_Body(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n,
                                                float& condition) {
   if (n == 1) {
     const float r = 1.0f / a(1, 1);
@@ -121,9 +122,9 @@ namespace {
 
 }  // namespace
 
-// The compiler's clones for both instruction sets, the processor's chosen
+// The compiler's clones for the instruction sets, the processor's chosen
 // once at load time.
-[[gnu::target_clones("avx2", "default")]] bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b,
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("fp-contract=off")]] bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b,
                                                                      int32_t n, float& condition) {
   return Invert_Body(a, b, n, condition);
 }
