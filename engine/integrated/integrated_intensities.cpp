@@ -718,11 +718,15 @@ class Team_Reflections {
     Final_Derivs(i, d.data());
     Accumulate_Row(a, d.data(), npar_, finishes_[static_cast<size_t>(i)].corr);
   }
-  // The row of an observation of reflection r alone: its terms added to zero.
+  // The row of an observation of reflection r alone: its terms added to
+  // zero, which Accumulate_Row makes in single precision (0 + d c, so a
+  // product of -0 is +0 as there).
   int32_t Tag(int32_t r) const { return hi_ - r; }
-  void Fill(int32_t i, double* a) const {
-    std::fill_n(a, npar_, 0.0);
-    Accumulate(i, a);
+  void Fill(int32_t i, float* a) const {
+    Final_Derivs(i, a);
+    const float c = finishes_[static_cast<size_t>(i)].corr;
+#pragma omp simd
+    for (int32_t q = 0; q < npar_; ++q) a[q] = 0.0f + a[q] * c;
   }
   // DERIV(1..npar) as the walk leaves it: the derivatives of the last
   // reflection taken.
@@ -890,7 +894,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
                                                 Integrated_Normal_Rows(npar, Normal_Term_Order::Rows_First, 1)};
   // a row's tag: four times its reflection's place in the stretch, plus the stretch's buffer
   for (Integrated_Normal_Rows& rows : normal)
-    rows.Fill_With([&computed](int32_t tag, double* a) { computed[static_cast<size_t>(tag & 3)].Fill(tag >> 2, a); });
+    rows.Fill_With([&computed](int32_t tag, float* a) { computed[static_cast<size_t>(tag & 3)].Fill(tag >> 2, a); });
   if (!trial) {
     // the team grows to this work in a first cycle, and the next cycle is sized to it
     PROFILE_LOOP_STATE.POINT_WORK += Reflection_Work(n, npar, setups);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <omp.h>
@@ -17,16 +18,16 @@ namespace {
 
 constexpr int32_t Tile = Integrated_Normal_Rows::Tile;
 
-// Column j (0-based) of the block's terms: its elements 0 .. j of the upper
-// triangle a register tile of Tile elements at a time over all the rows (a
-// tile's elements past j take the rows' zero padding or elements below the
-// diagonal, and are not stored), then element j of v. The terms of a tile
-// side by side in vectors of the compiler's own of W doubles (products) and
-// W floats (sums), compiled below for 512- and 256-bit vectors and for the
-// baseline instruction set; each term is two products in double precision
-// (in the order Weight_First names) rounded to single and one
-// single-precision sum, with nothing fused, so every version gives the same
-// bits.
+// Tile i0 .. i0 + Tile - 1 of column j (0-based, i0 <= j) of the upper
+// triangle: its elements up to j in registers over all the rows (a tile's
+// elements past j take the rows' zero padding or elements below the
+// diagonal, and are not stored), then element j of v when v is given. The
+// terms of a tile side by side in vectors of the compiler's own of W doubles
+// (products) and W floats (sums), compiled below for 512- and 256-bit
+// vectors and for the baseline instruction set; each term is two products in
+// double precision (in the order Weight_First names) rounded to single and
+// one single-precision sum, with nothing fused, so every version gives the
+// same bits.
 template <int W>
 struct Vectors;
 template <>
@@ -45,133 +46,183 @@ struct Vectors<2> {
   typedef float Floats __attribute__((vector_size(8)));
 };
 
-template <int W, bool Weight_First>
-[[gnu::always_inline]] inline void Column_Body(const double* a, const double* w, const double* d, int32_t rows,
-                                               int32_t stride, int32_t j, float* col, float* v) {
+// Rows of T (double, or float: each element widened to the double it
+// equals, so both give the same terms).
+template <int W, bool Weight_First, typename T>
+[[gnu::always_inline]] inline void Tile_Body(const T* a, const double* w, const double* d, int32_t rows,
+                                             int32_t stride, int32_t i0, int32_t j, float* col, float* v) {
   using Doubles = typename Vectors<W>::Doubles;
   using Floats = typename Vectors<W>::Floats;
   static_assert(Tile % W == 0);
   constexpr int32_t Lanes = Tile / W;
-  const int32_t count = j + 1;
-  for (int32_t i0 = 0; i0 < count; i0 += Tile) {
-    const int32_t m = std::min(Tile, count - i0);
-    float start[Tile] = {};
-    std::copy(col + i0, col + i0 + m, start);
-    Floats t[Lanes];
-    std::memcpy(t, start, sizeof t);
-    const double* row = a + i0;
-    const double* at_j = a + j;
-    for (int32_t k = 0; k < rows; ++k, row += stride, at_j += stride) {
-      Doubles aj, wk;
-      for (int e = 0; e < W; ++e) aj[e] = *at_j, wk[e] = w[k];
+  const int32_t m = std::min(Tile, j + 1 - i0);
+  float start[Tile] = {};
+  std::copy(col + i0, col + i0 + m, start);
+  Floats t[Lanes];
+  std::memcpy(t, start, sizeof t);
+  const T* row = a + i0;
+  const T* at_j = a + j;
+  for (int32_t k = 0; k < rows; ++k, row += stride, at_j += stride) {
+    Doubles aj, wk;
+    for (int e = 0; e < W; ++e) aj[e] = static_cast<double>(*at_j), wk[e] = w[k];
 #pragma GCC unroll 8
-      for (int32_t l = 0; l < Lanes; ++l) {
-        Doubles x;
+    for (int32_t l = 0; l < Lanes; ++l) {
+      Doubles x;
+      if constexpr (std::is_same_v<T, float>) {
+        Floats narrow;
+        std::memcpy(&narrow, row + W * l, sizeof narrow);
+        x = __builtin_convertvector(narrow, Doubles);
+      } else {
         std::memcpy(&x, row + W * l, sizeof x);
-        t[l] += __builtin_convertvector(Weight_First ? x * wk * aj : x * aj * wk, Floats);
       }
+      t[l] += __builtin_convertvector(Weight_First ? x * wk * aj : x * aj * wk, Floats);
     }
-    std::memcpy(start, t, sizeof t);
-    std::copy(start, start + m, col + i0);
   }
+  std::memcpy(start, t, sizeof t);
+  std::copy(start, start + m, col + i0);
+  if (!v) return;
   float vj = v[j];
-  const double* at_j = a + j;
-  for (int32_t k = 0; k < rows; ++k, at_j += stride)
-    vj += static_cast<float>(Weight_First ? d[k] * w[k] * *at_j : d[k] * *at_j * w[k]);
+  at_j = a + j;
+  for (int32_t k = 0; k < rows; ++k, at_j += stride) {
+    const double aj = static_cast<double>(*at_j);
+    vj += static_cast<float>(Weight_First ? d[k] * w[k] * aj : d[k] * aj * w[k]);
+  }
   v[j] = vj;
 }
 
-using Column_Routine = void (*)(const double*, const double*, const double*, int32_t, int32_t, int32_t, float*,
-                                float*);
-template <bool Weight_First>
-[[gnu::target("avx512f")]] void Add_Column_512(const double* a, const double* w, const double* d, int32_t rows,
-                                               int32_t stride, int32_t j, float* col, float* v) {
-  Column_Body<8, Weight_First>(a, w, d, rows, stride, j, col, v);
+// The tiles at rows i0 .. of columns j_first .. j_last (column j at
+// m + j * ld), each column's element of v with its diagonal tile: one call
+// for a run of tiles, so that the call and the choice of the routine are
+// paid once a run and not once a tile.
+template <int W, bool Weight_First, typename T>
+[[gnu::always_inline]] inline void Tile_Run(const T* a, const double* w, const double* d, int32_t rows,
+                                            int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
+                                            int64_t ld, float* v) {
+  for (int32_t j = j_first; j <= j_last; ++j)
+    Tile_Body<W, Weight_First>(a, w, d, rows, stride, i0, j, m + static_cast<int64_t>(j) * ld,
+                               j / Tile * Tile == i0 ? v : nullptr);
 }
-template <bool Weight_First>
-[[gnu::target("avx2")]] void Add_Column_256(const double* a, const double* w, const double* d, int32_t rows,
-                                            int32_t stride, int32_t j, float* col, float* v) {
-  Column_Body<4, Weight_First>(a, w, d, rows, stride, j, col, v);
+
+template <typename T>
+using Tile_Routine = void (*)(const T*, const double*, const double*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              float*, int64_t, float*);
+template <bool Weight_First, typename T>
+[[gnu::target("avx512f")]] void Add_Tile_512(const T* a, const double* w, const double* d, int32_t rows,
+                                             int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
+                                             int64_t ld, float* v) {
+  Tile_Run<8, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
-template <bool Weight_First>
-void Add_Column_128(const double* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t j,
-                    float* col, float* v) {
-  Column_Body<2, Weight_First>(a, w, d, rows, stride, j, col, v);
+template <bool Weight_First, typename T>
+[[gnu::target("avx2")]] void Add_Tile_256(const T* a, const double* w, const double* d, int32_t rows,
+                                          int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
+                                          int64_t ld, float* v) {
+  Tile_Run<4, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
+}
+template <bool Weight_First, typename T>
+void Add_Tile_128(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
+                  int32_t j_first, int32_t j_last, float* m, int64_t ld, float* v) {
+  Tile_Run<2, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
 // The processor's version of the order's routine, chosen once.
-template <bool Weight_First>
-Column_Routine Chosen_Column() {
-  static const Column_Routine chosen = __builtin_cpu_supports("avx512f") ? Add_Column_512<Weight_First>
-                                       : __builtin_cpu_supports("avx2")  ? Add_Column_256<Weight_First>
-                                                                         : Add_Column_128<Weight_First>;
+template <bool Weight_First, typename T>
+Tile_Routine<T> Chosen_Tile() {
+  static const Tile_Routine<T> chosen = __builtin_cpu_supports("avx512f") ? Add_Tile_512<Weight_First, T>
+                                          : __builtin_cpu_supports("avx2")  ? Add_Tile_256<Weight_First, T>
+                                                                            : Add_Tile_128<Weight_First, T>;
   return chosen;
 }
-Column_Routine Add_Column(Normal_Term_Order order) {
-  return order == Normal_Term_Order::Weight_First ? Chosen_Column<true>() : Chosen_Column<false>();
+template <typename T>
+Tile_Routine<T> Add_Tile(Normal_Term_Order order) {
+  return order == Normal_Term_Order::Weight_First ? Chosen_Tile<true, T>() : Chosen_Tile<false, T>();
 }
 
 }  // namespace
 
-// The columns of a block dealt into groups of about equal work, one a
-// thread (see Add_Normal_Rows); group g adds its columns' terms of the rows.
-struct Column_Groups {
-  Column_Groups(int32_t npar, int32_t threads);
+// The tiles of the upper triangle (Tile elements of a column, Tile_Body)
+// dealt into groups of equal work, one a thread. The tiles are taken tile
+// row after tile row, each row's columns in order, and cut into runs of
+// equal length: every tile costs the same (a whole vector of each row), and
+// a group reads of each row only its tile rows' elements and its columns',
+// where a group of whole columns reads each row up to its last column (with
+// 31 groups of thpp's 149 columns, the rows went through the caches some
+// four times over). Every element of the matrix and of v is one group's
+// whole (an element of v goes with its column's diagonal tile), so the
+// groups change nothing in the sums.
+struct Tile_Groups {
+  Tile_Groups(int32_t npar, int32_t threads);
   int32_t Groups() const { return static_cast<int32_t>(first_.size()) - 1; }
-  void Add(int32_t g, Normal_Term_Order order, const double* a, const double* w, const double* d, int32_t rows,
+  template <typename T>
+  void Add(int32_t g, Normal_Term_Order order, const T* a, const double* w, const double* d, int32_t rows,
            int32_t stride, float* m, int64_t ld, float* v) const;
-  std::vector<int32_t> first_, columns_;  // group g: columns_[first_[g] .. first_[g + 1] - 1]
+  struct Piece {
+    int32_t i0, j_first, j_last;  // the tiles at rows i0 .. of columns j_first .. j_last
+  };
+  std::vector<int32_t> first_;  // group g: pieces_[first_[g] .. first_[g + 1] - 1]
+  std::vector<Piece> pieces_;
 };
 
-Column_Groups::Column_Groups(int32_t npar, int32_t threads)
-    : first_(static_cast<size_t>(std::clamp(threads, 1, std::max(npar, 1))) + 1, 0),
-      columns_(static_cast<size_t>(std::max(npar, 0))) {
-  const int32_t groups = Groups();
-  std::vector<int64_t> load(static_cast<size_t>(groups), 0);
-  std::vector<int32_t> owner(static_cast<size_t>(std::max(npar, 0)));
-  for (int32_t j = npar - 1; j >= 0; --j) {
-    const auto g = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-    load[g] += (j / Tile + 1) * Tile + 1;  // the tiles of the column and its element of v
-    owner[static_cast<size_t>(j)] = static_cast<int32_t>(g);
-    ++first_[g + 1];
-  }
-  for (int32_t g = 0; g < groups; ++g) first_[static_cast<size_t>(g) + 1] += first_[static_cast<size_t>(g)];
-  std::vector<int32_t> next(first_.begin(), first_.end() - 1);
-  for (int32_t j = 0; j < npar; ++j)
-    columns_[static_cast<size_t>(next[static_cast<size_t>(owner[static_cast<size_t>(j)])]++)] = j;
+Tile_Groups::Tile_Groups(int32_t npar, int32_t threads) {
+  int64_t tiles = 0;
+  for (int32_t i0 = 0; i0 < npar; i0 += Tile) tiles += npar - i0;
+  const int64_t groups = std::clamp<int64_t>(threads, 1, std::max<int64_t>(tiles, 1));
+  first_.assign(static_cast<size_t>(groups) + 1, 0);
+  // group g takes tiles [g * tiles / groups, (g + 1) * tiles / groups) of the sequence
+  int64_t at = 0;
+  int32_t g = 0;
+  for (int32_t i0 = 0; i0 < npar; i0 += Tile)
+    for (int32_t j = i0; j < npar; ++j, ++at) {
+      while (g + 1 < groups && at >= (g + 1) * tiles / groups) first_[static_cast<size_t>(++g)] = static_cast<int32_t>(pieces_.size());
+      if (pieces_.size() > static_cast<size_t>(first_[static_cast<size_t>(g)]) && pieces_.back().i0 == i0 &&
+          pieces_.back().j_last == j - 1)
+        pieces_.back().j_last = j;
+      else
+        pieces_.push_back({i0, j, j});
+    }
+  while (g + 1 < groups) first_[static_cast<size_t>(++g)] = static_cast<int32_t>(pieces_.size());
+  first_.back() = static_cast<int32_t>(pieces_.size());
 }
 
-void Column_Groups::Add(int32_t g, Normal_Term_Order order, const double* a, const double* w, const double* d,
-                        int32_t rows, int32_t stride, float* m, int64_t ld, float* v) const {
-  const Column_Routine column = Add_Column(order);
+template <typename T>
+void Tile_Groups::Add(int32_t g, Normal_Term_Order order, const T* a, const double* w, const double* d,
+                      int32_t rows, int32_t stride, float* m, int64_t ld, float* v) const {
+  const Tile_Routine<T> tile = Add_Tile<T>(order);
   constexpr int32_t Sub_Rows = 128;
   for (int32_t k0 = 0; k0 < rows; k0 += Sub_Rows) {
     const int32_t count = std::min(Sub_Rows, rows - k0);
-    const double* const block = a + static_cast<size_t>(k0) * static_cast<size_t>(stride);
+    const T* const block = a + static_cast<size_t>(k0) * static_cast<size_t>(stride);
     for (int32_t c = first_[static_cast<size_t>(g)]; c < first_[static_cast<size_t>(g) + 1]; ++c) {
-      const int32_t j = columns_[static_cast<size_t>(c)];
-      column(block, w + k0, d + k0, count, stride, j, m + static_cast<int64_t>(j) * ld, v);
+      const Piece& p = pieces_[static_cast<size_t>(c)];
+      tile(block, w + k0, d + k0, count, stride, p.i0, p.j_first, p.j_last, m, ld, v);
     }
   }
 }
 
-void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
-                     float* m, int64_t ld, float* v, Normal_Term_Order order) {
+namespace {
+
+template <typename T>
+void Add_Rows(const T* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride, float* m,
+              int64_t ld, float* v, Normal_Term_Order order) {
   if (rows < 1 || npar < 1) return;
   // A team pays for itself from some hundred thousand terms on (a few tens
-  // of microseconds). The columns are dealt into one group per thread of
-  // about equal work (a column's grows with j): the largest first, each to
-  // the group with the least so far, so that no thread waits at the end for
-  // one that drew a group of long columns (dealt in turn into twice as many
-  // groups as threads, a group of 298 columns had up to half again the work
-  // of another). Every column is one thread's whole, so the team changes
-  // nothing in the sums. A group takes the rows Sub_Rows at a time, which
-  // stay in its processor's own cache while its columns take them: the fewer
-  // groups, the more columns share each load of them.
+  // of microseconds). A group takes the rows Sub_Rows at a time, which stay
+  // in its processor's own cache while its tiles take them.
   const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
   const bool team = terms > 2.0e5;
-  const Column_Groups plan(npar, team ? omp_get_max_threads() : 1);
+  const Tile_Groups plan(npar, team ? omp_get_max_threads() : 1);
 #pragma omp parallel for schedule(dynamic, 1) if (team)
   for (int32_t g = 0; g < plan.Groups(); ++g) plan.Add(g, order, a, w, d, rows, stride, m, ld, v);
+}
+
+}  // namespace
+
+void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
+                     float* m, int64_t ld, float* v, Normal_Term_Order order) {
+  Add_Rows(a, w, d, rows, npar, stride, m, ld, v, order);
+}
+
+void Add_Normal_Rows(const float* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
+                     float* m, int64_t ld, float* v, Normal_Term_Order order) {
+  Add_Rows(a, w, d, rows, npar, stride, m, ld, v, order);
 }
 
 namespace {
@@ -223,6 +274,7 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
 void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {
   if (npar_ < 1) return;
   double* const row = Next_Row(weight, difference, -1);
+  ++given_rows_;
   std::copy(a, a + npar_, row);
   std::fill(row + npar_, row + stride_, 0.0);
   if (rows_ == capacity_) Flush();
@@ -237,19 +289,44 @@ void Integrated_Normal_Rows::Add_Filled_Later(int32_t tag, double weight, double
 
 Integrated_Normal_Rows::~Integrated_Normal_Rows() { Flush(); }
 
+void Integrated_Normal_Rows::Choose_Layout(int32_t threads) {
+  single_ = threads > 1 && to_fill_ && given_rows_ == 0 && !INTEGRATED_ROW_WATCH;
+}
+
 void Integrated_Normal_Rows::Fill_Row(int32_t k) {
-  if (const int32_t tag = tags_[static_cast<size_t>(k)]; tag >= 0) {
-    double* const row = a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_);
+  const int32_t tag = tags_[static_cast<size_t>(k)];
+  if (tag < 0) return;
+  if (single_) {
+    float* const row = Single_Row(k);
     fill_(tag, row);
-    std::fill(row + npar_, row + stride_, 0.0);
+    std::fill(row + npar_, row + stride_, 0.0f);
+    return;
   }
+  // beside rows of double precision: widened into its own place
+  thread_local std::vector<float> values;
+  values.resize(static_cast<size_t>(npar_));
+  fill_(tag, values.data());
+  double* const row = a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_);
+  std::copy(values.begin(), values.end(), row);
+  std::fill(row + npar_, row + stride_, 0.0);
+}
+
+void Integrated_Normal_Rows::Add_Tiles(const Tile_Groups& plan, int32_t g) const {
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
+  if (single_)
+    plan.Add(g, order_, Single_Row(0), w_.data(), d_.data(), rows_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
+  else
+    plan.Add(g, order_, static_cast<const double*>(a_), w_.data(), d_.data(), rows_, stride_, &R.RJAC(1, 1), ld,
+             &R.VX(1));
 }
 
 bool Integrated_Normal_Rows::Begin_Shared(int32_t threads) {
   if (rows_ == 0 || INTEGRATED_ROW_WATCH) return false;
   const double terms = 0.5 * static_cast<double>(rows_) * static_cast<double>(npar_) * static_cast<double>(npar_ + 1);
-  shared_plan_ = std::make_unique<Column_Groups>(npar_, terms > 2.0e5 ? threads : 1);
+  shared_plan_ = std::make_unique<Tile_Groups>(npar_, terms > 2.0e5 ? threads : 1);
   fill_next_ = 0, fill_done_ = 0, group_next_ = 0;
+  Choose_Layout(threads);
   return true;
 }
 
@@ -263,24 +340,23 @@ void Integrated_Normal_Rows::Share() {
       for (int32_t k = k0; k < end; ++k) Fill_Row(k);
     fill_done_.fetch_add(end - k0, std::memory_order_acq_rel);
   }
-  // every row filled before any column takes them; the rows still to fill
+  // every row filled before any tile takes them; the rows still to fill
   // are in the hands of threads at work
   while (fill_done_.load(std::memory_order_acquire) < rows_) std::this_thread::yield();
-  auto& R = REFINED_PARAMETER_ARRAYS;
-  const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
   for (int32_t g = group_next_.fetch_add(1, std::memory_order_relaxed); g < shared_plan_->Groups();
        g = group_next_.fetch_add(1, std::memory_order_relaxed))
-    shared_plan_->Add(g, order_, a_, w_.data(), d_.data(), rows_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
+    Add_Tiles(*shared_plan_, g);
 }
 
 void Integrated_Normal_Rows::End_Shared() {
   if (!shared_plan_) return;
   shared_plan_.reset();
-  to_fill_ = false, rows_ = 0;
+  to_fill_ = false, single_ = false, rows_ = 0, given_rows_ = 0;
 }
 
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
+  Choose_Layout(rows_ > 128 ? omp_get_max_threads() : 1);
   if (to_fill_) {
     // a few microseconds a row: the team pays for itself from some hundred rows
 #pragma omp parallel for schedule(dynamic, 16) if (rows_ > 128)
@@ -292,8 +368,12 @@ void Integrated_Normal_Rows::Flush() {
       INTEGRATED_ROW_WATCH(a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_), w_[static_cast<size_t>(k)], npar_);
   auto& R = REFINED_PARAMETER_ARRAYS;
   const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
-  Add_Normal_Rows(a_, w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1), order_);
-  rows_ = 0;
+  if (single_)
+    Add_Normal_Rows(Single_Row(0), w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1), order_);
+  else
+    Add_Normal_Rows(static_cast<const double*>(a_), w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld,
+                    &R.VX(1), order_);
+  single_ = false, rows_ = 0, given_rows_ = 0;
 }
 
 }  // namespace brovenix

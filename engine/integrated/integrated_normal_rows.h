@@ -12,7 +12,7 @@
 
 namespace brovenix {
 
-struct Column_Groups;
+struct Tile_Groups;
 
 // The order of a term's two products, each pattern kind keeping its own:
 // Rows_First (a_i a_j) w and (d a_j) w, as the integrated intensities take
@@ -52,11 +52,14 @@ class Integrated_Normal_Rows {
   // kept for the next.
   void Add(const double* a, double weight, double difference);
   // One observation whose derivatives the filler set by Fill_With writes
-  // when the block is added (fill(tag, a) writes a(0 .. npar - 1)), on the
-  // team, each row by one thread: what the caller holds for the tag must
-  // stay as it is until the next Flush.
+  // when the block is added (fill(tag, a) writes a(0 .. npar - 1), values of
+  // single precision), on the team, each row by one thread: what the caller
+  // holds for the tag must stay as it is until the next Flush. A block of
+  // such rows alone, added by more than one thread, is kept in single
+  // precision: the same values in half the bytes, which the groups read from
+  // the caches of the threads that filled them.
   void Add_Filled_Later(int32_t tag, double weight, double difference);
-  using Row_Filler = std::function<void(int32_t tag, double* a)>;
+  using Row_Filler = std::function<void(int32_t tag, float* a)>;
   void Fill_With(Row_Filler fill) { fill_ = std::move(fill); }
   // Adds the rows held into REFINED_PARAMETER_ARRAYS.RJAC and VX.
   void Flush();
@@ -66,7 +69,7 @@ class Integrated_Normal_Rows {
   // before the region; false when there is nothing to add, or the row watch
   // must see the rows in order, and then Flush instead) deals the columns
   // into groups for `threads` threads; every thread that calls Share in
-  // the region fills rows until all are filled, then adds column groups
+  // the region fills rows until all are filled, then adds tile groups
   // until none is left (the sums as Flush makes them); End_Shared after
   // the region. Nothing may be added meanwhile.
   bool Begin_Shared(int32_t threads);
@@ -75,7 +78,15 @@ class Integrated_Normal_Rows {
 
  private:
   double* Next_Row(double weight, double difference, int32_t tag);
+  // Chooses the block's layout (single precision when every row is filled
+  // later, by more than one thread, and no watch looks at them) before its
+  // rows are filled. On one thread the widening costs more than the bytes.
+  void Choose_Layout(int32_t threads);
   void Fill_Row(int32_t k);
+  float* Single_Row(int32_t k) const {
+    return reinterpret_cast<float*>(a_) + static_cast<size_t>(k) * static_cast<size_t>(stride_);
+  }
+  void Add_Tiles(const Tile_Groups& plan, int32_t g) const;
 
   int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;
   Normal_Term_Order order_ = Normal_Term_Order::Rows_First;
@@ -83,9 +94,11 @@ class Integrated_Normal_Rows {
   std::vector<double> w_, d_;
   std::vector<int32_t> tags_;  // the filler's tag of a row still to fill, else -1
   bool to_fill_ = false;
+  int32_t given_rows_ = 0;  // rows of the block added by Add, in double precision
+  bool single_ = false;     // the block's rows are held in single precision
   Row_Filler fill_;
   int32_t store_ = 0;
-  std::unique_ptr<Column_Groups> shared_plan_;
+  std::unique_ptr<Tile_Groups> shared_plan_;
   std::atomic<int32_t> fill_next_{0}, fill_done_{0}, group_next_{0};
 };
 
@@ -102,6 +115,10 @@ inline Integrated_Row_Watch INTEGRATED_ROW_WATCH = nullptr;
 // elements from npar to stride zero) into the upper triangle of the
 // column-major matrix m (column j at m + j * ld) and into v.
 void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
+                     float* m, int64_t ld, float* v, Normal_Term_Order order = Normal_Term_Order::Rows_First);
+// The same of rows held in single precision: each element taken as the
+// double it equals, so the sums are those of the rows in double precision.
+void Add_Normal_Rows(const float* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
                      float* m, int64_t ld, float* v, Normal_Term_Order order = Normal_Term_Order::Rows_First);
 
 }  // namespace brovenix

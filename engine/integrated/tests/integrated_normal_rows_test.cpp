@@ -69,12 +69,24 @@ TEST(Integrated_Normal_Rows, BlockSumsAreThoseOfOneObservationAtATime) {
               m[static_cast<size_t>(i + j * ld)] += static_cast<float>(weight_first ? wk * r[i] * r[j] : r[i] * r[j] * wk);
           }
         }
-        for (const int32_t t : {1, 3, 8}) {
+        for (const int32_t t : {1, 3, 8, 31}) {
           omp_set_num_threads(t);
           std::vector<float> mb = m0, vb = v0;
           Add_Normal_Rows(a.data(), w.data(), d.data(), rows, npar, stride, mb.data(), ld, vb.data(), order);
           EXPECT_TRUE(Same_Bits(mb, m)) << "matrix on " << t << " threads, weight first " << weight_first;
           EXPECT_TRUE(Same_Bits(vb, v)) << "vector on " << t << " threads, weight first " << weight_first;
+        }
+        // rows held in single precision: the sums of the doubles they equal
+        const std::vector<float> narrow(a.begin(), a.end());
+        const std::vector<double> widened(narrow.begin(), narrow.end());
+        std::vector<float> mw = m0, vw = v0;
+        Add_Normal_Rows(widened.data(), w.data(), d.data(), rows, npar, stride, mw.data(), ld, vw.data(), order);
+        for (const int32_t t : {1, 3, 8, 31}) {
+          omp_set_num_threads(t);
+          std::vector<float> mb = m0, vb = v0;
+          Add_Normal_Rows(narrow.data(), w.data(), d.data(), rows, npar, stride, mb.data(), ld, vb.data(), order);
+          EXPECT_TRUE(Same_Bits(mb, mw) && Same_Bits(vb, vw))
+              << "single-precision rows on " << t << " threads, weight first " << weight_first;
         }
       }
       omp_set_num_threads(threads);
