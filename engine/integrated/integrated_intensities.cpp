@@ -757,14 +757,17 @@ class Team_Reflections {
 int32_t Team_Stretch(int32_t npar) { return std::clamp((1 << 22) / std::max(npar, 1), 256, 16384); }
 
 // Reflections of a stretch the walk takes while the team computes the next:
-// some sixteen stretches a phase, so that the first stretch's computation
-// and the last one's walk, which nothing overlaps, stay short (at least 64
-// reflections each, since every stretch costs a region), never more than a
-// block of rows holds, so that no block is added inside a walk.
+// up to sixteen stretches a phase, so that the first stretch's computation
+// and the last one's walk, which nothing overlaps, stay short, but of 512
+// reflections or more, since every stretch costs a region (its start and
+// end some 10 to 15 us on 32 threads: thpp's 3,089 reflections ran 54 ms in
+// sixteen stretches, 50-51 in four to eight, 52.5 in two); never more than
+// a block of rows holds, so that no block is added inside a walk.
 int32_t Pipeline_Stretch(int32_t npar, int32_t count, int32_t capacity) {
   const int32_t most = std::max(1, std::min(Team_Stretch(npar), capacity - 1));
   if (INTEGRATED_STRETCH > 0) return std::min(INTEGRATED_STRETCH, most);
-  return std::clamp((count + 15) / 16, std::min(64, most), most);
+  const int32_t stretches = std::clamp(count / 512, 1, 16);
+  return std::clamp((count + stretches - 1) / stretches, 1, most);
 }
 
 // The walk over the reflections of phase f's block b computed on the team, a
