@@ -1,6 +1,7 @@
 // Solution of the normal equations (see normal_equations.h).
 #include "engine/refinement/normal_equations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,10 +38,10 @@ namespace {
   }
   // Work storage in double precision, 0-based, row after row: the
   // elimination walks along rows, so each row update is one contiguous pass.
-  // Rows are padded with zero columns to whole vectors of four (they stay
-  // zero and are never read), so the passes have no scalar tails.
+  // Rows are padded with zero columns to whole groups of eight (never read),
+  // so that the blocks' groups of columns have no tails.
   const auto N = static_cast<size_t>(n);
-  const size_t R = (N + 3) / 4 * 4;  // the row length
+  const size_t R = (N + 7) / 8 * 8;  // the row length
   std::vector<double> w(N * R), v(N), s(N);
   std::vector<size_t> p(N);
   auto W = [&](size_t i, size_t j) -> double& { return w[i * R + j]; };
@@ -62,43 +63,98 @@ namespace {
     p[i] = i;
   }
 
-  for (size_t k = 0; k < N; ++k) {
-    if (k + 1 < N) {
-      size_t best = k;
-      double big = std::fabs(W(p[k], k));
-      for (size_t m = k + 1; m < N; ++m)
-        if (std::fabs(W(p[m], k)) > big) {  // strictly larger: the earliest wins a tie
-          big = std::fabs(W(p[m], k));
-          best = m;
-        }
-      std::swap(p[k], p[best]);
+  // The pivots a block of Block at a time. The block's own columns (its
+  // panel) take its pivots one after another as whole rows would: each pivot
+  // is chosen there, and each row's multiplier f at each pivot noted. The
+  // other columns then take the block's pivots Block columns at a time, held
+  // in registers: first the pivot rows in the block's order (each taking the
+  // pivots before its own, then its own scaling), then every row, each
+  // pivot's update in turn, so that a row is read and written once a block
+  // where whole rows passed through the caches once a pivot. Every element
+  // takes every pivot in the same order by the same product and difference
+  // (an element's update needs only its own column's pivot element and its
+  // row's f), so the inverse is the same bits as pivot after pivot over
+  // whole rows.
+  constexpr size_t Block = 8;
+  // a group of Block columns side by side: the compiler's vector of eight
+  // doubles, one register or a few
+  typedef double Eight __attribute__((vector_size(Block * sizeof(double))));
+  std::vector<double> f_of(N * Block);  // row q's f at the block's pivot i: f_of[q * Block + i]
+  std::vector<unsigned char> pivot_row(N, 0);
+  size_t block_row[Block];
+  double block_pivot[Block];
+  for (size_t k0 = 0; k0 < N; k0 += Block) {
+    const size_t k1 = std::min(N, k0 + Block), pivots = k1 - k0;
+    for (size_t k = k0; k < k1; ++k) {
+      if (k + 1 < N) {
+        size_t best = k;
+        double big = std::fabs(W(p[k], k));
+        for (size_t m = k + 1; m < N; ++m)
+          if (std::fabs(W(p[m], k)) > big) {  // strictly larger: the earliest wins a tie
+            big = std::fabs(W(p[m], k));
+            best = m;
+          }
+        std::swap(p[k], p[best]);
+      }
+      const size_t r = p[k];
+      const double x = W(r, k);
+      if (std::fabs(x) < 1.0e-40) return false;
+      W(r, k) = 1.0 / x;
+      v[r] *= W(r, k);
+      // the panel's Block columns side by side (its padding past n stays
+      // zero and is never read)
+      double* const row_r = &W(r, k0);
+      const double pivot = row_r[k - k0];
+      Eight from;
+      std::memcpy(&from, row_r, sizeof from);
+      from *= pivot;
+      std::memcpy(row_r, &from, sizeof from);
+      row_r[k - k0] = pivot;
+      from[k - k0] = pivot;
+      for (size_t q = 0; q < N; ++q) {
+        if (q == r) continue;
+        double* const row_q = &W(q, k0);
+        const double f = row_q[k - k0];
+        f_of[q * Block + (k - k0)] = f;
+        v[q] -= v[r] * f;
+        Eight x;
+        std::memcpy(&x, row_q, sizeof x);
+        x -= from * f;
+        std::memcpy(row_q, &x, sizeof x);
+        row_q[k - k0] = -(pivot * f);
+      }
+      block_row[k - k0] = r;
+      block_pivot[k - k0] = pivot;
+      pivot_row[r] = 1;
     }
-    const size_t r = p[k];
-    const double x = W(r, k);
-    if (std::fabs(x) < 1.0e-40) return false;
-    W(r, k) = 1.0 / x;
-    v[r] *= W(r, k);
-    double* const row_r = &W(r, 0);
-    const double pivot = row_r[k];
-    // Every element but column k's: one pass over the whole row, column k
-    // put back after it (the elements do not depend on one another).
-#pragma omp simd
-    for (size_t j = 0; j < R; ++j) row_r[j] *= pivot;
-    row_r[k] = pivot;
-    for (size_t m = 0; m < N; ++m) {
-      if (m == k) continue;
-      const size_t q = p[m];
-      // Rows q and r are different rows (m is not k): the pass is a vector
-      // loop, element by element as written; column k's element takes its
-      // own value after it.
-      double* __restrict const row_q = &W(q, 0);
-      const double* __restrict const from = row_r;
-      const double f = row_q[k];
-      v[q] -= v[r] * f;
-#pragma omp simd
-      for (size_t j = 0; j < R; ++j) row_q[j] -= from[j] * f;
-      row_q[k] = -(pivot * f);
+    // the other columns, Block at a time (the panel's own group of Block
+    // columns holds only the panel and zero padding)
+    for (size_t j0 = 0; j0 < R; j0 += Block) {
+      if (j0 == k0) continue;
+      Eight tile[Block];  // the pivot rows' elements as their pivots take them
+      for (size_t i = 0; i < pivots; ++i) {
+        const size_t r = block_row[i];
+        Eight x;
+        std::memcpy(&x, &W(r, j0), sizeof x);
+        for (size_t e = 0; e < i; ++e) x -= tile[e] * f_of[r * Block + e];
+        tile[i] = x * block_pivot[i];
+      }
+      for (size_t i = 0; i < pivots; ++i) {
+        const size_t r = block_row[i];
+        Eight x = tile[i];
+        for (size_t e = i + 1; e < pivots; ++e) x -= tile[e] * f_of[r * Block + e];
+        std::memcpy(&W(r, j0), &x, sizeof x);
+      }
+      for (size_t q = 0; q < N; ++q) {
+        if (pivot_row[q]) continue;
+        Eight x;
+        std::memcpy(&x, &W(q, j0), sizeof x);
+        const double* const f = &f_of[q * Block];
+        for (size_t e = 0; e < pivots; ++e) x -= tile[e] * f[e];
+        std::memcpy(&W(q, j0), &x, sizeof x);
+      }
     }
+    for (size_t i = 0; i < pivots; ++i) pivot_row[block_row[i]] = 0;
   }
 
   for (size_t i = 0; i < N; ++i) {

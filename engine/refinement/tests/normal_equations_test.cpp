@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/refinement/tests/refinement_test_support.h"
@@ -109,6 +112,91 @@ TEST_F(Solver_Test, InverseSolutionAndConditionAgreeWithLapack) {
       EXPECT_NEAR(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER / condition, 1.0, 1.0e-4);
     }
   }
+}
+
+// Gauss-Jordan elimination pivot after pivot over whole rows (rows scaled by
+// their largest element, partial pivoting, no fused multiply-add): the order
+// of operations the engine's blocked elimination keeps.
+bool Unblocked_Inverse(std::vector<double> w, std::vector<double> v, int n, std::vector<float>& a,
+                       std::vector<float>& b) {
+  const auto N = static_cast<size_t>(n);
+  auto W = [&](size_t i, size_t j) -> double& { return w[i * N + j]; };
+  std::vector<double> s(N);
+  std::vector<size_t> p(N);
+  for (size_t i = 0; i < N; ++i) {
+    double big = 0.0;
+    for (size_t j = 0; j < N; ++j) big = std::max(big, std::fabs(W(i, j)));
+    s[i] = big, v[i] /= big, p[i] = i;
+    for (size_t j = 0; j < N; ++j) W(i, j) /= big;
+  }
+  for (size_t k = 0; k < N; ++k) {
+    size_t best = k;
+    for (size_t m = k + 1; m < N; ++m)
+      if (std::fabs(W(p[m], k)) > std::fabs(W(p[best], k))) best = m;
+    std::swap(p[k], p[best]);
+    const size_t r = p[k];
+    if (std::fabs(W(r, k)) < 1.0e-40) return false;
+    const double pivot = 1.0 / W(r, k);
+    v[r] *= pivot;
+    for (size_t j = 0; j < N; ++j) W(r, j) = j == k ? pivot : W(r, j) * pivot;
+    for (size_t q = 0; q < N; ++q) {
+      if (q == r) continue;
+      const double f = W(q, k);
+      v[q] = v[q] - v[r] * f;
+      for (size_t j = 0; j < N; ++j) W(q, j) = j == k ? -(pivot * f) : W(q, j) - W(r, j) * f;
+    }
+  }
+  a.assign(N * N, 0.0f), b.assign(N, 0.0f);
+  for (size_t i = 0; i < N; ++i) {
+    b[i] = static_cast<float>(v[p[i]]);
+    for (size_t m = 0; m < N; ++m) a[i + p[m] * N] = static_cast<float>(W(p[i], m) / s[p[m]]);
+  }
+  return true;
+}
+
+// The elimination takes its pivots in blocks, the columns outside a block
+// a group at a time: every size around the blocks' edges, matrices whose
+// pivots change rows, give the bits of pivot after pivot over whole rows.
+TEST_F(Solver_Test, BlockedEliminationGivesTheBitsOfPivotAfterPivot) {
+  std::mt19937 gen(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), exponent(-4.0, 4.0);
+  for (const int n : {2, 7, 8, 9, 15, 16, 17, 64, 149})
+    for (const bool definite : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (definite ? " parameters, definite" : " parameters, indefinite"));
+      std::vector<double> scale(static_cast<size_t>(n));
+      for (auto& x : scale) x = std::pow(10.0, exponent(gen));
+      std::vector<double> m = Random_Spd(n, gen, scale);
+      // symmetric but indefinite: the largest element of a column is seldom
+      // on the diagonal, so the pivots change rows
+      if (!definite)
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j <= i; ++j)
+            m[static_cast<size_t>(i + j * n)] = m[static_cast<size_t>(j + i * n)] = u(gen) * scale[static_cast<size_t>(i)];
+      rt::Array<float, 2> a;
+      rt::Array<float> b;
+      a.allocate({1, n}, {1, n});
+      b.allocate({1, n});
+      std::vector<double> rows(static_cast<size_t>(n * n)), v(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        b(i + 1) = static_cast<float>(u(gen));
+        v[static_cast<size_t>(i)] = b(i + 1);
+        for (int j = 0; j < n; ++j) {
+          a(i + 1, j + 1) = static_cast<float>(m[static_cast<size_t>(i + j * n)]);
+          rows[static_cast<size_t>(i * n + j)] = a(i + 1, j + 1);
+        }
+      }
+      std::vector<float> want_a, want_b;
+      ASSERT_TRUE(Unblocked_Inverse(rows, v, n, want_a, want_b));
+      float condition = 0.0f;
+      ASSERT_TRUE(Invert_Normal_Matrix(a, b, n, condition));
+      bool same = true;
+      for (int i = 0; i < n; ++i) {
+        same = same && std::memcmp(&b(i + 1), &want_b[static_cast<size_t>(i)], sizeof(float)) == 0;
+        for (int j = 0; j < n; ++j)
+          same = same && std::memcmp(&a(i + 1, j + 1), &want_a[static_cast<size_t>(i + j * n)], sizeof(float)) == 0;
+      }
+      EXPECT_TRUE(same);
+    }
 }
 
 TEST_F(Solver_Test, OneParameterAndDiagonalMatrix) {
