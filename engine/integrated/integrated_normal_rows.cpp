@@ -171,7 +171,8 @@ Tile_Groups::Tile_Groups(int32_t npar, int32_t threads) {
   int32_t g = 0;
   for (int32_t i0 = 0; i0 < npar; i0 += Tile)
     for (int32_t j = i0; j < npar; ++j, ++at) {
-      while (g + 1 < groups && at >= (g + 1) * tiles / groups) first_[static_cast<size_t>(++g)] = static_cast<int32_t>(pieces_.size());
+      while (g + 1 < groups && at >= (g + 1) * tiles / groups)
+        first_[static_cast<size_t>(++g)] = static_cast<int32_t>(pieces_.size());
       if (pieces_.size() > static_cast<size_t>(first_[static_cast<size_t>(g)]) && pieces_.back().i0 == i0 &&
           pieces_.back().j_last == j - 1)
         pieces_.back().j_last = j;
@@ -199,15 +200,19 @@ void Tile_Groups::Add(int32_t g, Normal_Term_Order order, const T* a, const doub
 
 namespace {
 
+// A team pays for itself from some hundred thousand terms on (a few tens of
+// microseconds).
+bool Team_Pays(int32_t rows, int32_t npar) {
+  return 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1) > 2.0e5;
+}
+
 template <typename T>
 void Add_Rows(const T* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride, float* m,
               int64_t ld, float* v, Normal_Term_Order order) {
   if (rows < 1 || npar < 1) return;
-  // A team pays for itself from some hundred thousand terms on (a few tens
-  // of microseconds). A group takes the rows Sub_Rows at a time, which stay
-  // in its processor's own cache while its tiles take them.
-  const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
-  const bool team = terms > 2.0e5;
+  // A group takes the rows Sub_Rows at a time, which stay in its
+  // processor's own cache while its tiles take them.
+  const bool team = Team_Pays(rows, npar);
   const Tile_Groups plan(npar, team ? omp_get_max_threads() : 1);
 #pragma omp parallel for schedule(dynamic, 1) if (team)
   for (int32_t g = 0; g < plan.Groups(); ++g) plan.Add(g, order, a, w, d, rows, stride, m, ld, v);
@@ -311,20 +316,23 @@ void Integrated_Normal_Rows::Fill_Row(int32_t k) {
   std::fill(row + npar_, row + stride_, 0.0);
 }
 
-void Integrated_Normal_Rows::Add_Tiles(const Tile_Groups& plan, int32_t g) const {
+template <class Adder>
+void Integrated_Normal_Rows::Into_Matrix(Adder&& add) const {
   auto& R = REFINED_PARAMETER_ARRAYS;
   const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
-  if (single_)
-    plan.Add(g, order_, Single_Row(0), w_.data(), d_.data(), rows_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
-  else
-    plan.Add(g, order_, static_cast<const double*>(a_), w_.data(), d_.data(), rows_, stride_, &R.RJAC(1, 1), ld,
-             &R.VX(1));
+  if (single_) add(Single_Row(0), &R.RJAC(1, 1), ld, &R.VX(1));
+  else add(static_cast<const double*>(a_), &R.RJAC(1, 1), ld, &R.VX(1));
+}
+
+void Integrated_Normal_Rows::Add_Tiles(const Tile_Groups& plan, int32_t g) const {
+  Into_Matrix([&](const auto* a, float* m, int64_t ld, float* v) {
+    plan.Add(g, order_, a, w_.data(), d_.data(), rows_, stride_, m, ld, v);
+  });
 }
 
 bool Integrated_Normal_Rows::Begin_Shared(int32_t threads) {
   if (rows_ == 0 || INTEGRATED_ROW_WATCH) return false;
-  const double terms = 0.5 * static_cast<double>(rows_) * static_cast<double>(npar_) * static_cast<double>(npar_ + 1);
-  shared_plan_ = std::make_unique<Tile_Groups>(npar_, terms > 2.0e5 ? threads : 1);
+  shared_plan_ = std::make_unique<Tile_Groups>(npar_, Team_Pays(rows_, npar_) ? threads : 1);
   fill_next_ = 0, fill_done_ = 0, group_next_ = 0;
   Choose_Layout(threads);
   return true;
@@ -356,7 +364,7 @@ void Integrated_Normal_Rows::End_Shared() {
 
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
-  Choose_Layout(rows_ > 128 ? omp_get_max_threads() : 1);
+  Choose_Layout(Team_Pays(rows_, npar_) ? omp_get_max_threads() : 1);
   if (to_fill_) {
     // a few microseconds a row: the team pays for itself from some hundred rows
 #pragma omp parallel for schedule(dynamic, 16) if (rows_ > 128)
@@ -366,13 +374,9 @@ void Integrated_Normal_Rows::Flush() {
   if (INTEGRATED_ROW_WATCH)
     for (int32_t k = 0; k < rows_; ++k)
       INTEGRATED_ROW_WATCH(a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_), w_[static_cast<size_t>(k)], npar_);
-  auto& R = REFINED_PARAMETER_ARRAYS;
-  const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
-  if (single_)
-    Add_Normal_Rows(Single_Row(0), w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1), order_);
-  else
-    Add_Normal_Rows(static_cast<const double*>(a_), w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld,
-                    &R.VX(1), order_);
+  Into_Matrix([&](const auto* a, float* m, int64_t ld, float* v) {
+    Add_Normal_Rows(a, w_.data(), d_.data(), rows_, npar_, stride_, m, ld, v, order_);
+  });
   single_ = false, rows_ = 0, given_rows_ = 0;
 }
 

@@ -67,7 +67,7 @@ class Integrated_Normal_Rows {
   int32_t Capacity() const { return capacity_; }
   // Flush shared by some threads of a region: Begin_Shared (serial code,
   // before the region; false when there is nothing to add, or the row watch
-  // must see the rows in order, and then Flush instead) deals the columns
+  // must see the rows in order, and then Flush instead) deals the tiles
   // into groups for `threads` threads; every thread that calls Share in
   // the region fills rows until all are filled, then adds tile groups
   // until none is left (the sums as Flush makes them); End_Shared after
@@ -86,6 +86,10 @@ class Integrated_Normal_Rows {
   float* Single_Row(int32_t k) const {
     return reinterpret_cast<float*>(a_) + static_cast<size_t>(k) * static_cast<size_t>(stride_);
   }
+  // add(rows, m, ld, v): the rows in the block's layout (double or float)
+  // and RJAC's upper triangle and VX to add them into.
+  template <class Adder>
+  void Into_Matrix(Adder&& add) const;
   void Add_Tiles(const Tile_Groups& plan, int32_t g) const;
 
   int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;

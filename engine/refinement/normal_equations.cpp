@@ -27,8 +27,9 @@ namespace {
 // set). The row updates are element by element with no fused multiply-add in
 // any of them (the 512-bit instruction set has one, which contraction would
 // use: it is off), so all give the same bits.
-[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline bool Invert_Body(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n,
-                                               float& condition) {
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline bool Invert_Body(rt::Array<float, 2>& a,
+                                                                                 rt::Array<float>& b, int32_t n,
+                                                                                 float& condition) {
   if (n == 1) {
     const float r = 1.0f / a(1, 1);
     a(1, 1) = r;
@@ -180,8 +181,8 @@ namespace {
 
 // The compiler's clones for the instruction sets, the processor's chosen
 // once at load time.
-[[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("fp-contract=off")]] bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b,
-                                                                     int32_t n, float& condition) {
+[[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("fp-contract=off")]] bool Invert_Normal_Matrix(
+    rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
   return Invert_Body(a, b, n, condition);
 }
 

@@ -214,7 +214,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const float biso = at.ATOM_PAR(a, 4), occ = at.ATOM_PAR(a, 5);
     // exp(-0) is 1 exactly: an atom without an isotropic term takes it as it is
     const float tiso = biso == 0.0f ? 1.0f : std::exp(-biso * s2);
-    const int32_t species = at.ATOM_SPECIES(a, 1, j);
+    const int32_t species = species_of[(w - 1) * species_step];
     // The scattering factor is the species' at this s2: worked out once a
     // call for each species (a structure has many atoms of a few species).
     float f, fpp;
@@ -365,7 +365,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     // An atom that is not a scattering object has no sums past
     // Last_Atom_Slot: its slots there are looked at only when one of them is
     // refined (their derivatives are then the zeros they are).
-    if (last_slot > Last_Atom_Slot && at.ATOM_SPECIES(a, 1, j) >= 0) {
+    if (last_slot > Last_Atom_Slot && species_of[(w - 1) * species_step] >= 0) {
       int32_t codes = 0;
 #pragma GCC unroll 8
       for (int32_t slot = Last_Atom_Slot + 1; slot <= last_slot; ++slot) codes |= num[(slot - 1) * step];
