@@ -74,30 +74,39 @@ float Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
 
 }  // namespace
 
-float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const std::function<void()>& beside) {
-  if (!beside) return Chi2_Of_Pattern(p, cycle, recompute);
-  // The statistics on the calling thread, beside on a second one when the
-  // cycle's team has one (else after them); a stop in the statistics is
-  // thrown once both are done. The region takes the whole team, the others
-  // idle: a smaller team makes the OpenMP runtime end the threads left over,
-  // and the next region of the cycle started them all again (some
-  // milliseconds a cycle, more than the thpp cycle's reflections took).
+float Integrated_Chi2_Of_Pattern_Beside_Team(int32_t p, int32_t cycle, bool recompute,
+                                             const std::function<void(int32_t, int32_t)>& beside) {
+  // The statistics on the calling thread, beside on every other thread of
+  // the cycle's team (else after them); a stop in the statistics is thrown
+  // once both are done. The region takes the whole team: a smaller team
+  // makes the OpenMP runtime end the threads left over, and the next region
+  // of the cycle started them all again (some milliseconds a cycle, more
+  // than the thpp cycle's reflections took). The statistics' own tasks go
+  // to the threads of beside as they come free.
   float chi2 = 0.0f;
   std::exception_ptr stopped;
 #pragma omp parallel if (omp_get_max_threads() >= 2)
   {
-    const bool alone = omp_get_num_threads() == 1;
-    if (omp_get_thread_num() == 0) {
+    const int32_t team = omp_get_num_threads(), me = omp_get_thread_num();
+    if (me == 0) {
       try {
         chi2 = Chi2_Of_Pattern(p, cycle, recompute);
       } catch (...) {
         stopped = std::current_exception();
       }
     }
-    if (alone || omp_get_thread_num() == 1) beside();
+    if (team == 1) beside(0, 1);
+    else if (me >= 1) beside(me - 1, team - 1);
   }
   if (stopped) std::rethrow_exception(stopped);
   return chi2;
+}
+
+float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const std::function<void()>& beside) {
+  if (!beside) return Chi2_Of_Pattern(p, cycle, recompute);
+  return Integrated_Chi2_Of_Pattern_Beside_Team(p, cycle, recompute, [&beside](int32_t member, int32_t) {
+    if (member == 0) beside();
+  });
 }
 
 }  // namespace brovenix

@@ -19,4 +19,10 @@ void Integrated_Data_Of_Cycle(int32_t np);
 // its normal equations ahead there); it may not throw.
 float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute, const std::function<void()>& beside = {});
 
+// The same with beside run on every other thread of the cycle's team, as
+// beside(member, members) (on one thread, member 0 of 1, when the team has
+// no other); it may not throw.
+float Integrated_Chi2_Of_Pattern_Beside_Team(int32_t p, int32_t cycle, bool recompute,
+                                             const std::function<void(int32_t member, int32_t members)>& beside);
+
 }  // namespace brovenix

@@ -2,12 +2,18 @@
 #include "engine/refinement/normal_equations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 #include <string>
 #include <vector>
+
+#include <omp.h>
 
 #include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/refinement_cycle_state.h"
@@ -22,14 +28,368 @@ namespace brovenix {
 
 namespace {
 
-// The elimination, compiled into every clone of Invert_Normal_Matrix (for
-// processors with 512- and 256-bit vectors and for the baseline instruction
-// set). The row updates are element by element with no fused multiply-add in
-// any of them (the 512-bit instruction set has one, which contraction would
+// The pivots are taken a block of Block at a time. The block's own columns
+// (its panel) take its pivots one after another as whole rows would: each
+// pivot is chosen there, and each row's multiplier f at each pivot noted.
+// The other columns then take the block's pivots Block columns at a time,
+// held in registers: first the pivot rows in the block's order (each taking
+// the pivots before its own, then its own scaling), then every row, each
+// pivot's update in turn, so that a row is read and written once a block
+// where whole rows passed through the caches once a pivot. Every element
+// takes every pivot in the same order by the same product and difference
+// (an element's update needs only its own column's pivot element and its
+// row's f), so the inverse is the same bits as pivot after pivot over whole
+// rows, and the same whichever thread updates which group of columns.
+constexpr size_t Block = 8;
+// a group of Block columns side by side: the compiler's vector of eight
+// doubles, one register or a few
+typedef double Eight __attribute__((vector_size(Block * sizeof(double))));
+
+// Work storage in double precision, 0-based, row after row: the
+// elimination walks along rows, so each row update is one contiguous pass.
+// Rows are padded with zero columns to whole groups of Block (never read),
+// so that the groups of columns have no tails. What a block's panel notes
+// for its groups' updates is kept twice over (by the block's parity), so
+// that on a team the next block's panel is taken while the other groups of
+// columns still take this block's pivots.
+struct Elimination {
+  explicit Elimination(int32_t n)
+      : N(static_cast<size_t>(n)), R((N + Block - 1) / Block * Block), store(N * R + Block), v(N), s(N), p(N) {
+    // each group of a row on a cache line of its own: on a team, threads
+    // side by side update groups side by side
+    w = store.data() + (Block - reinterpret_cast<uintptr_t>(store.data()) / sizeof(double) % Block) % Block;
+    for (int k = 0; k < 2; ++k) {
+      of[k].f.resize(N * Block);
+      of[k].pivot_row.assign(N, 0);
+    }
+  }
+  size_t N, R;
+  std::vector<double> store, v, s;
+  double* w;  // the rows, in store
+  std::vector<size_t> p;
+  struct Noted {
+    std::vector<double> f;                   // row q's f at the block's pivot i: f[q * Block + i]
+    std::vector<unsigned char> pivot_row;    // the block's pivot rows marked
+    size_t rows[Block] = {}, pivots = 0;     // the pivot rows in the block's order
+    double pivot[Block] = {};                // their reciprocal pivots
+  } of[2];
+  double& W(size_t i, size_t j) { return w[i * R + j]; }
+  size_t blocks() const { return (N + Block - 1) / Block; }
+};
+
+// Rows [i0, i1) of the equations into e, each scaled by its largest
+// element; returns the largest of their sums of magnitudes (the infinity
+// norm's share of these rows).
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline double Load_Rows_Body(Elimination& e,
+                                                                                     const rt::Array<float, 2>& a,
+                                                                                     const rt::Array<float>& b,
+                                                                                     size_t i0, size_t i1) {
+  double norm = 0.0;
+  for (size_t i = i0; i < i1; ++i) {
+    double* const row = &e.W(i, 0);
+    for (size_t j = 0; j < e.N; ++j) row[j] = a(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1));
+    e.v[i] = b(static_cast<int32_t>(i + 1));
+    double big = 0.0, sum = 0.0;
+    for (size_t j = 0; j < e.N; ++j) {
+      big = std::max(big, std::fabs(row[j]));
+      sum += std::fabs(row[j]);
+    }
+    norm = std::max(norm, sum);
+    e.s[i] = big;  // the diagonal test has made it positive
+    e.v[i] /= big;
+    for (size_t j = 0; j < e.N; ++j) row[j] /= big;
+    e.p[i] = i;
+  }
+  return norm;
+}
+
+// The panel of the block at column k0: its pivots chosen and taken by its
+// own columns and by v, noted in e.of[parity]. False at a pivot below
+// 1.0e-40 (e is then left part way).
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline bool Panel_Body(Elimination& e, size_t k0,
+                                                                               int parity) {
+  Elimination::Noted& o = e.of[parity];
+  for (size_t i = 0; i < o.pivots; ++i) o.pivot_row[o.rows[i]] = 0;  // the marks of the block two before
+  const size_t N = e.N, k1 = std::min(N, k0 + Block);
+  o.pivots = k1 - k0;
+  std::vector<size_t>& p = e.p;
+  for (size_t k = k0; k < k1; ++k) {
+    if (k + 1 < N) {
+      size_t best = k;
+      double big = std::fabs(e.W(p[k], k));
+      for (size_t m = k + 1; m < N; ++m)
+        if (std::fabs(e.W(p[m], k)) > big) {  // strictly larger: the earliest wins a tie
+          big = std::fabs(e.W(p[m], k));
+          best = m;
+        }
+      std::swap(p[k], p[best]);
+    }
+    const size_t r = p[k];
+    const double x = e.W(r, k);
+    if (std::fabs(x) < 1.0e-40) return false;
+    e.W(r, k) = 1.0 / x;
+    e.v[r] *= e.W(r, k);
+    // the panel's Block columns side by side (its padding past n stays
+    // zero and is never read)
+    double* const row_r = &e.W(r, k0);
+    const double pivot = row_r[k - k0];
+    Eight from;
+    std::memcpy(&from, row_r, sizeof from);
+    from *= pivot;
+    std::memcpy(row_r, &from, sizeof from);
+    row_r[k - k0] = pivot;
+    from[k - k0] = pivot;
+    for (size_t q = 0; q < N; ++q) {
+      if (q == r) continue;
+      double* const row_q = &e.W(q, k0);
+      const double f = row_q[k - k0];
+      o.f[q * Block + (k - k0)] = f;
+      e.v[q] -= e.v[r] * f;
+      Eight y;
+      std::memcpy(&y, row_q, sizeof y);
+      y -= from * f;
+      std::memcpy(row_q, &y, sizeof y);
+      row_q[k - k0] = -(pivot * f);
+    }
+    o.rows[k - k0] = r;
+    o.pivot[k - k0] = pivot;
+    o.pivot_row[r] = 1;
+  }
+  return true;
+}
+
+// The group of columns at j0 (not the panel's) takes the pivots noted in
+// e.of[parity].
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline void Group_Body(Elimination& e, int parity,
+                                                                               size_t j0) {
+  const Elimination::Noted& o = e.of[parity];
+  Eight tile[Block];  // the pivot rows' elements as their pivots take them
+  for (size_t i = 0; i < o.pivots; ++i) {
+    const size_t r = o.rows[i];
+    Eight x;
+    std::memcpy(&x, &e.W(r, j0), sizeof x);
+    for (size_t k = 0; k < i; ++k) x -= tile[k] * o.f[r * Block + k];
+    tile[i] = x * o.pivot[i];
+  }
+  for (size_t i = 0; i < o.pivots; ++i) {
+    const size_t r = o.rows[i];
+    Eight x = tile[i];
+    for (size_t k = i + 1; k < o.pivots; ++k) x -= tile[k] * o.f[r * Block + k];
+    std::memcpy(&e.W(r, j0), &x, sizeof x);
+  }
+  for (size_t q = 0; q < e.N; ++q) {
+    if (o.pivot_row[q]) continue;
+    Eight x;
+    std::memcpy(&x, &e.W(q, j0), sizeof x);
+    const double* const f = &o.f[q * Block];
+    for (size_t k = 0; k < o.pivots; ++k) x -= tile[k] * f[k];
+    std::memcpy(&e.W(q, j0), &x, sizeof x);
+  }
+}
+
+// Rows [i0, i1) of the inverse and the solution from e into a and b;
+// returns the largest of those rows' sums of magnitudes (each in single
+// precision, as the rows are stored).
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline double Unload_Rows_Body(Elimination& e,
+                                                                                       rt::Array<float, 2>& a,
+                                                                                       rt::Array<float>& b,
+                                                                                       size_t i0, size_t i1) {
+  const std::vector<size_t>& p = e.p;
+  double norm = 0.0;
+  for (size_t i = i0; i < i1; ++i) {
+    const auto row = static_cast<int32_t>(i + 1);
+    b(row) = static_cast<float>(e.v[p[i]]);
+    for (size_t m = 0; m < e.N; ++m)
+      a(row, static_cast<int32_t>(p[m] + 1)) = static_cast<float>(e.W(p[i], m) / e.s[p[m]]);
+    float sum = 0.0f;
+    for (int32_t j = 1; j <= static_cast<int32_t>(e.N); ++j) sum += std::fabs(a(row, j));
+    norm = std::max(norm, static_cast<double>(sum));
+  }
+  return norm;
+}
+
+// The columns [m0, m1) of the elimination (those of one group) into their
+// columns of the inverse, a's columns p[m] + 1.
+[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline void Unload_Columns_Body(Elimination& e,
+                                                                                        rt::Array<float, 2>& a,
+                                                                                        size_t m0, size_t m1) {
+  const std::vector<size_t>& p = e.p;
+  for (size_t m = m0; m < std::min(m1, e.N); ++m) {
+    float* const column = &a(1, static_cast<int32_t>(p[m] + 1));
+    const double scale = e.s[p[m]];
+    for (size_t i = 0; i < e.N; ++i) column[i] = static_cast<float>(e.W(p[i], m) / scale);
+  }
+}
+
+// The largest sum of magnitudes of rows [i0, i1) of the n x n inverse in a
+// (each in single precision, as the rows are stored).
+double Row_Norm(const rt::Array<float, 2>& a, int32_t n, size_t i0, size_t i1) {
+  double norm = 0.0;
+  for (size_t i = i0; i < i1; ++i) {
+    float sum = 0.0f;
+    for (int32_t j = 1; j <= n; ++j) sum += std::fabs(a(static_cast<int32_t>(i + 1), j));
+    norm = std::max(norm, static_cast<double>(sum));
+  }
+  return norm;
+}
+
+// The infinity-norm condition number from the two norms. A condition beyond
+// the largest single-precision number (a background height of -1E30 that no
+// shift can move) is listed as that number, the bound it exceeds, instead of
+// as an infinity.
+float Condition_Of(double norm_a, double norm_inverse) {
+  const double most = std::numeric_limits<float>::max(), product = norm_a * norm_inverse;
+  return static_cast<float>(product < most ? product : most);
+}
+
+// Each part compiled for processors with 512- and 256-bit vectors and for
+// the baseline instruction set, the processor's chosen once at load time.
+// The row updates are element by element with no fused multiply-add in any
+// of them (the 512-bit instruction set has one, which contraction would
 // use: it is off), so all give the same bits.
-[[gnu::always_inline, gnu::optimize("fp-contract=off")]] inline bool Invert_Body(rt::Array<float, 2>& a,
-                                                                                 rt::Array<float>& b, int32_t n,
-                                                                                 float& condition) {
+#define BROVENIX_ELIMINATION_CLONES \
+  [[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("fp-contract=off")]]
+
+BROVENIX_ELIMINATION_CLONES double Load_Rows(Elimination& e, const rt::Array<float, 2>& a,
+                                             const rt::Array<float>& b, size_t i0, size_t i1) {
+  return Load_Rows_Body(e, a, b, i0, i1);
+}
+BROVENIX_ELIMINATION_CLONES bool Panel(Elimination& e, size_t k0, int parity) { return Panel_Body(e, k0, parity); }
+BROVENIX_ELIMINATION_CLONES void Group(Elimination& e, int parity, size_t j0) { Group_Body(e, parity, j0); }
+BROVENIX_ELIMINATION_CLONES void Unload_Columns(Elimination& e, rt::Array<float, 2>& a, size_t m0, size_t m1) {
+  Unload_Columns_Body(e, a, m0, m1);
+}
+
+// The whole elimination on the calling thread, in one clone.
+BROVENIX_ELIMINATION_CLONES bool Invert_Alone(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n,
+                                              float& condition) {
+  Elimination e(n);
+  const double norm_a = Load_Rows_Body(e, a, b, 0, e.N);
+  for (size_t k = 0; k < e.blocks(); ++k) {
+    const size_t k0 = k * Block;
+    if (!Panel_Body(e, k0, 0)) return false;
+    for (size_t j0 = 0; j0 < e.R; j0 += Block)
+      if (j0 != k0) Group_Body(e, 0, j0);  // the panel's own group holds only it and zero padding
+  }
+  condition = Condition_Of(norm_a, Unload_Rows_Body(e, a, b, 0, e.N));
+  return true;
+}
+
+#undef BROVENIX_ELIMINATION_CLONES
+
+// Smallest matrix worth a team: below it a region's start and end cost
+// about what the elimination's share of it saves.
+constexpr int32_t Team_Inversion_Min = 96;
+
+// A wait of the members of a team for one another, spinning on one count;
+// the number of members is given at every wait (the same by all of them).
+// A member that has spun long yields its processor, in case the team has
+// more threads than the machine has free processors.
+class Spin_Barrier {
+ public:
+  void wait(size_t members) {
+    const unsigned phase = phase_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
+      arrived_.store(0, std::memory_order_relaxed);
+      phase_.store(phase + 1, std::memory_order_release);
+      return;
+    }
+    for (int spins = 0; phase_.load(std::memory_order_acquire) == phase; ++spins) {
+      if (spins < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+
+ private:
+  alignas(64) std::atomic<size_t> arrived_{0};
+  alignas(64) std::atomic<unsigned> phase_{0};
+};
+
+// The elimination on a team whose members each call run() once, block after
+// block with one wait a block: member 0 first brings the next block's own
+// group of columns up to this block's pivots and takes the next panel, while
+// the other members bring every other group up to this block's pivots, each
+// group on the same member block after block (its rows stay in that
+// processor's caches). Rows are loaded in shares of whole rows; each group's
+// columns of the inverse are unloaded by the member that holds them, and the
+// rows' sums taken in shares of whole rows. All allocation is done when it
+// is made, for teams of up to `most` members.
+class Team_Elimination {
+ public:
+  Team_Elimination(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, size_t most)
+      : a_(a), b_(b), n_(n), e_(n), norm_a_(most, 0.0), norm_inverse_(most, 0.0) {}
+  void run(size_t me, size_t members) {
+    Elimination& e = e_;
+    const size_t blocks = e.blocks(), groups = e.R / Block;
+    const size_t i0 = e.N * me / members, i1 = e.N * (me + 1) / members;
+    // the groups' members: every member but 0, or 0 alone
+    const size_t first = members > 1 ? 1 : 0, dealt = members - first;
+    norm_a_[me] = Load_Rows(e, a_, b_, i0, i1);
+    barrier_.wait(members);
+    if (me == 0 && !Panel(e, 0, 0)) failed(0);
+    barrier_.wait(members);
+    // A block's panel is taken during the block before it and its failure
+    // read after the wait between them (under its own parity: member 0 may
+    // already be taking the next panel while another member reads it).
+    for (size_t k = 0; k < blocks && !failed_[k & 1]; ++k) {
+      const int parity = static_cast<int>(k & 1);
+      const size_t k0 = k * Block, next = (k + 1) * Block;
+      const bool ahead = k + 1 < blocks;
+      auto take_next = [&] {
+        Group(e, parity, next);
+        if (!Panel(e, next, 1 - parity)) failed(1 - parity);
+      };
+      if (ahead && members > 1 && me == 0) take_next();
+      if (me >= first)
+        for (size_t g = me - first; g < groups; g += dealt) {
+          const size_t j0 = g * Block;
+          if (j0 != k0 && !(ahead && j0 == next)) Group(e, parity, j0);
+        }
+      if (ahead && members == 1) take_next();
+      barrier_.wait(members);
+    }
+    if (singular_) return;
+    if (me >= first)
+      for (size_t g = me - first; g < groups; g += dealt) Unload_Columns(e, a_, g * Block, (g + 1) * Block);
+    if (me == 0)
+      for (size_t i = 0; i < e.N; ++i) b_(static_cast<int32_t>(i + 1)) = static_cast<float>(e.v[e.p[i]]);
+    barrier_.wait(members);
+    norm_inverse_[me] = Row_Norm(a_, n_, i0, i1);
+    barrier_.wait(members);
+    if (me == 0)
+      condition_ = Condition_Of(*std::max_element(norm_a_.begin(), norm_a_.begin() + static_cast<ptrdiff_t>(members)),
+                                *std::max_element(norm_inverse_.begin(),
+                                                  norm_inverse_.begin() + static_cast<ptrdiff_t>(members)));
+  }
+  // Once every member's run() has returned: false at a singular pivot (a
+  // and b then as they were), else the condition number.
+  bool inverted() const { return !singular_; }
+  float condition() const { return condition_; }
+
+ private:
+  rt::Array<float, 2>& a_;
+  rt::Array<float>& b_;
+  int32_t n_;
+  void failed(int parity) {
+    failed_[parity] = true;
+    singular_ = true;
+  }
+  Elimination e_;
+  std::vector<double> norm_a_, norm_inverse_;  // each member's share of the two norms
+  std::atomic<bool> failed_[2] = {false, false}, singular_{false};
+  float condition_ = 0.0f;
+  Spin_Barrier barrier_;
+};
+
+}  // namespace
+
+bool Invert_Normal_Matrix_On_Team(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition,
+                                  int32_t threads) {
   if (n == 1) {
     const float r = 1.0f / a(1, 1);
     a(1, 1) = r;
@@ -37,153 +397,22 @@ namespace {
     condition = 1.0f;
     return true;
   }
-  // Work storage in double precision, 0-based, row after row: the
-  // elimination walks along rows, so each row update is one contiguous pass.
-  // Rows are padded with zero columns to whole groups of eight (never read),
-  // so that the blocks' groups of columns have no tails.
-  const auto N = static_cast<size_t>(n);
-  const size_t R = (N + 7) / 8 * 8;  // the row length
-  std::vector<double> w(N * R), v(N), s(N);
-  std::vector<size_t> p(N);
-  auto W = [&](size_t i, size_t j) -> double& { return w[i * R + j]; };
-  for (size_t j = 0; j < N; ++j)
-    for (size_t i = 0; i < N; ++i) W(i, j) = a(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1));
-  for (size_t i = 0; i < N; ++i) v[i] = b(static_cast<int32_t>(i + 1));
-
-  double normA = 0.0;
-  for (size_t i = 0; i < N; ++i) {
-    double big = 0.0, sum = 0.0;
-    for (size_t j = 0; j < N; ++j) {
-      big = std::max(big, std::fabs(W(i, j)));
-      sum += std::fabs(W(i, j));
-    }
-    normA = std::max(normA, sum);
-    s[i] = big;  // the diagonal test has made it positive
-    v[i] /= big;
-    for (size_t j = 0; j < N; ++j) W(i, j) /= big;
-    p[i] = i;
-  }
-
-  // The pivots a block of Block at a time. The block's own columns (its
-  // panel) take its pivots one after another as whole rows would: each pivot
-  // is chosen there, and each row's multiplier f at each pivot noted. The
-  // other columns then take the block's pivots Block columns at a time, held
-  // in registers: first the pivot rows in the block's order (each taking the
-  // pivots before its own, then its own scaling), then every row, each
-  // pivot's update in turn, so that a row is read and written once a block
-  // where whole rows passed through the caches once a pivot. Every element
-  // takes every pivot in the same order by the same product and difference
-  // (an element's update needs only its own column's pivot element and its
-  // row's f), so the inverse is the same bits as pivot after pivot over
-  // whole rows.
-  constexpr size_t Block = 8;
-  // a group of Block columns side by side: the compiler's vector of eight
-  // doubles, one register or a few
-  typedef double Eight __attribute__((vector_size(Block * sizeof(double))));
-  std::vector<double> f_of(N * Block);  // row q's f at the block's pivot i: f_of[q * Block + i]
-  std::vector<unsigned char> pivot_row(N, 0);
-  size_t block_row[Block];
-  double block_pivot[Block];
-  for (size_t k0 = 0; k0 < N; k0 += Block) {
-    const size_t k1 = std::min(N, k0 + Block), pivots = k1 - k0;
-    for (size_t k = k0; k < k1; ++k) {
-      if (k + 1 < N) {
-        size_t best = k;
-        double big = std::fabs(W(p[k], k));
-        for (size_t m = k + 1; m < N; ++m)
-          if (std::fabs(W(p[m], k)) > big) {  // strictly larger: the earliest wins a tie
-            big = std::fabs(W(p[m], k));
-            best = m;
-          }
-        std::swap(p[k], p[best]);
-      }
-      const size_t r = p[k];
-      const double x = W(r, k);
-      if (std::fabs(x) < 1.0e-40) return false;
-      W(r, k) = 1.0 / x;
-      v[r] *= W(r, k);
-      // the panel's Block columns side by side (its padding past n stays
-      // zero and is never read)
-      double* const row_r = &W(r, k0);
-      const double pivot = row_r[k - k0];
-      Eight from;
-      std::memcpy(&from, row_r, sizeof from);
-      from *= pivot;
-      std::memcpy(row_r, &from, sizeof from);
-      row_r[k - k0] = pivot;
-      from[k - k0] = pivot;
-      for (size_t q = 0; q < N; ++q) {
-        if (q == r) continue;
-        double* const row_q = &W(q, k0);
-        const double f = row_q[k - k0];
-        f_of[q * Block + (k - k0)] = f;
-        v[q] -= v[r] * f;
-        Eight x;
-        std::memcpy(&x, row_q, sizeof x);
-        x -= from * f;
-        std::memcpy(row_q, &x, sizeof x);
-        row_q[k - k0] = -(pivot * f);
-      }
-      block_row[k - k0] = r;
-      block_pivot[k - k0] = pivot;
-      pivot_row[r] = 1;
-    }
-    // the other columns, Block at a time (the panel's own group of Block
-    // columns holds only the panel and zero padding)
-    for (size_t j0 = 0; j0 < R; j0 += Block) {
-      if (j0 == k0) continue;
-      Eight tile[Block];  // the pivot rows' elements as their pivots take them
-      for (size_t i = 0; i < pivots; ++i) {
-        const size_t r = block_row[i];
-        Eight x;
-        std::memcpy(&x, &W(r, j0), sizeof x);
-        for (size_t e = 0; e < i; ++e) x -= tile[e] * f_of[r * Block + e];
-        tile[i] = x * block_pivot[i];
-      }
-      for (size_t i = 0; i < pivots; ++i) {
-        const size_t r = block_row[i];
-        Eight x = tile[i];
-        for (size_t e = i + 1; e < pivots; ++e) x -= tile[e] * f_of[r * Block + e];
-        std::memcpy(&W(r, j0), &x, sizeof x);
-      }
-      for (size_t q = 0; q < N; ++q) {
-        if (pivot_row[q]) continue;
-        Eight x;
-        std::memcpy(&x, &W(q, j0), sizeof x);
-        const double* const f = &f_of[q * Block];
-        for (size_t e = 0; e < pivots; ++e) x -= tile[e] * f[e];
-        std::memcpy(&W(q, j0), &x, sizeof x);
-      }
-    }
-    for (size_t i = 0; i < pivots; ++i) pivot_row[block_row[i]] = 0;
-  }
-
-  for (size_t i = 0; i < N; ++i) {
-    b(static_cast<int32_t>(i + 1)) = static_cast<float>(v[p[i]]);
-    for (size_t m = 0; m < N; ++m)
-      a(static_cast<int32_t>(i + 1), static_cast<int32_t>(p[m] + 1)) = static_cast<float>(W(p[i], m) / s[p[m]]);
-  }
-  double normInv = 0.0;
-  for (int32_t i = 1; i <= n; ++i) {
-    float sum = 0.0f;  // each row sum in single precision, the maximum in double
-    for (int32_t j = 1; j <= n; ++j) sum += std::fabs(a(i, j));
-    normInv = std::max(normInv, static_cast<double>(sum));
-  }
-  // A condition beyond the largest single-precision number (a background
-  // height of -1E30 that no shift can move) is listed as that number, the
-  // bound it exceeds, instead of as an infinity.
-  const double most = std::numeric_limits<float>::max(), product = normA * normInv;
-  condition = static_cast<float>(product < most ? product : most);
+  if (threads < 2) return Invert_Alone(a, b, n, condition);
+  Team_Elimination team(a, b, n, static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+  team.run(static_cast<size_t>(omp_get_thread_num()), static_cast<size_t>(omp_get_num_threads()));
+  if (!team.inverted()) return false;
+  condition = team.condition();
   return true;
 }
 
-}  // namespace
+int32_t Inversion_Team(int32_t n) {
+  if (n < Team_Inversion_Min || omp_in_parallel()) return 1;
+  return omp_get_max_threads();
+}
 
-// The compiler's clones for the instruction sets, the processor's chosen
-// once at load time.
-[[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("fp-contract=off")]] bool Invert_Normal_Matrix(
-    rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
-  return Invert_Body(a, b, n, condition);
+bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
+  return Invert_Normal_Matrix_On_Team(a, b, n, condition, Inversion_Team(n));
 }
 
 namespace {
@@ -197,6 +426,7 @@ struct Inversion_Ahead {
   std::vector<float> taken;
   rt::Array<float, 2> a;
   rt::Array<float> b;
+  std::unique_ptr<Team_Elimination> team;  // prepared for a team (Prepare_Team_Inversion_Ahead)
 };
 Inversion_Ahead& Ahead() {
   static Inversion_Ahead h;
@@ -233,10 +463,14 @@ void Mirror_Upper(rt::Array<float, 2>& a, int32_t n) {
 
 }  // namespace
 
-void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
+namespace {
+
+// The equations taken and the copies made for an inversion ahead; false
+// (nothing held) when there are none or memory runs out.
+bool Take_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
   Inversion_Ahead& h = Ahead();
   h.held = false;
-  if (n < 1) return;
+  if (n < 1) return false;
   try {
     Take_Equations(a, b, n, h.taken);
     h.a.allocate({1, n}, {1, n});
@@ -246,11 +480,48 @@ void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32
     Mirror_Upper(h.a, n);
     for (int32_t i = 1; i <= n; ++i) h.b(i) = b(i);
     h.n = n;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;  // inverted in its turn
+  }
+}
+
+}  // namespace
+
+void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
+  if (!Take_Ahead(a, b, n)) return;
+  Inversion_Ahead& h = Ahead();
+  try {
     h.inverted = Invert_Normal_Matrix(h.a, h.b, n, h.condition);
     h.held = true;
   } catch (const std::bad_alloc&) {
     h.held = false;  // inverted in its turn
   }
+}
+
+bool Prepare_Team_Inversion_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n,
+                                  int32_t most) {
+  if (n < 2 || most < 1 || !Take_Ahead(a, b, n)) return false;
+  Inversion_Ahead& h = Ahead();
+  try {
+    h.team = std::make_unique<Team_Elimination>(h.a, h.b, n, static_cast<size_t>(most));
+    return true;
+  } catch (const std::bad_alloc&) {
+    h.team.reset();
+    return false;
+  }
+}
+
+void Team_Inversion_Ahead(int32_t member, int32_t members) {
+  Inversion_Ahead& h = Ahead();
+  h.team->run(static_cast<size_t>(member), static_cast<size_t>(members));
+  // Member 0 is the last to touch the elimination's results (after the
+  // team's last wait); the elimination itself stays until the next one is
+  // prepared, as other members may still be on their way out of it.
+  if (member != 0) return;
+  h.inverted = h.team->inverted();
+  h.condition = h.team->condition();
+  h.held = true;
 }
 
 void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t& stopped) {

@@ -15,7 +15,19 @@ namespace brovenix {
 // row of the pivot order. Returns false (a and b left as they were) when
 // a pivot falls below 1.0e-40. condition receives the infinity-norm
 // condition number of the unscaled matrix.
+// Outside a parallel region and from Inversion_Team's size on, the
+// elimination runs on the team (Invert_Normal_Matrix_On_Team).
 bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition);
+
+// The same on a team of `threads` (on the calling thread alone below 2):
+// the same bits whatever the team.
+bool Invert_Normal_Matrix_On_Team(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition,
+                                  int32_t threads);
+
+// The team Invert_Normal_Matrix takes for n parameters here: 1 inside a
+// parallel region and for matrices too small to be worth a team, else the
+// whole team of the next region.
+int32_t Inversion_Team(int32_t n);
 
 // SOLVE_NORMAL_EQUATIONS on RJAC, VX and np >= 1: mirrors the upper
 // triangle, tests the diagonal (an element below 1.0e-30, or one that is not
@@ -31,8 +43,16 @@ void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t
 // that result instead of inverting again when it is given the same
 // equations, bit for bit (a restraint added since makes them differ). Lets
 // the inversion run on one thread while the others sum the chi-square of
-// the same cycle. Writes nothing and does not stop; safe beside any work
+// the same cycle, or on the team before them. Writes nothing and does not stop; safe beside any work
 // that leaves a and b alone.
 void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n);
+
+// The same on the threads of a team while another thread sums: Prepare
+// takes the equations and makes every copy and store the elimination needs,
+// for teams of up to `most` members (false, nothing held, for n < 2 or when
+// memory runs out); then each member of the team calls
+// Team_Inversion_Ahead once, at the same time (they wait for one another).
+bool Prepare_Team_Inversion_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, int32_t most);
+void Team_Inversion_Ahead(int32_t member, int32_t members);
 
 }  // namespace brovenix

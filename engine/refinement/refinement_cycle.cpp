@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "engine/input/intensity_corrections.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/listing/pattern_statistics.h"
@@ -117,20 +119,32 @@ float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
   // The cycle's normal equations are inverted by one thread while the
   // others sum the first pattern's points (or its intensities' statistics);
   // the solution takes that inversion unless a restraint changes the
-  // equations first. After convergence no solution follows.
+  // equations first. After convergence no solution follows. A matrix worth
+  // a team takes longer to invert on one thread than the sums on the
+  // others: the intensities' statistics, mostly one thread's work, have it
+  // inverted meanwhile by the rest of the team, the points' sums (the
+  // team's) after it is inverted by the whole team.
   bool ahead = end_code != 123 && np >= 1;
-  const std::function<void()> invert = [np] {
-    Invert_Ahead(REFINED_PARAMETER_ARRAYS.RJAC, REFINED_PARAMETER_ARRAYS.VX, np);
-  };
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  const std::function<void()> invert = [np, &r] { Invert_Ahead(r.RJAC, r.VX, np); };
+  const bool on_team = ahead && Inversion_Team(np) > 1;
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     if (s.Pattern_Flag(p) == 0) continue;
     if (s.Cry != 0 || JOB_NAMES.INT_PATTERN(p)) {
       // after convergence the stored intensity chi-squares are used again
       if (JOB_NAMES.INT_PATTERN(p) || s.Single_Pattern_Layout) {
-        chi2 += Integrated_Chi2_Of_Pattern(p, cycle, end_code != 123, ahead ? invert : std::function<void()>{});
+        const bool recompute = end_code != 123;
+        if (ahead && on_team && Prepare_Team_Inversion_Ahead(r.RJAC, r.VX, np, omp_get_max_threads()))
+          chi2 += Integrated_Chi2_Of_Pattern_Beside_Team(p, cycle, recompute, Team_Inversion_Ahead);
+        else
+          chi2 += Integrated_Chi2_Of_Pattern(p, cycle, recompute, ahead ? invert : std::function<void()>{});
         ahead = false;
       }
       continue;
+    }
+    if (ahead && on_team) {
+      invert();
+      ahead = false;
     }
     SCOR_FACTOR(p, cycle, end_code, ahead ? invert : std::function<void()>{});
     ahead = false;

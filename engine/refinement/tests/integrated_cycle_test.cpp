@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -312,6 +314,20 @@ TEST_F(Raw_Intensities_With_Domains, StatisticsWithWorkBesideThem) {
     const float beside = Integrated_Chi2_Of_Pattern(1, 1, true, [&calls] { ++calls; });
     EXPECT_EQ(std::memcmp(&beside, &alone, sizeof beside), 0) << t << " threads";
     EXPECT_EQ(calls, 1) << t << " threads";
+  }
+  // beside on every thread of the team but the one that sums, each member once
+  for (const int32_t t : {1, 2, 4}) {
+    omp_set_num_threads(t);
+    std::vector<std::atomic<int>> calls(static_cast<size_t>(t));
+    std::atomic<int> wrong_count{0};
+    const int32_t members = std::max(t - 1, 1);
+    const float beside = Integrated_Chi2_Of_Pattern_Beside_Team(1, 1, true, [&](int32_t member, int32_t count) {
+      if (count != members || member < 0 || member >= count) ++wrong_count;
+      else ++calls[static_cast<size_t>(member)];
+    });
+    EXPECT_EQ(std::memcmp(&beside, &alone, sizeof beside), 0) << t << " threads";
+    EXPECT_EQ(wrong_count, 0) << t << " threads";
+    for (int32_t m = 0; m < members; ++m) EXPECT_EQ(calls[static_cast<size_t>(m)], 1) << t << " threads, member " << m;
   }
   omp_set_num_threads(threads);
 }

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -187,15 +188,53 @@ TEST_F(Solver_Test, BlockedEliminationGivesTheBitsOfPivotAfterPivot) {
       }
       std::vector<float> want_a, want_b;
       ASSERT_TRUE(Unblocked_Inverse(rows, v, n, want_a, want_b));
-      float condition = 0.0f;
-      ASSERT_TRUE(Invert_Normal_Matrix(a, b, n, condition));
-      bool same = true;
-      for (int i = 0; i < n; ++i) {
-        same = same && std::memcmp(&b(i + 1), &want_b[static_cast<size_t>(i)], sizeof(float)) == 0;
-        for (int j = 0; j < n; ++j)
-          same = same && std::memcmp(&a(i + 1, j + 1), &want_a[static_cast<size_t>(i + j * n)], sizeof(float)) == 0;
+      // alone, and on teams of fewer threads than groups of columns and of more
+      float alone_condition = 0.0f;
+      for (const int32_t threads : {1, 2, 3, 8, 31}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        rt::Array<float, 2> inverse = a;
+        rt::Array<float> solution = b;
+        float condition = 0.0f;
+        ASSERT_TRUE(Invert_Normal_Matrix_On_Team(inverse, solution, n, condition, threads));
+        bool same = true;
+        for (int i = 0; i < n; ++i) {
+          same = same && std::memcmp(&solution(i + 1), &want_b[static_cast<size_t>(i)], sizeof(float)) == 0;
+          for (int j = 0; j < n; ++j)
+            same = same &&
+                   std::memcmp(&inverse(i + 1, j + 1), &want_a[static_cast<size_t>(i + j * n)], sizeof(float)) == 0;
+        }
+        EXPECT_TRUE(same);
+        if (threads == 1) alone_condition = condition;
+        EXPECT_EQ(std::memcmp(&condition, &alone_condition, sizeof condition), 0);
       }
-      EXPECT_TRUE(same);
+    }
+}
+
+// A pivot that vanishes leaves the equations as they were, alone and on a
+// team, in the first block (whose panel is taken before the others) and in
+// later ones (each taken while the block before is still being applied).
+TEST_F(Solver_Test, SingularPivotLeavesTheEquationsAloneOnAnyTeam) {
+  constexpr int n = 40;
+  for (const int twin : {0, 12, 17, 38})
+    for (const int32_t threads : {1, 2, 5, 32}) {
+      SCOPED_TRACE("rows " + std::to_string(twin) + " and " + std::to_string(twin + 1) + " the same, " +
+                   std::to_string(threads) + " threads");
+      rt::Array<float, 2> a;
+      rt::Array<float> b;
+      a.allocate({1, n}, {1, n});
+      b.allocate({1, n});
+      for (int i = 1; i <= n; ++i) {
+        b(i) = 0.5f * static_cast<float>(i);
+        for (int j = 1; j <= n; ++j) a(i, j) = i == j ? 2.0f : 0.0f;
+      }
+      for (int i : {twin + 1, twin + 2})
+        for (int j : {twin + 1, twin + 2}) a(i, j) = 2.0f;
+      const rt::Array<float, 2> a_before = a;
+      const rt::Array<float> b_before = b;
+      float condition = -1.0f;
+      EXPECT_FALSE(Invert_Normal_Matrix_On_Team(a, b, n, condition, threads));
+      EXPECT_EQ(std::memcmp(&a(1, 1), &a_before(1, 1), sizeof(float) * n * n), 0);
+      EXPECT_EQ(std::memcmp(&b(1), &b_before(1), sizeof(float) * n), 0);
     }
 }
 
@@ -322,22 +361,31 @@ TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
     }
     return s;
   };
-  for (float change : {0.0f, 250.0f}) {
-    SCOPED_TRACE(change);
-    set(change);
-    const Solution in_turn = solve();
-    set(0.0f);
-    Invert_Ahead(r.RJAC, r.VX, n);
-    set(change);  // the same equations again, or others
-    const Solution ahead = solve();
-    EXPECT_EQ(ahead.a, in_turn.a);
-    EXPECT_EQ(ahead.b, in_turn.b);
-    EXPECT_EQ(ahead.condition, in_turn.condition);
-    if (change != 0.0f) {
+  // worked out on one thread, or by a team of three beside a thread that
+  // does other work
+  for (const bool team : {false, true})
+    for (float change : {0.0f, 250.0f}) {
+      SCOPED_TRACE(std::string(team ? "team, " : "one thread, ") + std::to_string(change));
+      set(change);
+      const Solution in_turn = solve();
       set(0.0f);
-      EXPECT_NE(solve().b, ahead.b);  // the change moves the solution
+      if (team) {
+        ASSERT_TRUE(Prepare_Team_Inversion_Ahead(r.RJAC, r.VX, n, 4));
+#pragma omp parallel num_threads(4)
+        if (omp_get_thread_num() > 0) Team_Inversion_Ahead(omp_get_thread_num() - 1, omp_get_num_threads() - 1);
+      } else {
+        Invert_Ahead(r.RJAC, r.VX, n);
+      }
+      set(change);  // the same equations again, or others
+      const Solution ahead = solve();
+      EXPECT_EQ(ahead.a, in_turn.a);
+      EXPECT_EQ(ahead.b, in_turn.b);
+      EXPECT_EQ(ahead.condition, in_turn.condition);
+      if (change != 0.0f) {
+        set(0.0f);
+        EXPECT_NE(solve().b, ahead.b);  // the change moves the solution
+      }
     }
-  }
 }
 
 }  // namespace
