@@ -277,9 +277,11 @@ BROVENIX_ELIMINATION_CLONES bool Invert_Alone(rt::Array<float, 2>& a, rt::Array<
 
 #undef BROVENIX_ELIMINATION_CLONES
 
-// Smallest matrix worth a team: below it a region's start and end cost
-// about what the elimination's share of it saves.
-constexpr int32_t Team_Inversion_Min = 96;
+// Smallest matrix worth a team: below it the waits of its blocks (and a
+// region's start and end) cost more than the team saves (on 32 threads, 96
+// parameters took 0.09 ms on the team against 0.07 on one thread, 128 took
+// 0.14 against 0.16, 149 0.16 against 0.24).
+constexpr int32_t Team_Inversion_Min = 128;
 
 // A wait of the members of a team for one another, spinning on one count;
 // the number of members is given at every wait (the same by all of them).

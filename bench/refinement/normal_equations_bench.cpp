@@ -1,0 +1,106 @@
+// The inversion of the normal matrix (row scaling, partial pivoting, the
+// solution and the condition number with it) for 48 to 298 parameters: on
+// one thread and on the whole team, against OpenBLAS's LU inversion of the
+// same matrix in double precision (dgetrf and dgetri, on all threads).
+// Counters: "ms_1_thread" and "ms_all_threads", "speedup" (one thread over
+// the team), "openblas_ms_all_threads" and "ratio_openblas_all_threads" (the
+// team's time over OpenBLAS's), "team_chosen" (1 when Invert_Normal_Matrix
+// takes the team at this size). Goal: the team never slower than one thread
+// where it is chosen.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "bench/bench_timing.h"
+#include "engine/refinement/normal_equations.h"
+#include "runtime/array.h"
+
+extern "C" {
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
+void openblas_set_num_threads(int);
+}
+
+namespace {
+
+using namespace brovenix;
+
+// A symmetric positive definite matrix (M M^T + n I) with rows and columns
+// scaled over six orders, as refined parameters of different kinds give.
+std::vector<double> Normal_Matrix(int n) {
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), exponent(-3.0, 3.0);
+  std::vector<double> m(static_cast<size_t>(n) * n), a(static_cast<size_t>(n) * n), scale(static_cast<size_t>(n));
+  for (auto& x : m) x = u(gen);
+  for (auto& x : scale) x = std::pow(10.0, exponent(gen));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = i == j ? n : 0.0;
+      for (int k = 0; k < n; ++k) s += m[static_cast<size_t>(i + k * n)] * m[static_cast<size_t>(j + k * n)];
+      a[static_cast<size_t>(i + j * n)] = s * scale[static_cast<size_t>(i)] * scale[static_cast<size_t>(j)];
+    }
+  return a;
+}
+
+void Inversion(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const std::vector<double> m = Normal_Matrix(n);
+  rt::Array<float, 2> a0;
+  rt::Array<float> b0;
+  a0.allocate({1, n}, {1, n});
+  b0.allocate({1, n});
+  for (int32_t j = 1; j <= n; ++j) {
+    b0(j) = std::cos(static_cast<float>(j));
+    for (int32_t i = 1; i <= n; ++i) a0(i, j) = static_cast<float>(m[static_cast<size_t>(i - 1 + (j - 1) * n)]);
+  }
+  rt::Array<float, 2> a;
+  rt::Array<float> b;
+  float condition = 0.0f;
+  auto ours = [&](int32_t threads) {
+    return bench::seconds_per_call([&] {
+      a = a0;
+      b = b0;
+      if (!Invert_Normal_Matrix_On_Team(a, b, n, condition, threads)) state.SkipWithError("singular");
+      benchmark::DoNotOptimize(&a(1, 1));
+    });
+  };
+  const int32_t threads = omp_get_max_threads();
+  const double copies = bench::seconds_per_call([&] {
+    a = a0;
+    b = b0;
+    benchmark::DoNotOptimize(&a(1, 1));
+  });
+  const double one = ours(1) - copies, all = ours(threads) - copies;
+  openblas_set_num_threads(threads);
+  std::vector<double> lu(m.size()), work(static_cast<size_t>(64) * n);
+  std::vector<int> pivots(static_cast<size_t>(n));
+  const int lwork = static_cast<int>(work.size());
+  const double openblas = bench::seconds_per_call([&] {
+    lu = m;
+    int info = 0;
+    dgetrf_(&n, &n, lu.data(), &n, pivots.data(), &info);
+    dgetri_(&n, lu.data(), &n, pivots.data(), work.data(), &lwork, &info);
+    benchmark::DoNotOptimize(lu.data());
+  });
+  for (auto _ : state) {
+    a = a0;
+    b = b0;
+    benchmark::DoNotOptimize(Invert_Normal_Matrix(a, b, n, condition));
+  }
+  state.counters["ms_1_thread"] = 1e3 * one;
+  state.counters["ms_all_threads"] = 1e3 * all;
+  state.counters["speedup"] = one / all;
+  state.counters["openblas_ms_all_threads"] = 1e3 * openblas;
+  state.counters["ratio_openblas_all_threads"] = all / openblas;
+  state.counters["team_chosen"] = Inversion_Team(n) > 1 ? 1 : 0;
+  state.counters["threads"] = threads;
+}
+BENCHMARK(Inversion)->Arg(48)->Arg(64)->Arg(96)->Arg(128)->Arg(149)->Arg(200)->Arg(298)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
