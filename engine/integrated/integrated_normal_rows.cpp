@@ -56,8 +56,12 @@ template <int W, bool Weight_First, typename T>
   static_assert(Tile % W == 0);
   constexpr int32_t Lanes = Tile / W;
   const int32_t m = std::min(Tile, j + 1 - i0);
+  // A whole tile is one fixed-size copy, which the compiler makes vector
+  // moves; a copy of m elements would be a call to the library's memmove,
+  // for every tile of every block of rows.
   float start[Tile] = {};
-  std::copy(col + i0, col + i0 + m, start);
+  if (m == Tile) std::memcpy(start, col + i0, sizeof start);
+  else std::copy(col + i0, col + i0 + m, start);
   Floats t[Lanes];
   std::memcpy(t, start, sizeof t);
   const T* row = a + i0;
@@ -79,7 +83,8 @@ template <int W, bool Weight_First, typename T>
     }
   }
   std::memcpy(start, t, sizeof t);
-  std::copy(start, start + m, col + i0);
+  if (m == Tile) std::memcpy(col + i0, start, sizeof start);
+  else std::copy(start, start + m, col + i0);
   if (!v) return;
   float vj = v[j];
   at_j = a + j;
