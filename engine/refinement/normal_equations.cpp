@@ -54,17 +54,20 @@ typedef double Eight __attribute__((vector_size(Block * sizeof(double))));
 // columns still take this block's pivots.
 struct Elimination {
   explicit Elimination(int32_t n)
-      : N(static_cast<size_t>(n)), R((N + Block - 1) / Block * Block), store(N * R + Block), v(N), s(N), p(N) {
+      : N(static_cast<size_t>(n)), R((N + Block - 1) / Block * Block), store(new double[N * R + Block]), v(N), s(N),
+        p(N) {
     // each group of a row on a cache line of its own: on a team, threads
-    // side by side update groups side by side
-    w = store.data() + (Block - reinterpret_cast<uintptr_t>(store.data()) / sizeof(double) % Block) % Block;
+    // side by side update groups side by side (the rows are written whole
+    // as they are loaded: the store is not cleared first)
+    w = store.get() + (Block - reinterpret_cast<uintptr_t>(store.get()) / sizeof(double) % Block) % Block;
     for (int k = 0; k < 2; ++k) {
       of[k].f.resize(N * Block);
       of[k].pivot_row.assign(N, 0);
     }
   }
   size_t N, R;
-  std::vector<double> store, v, s;
+  std::unique_ptr<double[]> store;
+  std::vector<double> v, s;
   double* w;  // the rows, in store
   std::vector<size_t> p;
   struct Noted {
@@ -88,6 +91,7 @@ struct Elimination {
   for (size_t i = i0; i < i1; ++i) {
     double* const row = &e.W(i, 0);
     for (size_t j = 0; j < e.N; ++j) row[j] = a(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1));
+    std::fill(row + e.N, row + e.R, 0.0);  // the padding
     e.v[i] = b(static_cast<int32_t>(i + 1));
     double big = 0.0, sum = 0.0;
     for (size_t j = 0; j < e.N; ++j) {
