@@ -283,8 +283,8 @@ BROVENIX_ELIMINATION_CLONES bool Invert_Alone(rt::Array<float, 2>& a, rt::Array<
 
 // Smallest matrix worth a team: below it the waits of its blocks (and a
 // region's start and end) cost more than the team saves (on 32 threads, 96
-// parameters took 0.09 ms on the team against 0.07 on one thread, 128 took
-// 0.14 against 0.16, 149 0.16 against 0.24).
+// parameters took 0.08 ms on the team against 0.07 on one thread, 128 took
+// 0.13 against 0.14, 149 0.16 against 0.21).
 constexpr int32_t Team_Inversion_Min = 128;
 
 // A wait of the members of a team for one another, spinning on one count;
@@ -378,13 +378,13 @@ class Team_Elimination {
   float condition() const { return condition_; }
 
  private:
-  rt::Array<float, 2>& a_;
-  rt::Array<float>& b_;
-  int32_t n_;
   void failed(int parity) {
     failed_[parity] = true;
     singular_ = true;
   }
+  rt::Array<float, 2>& a_;
+  rt::Array<float>& b_;
+  int32_t n_;
   Elimination e_;
   std::vector<double> norm_a_, norm_inverse_;  // each member's share of the two norms
   std::atomic<bool> failed_[2] = {false, false}, singular_{false};
