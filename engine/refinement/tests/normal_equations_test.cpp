@@ -157,13 +157,27 @@ bool Unblocked_Inverse(std::vector<double> w, std::vector<double> v, int n, std:
 
 // The elimination takes its pivots in blocks, the columns outside a block
 // a group at a time: every size around the blocks' edges, matrices whose
-// pivots change rows, give the bits of pivot after pivot over whole rows.
+// pivots change rows, give the bits of pivot after pivot over whole rows,
+// alone and on teams of fewer threads than groups of columns and of more.
+// The teams grow from case to case, not shrink: a smaller team makes the
+// runtime end the threads left over.
 TEST_F(Solver_Test, BlockedEliminationGivesTheBitsOfPivotAfterPivot) {
   std::mt19937 gen(9);
   std::uniform_real_distribution<double> u(-1.0, 1.0), exponent(-4.0, 4.0);
+  struct Case {
+    std::string name;
+    int n;
+    rt::Array<float, 2> a;
+    rt::Array<float> b;
+    std::vector<float> want_a, want_b;
+    float condition = 0.0f;  // alone
+  };
+  std::vector<Case> cases;
   for (const int n : {2, 7, 8, 9, 15, 16, 17, 64, 149})
     for (const bool definite : {true, false}) {
-      SCOPED_TRACE(std::to_string(n) + (definite ? " parameters, definite" : " parameters, indefinite"));
+      Case& c = cases.emplace_back();
+      c.name = std::to_string(n) + (definite ? " parameters, definite" : " parameters, indefinite");
+      c.n = n;
       std::vector<double> scale(static_cast<size_t>(n));
       for (auto& x : scale) x = std::pow(10.0, exponent(gen));
       std::vector<double> m = Random_Spd(n, gen, scale);
@@ -173,40 +187,37 @@ TEST_F(Solver_Test, BlockedEliminationGivesTheBitsOfPivotAfterPivot) {
         for (int i = 0; i < n; ++i)
           for (int j = 0; j <= i; ++j)
             m[static_cast<size_t>(i + j * n)] = m[static_cast<size_t>(j + i * n)] = u(gen) * scale[static_cast<size_t>(i)];
-      rt::Array<float, 2> a;
-      rt::Array<float> b;
-      a.allocate({1, n}, {1, n});
-      b.allocate({1, n});
+      c.a.allocate({1, n}, {1, n});
+      c.b.allocate({1, n});
       std::vector<double> rows(static_cast<size_t>(n * n)), v(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) {
-        b(i + 1) = static_cast<float>(u(gen));
-        v[static_cast<size_t>(i)] = b(i + 1);
+        c.b(i + 1) = static_cast<float>(u(gen));
+        v[static_cast<size_t>(i)] = c.b(i + 1);
         for (int j = 0; j < n; ++j) {
-          a(i + 1, j + 1) = static_cast<float>(m[static_cast<size_t>(i + j * n)]);
-          rows[static_cast<size_t>(i * n + j)] = a(i + 1, j + 1);
+          c.a(i + 1, j + 1) = static_cast<float>(m[static_cast<size_t>(i + j * n)]);
+          rows[static_cast<size_t>(i * n + j)] = c.a(i + 1, j + 1);
         }
       }
-      std::vector<float> want_a, want_b;
-      ASSERT_TRUE(Unblocked_Inverse(rows, v, n, want_a, want_b));
-      // alone, and on teams of fewer threads than groups of columns and of more
-      float alone_condition = 0.0f;
-      for (const int32_t threads : {1, 2, 3, 8, 31}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        rt::Array<float, 2> inverse = a;
-        rt::Array<float> solution = b;
-        float condition = 0.0f;
-        ASSERT_TRUE(Invert_Normal_Matrix_On_Team(inverse, solution, n, condition, threads));
-        bool same = true;
-        for (int i = 0; i < n; ++i) {
-          same = same && std::memcmp(&solution(i + 1), &want_b[static_cast<size_t>(i)], sizeof(float)) == 0;
-          for (int j = 0; j < n; ++j)
-            same = same &&
-                   std::memcmp(&inverse(i + 1, j + 1), &want_a[static_cast<size_t>(i + j * n)], sizeof(float)) == 0;
-        }
-        EXPECT_TRUE(same);
-        if (threads == 1) alone_condition = condition;
-        EXPECT_EQ(std::memcmp(&condition, &alone_condition, sizeof condition), 0);
+      ASSERT_TRUE(Unblocked_Inverse(rows, v, n, c.want_a, c.want_b)) << c.name;
+    }
+  for (const int32_t threads : {1, 2, 3, 8, 31})
+    for (Case& c : cases) {
+      SCOPED_TRACE(c.name + ", " + std::to_string(threads) + " threads");
+      const int n = c.n;
+      rt::Array<float, 2> inverse = c.a;
+      rt::Array<float> solution = c.b;
+      float condition = 0.0f;
+      ASSERT_TRUE(Invert_Normal_Matrix_On_Team(inverse, solution, n, condition, threads));
+      bool same = true;
+      for (int i = 0; i < n; ++i) {
+        same = same && std::memcmp(&solution(i + 1), &c.want_b[static_cast<size_t>(i)], sizeof(float)) == 0;
+        for (int j = 0; j < n; ++j)
+          same = same &&
+                 std::memcmp(&inverse(i + 1, j + 1), &c.want_a[static_cast<size_t>(i + j * n)], sizeof(float)) == 0;
       }
+      EXPECT_TRUE(same);
+      if (threads == 1) c.condition = condition;
+      EXPECT_EQ(std::memcmp(&condition, &c.condition, sizeof condition), 0);
     }
 }
 
@@ -215,8 +226,8 @@ TEST_F(Solver_Test, BlockedEliminationGivesTheBitsOfPivotAfterPivot) {
 // later ones (each taken while the block before is still being applied).
 TEST_F(Solver_Test, SingularPivotLeavesTheEquationsAloneOnAnyTeam) {
   constexpr int n = 40;
-  for (const int twin : {0, 12, 17, 38})
-    for (const int32_t threads : {1, 2, 5, 32}) {
+  for (const int32_t threads : {1, 2, 5, 32})  // growing teams, as above
+    for (const int twin : {0, 12, 17, 38}) {
       SCOPED_TRACE("rows " + std::to_string(twin) + " and " + std::to_string(twin + 1) + " the same, " +
                    std::to_string(threads) + " threads");
       rt::Array<float, 2> a;
