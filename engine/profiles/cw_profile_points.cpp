@@ -35,6 +35,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/rigid_body.h"
+#include "runtime/spin.h"
 #include "runtime/stop.h"
 
 namespace brovenix {
@@ -1304,14 +1305,6 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, uint6
   Put_Back_Live(w);
 }
 
-// A pause of a thread that waits for another, kinder to the processor than
-// reading the flag at full speed.
-inline void Spin_Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // Adds the sums of `count` chunks (chunk k's at sums + k * stride; each the
 // packed upper triangle, then the vector; the columns it reached marked at
 // columns + k * Column_Words(npar)) onto RJAC and VX, for share `part`
@@ -1678,7 +1671,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
             const Point_Chunk& chunk = chunks[static_cast<size_t>(c0 + k)];
             while (ready.load(std::memory_order_acquire) < chunk.rmax) {
               if (guard.stopped()) return;
-              Spin_Pause();
+              rt::spin_pause();
             }
             int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
             Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(k) * stride, marks + static_cast<size_t>(k) * words,
@@ -1690,7 +1683,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
         }
       }
       // A chunk that stopped is never done: the pass ends as a stop.
-      for (add_done(); added < wave && !guard.stopped(); add_done()) Spin_Pause();
+      for (add_done(); added < wave && !guard.stopped(); add_done()) rt::spin_pause();
     }
     guard.rethrow();
     c0 = c1;

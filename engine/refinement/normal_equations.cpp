@@ -21,6 +21,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "runtime/format.h"
+#include "runtime/spin.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -301,13 +302,8 @@ class Spin_Barrier {
       return;
     }
     for (int spins = 0; phase_.load(std::memory_order_acquire) == phase; ++spins) {
-      if (spins < 20000) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      } else {
-        std::this_thread::yield();
-      }
+      if (spins < 20000) rt::spin_pause();
+      else std::this_thread::yield();
     }
   }
 
