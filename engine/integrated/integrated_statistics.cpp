@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include <omp.h>
@@ -11,6 +15,7 @@
 #include "engine/integrated/integrated_reflection_files.h"
 #include "engine/integrated/reflection_merging.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/team_lines.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -281,6 +286,97 @@ float Aux_Value(int32_t i, int32_t u) {
   return a.allocated() && u >= 1 && u <= a.size(2) ? a(i, u) : 0.0f;
 }
 
+// A line of the reflection list (two for a closing reflection of overlap
+// groups): what the walk worked out for it; the rest is the reflection's
+// own, read as the line is made (nothing the walk writes).
+struct List_Line {
+  enum class Kind : uint8_t { Member_Powder, Member_Single, Closing_Powder, Closing_Twinned, Single };
+  Kind kind = Kind::Single;
+  bool excluded = false;  // " Excl" in the flag column
+  int32_t u = 0;
+  std::array<int32_t, 6> index{};  // the reflection's index fields
+  std::array<float, 3> H{};        // its scattering vector
+  float gobs = 0, gcal = 0, gmag = 0, half = 0, group_calc = 0, r = 0;
+};
+
+// The layouts of a phase's list, for its number of index fields.
+struct List_Layout {
+  int32_t n = 0, f = 0, fields = 4;
+  std::string sc_unobs, sc_obs, pw_unobs, pw_obs, single;
+};
+
+// The records of a line, appended to out: the same bytes as its writes.
+void Append_List_Line(std::string& out, const List_Layout& c, const List_Line& l) {
+  using Kind = List_Line::Kind;
+  const int32_t u = l.u, n = c.n;
+  const std::span<const int32_t> index(l.index.data(), static_cast<size_t>(c.fields));
+  const float stl = RA.REFS(u, 4, n);
+  // the magnetic structure-factor and interaction vectors
+  std::array<float, 6> msf{};
+  for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
+  const std::array<float, 6> miv = Interaction_Vector(n, c.f, l.H, stl, msf);
+  const std::string_view flag = l.excluded ? " Excl" : "     ";
+  const auto info = [&] { return "  " + rt::trim(RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string()); };
+  switch (l.kind) {
+    case Kind::Member_Powder:
+      rt::append_records(out, c.pw_unobs, index, RA.MLT(u, n), l.gcal, l.gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv,
+                         info());
+      break;
+    case Kind::Member_Single:
+      rt::append_records(out, c.sc_unobs, index, RA.ICOD(u, n), l.gcal, l.gmag, RA.CORR(u, n), flag, stl, l.half, msf,
+                         miv, info());
+      break;
+    case Kind::Closing_Powder:
+      rt::append_records(out, c.pw_obs, index, RA.MLT(u, n), l.gcal, l.gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv);
+      rt::append_records(out, "(22x,2f13.4,14x,f14.4,a)", l.gobs, l.group_calc, l.r, flag);
+      break;
+    case Kind::Closing_Twinned:
+      rt::append_records(out, c.sc_obs, index, RA.ICOD(u, n), l.gcal, l.gmag, RA.CORR(u, n), flag, stl, l.half, msf, miv);
+      rt::append_records(out, "(22x,2f13.4,14x,f14.4)", l.gobs, l.group_calc, l.r);
+      break;
+    case Kind::Single:
+      rt::append_records(out, c.single, index, RA.ICOD(u, n), l.gobs, l.gcal, l.gmag, l.r, RA.CORR(u, n), flag, stl,
+                         l.half, msf, miv);
+      break;
+  }
+}
+
+// Lines kept by the walk, made on the team and written to the listing in
+// their order (a list of a few thousand reflections takes milliseconds to
+// format on one thread).
+void Write_List_Lines(const List_Layout& c, const std::vector<List_Line>& lines) {
+  constexpr double Line_Work = 1000.0;  // a line's formatting, in the point loop's units of work
+  Write_Lines_On_Team(Listing_Unit, static_cast<int32_t>(lines.size()), 256, Line_Work,
+                      [&](std::string& text, int32_t i) { Append_List_Line(text, c, lines[static_cast<size_t>(i)]); });
+}
+
+// The lines kept by a walk that stops before its end (a failed write of
+// one of its files) still reach the listing, one after the other, before
+// the stop goes on.
+class Kept_Lines_Guard {
+ public:
+  Kept_Lines_Guard(const List_Layout& c, const std::vector<List_Line>& lines) : c_(c), lines_(lines) {}
+  Kept_Lines_Guard(const Kept_Lines_Guard&) = delete;
+  Kept_Lines_Guard& operator=(const Kept_Lines_Guard&) = delete;
+  ~Kept_Lines_Guard() {
+    if (std::uncaught_exceptions() <= stopping_) return;
+    try {
+      for (const List_Line& l : lines_) {
+        std::string text;
+        Append_List_Line(text, c_, l);
+        rt::write_records(Listing_Unit, text);
+      }
+    } catch (...) {
+      // the stop under way is the one to report
+    }
+  }
+
+ private:
+  const List_Layout& c_;
+  const std::vector<List_Line>& lines_;
+  const int stopping_ = std::uncaught_exceptions();
+};
+
 int Open_Bad_Reflection_File(int32_t nmod) {
   const int unit = rt::free_unit(100, 499);
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
@@ -451,14 +547,43 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const bool extracted = flip_list && std::abs(s.Fou(n)) == 6;
   const bool separated = Magnetic_Contribution(f);
   // the member and single-line layouts for this phase's number of index fields
-  const std::string fmt_sc_unobs = Indexed_Format(fields, "i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a");
-  const std::string fmt_sc_obs =
+  List_Layout layout;
+  layout.n = n, layout.f = f, layout.fields = fields;
+  layout.sc_unobs = Indexed_Format(fields, "i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a");
+  layout.sc_obs =
       Indexed_Format(fields, "i6," + Narrowed_Gap(fields) + ",f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5");
-  const std::string fmt_pw_unobs =
+  layout.pw_unobs =
       Indexed_Format(fields, "i6," + Narrowed_Gap(fields) + ",f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a");
-  const std::string fmt_pw_obs = Indexed_Format(fields, "i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5");
-  const std::string fmt_single = Indexed_Format(fields, "i6,2f13.4,2f14.4,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5");
+  layout.pw_obs = Indexed_Format(fields, "i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5");
+  layout.single = Indexed_Format(fields, "i6,2f13.4,2f14.4,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5");
   const std::string fmt_bad = Indexed_Format(fields, "i6,2f13.4,f14.4");
+  // The list's lines: kept as the walk goes and made on the team after it
+  // where nothing else in the walk writes to the listing (a superspace
+  // reflection outside its list stops the run there); else each written
+  // as it comes.
+  const bool keep_lines = mode == 1 && nmod == 0 && !flip_list;
+  std::vector<List_Line> kept_lines;
+  if (keep_lines) kept_lines.reserve(static_cast<size_t>(std::max(b.last - b.first + 1, 0)));
+  std::optional<Kept_Lines_Guard> kept_guard;
+  if (keep_lines) kept_guard.emplace(layout, kept_lines);
+  const auto list_line = [&](const List_Line& line) {
+    if (keep_lines) {
+      kept_lines.push_back(line);
+      return;
+    }
+    std::string text;
+    Append_List_Line(text, layout, line);
+    rt::write_records(Listing_Unit, text);
+  };
+  // what the walk worked out for reflection u's line
+  const auto line_of = [&](List_Line::Kind kind, int32_t u, const std::vector<int32_t>& fields_of_u,
+                           const std::array<float, 3>& H) {
+    List_Line l;
+    l.kind = kind, l.u = u, l.H = H;
+    l.excluded = st.EXCLUSION_FLAG == " Excl";
+    std::copy_n(fields_of_u.begin(), std::min(fields_of_u.size(), l.index.size()), l.index.begin());
+    return l;
+  };
   double mag_obs_sum = 0.0, mag_dif_sum = 0.0;
   std::vector<int32_t> index;  // the reflection's index fields
   // The multiplier of each domain code, worked out once: it depends on the
@@ -544,23 +669,13 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     group_calc += gcal;
     if (RA.ICOD(u, n) != 0) members.push_back({u, multiplier(code)});
     const float stl = RA.REFS(u, 4, n);
-    // the magnetic structure-factor and interaction vectors, for the list alone
-    std::array<float, 6> msf{}, miv{};
-    if (mode == 1) {
-      for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
-      miv = Interaction_Vector(n, f, H, stl, msf);
-    }
     const float gobs = RA.FOBS(u, n), sigma = RA.SIGM(u, n);
     const Observation_Use use = Integrated_Observation_Use(n, f, gobs, sigma, RA.ICOD(u, n) != 0);
     if (use == Observation_Use::Member) {
       if (mode == 1) {
-        const std::string info = "  " + rt::trim(RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string());
-        if (powder)
-          rt::write(Listing_Unit, fmt_pw_unobs, index, RA.MLT(u, n), gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv,
-                    info);
-        else
-          rt::write(Listing_Unit, fmt_sc_unobs, index, RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl,
-                    half, msf, miv, info);
+        List_Line l = line_of(powder ? List_Line::Kind::Member_Powder : List_Line::Kind::Member_Single, u, index, H);
+        l.gcal = gcal, l.gmag = gmag, l.half = half;
+        list_line(l);
       }
       continue;
     }
@@ -606,23 +721,22 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       if (bad_unit != 0 && std::fabs(dif) > 0.6f * st.Max_Dif_Sigma)
         rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, dif);
     } else if (mode == 1) {
-      if (ipow == 1 || powder) {
-        if (powder) {
-          rt::write(Listing_Unit, fmt_pw_obs, index, RA.MLT(u, n), gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv);
-          rt::write(Listing_Unit, "(22x,2f13.4,14x,f14.4,a)", gobs, group_calc, r, st.EXCLUSION_FLAG);
-        } else {
-          rt::write(Listing_Unit, fmt_sc_obs, index, RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half,
-                    msf, miv);
-          rt::write(Listing_Unit, "(22x,2f13.4,14x,f14.4)", gobs, group_calc, r);
-        }
-      } else {
-        rt::write(Listing_Unit, fmt_single, index, RA.ICOD(u, n), gobs, gcal, gmag, r, RA.CORR(u, n), st.EXCLUSION_FLAG, stl,
-                  half, msf, miv);
+      const List_Line::Kind kind = powder      ? List_Line::Kind::Closing_Powder
+                                   : ipow == 1 ? List_Line::Kind::Closing_Twinned
+                                               : List_Line::Kind::Single;
+      List_Line l = line_of(kind, u, index, H);
+      l.gobs = gobs, l.gcal = gcal, l.gmag = gmag, l.half = half, l.group_calc = group_calc, l.r = r;
+      list_line(l);
+      if (kind == List_Line::Kind::Single) {
         if (bad_unit != 0 && std::fabs(r) > 0.6f * st.Max_Dif_Sigma)
           rt::write(bad_unit, fmt_bad, index, RA.ICOD(u, n), gobs, gcal, r);
       }
     }
     group_calc = 0.0f;
+  }
+  if (keep_lines) {
+    kept_guard.reset();
+    Write_List_Lines(layout, kept_lines);
   }
   if (plot && n == s.Pattern_To_Plot) {
     PATTERN_SETTINGS.NPTS(n) = np;

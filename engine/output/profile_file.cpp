@@ -19,6 +19,7 @@
 #include "engine/output/program_input_files.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/team_lines.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -207,38 +208,10 @@ void write_superspace_tick(int32_t n, int32_t i, const Tick& t) {
 
 // Lines first..last of the file, each made by line(text, i), formatted on the
 // team in blocks (a pattern has thousands of points, and a line's numbers
-// take a quarter of a microsecond to format) and written in their order. A
-// line that fails stops the run as its write would: the lines before it are
-// written first. The team is sized to the lines as a cycle's team is to its
-// work: a small pattern's cycles start only a few of the threads, and a team
-// of every thread here would start all the others (one after the other, in
-// this thread) to format a few blocks each, cold, and end them at the exit.
+// take a quarter of a microsecond to format) and written in their order.
 template <class Line>
 void write_lines_on_team(int32_t first, int32_t last, const Line& line) {
-  const int32_t count = last - first + 1;
-  if (count <= 0) return;
-  constexpr int32_t Block = 512;
-  const int32_t blocks = (count + Block - 1) / Block;
-  std::vector<std::string> texts(static_cast<size_t>(blocks));
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(blocks));
-  constexpr double Line_Work = 250.0;  // a line's formatting, in the point loop's units of work
-  const int32_t asked = omp_get_max_threads();
-  const int32_t team = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD
-                           ? Team_For_Work(Line_Work * static_cast<double>(count), std::min(asked, blocks))
-                           : asked;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (blocks > 1 && team > 1)
-  for (int32_t b = 0; b < blocks; ++b) {
-    const int32_t from = first + b * Block, to = std::min(last, from + Block - 1);
-    try {
-      for (int32_t i = from; i <= to; ++i) line(texts[static_cast<size_t>(b)], i);
-    } catch (...) {
-      errors[static_cast<size_t>(b)] = std::current_exception();
-    }
-  }
-  for (size_t b = 0; b < texts.size(); ++b) {
-    rt::write_records(U, texts[b]);
-    if (errors[b]) std::rethrow_exception(errors[b]);
-  }
+  Write_Lines_On_Team(U, last - first + 1, 512, 250.0, [&](std::string& text, int32_t i) { line(text, first + i); });
 }
 
 void write_excluded(int32_t n) {

@@ -298,6 +298,69 @@ TEST_F(Statistics, BadReflectionFile) {
   EXPECT_NE(text.str().find(" =>  N_eff Reflect.:      2 with I >  0.00 sigma\n"), std::string::npos) << text.str();
 }
 
+// The final list of some seven hundred reflections (its lines made in blocks
+// on the team): on every team the same text, every reflection's lines in
+// the walk's order with its kind's layout -- one line a member, and a
+// closing reflection of overlap groups its own line and the group's.
+TEST_F(Statistics, FinalListKeepsTheWalksOrderOnAnyTeam) {
+  constexpr int32_t Count = 700;
+  int32_t ipow = 0;
+  const auto member = [&](int i) { return ipow != 0 && i % 3 != 2 && i % 5 == 0; };
+  const auto list_text = [&](int32_t threads) {
+    rt::close_all_units();
+    SetUp();
+    testing::Reset_Integrated_Arrays(Count);
+    RUN_ARRAYS.NPATT = 1;
+    RUN_ARRAYS.WGHT.allocate(1);
+    PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;
+    PHASE_PATTERN_PARAMETERS.RMub(1, 1) = -1.0f;
+    PHASE_SETTINGS.ipow(1, 1) = ipow;
+    JOB_NAMES.CODFIL = rt::fit("listjob", Name_Length);
+    rt::open(Listing_Unit, rt::Open{.file = "listjob.out", .status = rt::Status::Replace});
+    rt::open(Summary_Unit, rt::Open{.file = "listjob.sum", .status = rt::Status::Replace});
+    std::vector<Refl> list;
+    for (int i = 0; i < Count; ++i) {
+      // groups of one to three: a member's observation is negative (its
+      // group's comes with the closing reflection)
+      const float x = static_cast<float>(i);
+      list.push_back({i / 100, (i / 10) % 10, i % 10, i % 13 == 6 ? 0 : 1, member(i) ? -1.0f : 10.0f + 0.37f * x,
+                      1.0f + 0.01f * x, 3.0f + 0.29f * static_cast<float>(i % 17), 1.0f, 0.05f + 0.001f * x});
+    }
+    Reflections(list);
+    omp_set_num_threads(threads);
+    WRITE_REFLECTIONS(1, 1, 1, 1);
+    rt::close(Listing_Unit);
+    rt::close(Summary_Unit);
+    std::ifstream in("listjob.out");
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  const int32_t threads = omp_get_max_threads();
+  for (const int32_t kind : {0, 1, 2}) {
+    ipow = kind;
+    SCOPED_TRACE("iPow " + std::to_string(ipow));
+    const std::string alone = list_text(1);
+    for (const int32_t t : {2, 4, 7}) EXPECT_EQ(list_text(t), alone) << t << " threads";
+    // the reflection lines: each starts with its h k l (4i4), in file order
+    std::istringstream lines(alone);
+    std::vector<std::string> hkl;
+    int32_t second_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 22 && line.compare(0, 22, std::string(22, ' ')) == 0) ++second_lines;
+      else if (line.size() > 200 && line.compare(0, 4, "   h") != 0) hkl.push_back(line.substr(0, 12));  // not the heading
+    }
+    ASSERT_EQ(hkl.size(), static_cast<size_t>(Count));
+    for (int i = 0; i < Count; ++i)
+      ASSERT_EQ(hkl[static_cast<size_t>(i)], rt::write_string("(3i4)", i / 100, (i / 10) % 10, i % 10)) << i;
+    int32_t closings = 0;
+    for (int i = 0; i < Count; ++i) closings += !member(i);
+    EXPECT_EQ(second_lines, ipow == 0 ? 0 : closings);
+  }
+  omp_set_num_threads(threads);
+}
+
 // Every negative observation used (RMub -1000) with a weighting scheme whose
 // variance comes out below zero for one of them: the listing counts the
 // observation left out, and the limit is printed as a number.

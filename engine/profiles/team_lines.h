@@ -1,0 +1,52 @@
+// Lines of a file formatted on the cycle's team and written in their order.
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/profiles/cw_pattern_profile.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+// Lines 0 .. count - 1 of unit's file, each appended to a text by
+// line(text, i) (as rt::append_records makes them), formatted on the team in
+// blocks of `block` lines and written in their order: the same bytes as
+// their writes one after the other. A line that fails stops the run as its
+// write would: the lines before it are written first. The team is sized to
+// the lines as a cycle's team is to its work (line_work: a line's formatting
+// in the point loop's units of work): a small file's lines start only a few
+// of the threads, where a team of every thread would start all the others
+// (one after the other, in this thread) to format a few blocks each, cold,
+// and end them at the exit.
+template <class Line>
+void Write_Lines_On_Team(int unit, int32_t count, int32_t block, double line_work, const Line& line) {
+  if (count <= 0) return;
+  block = std::max(block, 1);
+  const int32_t blocks = (count + block - 1) / block;
+  std::vector<std::string> texts(static_cast<size_t>(blocks));
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(blocks));
+  const int32_t asked = omp_get_max_threads();
+  const int32_t team = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD
+                           ? Team_For_Work(line_work * static_cast<double>(count), std::min(asked, blocks))
+                           : asked;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (blocks > 1 && team > 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    try {
+      for (int32_t i = b * block; i < std::min(count, (b + 1) * block); ++i) line(texts[static_cast<size_t>(b)], i);
+    } catch (...) {
+      errors[static_cast<size_t>(b)] = std::current_exception();
+    }
+  }
+  for (size_t b = 0; b < texts.size(); ++b) {
+    rt::write_records(unit, texts[b]);
+    if (errors[b]) std::rethrow_exception(errors[b]);
+  }
+}
+
+}  // namespace brovenix
