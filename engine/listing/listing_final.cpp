@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,47 +32,60 @@ namespace {
 auto& PH = PHASE_SETTINGS;
 auto& PP = PHASE_PATTERN_PARAMETERS;
 
-// True when parameter number n is held by some refinement slot; a hit among
-// atom slots counts for the atom's phase.
-bool Parameter_Is_Used(int32_t n) {
+// What holds each refined parameter number, in the order the slots are
+// looked at: a pattern or phase slot of any pattern; else the first atom that
+// has it (by phase, then atom), which counts it for the atom's phase; else a
+// propagation vector's component or a magnetic domain's population.
+enum class Holder : uint8_t { None, Slot, Atom, Other };
+
+// Every slot looked at once (with 149 parameters, the slots looked at for
+// each number in turn were some half a million look-ups).
+void Find_Holders(int32_t nref, std::vector<Holder>& held, std::vector<int32_t>& atom_phase) {
+  held.assign(static_cast<size_t>(nref) + 1, Holder::None);
+  atom_phase.assign(static_cast<size_t>(nref) + 1, 0);
+  const auto mark = [&](int64_t n, Holder h, int32_t ph = 0) {
+    if (n < 1 || n > nref || held[static_cast<size_t>(n)] != Holder::None) return;
+    held[static_cast<size_t>(n)] = h, atom_phase[static_cast<size_t>(n)] = ph;
+  };
   const int32_t npatt = RUN_ARRAYS.NPATT, nph = RUN_ARRAYS.Nph;
   for (int32_t p = 1; p <= npatt; ++p) {
-    for (int32_t s = 1; s <= Max_Pattern_Slots; ++s)
-      if (PATTERN_SETTINGS.PATTERN_PAR_NUM(s, p) == n) return true;
+    for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) mark(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, p), Holder::Slot);
     for (int32_t ph = 1; ph <= nph; ++ph)
-      for (int32_t s = 1; s <= Max_Phase_Slots; ++s)
-        if (PP.PHASE_PAR_NUM(ph, s, p) == n) return true;
+      for (int32_t s = 1; s <= Max_Phase_Slots; ++s) mark(PP.PHASE_PAR_NUM(ph, s, p), Holder::Slot);
   }
   int32_t off = 0;
   for (int32_t ph = 1; ph <= nph; ++ph) {
     for (int32_t g = off + 1; g <= off + PH.Nat(ph); ++g)
-      for (int32_t s = 1; s <= Max_Atom_Slots; ++s)
-        if (ATOM_ARRAYS.ATOM_NUM(g, s) == n) {
-          ++WRITE_OUT_MOD.REFINED_ATOM_PARAMS(ph);
-          return true;
-        }
+      for (int32_t s = 1; s <= Max_Atom_Slots; ++s) mark(ATOM_ARRAYS.ATOM_NUM(g, s), Holder::Atom, ph);
     off += PH.Nat(ph);
   }
   for (int32_t ph = 1; ph <= nph; ++ph)
     for (int32_t k = 1; k <= std::min(PH.Nvk(ph), 24); ++k)
-      for (int32_t c = 1; c <= 3; ++c)
-        if (PH.PVK_PARNUM(c, k, ph) == n) return true;
+      for (int32_t c = 1; c <= 3; ++c) mark(PH.PVK_PARNUM(c, k, ph), Holder::Other);
+  // the populations' numbers are held as reals: n is one that equals n
+  const auto mark_real = [&](float v) {
+    if (v >= 1.0f && v <= static_cast<float>(nref) && v == std::floor(v)) mark(static_cast<int64_t>(v), Holder::Other);
+  };
   for (int32_t ph = 1; ph <= nph; ++ph) {
     const int32_t set = PH.Mag_Domain_Set(ph);
     if (set < 1 || set > 3) continue;
-    for (int32_t d = 1; d <= std::min(PH.MD_N_Domains(set), 24); ++d)
-      if (PH.Pop_MagD_ParNum(d, set) == static_cast<float>(n) ||
-          PH.Pop_Chir_MagD_ParNum(d, set) == static_cast<float>(n))
-        return true;
+    for (int32_t d = 1; d <= std::min(PH.MD_N_Domains(set), 24); ++d) {
+      mark_real(PH.Pop_MagD_ParNum(d, set));
+      mark_real(PH.Pop_Chir_MagD_ParNum(d, set));
+    }
   }
-  return false;
 }
 
 void Check_Holes() {
   for (int32_t ph = 1; ph <= Phase_Dim::hi; ++ph) WRITE_OUT_MOD.REFINED_ATOM_PARAMS(ph) = 0;
+  std::vector<Holder> held;
+  std::vector<int32_t> atom_phase;
+  Find_Holders(RUN_ARRAYS.N_Refined, held, atom_phase);
   bool missing = false;
   for (int32_t n = 1; n <= RUN_ARRAYS.N_Refined; ++n) {
-    if (Parameter_Is_Used(n)) continue;
+    const Holder h = held[static_cast<size_t>(n)];
+    if (h == Holder::Atom) ++WRITE_OUT_MOD.REFINED_ATOM_PARAMS(atom_phase[static_cast<size_t>(n)]);
+    if (h != Holder::None) continue;
     missing = true;
     WRITE_MESSAGE_VALUES(" => Hole in the matrix!, missing element:", n, 0.0f, 1);
     rt::write(Listing_Unit, "(A,I3,A)", " => Hole in the matrix!, element ", n, "in the Normal matrix is missing");

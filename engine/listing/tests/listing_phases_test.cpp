@@ -13,6 +13,7 @@
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_statistics.h"
 #include "engine/listing/tests/listing_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -623,6 +624,31 @@ TEST_F(Phase_Listing_Test, HolesInTheNormalMatrixStopTheRun) {
   EXPECT_TRUE(Has_Line(log, "    => Hole in the matrix!, missing element:       3"));
   EXPECT_TRUE(Has_Line(Lines("job.out"), " => Hole in the matrix!, element   3in the Normal matrix is missing"));
   EXPECT_EQ(WRITE_OUT_MOD.REFINED_ATOM_PARAMS(1), 1);
+}
+
+// The atom parameters counted for each phase (the intensities' N - P): a
+// number any pattern or phase slot holds is no atom's; one of atoms of two
+// phases counts for the first; a domain population's number is a real.
+TEST_F(Phase_Listing_Test, RefinedAtomParametersCountForTheFirstAtomThatHoldsThem) {
+  RUN_ARRAYS.Nph = 2, RUN_ARRAYS.NPATT = 2, RUN_ARRAYS.N_Refined = 6, RUN_ARRAYS.MaxPOINT = 1000;
+  PH.Nat(1) = 2, PH.Nat(2) = 2;
+  PP.PHASE_PAR_NUM(2, 40, 2) = 1, AT.ATOM_NUM(1, 3) = 1;       // a phase slot of pattern 2 and an atom of phase 1
+  AT.ATOM_NUM(2, 80) = 2, AT.ATOM_NUM(3, 1) = 2;               // atoms of phases 1 and 2
+  AT.ATOM_NUM(4, 5) = 3, AT.ATOM_NUM(4, 6) = 3;                // two slots of one atom of phase 2
+  PATTERN_SETTINGS.PATTERN_PAR_NUM(400, 2) = 4;
+  PH.Mag_Domain_Set(2) = 1, PH.MD_N_Domains(1) = 2;
+  PH.Pop_MagD_ParNum(2, 1) = 5.0f, PH.Pop_Chir_MagD_ParNum(1, 1) = 6.0f;
+  AT.ATOM_NUM(3, 7) = 7;  // beyond the refined parameters
+  Final_Checks();
+  EXPECT_EQ(WRITE_OUT_MOD.REFINED_ATOM_PARAMS(1), 1);
+  EXPECT_EQ(WRITE_OUT_MOD.REFINED_ATOM_PARAMS(2), 1);
+  EXPECT_EQ(INTEGRATED_STATISTICS.Refined_Params[0], 1);
+  EXPECT_EQ(INTEGRATED_STATISTICS.Refined_Params[1], 1);
+  // a population of 5.5 holds no parameter: 5 is a hole
+  PH.Pop_MagD_ParNum(2, 1) = 5.5f;
+  const auto log = Stopped([] { Final_Checks(); });
+  EXPECT_TRUE(Has_Line(log, "    => Hole in the matrix!, missing element:       5"));
+  EXPECT_FALSE(Has_Line(log, "    => Hole in the matrix!, missing element:       6"));
 }
 
 TEST_F(Phase_Listing_Test, ZeroCountsAndRoomForReflections) {
