@@ -345,8 +345,14 @@ void Append_List_Line(std::string& out, const List_Layout& c, const List_Line& l
 // their order (a list of a few thousand reflections takes milliseconds to
 // format on one thread).
 void Write_List_Lines(const List_Layout& c, const std::vector<List_Line>& lines) {
-  constexpr double Line_Work = 1000.0;  // a line's formatting, in the point loop's units of work
-  Write_Lines_On_Team(Listing_Unit, static_cast<int32_t>(lines.size()), 256, Line_Work,
+  // A line's formatting (some twenty-five numbers, a microsecond or so) in
+  // the point loop's units of work; a few thousand lines then take the
+  // cycle's whole team, as it stands after the cycles (a smaller team than
+  // the last made the runtime form a new one: 13 threads took 2 to 3 ms
+  // where the whole team took 0.5 to 0.9), in blocks of 64 so that every
+  // thread has a share.
+  constexpr double Line_Work = 3000.0;
+  Write_Lines_On_Team(Listing_Unit, static_cast<int32_t>(lines.size()), 64, Line_Work,
                       [&](std::string& text, int32_t i) { Append_List_Line(text, c, lines[static_cast<size_t>(i)]); });
 }
 
