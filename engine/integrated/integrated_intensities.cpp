@@ -762,10 +762,14 @@ int32_t Team_Stretch(int32_t npar) { return std::clamp((1 << 22) / std::max(npar
 // reflections or more, since every stretch costs a region (its start and
 // end some 10 to 15 us on 32 threads: thpp's 3,089 reflections ran 54 ms in
 // sixteen stretches, 50-51 in four to eight, 52.5 in two); never more than
-// a block of rows holds, so that no block is added inside a walk.
+// a block of rows holds, so that no block is added inside a walk. The
+// trial's values (no parameters) are one stretch: its walk is short and it
+// adds no rows, so the stretches would overlap nothing and only cost their
+// regions.
 int32_t Pipeline_Stretch(int32_t npar, int32_t count, int32_t capacity) {
   const int32_t most = std::max(1, std::min(Team_Stretch(npar), capacity - 1));
   if (INTEGRATED_STRETCH > 0) return std::min(INTEGRATED_STRETCH, most);
+  if (npar == 0) return std::clamp(count, 1, most);
   const int32_t stretches = std::clamp(count / 512, 1, 16);
   return std::clamp((count + stretches - 1) / stretches, 1, most);
 }
