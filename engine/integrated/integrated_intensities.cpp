@@ -797,7 +797,10 @@ void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npa
     const int32_t hi = b.last - s * size;
     computed[static_cast<size_t>(s % 3)].Prepare(std::max(b.first, hi - size + 1), hi);
   };
-  for (Integrated_Normal_Rows& rows : normal) rows.Flush();  // rows of the phase before
+  for (Integrated_Normal_Rows& rows : normal) {
+    rows.Flush();         // rows of the phase before
+    rows.Reserve(size);   // a stretch's rows, made at once
+  }
   prepare(0);
   {
     Team_Reflections& first = computed[0];

@@ -264,14 +264,9 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
   // The kept rows grow as observations come, by doubling up to a block: a
   // block of 16 MB allocated and cleared whole cost a small job (thpp's
   // 3,089 rows fill 4 MB of it) some 9 ms of page faults in every process.
-  std::vector<double>& kept = Kept_Rows(store_);
   const size_t need = static_cast<size_t>(rows_ + 1) * static_cast<size_t>(stride_);
-  if (kept.size() < need) {
-    const size_t rows = std::min<size_t>(static_cast<size_t>(capacity_),
-                                         std::max<size_t>(2 * static_cast<size_t>(rows_), 128));
-    kept.resize(std::max(need, rows * static_cast<size_t>(stride_)));
-    a_ = kept.data();
-  }
+  if (Kept_Rows(store_).size() < need)
+    Grow_Rows(std::min<size_t>(static_cast<size_t>(capacity_), std::max<size_t>(2 * static_cast<size_t>(rows_), 128)));
   // its padding is cleared where it is filled
   double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
   w_[static_cast<size_t>(rows_)] = weight;
@@ -279,6 +274,19 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
   tags_[static_cast<size_t>(rows_)] = tag;
   ++rows_;
   return row;
+}
+
+void Integrated_Normal_Rows::Grow_Rows(size_t rows) {
+  std::vector<double>& kept = Kept_Rows(store_);
+  const size_t need = std::max<size_t>(rows, static_cast<size_t>(rows_) + 1) * static_cast<size_t>(stride_);
+  if (kept.size() >= need) return;
+  kept.resize(need);
+  a_ = kept.data();
+}
+
+void Integrated_Normal_Rows::Reserve(int32_t rows) {
+  if (npar_ < 1 || rows < 1) return;
+  Grow_Rows(static_cast<size_t>(std::min(rows, capacity_)));
 }
 
 void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {

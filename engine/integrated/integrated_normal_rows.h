@@ -65,6 +65,10 @@ class Integrated_Normal_Rows {
   void Flush();
   // Observations held at most: the next Add of a full block adds it.
   int32_t Capacity() const { return capacity_; }
+  // Room for `rows` observations (at most a block) made at once, where the
+  // rows would otherwise grow by doubling as they come: a caller that knows
+  // how many a block will hold spares the copies and the pages beyond them.
+  void Reserve(int32_t rows);
   // Flush shared by some threads of a region: Begin_Shared (serial code,
   // before the region; false when there is nothing to add, or the row watch
   // must see the rows in order, and then Flush instead) deals the tiles
@@ -78,6 +82,7 @@ class Integrated_Normal_Rows {
 
  private:
   double* Next_Row(double weight, double difference, int32_t tag);
+  void Grow_Rows(size_t rows);
   // Chooses the block's layout (single precision when every row is filled
   // later, by more than one thread, and no watch looks at them) before its
   // rows are filled. On one thread the widening costs more than the bytes.
