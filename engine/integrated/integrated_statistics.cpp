@@ -357,8 +357,7 @@ void Write_List_Lines(const List_Layout& c, const std::vector<List_Line>& lines)
 }
 
 // The lines kept by a walk that stops before its end (a failed write of
-// one of its files) still reach the listing, one after the other, before
-// the stop goes on.
+// one of its files) still reach the listing before the stop goes on.
 class Kept_Lines_Guard {
  public:
   Kept_Lines_Guard(const List_Layout& c, const std::vector<List_Line>& lines) : c_(c), lines_(lines) {}
@@ -367,11 +366,7 @@ class Kept_Lines_Guard {
   ~Kept_Lines_Guard() {
     if (std::uncaught_exceptions() <= stopping_) return;
     try {
-      for (const List_Line& l : lines_) {
-        std::string text;
-        Append_List_Line(text, c_, l);
-        rt::write_records(Listing_Unit, text);
-      }
+      Write_List_Lines(c_, lines_);
     } catch (...) {
       // the stop under way is the one to report
     }
@@ -573,13 +568,10 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   std::optional<Kept_Lines_Guard> kept_guard;
   if (keep_lines) kept_guard.emplace(layout, kept_lines);
   const auto list_line = [&](const List_Line& line) {
-    if (keep_lines) {
-      kept_lines.push_back(line);
-      return;
-    }
-    std::string text;
-    Append_List_Line(text, layout, line);
-    rt::write_records(Listing_Unit, text);
+    kept_lines.push_back(line);
+    if (keep_lines) return;
+    Write_List_Lines(layout, kept_lines);  // alone: on this thread
+    kept_lines.clear();
   };
   // what the walk worked out for reflection u's line
   const auto line_of = [&](List_Line::Kind kind, int32_t u, const std::vector<int32_t>& fields_of_u,
