@@ -47,7 +47,7 @@ Line_Read control_fault(char c) {
 // One value of a line as the list-directed read separates them: blanks and a
 // comma separate, a "/" ends the values, two commas hold an empty value.
 struct Token {
-  std::string text;
+  std::string_view text;   // within the line the tokens were taken from
   std::string comma_text;  // the value and what follows its comma, when a digit does
   size_t repeat = 1;
   bool null = false, slash = false, decimal_comma = false;
@@ -59,7 +59,8 @@ Token null_token() {
   return t;
 }
 
-std::vector<Token> tokens_of(const std::string& s) {
+// The tokens of s, which must outlive them.
+std::vector<Token> tokens_of(std::string_view s) {
   std::vector<Token> out;
   out.reserve(16);  // a line of a data file holds a few numbers: one allocation, no regrowth
   size_t p = 0;
@@ -75,10 +76,11 @@ std::vector<Token> tokens_of(const std::string& s) {
       // exponent: "1,0215" is one number written with a decimal comma,
       // "2.0,3.0" two numbers
       if (!out.empty() && p > 0 && p + 1 < s.size() && is_digit(s[p - 1]) && is_digit(s[p + 1]) &&
-          out.back().text.find_first_of(".eEdD") == std::string::npos) {
+          out.back().text.find_first_of(".eEdD") == std::string_view::npos) {
         const size_t e = s.find_first_of(" ,/", p + 1);
         out.back().decimal_comma = true;
-        out.back().comma_text = out.back().text + s.substr(p, e == std::string::npos ? std::string::npos : e - p);
+        out.back().comma_text = std::string(out.back().text);
+        out.back().comma_text += s.substr(p, e == std::string_view::npos ? std::string_view::npos : e - p);
       }
       comma_pending = true;
       ++p;
@@ -95,12 +97,16 @@ std::vector<Token> tokens_of(const std::string& s) {
     Token t;
     t.text = s.substr(p, e - p);
     // r*value: r copies of the value (r*: r empty values)
-    if (const size_t star = t.text.find('*'); star != std::string::npos && star > 0) {
-      const std::string r = t.text.substr(0, star);
-      if (r.size() <= 6 && r.find_first_not_of("0123456789") == std::string::npos && std::stoul(r) > 0) {
-        t.repeat = std::stoul(r);
-        t.text.erase(0, star + 1);
-        t.null = t.text.empty();
+    if (const size_t star = t.text.find('*'); star != std::string_view::npos && star > 0) {
+      const std::string_view r = t.text.substr(0, star);
+      size_t count = 0;
+      if (r.size() <= 6 && r.find_first_not_of("0123456789") == std::string_view::npos) {
+        std::from_chars(r.data(), r.data() + r.size(), count);  // six digits at most: no overflow
+        if (count > 0) {
+          t.repeat = count;
+          t.text.remove_prefix(star + 1);
+          t.null = t.text.empty();
+        }
       }
     }
     out.push_back(std::move(t));
@@ -133,7 +139,7 @@ bool item_finite(const InItem& it) {
 // for every other text (hexadecimal digits, a D exponent, an exponent
 // without its letter, Inf, NaN, r*, a value beyond the reals of its kind),
 // which takes the general read.
-bool convert_plain(const std::string& text, const InItem& it, Line_Fault& fault) {
+bool convert_plain(std::string_view text, const InItem& it, Line_Fault& fault) {
   const size_t n = text.size();
   size_t p = n > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   const size_t first = p;
@@ -193,7 +199,7 @@ bool convert_plain(const std::string& text, const InItem& it, Line_Fault& fault)
 
 // The value read into the item; the fault when it is none of its kind (the
 // item then keeps its value).
-Line_Fault convert(const std::string& text, const InItem& it) {
+Line_Fault convert(std::string_view text, const InItem& it) {
   if (Line_Fault fault{}; convert_plain(text, it, fault)) {
     detail::set_iomsg(0, {});  // as a list-directed read leaves it
     return fault;
@@ -206,7 +212,7 @@ Line_Fault convert(const std::string& text, const InItem& it) {
 }
 
 // convert, the item left as it was when the value is not finite.
-Line_Fault convert_finite(const std::string& text, const InItem& it) {
+Line_Fault convert_finite(std::string_view text, const InItem& it) {
   double d = 0;
   float f = 0;
   if (it.kind == InItem::Kind::Real32) f = *static_cast<const float*>(it.p);
@@ -220,6 +226,15 @@ Line_Fault convert_finite(const std::string& text, const InItem& it) {
 }
 
 std::string count_text(size_t n) { return std::to_string(n) + (n == 1 ? " number" : " numbers"); }
+
+// The line as its tokens take it, control characters read as blanks (as
+// clean_line makes it): copied into `copy` only when it holds one, a data
+// file's lines being read by the thousand.
+std::string_view blanked(std::string_view line, std::string& copy) {
+  if (std::none_of(line.begin(), line.end(), is_control)) return line;
+  copy = clean_line(line);
+  return copy;
+}
 
 }  // namespace
 
@@ -272,14 +287,15 @@ Line_Read read_line_items(std::string_view line, const Line_Layout& layout, cons
   Line_Read r;
   r.wanted = required;
   size_t i = 0;  // items read
-  const auto fail = [&](Line_Fault f, const std::string& value) {
+  const auto fail = [&](Line_Fault f, std::string_view value) {
     r.fault = f;
     r.item = i + 1;
     r.value = value;
     r.count = i;
     return r;
   };
-  for (const Token& t : tokens_of(clean_line(line))) {
+  std::string copy;
+  for (const Token& t : tokens_of(blanked(line, copy))) {
     if (layout.anything_after && i == n) return r;
     const bool words_may_start = layout.words_after && i >= required;
     if (t.slash) return words_may_start ? r : fail(Line_Fault::Slash, "/");
@@ -312,8 +328,9 @@ Line_Read read_line_all(std::string_view line, std::vector<float>& values) {
   float v = 0;
   InList one;
   one.push(InItem{InItem::Kind::Real32, &v});
-  for (const Token& t : tokens_of(clean_line(line))) {
-    const auto fail = [&](Line_Fault f, const std::string& value) {
+  std::string copy;
+  for (const Token& t : tokens_of(blanked(line, copy))) {
+    const auto fail = [&](Line_Fault f, std::string_view value) {
       r.fault = f;
       r.item = r.count + 1;
       r.value = value;
