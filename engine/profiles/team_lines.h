@@ -46,8 +46,19 @@ void Write_Lines_On_Team(int unit, int32_t count, int32_t block, double line_wor
       errors[static_cast<size_t>(b)] = std::current_exception();
     }
   }
+  // Written a few hundred kilobytes at a time: block by block, each write
+  // was a call to the system or two (thpp's list of 3,089 lines, 49 blocks,
+  // took 0.6 ms to write on a machine whose calls cost some 5 us).
+  constexpr size_t Write_Bytes = size_t{256} << 10;
+  std::string joined;
   for (size_t b = 0; b < texts.size(); ++b) {
-    rt::write_records(unit, texts[b]);
+    if (joined.empty()) joined.swap(texts[b]);
+    else joined += texts[b];
+    std::string().swap(texts[b]);
+    if (errors[b] || joined.size() >= Write_Bytes || b + 1 == texts.size()) {
+      rt::write_records(unit, joined);
+      joined.clear();
+    }
     if (errors[b]) std::rethrow_exception(errors[b]);
   }
 }

@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "engine/input/reflection_generation.h"
 #include "engine/integrated/integrated_intensities.h"
 #include "engine/integrated/tests/integrated_test_support.h"
+#include "engine/profiles/team_lines.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
@@ -359,6 +361,45 @@ TEST_F(Statistics, FinalListKeepsTheWalksOrderOnAnyTeam) {
     EXPECT_EQ(second_lines, ipow == 0 ? 0 : closings);
   }
   omp_set_num_threads(threads);
+}
+
+// A file's lines made in blocks on the team reach it in their order, the
+// blocks written many at a time (some 280 kB here: more than one write); a
+// line that fails stops the writing with every line before it in the file
+// and none after it, whichever write it falls in.
+TEST_F(Statistics, TeamLinesReachTheFileInOrderUpToAFailingLine) {
+  const int32_t threads = omp_get_max_threads();
+  const bool follows = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD;
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;  // the team asked for, however small the work
+  constexpr int32_t Count = 5000;
+  const auto line_of = [](int32_t i) {
+    return " line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x') + "\n";
+  };
+  for (const int32_t team : {1, 4}) {
+    for (const int32_t fails : {-1, 0, 700, Count - 1}) {
+      SCOPED_TRACE(::testing::Message() << team << " threads, line " << fails << " fails");
+      omp_set_num_threads(team);
+      rt::open(Listing_Unit, rt::Open{.file = "lines.out", .status = rt::Status::Replace});
+      const auto write = [&] {
+        Write_Lines_On_Team(Listing_Unit, Count, 64, 1.0e6, [&](std::string& text, int32_t i) {
+          if (i == fails) throw std::runtime_error("the line fails");
+          text += line_of(i);
+        });
+      };
+      if (fails < 0) write();
+      else EXPECT_THROW(write(), std::runtime_error);
+      rt::close(Listing_Unit);
+      std::string want;
+      for (int32_t i = 0; i < (fails < 0 ? Count : fails); ++i) want += line_of(i);
+      std::ifstream in("lines.out");
+      std::stringstream got;
+      got << in.rdbuf();
+      EXPECT_EQ(got.str().size(), want.size());
+      EXPECT_TRUE(got.str() == want);
+    }
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = follows;
 }
 
 // Every negative observation used (RMub -1000) with a weighting scheme whose
