@@ -1,6 +1,8 @@
 // Fixed-width text helpers (see text.h).
 #include "runtime/text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace rt {
@@ -14,6 +16,13 @@ std::string fit(std::string_view s, int n) {
 
 int len_trim(std::string_view s) {
   size_t n = s.size();
+  // Eight blanks at a time: the texts of fixed-length fields (a name of 80,
+  // a format of 1,024 characters) mostly end in long runs of them.
+  constexpr uint64_t Eight_Blanks = 0x2020202020202020ULL;
+  for (uint64_t word = 0; n >= 8; n -= 8) {
+    std::memcpy(&word, s.data() + n - 8, sizeof word);
+    if (word != Eight_Blanks) break;
+  }
   while (n > 0 && s[n - 1] == ' ') --n;
   return static_cast<int>(n);
 }

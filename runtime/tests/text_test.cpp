@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(Text, FitPadsAndCuts) {
@@ -20,6 +22,16 @@ TEST(Text, TrimAndAdjustTreatOnlyBlanksAsBlank) {
   EXPECT_EQ(rt::adjustl("  ab "), "ab   ");
   EXPECT_EQ(rt::adjustr("  ab "), "   ab");
   EXPECT_EQ(rt::adjustr(""), "");
+  // the blanks are passed over eight at a time: every length and every place
+  // of the last character kept, about those steps, and a tab or a NUL among
+  // eight blanks
+  for (size_t length = 0; length <= 20; ++length)
+    for (size_t kept = 0; kept <= length; ++kept)
+      for (const char last : {'x', '\t', '\0'}) {
+        std::string text(length, ' ');
+        if (kept > 0) text[kept - 1] = last;
+        EXPECT_EQ(rt::len_trim(text), static_cast<int>(kept)) << length << " characters, " << kept << " kept";
+      }
 }
 
 TEST(Text, ComparisonIgnoresTrailingBlanksOnly) {
