@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -654,11 +655,15 @@ class Team_Reflections {
     Leave_Last_In_Deriv();
     lo_ = lo, hi_ = hi;
     const int32_t count = hi - lo + 1;
-    // the rows are cleared by the threads that fill them (a reflection never
-    // evaluated is never taken)
     values_.resize(static_cast<size_t>(count));
     finishes_.assign(static_cast<size_t>(count), Finish{});
-    rows_.resize(static_cast<size_t>(count) * static_cast<size_t>(npar_));
+    // The rows are cleared by the threads that compute their reflections (a
+    // reflection never evaluated is never taken), so their room is made
+    // without clearing it: some hundreds of kilobytes for every pattern of
+    // every cycle, which this thread, whose walk the team waits for, would
+    // clear first.
+    const size_t room = static_cast<size_t>(std::max(count, 0)) * static_cast<size_t>(npar_);
+    if (room > rows_room_) rows_.reset(new float[room]), rows_room_ = room;
   }
   int32_t Count() const { return hi_ - lo_ + 1; }
   int32_t Lo() const { return lo_; }
@@ -745,11 +750,13 @@ class Team_Reflections {
     float M = 0, ff = 0, corr = 0;
     int32_t cabs = 0;
   };
-  float* Row(int32_t i) { return rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_); }
-  const float* Row(int32_t i) const { return rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_); }
+  float* Row(int32_t i) { return rows_.get() + static_cast<size_t>(i) * static_cast<size_t>(npar_); }
+  const float* Row(int32_t i) const { return rows_.get() + static_cast<size_t>(i) * static_cast<size_t>(npar_); }
 
   int32_t npar_ = 0, lo_ = 1, hi_ = 0, last_ = -1;
-  std::vector<float> values_, rows_;
+  std::vector<float> values_;
+  std::unique_ptr<float[]> rows_;  // the stretch's rows of npar_, room for rows_room_ floats
+  size_t rows_room_ = 0;
   std::vector<Finish> finishes_;
 };
 

@@ -255,9 +255,9 @@ Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar, Normal_Term_Order o
       store_(store & 1) {
   if (npar_ < 1) return;
   a_ = Kept_Rows(store_).data();
-  w_.resize(static_cast<size_t>(capacity_));
-  d_.resize(static_cast<size_t>(capacity_));
-  tags_.resize(static_cast<size_t>(capacity_));
+  w_.reset(new double[static_cast<size_t>(capacity_)]);
+  d_.reset(new double[static_cast<size_t>(capacity_)]);
+  tags_.reset(new int32_t[static_cast<size_t>(capacity_)]);
 }
 
 double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32_t tag) {
@@ -339,7 +339,7 @@ void Integrated_Normal_Rows::Into_Matrix(Adder&& add) const {
 
 void Integrated_Normal_Rows::Add_Tiles(const Tile_Groups& plan, int32_t g) const {
   Into_Matrix([&](const auto* a, float* m, int64_t ld, float* v) {
-    plan.Add(g, order_, a, w_.data(), d_.data(), rows_, stride_, m, ld, v);
+    plan.Add(g, order_, a, w_.get(), d_.get(), rows_, stride_, m, ld, v);
   });
 }
 
@@ -388,7 +388,7 @@ void Integrated_Normal_Rows::Flush() {
     for (int32_t k = 0; k < rows_; ++k)
       INTEGRATED_ROW_WATCH(a_ + static_cast<size_t>(k) * static_cast<size_t>(stride_), w_[static_cast<size_t>(k)], npar_);
   Into_Matrix([&](const auto* a, float* m, int64_t ld, float* v) {
-    Add_Normal_Rows(a, w_.data(), d_.data(), rows_, npar_, stride_, m, ld, v, order_);
+    Add_Normal_Rows(a, w_.get(), d_.get(), rows_, npar_, stride_, m, ld, v, order_);
   });
   single_ = false, rows_ = 0, given_rows_ = 0;
 }

@@ -100,8 +100,12 @@ class Integrated_Normal_Rows {
   int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;
   Normal_Term_Order order_ = Normal_Term_Order::Rows_First;
   double* a_ = nullptr;  // rows of stride_ (up to capacity_), kept from pattern to pattern
-  std::vector<double> w_, d_;
-  std::vector<int32_t> tags_;  // the filler's tag of a row still to fill, else -1
+  // Each row's weight, difference and the filler's tag of a row still to
+  // fill (else -1), up to capacity_: written as each row comes, so never
+  // cleared (a block's room, thousands of rows, made afresh for every
+  // pattern of every cycle).
+  std::unique_ptr<double[]> w_, d_;
+  std::unique_ptr<int32_t[]> tags_;
   bool to_fill_ = false;
   int32_t given_rows_ = 0;  // rows of the block added by Add, in double precision
   bool single_ = false;     // the block's rows are held in single precision
