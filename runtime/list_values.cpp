@@ -53,68 +53,72 @@ struct Token {
   bool null = false, slash = false, decimal_comma = false;
 };
 
-Token null_token() {
-  Token t;
-  t.null = true;
-  return t;
-}
-
-// The tokens of s, which must outlive them.
-std::vector<Token> tokens_of(std::string_view s) {
-  std::vector<Token> out;
-  out.reserve(16);  // a line of a data file holds a few numbers: one allocation, no regrowth
-  size_t p = 0;
-  bool comma_pending = true;  // a comma at the start of the line opens an empty value
-  while (p < s.size()) {
-    if (s[p] == ' ') {
-      ++p;
-      continue;
-    }
-    if (s[p] == ',') {
-      if (comma_pending) out.push_back(null_token());
+// The values of a line one after another, which must outlive them (a line
+// of a data file is read by the thousand: no list of them is made).
+class Tokens {
+ public:
+  explicit Tokens(std::string_view s) : s_(s) {}
+  // The next value into t; false at the end of the line or after its "/".
+  bool next(Token& t) {
+    while (p_ < s_.size()) {
+      const char c = s_[p_];
+      if (c == ' ') {
+        ++p_;
+        continue;
+      }
+      if (c == ',') {
+        ++p_;
+        const bool empty = comma_pending_;  // a comma at the start or after a comma opens an empty value
+        comma_pending_ = true;
+        if (!empty) continue;
+        t = Token{};
+        t.null = true;
+        return true;
+      }
+      t = Token{};
+      if (c == '/') {
+        p_ = s_.size();
+        t.slash = true;
+        return true;
+      }
+      size_t e = p_;
+      while (e < s_.size() && s_[e] != ' ' && s_[e] != ',' && s_[e] != '/') ++e;
+      t.text = s_.substr(p_, e - p_);
+      // r*value: r copies of the value (r*: r empty values)
+      if (const size_t star = t.text.find('*'); star != std::string_view::npos && star > 0) {
+        const std::string_view r = t.text.substr(0, star);
+        size_t count = 0;
+        if (r.size() <= 6 && r.find_first_not_of("0123456789") == std::string_view::npos) {
+          std::from_chars(r.data(), r.data() + r.size(), count);  // six digits at most: no overflow
+          if (count > 0) {
+            t.repeat = count;
+            t.text.remove_prefix(star + 1);
+            t.null = t.text.empty();
+          }
+        }
+      }
       // a comma between digits after a number without a point or an
       // exponent: "1,0215" is one number written with a decimal comma,
       // "2.0,3.0" two numbers
-      if (!out.empty() && p > 0 && p + 1 < s.size() && is_digit(s[p - 1]) && is_digit(s[p + 1]) &&
-          out.back().text.find_first_of(".eEdD") == std::string_view::npos) {
-        const size_t e = s.find_first_of(" ,/", p + 1);
-        out.back().decimal_comma = true;
-        out.back().comma_text = std::string(out.back().text);
-        out.back().comma_text += s.substr(p, e == std::string_view::npos ? std::string_view::npos : e - p);
+      if (e + 1 < s_.size() && s_[e] == ',' && is_digit(s_[e - 1]) && is_digit(s_[e + 1]) &&
+          t.text.find_first_of(".eEdD") == std::string_view::npos) {
+        const size_t f = s_.find_first_of(" ,/", e + 1);
+        t.decimal_comma = true;
+        t.comma_text = std::string(t.text);
+        t.comma_text += s_.substr(e, f == std::string_view::npos ? std::string_view::npos : f - e);
       }
-      comma_pending = true;
-      ++p;
-      continue;
+      comma_pending_ = false;
+      p_ = e;
+      return true;
     }
-    if (s[p] == '/') {
-      Token t;
-      t.slash = true;
-      out.push_back(std::move(t));
-      return out;
-    }
-    size_t e = p;
-    while (e < s.size() && s[e] != ' ' && s[e] != ',' && s[e] != '/') ++e;
-    Token t;
-    t.text = s.substr(p, e - p);
-    // r*value: r copies of the value (r*: r empty values)
-    if (const size_t star = t.text.find('*'); star != std::string_view::npos && star > 0) {
-      const std::string_view r = t.text.substr(0, star);
-      size_t count = 0;
-      if (r.size() <= 6 && r.find_first_not_of("0123456789") == std::string_view::npos) {
-        std::from_chars(r.data(), r.data() + r.size(), count);  // six digits at most: no overflow
-        if (count > 0) {
-          t.repeat = count;
-          t.text.remove_prefix(star + 1);
-          t.null = t.text.empty();
-        }
-      }
-    }
-    out.push_back(std::move(t));
-    comma_pending = false;
-    p = e;
+    return false;
   }
-  return out;
-}
+
+ private:
+  std::string_view s_;
+  size_t p_ = 0;
+  bool comma_pending_ = true;
+};
 
 bool is_integer_item(const InItem& it) { return it.kind == InItem::Kind::Int32 || it.kind == InItem::Kind::Int64; }
 bool is_real_item(const InItem& it) { return it.kind == InItem::Kind::Real32 || it.kind == InItem::Kind::Real64; }
@@ -295,7 +299,8 @@ Line_Read read_line_items(std::string_view line, const Line_Layout& layout, cons
     return r;
   };
   std::string copy;
-  for (const Token& t : tokens_of(blanked(line, copy))) {
+  Tokens tokens(blanked(line, copy));
+  for (Token t; tokens.next(t);) {
     if (layout.anything_after && i == n) return r;
     const bool words_may_start = layout.words_after && i >= required;
     if (t.slash) return words_may_start ? r : fail(Line_Fault::Slash, "/");
@@ -329,7 +334,8 @@ Line_Read read_line_all(std::string_view line, std::vector<float>& values) {
   InList one;
   one.push(InItem{InItem::Kind::Real32, &v});
   std::string copy;
-  for (const Token& t : tokens_of(blanked(line, copy))) {
+  Tokens tokens(blanked(line, copy));
+  for (Token t; tokens.next(t);) {
     const auto fail = [&](Line_Fault f, std::string_view value) {
       r.fault = f;
       r.item = r.count + 1;

@@ -1095,10 +1095,11 @@ struct Observation {
 // One observation line into o: in free format h k l, the extra indices (ivk,
 // or the modulation indices), Gobs sigma code, then y and q when given (they
 // stay 0 when the line ends before them). Only fields written without a
-// blank between them (-100-100-100) are read by the file's own format.
+// blank between them (-100-100-100) are read by the file's own format. idx:
+// the caller's room for the index fields, kept from line to line.
 rt::Line_Read Read_Observation(const std::string& line, const std::string& format, int32_t extra, bool superspace,
-                               Observation& o) {
-  std::vector<int32_t> idx(static_cast<size_t>(3 + extra), 0);
+                               Observation& o, std::vector<int32_t>& idx) {
+  idx.assign(static_cast<size_t>(3 + extra), 0);
   auto take = [&](Observation& t, const std::vector<int32_t>& v) {
     for (int32_t c = 1; c <= 3; ++c) t.h(c) = v[static_cast<size_t>(c - 1)];
     t.m.assign(v.begin() + 3, v.end());
@@ -1111,7 +1112,7 @@ rt::Line_Read Read_Observation(const std::string& line, const std::string& forma
   // (a control character, a blank to the read, is neither a sign nor a digit)
   const std::string& t = line;
   bool joined = false;
-  for (size_t i = 1; i < t.size() && !joined; ++i)
+  for (size_t i = 1; i < t.size() && !joined && !read.ok(); ++i)
     joined = (t[i] == '+' || t[i] == '-') && (std::isdigit(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '.');
   if (read.ok() || !joined || (read.fault != rt::Line_Fault::Not_A_Number && read.fault != rt::Line_Fault::Too_Few) ||
       format.empty() || format.front() != '(') {
@@ -1219,12 +1220,13 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     (*a)(p, n) = 0.0f;
   const float nsig = P.RMub(p, n), dmin_u = ph.dlim(p, n) > 0.001f ? ph.dlim(p, n) : 0.0f;
   int32_t count = 0;
+  std::vector<int32_t> idx;
   while (Next_Data_Line(line)) {
     Observation o;
     // Only the end of the file or the line 0 0 0 ends the data: a damaged
     // line would silently drop every reflection after it.
     const int32_t extra = superspace ? d : nvk != 0 ? 1 : 0;
-    if (const rt::Line_Read read = Read_Observation(line, format, extra, superspace, o); !read.ok())
+    if (const rt::Line_Read read = Read_Observation(line, format, extra, superspace, o, idx); !read.ok())
       Refuse_File_Line(shown, std::string(superspace ? "the line is not h k l m.. Gobs sigma code [y q]"
                                           : nvk != 0 ? "the line is not h k l ivk Gobs sigma code [y q]"
                                                      : "the line is not h k l Gobs sigma code [y q]") +
