@@ -29,13 +29,6 @@ bool is_control(char c) {
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The first control character of a line of numbers that is no blank of a
-// text file (tab, carriage return, form feed), or 0.
-char damaged_byte(std::string_view line) {
-  for (const char c : line)
-    if (is_control(c) && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') return c;
-  return 0;
-}
 
 Line_Read control_fault(char c) {
   Line_Read r;
@@ -231,11 +224,24 @@ Line_Fault convert_finite(std::string_view text, const InItem& it) {
 
 std::string count_text(size_t n) { return std::to_string(n) + (n == 1 ? " number" : " numbers"); }
 
-// The line as its tokens take it, control characters read as blanks (as
-// clean_line makes it): copied into `copy` only when it holds one, a data
-// file's lines being read by the thousand.
-std::string_view blanked(std::string_view line, std::string& copy) {
-  if (std::none_of(line.begin(), line.end(), is_control)) return line;
+// A line of numbers as its values are taken from it, in one look at it: the
+// control characters that are blanks of a text file (tab, carriage return,
+// form feed) read as blanks, as clean_line makes them, the line copied into
+// `copy` only when it holds one (a data file's lines are read by the
+// thousand); `damaged`, the first other control character, which refuses
+// the line, or 0.
+std::string_view blanked(std::string_view line, std::string& copy, char& damaged) {
+  damaged = 0;
+  bool blanks = false;
+  for (const char c : line) {
+    if (!is_control(c)) continue;
+    if (c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') {
+      damaged = c;
+      return {};
+    }
+    blanks = true;
+  }
+  if (!blanks) return line;
   copy = clean_line(line);
   return copy;
 }
@@ -287,7 +293,10 @@ std::string Line_Read::what() const {
 Line_Read read_line_items(std::string_view line, const Line_Layout& layout, const InList& list) {
   const std::vector<InItem>& items = list.items();
   const size_t n = items.size(), required = n - std::min(layout.optional, n);
-  if (const char c = damaged_byte(line)) return control_fault(c);
+  std::string copy;
+  char damaged = 0;
+  const std::string_view text = blanked(line, copy, damaged);
+  if (damaged != 0) return control_fault(damaged);
   Line_Read r;
   r.wanted = required;
   size_t i = 0;  // items read
@@ -298,8 +307,7 @@ Line_Read read_line_items(std::string_view line, const Line_Layout& layout, cons
     r.count = i;
     return r;
   };
-  std::string copy;
-  Tokens tokens(blanked(line, copy));
+  Tokens tokens(text);
   for (Token t; tokens.next(t);) {
     if (layout.anything_after && i == n) return r;
     const bool words_may_start = layout.words_after && i >= required;
@@ -328,13 +336,15 @@ Line_Read read_line_items(std::string_view line, const Line_Layout& layout, cons
 }
 
 Line_Read read_line_all(std::string_view line, std::vector<float>& values) {
-  if (const char c = damaged_byte(line)) return control_fault(c);
+  std::string copy;
+  char damaged = 0;
+  const std::string_view text = blanked(line, copy, damaged);
+  if (damaged != 0) return control_fault(damaged);
   Line_Read r;
   float v = 0;
   InList one;
   one.push(InItem{InItem::Kind::Real32, &v});
-  std::string copy;
-  Tokens tokens(blanked(line, copy));
+  Tokens tokens(text);
   for (Token t; tokens.next(t);) {
     const auto fail = [&](Line_Fault f, std::string_view value) {
       r.fault = f;

@@ -32,39 +32,37 @@ namespace {
 auto& PH = PHASE_SETTINGS;
 auto& PP = PHASE_PATTERN_PARAMETERS;
 
-// What holds each refined parameter number, in the order the slots are
-// looked at: a pattern or phase slot of any pattern; else the first atom that
-// has it (by phase, then atom), which counts it for the atom's phase; else a
-// propagation vector's component or a magnetic domain's population.
-enum class Holder : uint8_t { None, Slot, Atom, Other };
-
-// Every slot looked at once (with 149 parameters, the slots looked at for
-// each number in turn were some half a million look-ups).
-void Find_Holders(int32_t nref, std::vector<Holder>& held, std::vector<int32_t>& atom_phase) {
-  held.assign(static_cast<size_t>(nref) + 1, Holder::None);
-  atom_phase.assign(static_cast<size_t>(nref) + 1, 0);
-  const auto mark = [&](int64_t n, Holder h, int32_t ph = 0) {
-    if (n < 1 || n > nref || held[static_cast<size_t>(n)] != Holder::None) return;
-    held[static_cast<size_t>(n)] = h, atom_phase[static_cast<size_t>(n)] = ph;
+// What holds each refined parameter number 1 .. nref, by the first slot
+// that has it in the order the slots are looked at: a pattern or phase slot
+// of any pattern (0); else the first atom that has it (by phase, then atom),
+// which counts it for the atom's phase (the phase's number); else a
+// propagation vector's component or a magnetic domain's population (0); -1
+// for a number nothing holds. Every slot is looked at once (with 149
+// parameters, the slots looked at for each number in turn were some half a
+// million look-ups).
+std::vector<int32_t> Holders(int32_t nref) {
+  std::vector<int32_t> held(static_cast<size_t>(nref) + 1, -1);
+  const auto mark = [&](int64_t n, int32_t ph = 0) {
+    if (n >= 1 && n <= nref && held[static_cast<size_t>(n)] < 0) held[static_cast<size_t>(n)] = ph;
   };
   const int32_t npatt = RUN_ARRAYS.NPATT, nph = RUN_ARRAYS.Nph;
   for (int32_t p = 1; p <= npatt; ++p) {
-    for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) mark(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, p), Holder::Slot);
+    for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) mark(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, p));
     for (int32_t ph = 1; ph <= nph; ++ph)
-      for (int32_t s = 1; s <= Max_Phase_Slots; ++s) mark(PP.PHASE_PAR_NUM(ph, s, p), Holder::Slot);
+      for (int32_t s = 1; s <= Max_Phase_Slots; ++s) mark(PP.PHASE_PAR_NUM(ph, s, p));
   }
   int32_t off = 0;
   for (int32_t ph = 1; ph <= nph; ++ph) {
     for (int32_t g = off + 1; g <= off + PH.Nat(ph); ++g)
-      for (int32_t s = 1; s <= Max_Atom_Slots; ++s) mark(ATOM_ARRAYS.ATOM_NUM(g, s), Holder::Atom, ph);
+      for (int32_t s = 1; s <= Max_Atom_Slots; ++s) mark(ATOM_ARRAYS.ATOM_NUM(g, s), ph);
     off += PH.Nat(ph);
   }
   for (int32_t ph = 1; ph <= nph; ++ph)
     for (int32_t k = 1; k <= std::min(PH.Nvk(ph), 24); ++k)
-      for (int32_t c = 1; c <= 3; ++c) mark(PH.PVK_PARNUM(c, k, ph), Holder::Other);
+      for (int32_t c = 1; c <= 3; ++c) mark(PH.PVK_PARNUM(c, k, ph));
   // the populations' numbers are held as reals: n is one that equals n
   const auto mark_real = [&](float v) {
-    if (v >= 1.0f && v <= static_cast<float>(nref) && v == std::floor(v)) mark(static_cast<int64_t>(v), Holder::Other);
+    if (v >= 1.0f && v <= static_cast<float>(nref) && v == std::floor(v)) mark(static_cast<int64_t>(v));
   };
   for (int32_t ph = 1; ph <= nph; ++ph) {
     const int32_t set = PH.Mag_Domain_Set(ph);
@@ -74,18 +72,17 @@ void Find_Holders(int32_t nref, std::vector<Holder>& held, std::vector<int32_t>&
       mark_real(PH.Pop_Chir_MagD_ParNum(d, set));
     }
   }
+  return held;
 }
 
 void Check_Holes() {
   for (int32_t ph = 1; ph <= Phase_Dim::hi; ++ph) WRITE_OUT_MOD.REFINED_ATOM_PARAMS(ph) = 0;
-  std::vector<Holder> held;
-  std::vector<int32_t> atom_phase;
-  Find_Holders(RUN_ARRAYS.N_Refined, held, atom_phase);
+  const std::vector<int32_t> held = Holders(RUN_ARRAYS.N_Refined);
   bool missing = false;
   for (int32_t n = 1; n <= RUN_ARRAYS.N_Refined; ++n) {
-    const Holder h = held[static_cast<size_t>(n)];
-    if (h == Holder::Atom) ++WRITE_OUT_MOD.REFINED_ATOM_PARAMS(atom_phase[static_cast<size_t>(n)]);
-    if (h != Holder::None) continue;
+    const int32_t ph = held[static_cast<size_t>(n)];
+    if (ph >= 1) ++WRITE_OUT_MOD.REFINED_ATOM_PARAMS(ph);
+    if (ph >= 0) continue;
     missing = true;
     WRITE_MESSAGE_VALUES(" => Hole in the matrix!, missing element:", n, 0.0f, 1);
     rt::write(Listing_Unit, "(A,I3,A)", " => Hole in the matrix!, element ", n, "in the Normal matrix is missing");

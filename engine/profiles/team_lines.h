@@ -20,13 +20,13 @@ namespace brovenix {
 // their writes one after the other. A line that fails stops the run as its
 // write would: the lines before it are written first. The team is sized to
 // the lines as a cycle's team is to its work (line_work: a line's formatting
-// in the point loop's units of work), at most the team the cycles left: a
-// small file's lines start only a few of the threads, where a team of every
-// thread would start all the others (one after the other, in this thread)
-// to format a few blocks each, cold, and end them at the exit; and a team
-// smaller than the last one ends the threads it leaves out, whose ends slow
-// the team down (thpp's list on 13 of 32 threads took three times as long
-// as on all of them).
+// in the point loop's units of work), at most the threads OpenMP would use
+// now: a small file's lines start only a few of the threads, where a team of
+// every thread would start all the others (one after the other, in this
+// thread) to format a few blocks each, cold, and end them at the exit; and a
+// team smaller than the last one ends the threads it leaves out, whose ends
+// slow the team down (thpp's list on 13 of 32 threads took three times as
+// long as on all of them).
 template <class Line>
 void Write_Lines_On_Team(int unit, int32_t count, int32_t block, double line_work, const Line& line) {
   if (count <= 0) return;
