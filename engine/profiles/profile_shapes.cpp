@@ -2,9 +2,12 @@
 // numerical shape of kind 8 with its reader.
 #include "engine/profiles/profile_shapes.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,16 +46,57 @@ float Gauss_Factor(float x) {
 }
 }  // namespace
 
+namespace {
+// The copies belong to the process, not to their threads: a thread that ends
+// hands its copy back for the next new thread, and every copy stays reachable
+// from here whatever state an ending thread is in when the process exits (a
+// team smaller than the last ends the runtime's surplus threads, which may
+// still be ending then). A pthread key returns the copy: its value lives in
+// the thread's descriptor, where a C++ thread-local destructor would add a
+// heap record of its own for the thread.
+struct Scratch_Store {
+  std::mutex lock;
+  std::vector<std::unique_ptr<PEAK_SHAPE_SCRATCH_Type>> all;
+  std::vector<PEAK_SHAPE_SCRATCH_Type*> spare;
+  pthread_key_t key{};
+  bool keyed = false;
+};
+
+// Never destroyed: runtime threads can end after the process's destructors.
+Scratch_Store& Store() {
+  static Scratch_Store* const store = [] {
+    auto* s = new Scratch_Store;
+    s->keyed = pthread_key_create(&s->key, [](void* copy) {
+                 Scratch_Store& st = Store();
+                 const std::lock_guard<std::mutex> hold(st.lock);
+                 st.spare.push_back(static_cast<PEAK_SHAPE_SCRATCH_Type*>(copy));
+                 detail_profiles::Scratch_Of_Thread = nullptr;
+               }) == 0;
+    return s;
+  }();
+  return *store;
+}
+}  // namespace
+
 PEAK_SHAPE_SCRATCH_Type& detail_profiles::New_Scratch_Of_Thread() {
-  // Freed as the thread ends, and forgotten with it.
-  struct Owned {
-    std::unique_ptr<PEAK_SHAPE_SCRATCH_Type> scratch;
-    ~Owned() { Scratch_Of_Thread = nullptr; }
-  };
-  thread_local Owned owned;
-  owned.scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>();
-  Scratch_Of_Thread = owned.scratch.get();
-  return *owned.scratch;
+  Scratch_Store& st = Store();
+  PEAK_SHAPE_SCRATCH_Type* copy = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(st.lock);
+    if (!st.spare.empty()) {
+      copy = st.spare.back();
+      st.spare.pop_back();
+    } else {
+      st.all.push_back(std::make_unique<PEAK_SHAPE_SCRATCH_Type>());
+      copy = st.all.back().get();
+    }
+  }
+  copy->reset();
+  // Without a key (the system out of them) the copy is kept for the process
+  // and not handed on.
+  if (st.keyed) pthread_setspecific(st.key, copy);
+  Scratch_Of_Thread = copy;
+  return *copy;
 }
 
 void Reset_Profile_Shapes() {

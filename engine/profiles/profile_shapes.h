@@ -88,10 +88,11 @@ struct PEAK_SHAPE_SCRATCH_Type {
   }
 };
 namespace detail_profiles {
-// A thread's copy is made on the heap at its first use, not held in the
+// A thread's copy is taken from the heap at its first use, not held in the
 // thread's own storage: the system clears a thread's storage, in the thread
 // that starts it, for every thread the parallel run time starts, whether or
-// not the thread ever evaluates a peak.
+// not the thread ever evaluates a peak. A thread that ends hands its copy to
+// the next new thread; a copy is cleared when a thread takes it.
 inline thread_local PEAK_SHAPE_SCRATCH_Type* Scratch_Of_Thread = nullptr;
 PEAK_SHAPE_SCRATCH_Type& New_Scratch_Of_Thread();
 }  // namespace detail_profiles

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <numbers>
+#include <thread>
 
 #include "engine/profiles/profile_shapes.h"
 #include "engine/profiles/tests/profile_test_support.h"
@@ -439,6 +441,55 @@ TEST_F(Numerical_Profile, TheJobFileIsReadOnceAndNamedInTheListing) {
   rt::ConsoleCapture console;
   EXPECT_EQ(Stop_Status([] { LOAD_NUM_PROFILE(); }), 1);
   EXPECT_NE(console.out().find("Error opening file"), std::string::npos) << console.out();
+}
+
+// A thread's shape scratch is its own while it runs; the copy of a thread
+// that ended goes to the next new thread, cleared.
+TEST(PeakShapeScratch, ThreadsHaveTheirOwnCopyAndAnEndedThreadsCopyIsReusedCleared) {
+  PEAK_SHAPE_SCRATCH_Type* const mine = &Peak_Shape_Scratch();
+  PEAK_SHAPE_SCRATCH_Type* first = nullptr;
+  std::thread([&] {
+    first = &Peak_Shape_Scratch();
+    first->SHAPE_ETA(N, Ph) = 0.7f;
+    first->PEARSON7_CONSTS(N, Ph).P7_NORM = 3.0f;
+    EXPECT_EQ(&Peak_Shape_Scratch(), first);
+  }).join();
+  // The next new thread takes it, unless a runtime thread ending meanwhile
+  // handed back a copy of its own, which then goes first.
+  bool reused = false;
+  for (int k = 0; k < 64 && !reused; ++k) {
+    float eta = -1.0f, norm = -1.0f;
+    std::thread([&] {
+      reused = &Peak_Shape_Scratch() == first;
+      eta = SHAPE_ETA(N, Ph);
+      norm = PEARSON7_CONSTS(N, Ph).P7_NORM;
+    }).join();
+    EXPECT_EQ(eta, 0.0f);
+    EXPECT_EQ(norm, 0.0f);
+  }
+  EXPECT_TRUE(reused);
+
+  // Two threads alive at once never share a copy, nor with this thread.
+  std::promise<void> taken;
+  std::promise<void> release;
+  PEAK_SHAPE_SCRATCH_Type* held = nullptr;
+  std::thread holder([&] {
+    held = &Peak_Shape_Scratch();
+    held->SHAPE_ETA(N, Ph) = 0.25f;
+    taken.set_value();
+    release.get_future().wait();
+    EXPECT_EQ(held->SHAPE_ETA(N, Ph), 0.25f);
+  });
+  taken.get_future().wait();
+  PEAK_SHAPE_SCRATCH_Type* other = nullptr;
+  std::thread([&] { other = &Peak_Shape_Scratch(); }).join();
+  release.set_value();
+  holder.join();
+  EXPECT_NE(other, held);
+  EXPECT_NE(mine, held);
+  EXPECT_NE(mine, other);
+  EXPECT_NE(mine, first);
+  EXPECT_EQ(&Peak_Shape_Scratch(), mine);
 }
 
 }  // namespace
