@@ -425,7 +425,16 @@ void Add_Pattern_Deriv(int32_t slot, int32_t n, float value) {
   if (num > 0) REFINED_PARAMETER_ARRAYS.DERIV(num) += PATTERN_SETTINGS.PATTERN_CODES(slot, n) * value;
 }
 
-void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda) {
+void Warn_Extinction_Fixed(const std::array<float, 3>& H) {
+  EXTINCTION_WARNING.flag = true;
+  EXTINCTION_WARNING.text =
+      rt::fit(" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " +
+                  rt::write_string("(3F8.3)", H[0], H[1], H[2]) + "  Check cell parameters !!!",
+              120);
+}
+
+void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda,
+                   Extinction_Ahead* ahead) {
   auto& R = REFLECTION_ARRAYS;
   auto& P = PHASE_PATTERN_PARAMETERS;
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
@@ -442,11 +451,10 @@ void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& 
   if (model < 1 || model > 4) return;
   const float sin_t = std::sqrt(std::max(s2, 0.0f)) * lambda;
   if (sin_t > 1.0f) {
-    EXTINCTION_WARNING.flag = true;
-    EXTINCTION_WARNING.text =
-        rt::fit(" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " +
-                    rt::write_string("(3F8.3)", H[0], H[1], H[2]) + "  Check cell parameters !!!",
-                120);
+    if (ahead)
+      ahead->warned = true;
+    else
+      Warn_Extinction_Fixed(H);
     return;
   }
   const float ff = R.FF(r, n);
@@ -480,7 +488,15 @@ void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& 
   }
   R.CORR(r, n) = m * y;
   if (RUN_ARRAYS.N_Refined == 0 || y < 1.0e-10f) return;
-  for (int32_t j = 0; j < 6; ++j) Add_Phase_Deriv(p, 13 + j, n, ff * dy[static_cast<size_t>(j)] / y);
+  for (int32_t j = 0; j < 6; ++j) {
+    const float v = ff * dy[static_cast<size_t>(j)] / y;
+    if (!ahead) {
+      Add_Phase_Deriv(p, 13 + j, n, v);
+      continue;
+    }
+    const int32_t num = P.PHASE_PAR_NUM(p, 13 + j, n);
+    if (num > 0 && num <= ahead->size) ahead->row[num - 1] += P.PHASE_PAR_MULT(p, 13 + j, n) * v;
+  }
 }
 
 }  // namespace brovenix

@@ -90,7 +90,24 @@ void Add_Pattern_Deriv(int32_t slot, int32_t n, float value);
 // DERIV of each refined extinction parameter q gets m x FF x (dy/dq) / y. H:
 // the scattering vector; s2 = (sin theta / lambda)^2. When sin theta exceeds 1
 // y is 1 and EXTINCTION_WARNING holds the reflection.
-void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda);
+//
+// For a reflection computed on a team, `ahead` takes what would go to the
+// run's shared state: the derivatives go into the reflection's own row
+// (parameter q at row[q - 1], q up to size; the same single-precision sums
+// DERIV would take) and the warning is only flagged, for the walk that takes
+// the reflections in order to raise (Warn_Extinction_Fixed). The caller
+// makes sure no isotropic parameter of model 1 is negative: the routine
+// moves one to 1.0E-5 in place, the one write it makes beyond the
+// reflection.
+struct Extinction_Ahead {
+  float* row = nullptr;
+  int32_t size = 0;
+  bool warned = false;
+};
+void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda,
+                   Extinction_Ahead* ahead = nullptr);
+// EXTINCTION_WARNING for the reflection at H, whose correction was fixed to 1.
+void Warn_Extinction_Fixed(const std::array<float, 3>& H);
 
 // Sabine's extinction factor E_L cos^2 theta + E_B sin^2 theta for x >= 0
 // (negative x acts as 0) and its derivative by x.

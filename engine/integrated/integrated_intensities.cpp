@@ -601,6 +601,18 @@ struct Reflection_Vector {
   std::array<int32_t, 3> hkl{};
   std::array<float, 3> H{};
 };
+float Reflection_Lambda(int32_t n, int32_t r, int32_t ow) {
+  return PP.Jtyp(ow, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(ow, n);
+}
+
+// No phase of pattern n has a negative isotropic extinction of model 1,
+// which EXTINCTION_SX moves in place where it meets it.
+bool No_Negative_Model_One_Extinction(int32_t n, int32_t nph) {
+  for (int32_t q = 1; q <= nph; ++q)
+    if (PS.Ext_Model(q) == 1 && PP.PHASE_PAR(q, 13, n) < 0.0f) return false;
+  return true;
+}
+
 Reflection_Vector Vector_Of(int32_t n, int32_t r, int32_t ow) {
   int32_t p = 0, cc = 0, h = 0, k = 0, l = 0;
   Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
@@ -637,10 +649,12 @@ bool Team_Computes_Reflections(int32_t n, const std::vector<Phase_Setup>& setups
 
 // A stretch of a phase's reflections (hi down to lo) computed on the team:
 // their values and the derivatives of their structure factors, each thread
-// putting a reflection's into the reflection's own row. The walk then takes
-// them in order: it sets each value, its extinction and its multiplier as
-// if it had computed the reflection itself (the extinction's derivatives
-// go into the row, at the few parameters it refines), and the rest of a
+// putting a reflection's into the reflection's own row, with the
+// reflection's extinction where that depends on the reflection alone (its
+// derivatives into the row, at the few parameters it refines; its warning
+// flagged for the walk). The walk then takes them in order: it sets each
+// value and its multiplier, and its extinction where the team could not, as
+// if it had computed the reflection itself, and the rest of a
 // reflection's derivatives -- times its multiplier, the multipliers' own,
 // times its extinction -- is worked out on the team as its observation's
 // row of the normal equations is filled (Fill), in the same single-precision
@@ -656,6 +670,7 @@ class Team_Reflections {
     lo_ = lo, hi_ = hi;
     const int32_t count = hi - lo + 1;
     values_.resize(static_cast<size_t>(count));
+    warned_.resize(static_cast<size_t>(count));
     finishes_.assign(static_cast<size_t>(count), Finish{});
     // The rows are cleared by the threads that compute their reflections (a
     // reflection never evaluated is never taken), so their room is made
@@ -668,23 +683,33 @@ class Team_Reflections {
   int32_t Count() const { return hi_ - lo_ + 1; }
   int32_t Lo() const { return lo_; }
   int32_t Hi() const { return hi_; }
-  // Reflection i of the stretch (hi - i), whole on the calling thread.
-  void Compute_One(int32_t n, int32_t f, int32_t i, const std::vector<Phase_Setup>& setups) {
+  // Reflection i of the stretch (hi - i), whole on the calling thread, with
+  // its extinction when `extinction` (its value then the reflection's FF, as
+  // the walk sets it).
+  void Compute_One(int32_t n, int32_t f, int32_t i, const std::vector<Phase_Setup>& setups, bool extinction) {
     const int32_t r = hi_ - i, ow = Observation_Phase(n, r, f);
     if (ow == 0 || RA.ICOD(r, n) == 0) return;  // never evaluated (no harmonics here)
     const Phase_Setup& o = setups[static_cast<size_t>(ow)];
     const Reflection_Vector rv = Vector_Of(n, r, ow);
+    const float s2 = S_Of(o.g, rv.H);
     float* const row = Row(i);
     std::fill_n(row, npar_, 0.0f);
-    values_[static_cast<size_t>(i)] = 0.0f;
+    float& value = values_[static_cast<size_t>(i)];
+    value = 0.0f;
     // with no parameters (the trial) a row of none: nothing goes to DERIV
     static float none = 0.0f;
     Deriv_Row& own = This_Thread_Deriv_Row();
     own = {npar_ > 0 ? row : &none, npar_};
-    CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, S_Of(o.g, rv.H),
-                        values_[static_cast<size_t>(i)]);
+    CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, s2, value);
     own = {};
+    if (!extinction) return;
+    RA.FF(r, n) = value;
+    Extinction_Ahead ahead{row, npar_};
+    EXTINCTION_SX(n, r, ow, rv.H, s2, Reflection_Lambda(n, r, ow), &ahead);
+    warned_[static_cast<size_t>(i)] = ahead.warned;
   }
+  // Reflection r's extinction, computed with it, fixed its correction to 1.
+  bool Warned(int32_t r) const { return warned_[static_cast<size_t>(hi_ - r)] != 0; }
   // Reflection r's value.
   float Value(int32_t r) const { return values_[static_cast<size_t>(hi_ - r)]; }
   // EXTINCTION_SX for reflection r of phase ow, its derivatives added to the
@@ -755,6 +780,7 @@ class Team_Reflections {
 
   int32_t npar_ = 0, lo_ = 1, hi_ = 0, last_ = -1;
   std::vector<float> values_;
+  std::vector<uint8_t> warned_;  // set with the values when the extinction is computed with them
   std::unique_ptr<float[]> rows_;  // the stretch's rows of npar_, room for rows_room_ floats
   size_t rows_room_ = 0;
   std::vector<Finish> finishes_;
@@ -793,7 +819,7 @@ int32_t Pipeline_Stretch(int32_t npar, int32_t count, int32_t capacity) {
 // and every element of the matrix takes its terms in that order, so the
 // stretches change nothing in the bits.
 template <class Take>
-void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npar,
+void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npar, bool extinction,
                     const std::vector<Phase_Setup>& setups, std::array<Team_Reflections, 3>& computed,
                     std::array<Integrated_Normal_Rows, 2>& normal, Take&& take) {
   const int32_t count = b.last - b.first + 1;
@@ -814,7 +840,7 @@ void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npa
     const int32_t c0 = first.Count();
     rt::ParallelStop guard;
 #pragma omp parallel for schedule(dynamic, 8) if (c0 > 1)
-    for (int32_t i = 0; i < c0; ++i) guard.run([&] { first.Compute_One(n, f, i, setups); });
+    for (int32_t i = 0; i < c0; ++i) guard.run([&] { first.Compute_One(n, f, i, setups, extinction); });
     guard.rethrow();
   }
   for (int32_t s = 0; s < stretches; ++s) {
@@ -840,7 +866,7 @@ void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npa
       for (int32_t i0 = handed.fetch_add(8, std::memory_order_relaxed); i0 < ahead;
            i0 = handed.fetch_add(8, std::memory_order_relaxed))
         for (int32_t i = i0; i < std::min(i0 + 8, ahead); ++i)
-          computing.run([&] { next.Compute_One(n, f, i, setups); });
+          computing.run([&] { next.Compute_One(n, f, i, setups, extinction); });
     }
     before.End_Shared();
     // what the walk stopped on comes before what the next stretch stopped on
@@ -929,6 +955,11 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     // them, and the block its rows go into
     Team_Reflections* cur = nullptr;
     int32_t which = 0;
+    // The team computes each reflection's extinction with it where the
+    // reflection's FF is its own value and the extinction writes nothing
+    // the other reflections read; the walk then raises its warning.
+    const bool extinction_ahead =
+        team && npar > 0 && !(variant == Variant::Codes && f > 1) && No_Negative_Model_One_Extinction(n, nph);
     Integrated_Normal_Rows* rows_to = &normal[0];
     const auto walk = [&](int32_t r) {
       const int32_t ow = Observation_Phase(n, r, f);
@@ -946,7 +977,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       const float s2 = S_Of(g, H);
       const int32_t c = RA.ICOD(r, n);
       const int32_t cabs = std::abs(c);  // within 0..24: checked above
-      const float lambda = PP.Jtyp(ow, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(ow, n);
+      const float lambda = Reflection_Lambda(n, r, ow);
       float M = 0.0f, T = 0.0f;
       int32_t pending = -1;  // the team's tag of the reflection's derivatives still to finish
       int32_t code_of_m = cabs;
@@ -970,7 +1001,10 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           } else {
             M = mult.Value(cabs);
             if (team) {
-              cur->Extinction(n, r, ow, o.ext, H, s2, lambda);
+              if (!extinction_ahead)
+                cur->Extinction(n, r, ow, o.ext, H, s2, lambda);
+              else if (cur->Warned(r))
+                Warn_Extinction_Fixed(H);
               cur->Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
               pending = cur->Tag(r);
             } else {
@@ -1048,7 +1082,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     if (!team) {
       for (int32_t r = b.last; r >= b.first; --r) walk(r);
     } else {
-      Walk_Stretches(n, f, b, npar, setups, computed, normal,
+      Walk_Stretches(n, f, b, npar, extinction_ahead, setups, computed, normal,
                      [&](Team_Reflections& held, int32_t buffer, Integrated_Normal_Rows& rows, int32_t r) {
                        cur = &held, which = buffer, rows_to = &rows;
                        walk(r);

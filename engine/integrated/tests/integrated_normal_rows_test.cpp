@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/integrated/integrated_intensities.h"
 #include "engine/integrated/tests/nacl_crystal_test_support.h"
+#include "engine/input/data_input.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
@@ -183,16 +185,25 @@ TEST_F(Integrated_Team, TheTeamChangesNothing) {
 // without magnetic atoms (Jbt 10, whose value is the same nuclear
 // structure factor, computed in the walk), with the extinction refined and
 // overlap groups of negative observations; on the team also in stretches
-// of two and three, so that groups span the stretches.
+// of two and three, so that groups span the stretches. The team computes
+// each reflection's extinction with it: the Becker-Coppens models too, the
+// warning of reflections beyond sin(theta) = 1 is the last one the walk
+// meets, and a negative isotropic parameter, which the extinction moves to
+// 1.0E-5 as it meets it, is moved as the walk moves it.
 TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
   struct Case {
     const char* what;
     int32_t ext_model, ipow;
+    float ext = 0.4f, lambda = 1.0f;
   };
   const Case cases[] = {{"no extinction, no groups", 0, 0},
                         {"isotropic extinction refined", 1, 0},
                         {"extinction refined, overlap groups", 1, 1},
-                        {"anisotropic extinction refined, overlap groups", 4, 1}};
+                        {"anisotropic extinction refined, overlap groups", 4, 1, 40.0f},
+                        {"Gaussian Becker-Coppens extinction refined", 2, 0},
+                        {"Lorentzian Becker-Coppens extinction refined, overlap groups", 3, 1},
+                        {"isotropic extinction refined, reflections beyond sin(theta) = 1", 1, 0, 0.4f, 2.5f},
+                        {"negative isotropic extinction refined", 1, 0, -0.4f}};
   std::vector<Sa_Reflection> list;
   for (int32_t h = 0; h <= 6; ++h)
     for (int32_t k = 0; k <= h; ++k)
@@ -207,6 +218,7 @@ TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<float> walk;
+    std::string walk_warning;
     struct Run {
       int32_t jbt, threads, stretch;
     };
@@ -222,8 +234,15 @@ TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
       ATOM_ARRAYS.ATOM_NUM(1, 4) = 2, ATOM_ARRAYS.ATOM_PAR_MULT(1, 4) = 1.0f;
       ATOM_ARRAYS.ATOM_NUM(2, 4) = 3, ATOM_ARRAYS.ATOM_PAR_MULT(2, 4) = 0.9f;
       ATOM_ARRAYS.ATOM_NUM(2, 5) = 4, ATOM_ARRAYS.ATOM_PAR_MULT(2, 5) = 1.0f;
-      pp.PHASE_PAR(1, 13, 1) = c.ext_model == 4 ? 40.0f : 0.4f;
+      pp.PHASE_PAR(1, 13, 1) = c.ext;
       pp.PHASE_PAR_NUM(1, 13, 1) = 5, pp.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
+      if (c.ext_model == 2 || c.ext_model == 3) pp.PHASE_PAR(1, 14, 1) = 0.3f;  // the models' second parameter
+      ps.Phase_Lambda(1, 1) = c.lambda;
+      EXTINCTION_WARNING.reset();
+      for (int32_t r = First(); r <= MaxR; ++r) {  // the Becker-Coppens models' path length and coefficients
+        auto& R = REFLECTION_ARRAYS;
+        R.REFS(r, 1, 1) = 0.05f, R.REFS(r, 2, 1) = 0.2f, R.REFS(r, 3, 1) = 0.1f;
+      }
       RUN_ARRAYS.N_Refined = npar;
       omp_set_num_threads(t);
       INTEGRATED_STRETCH = run.stretch;
@@ -236,6 +255,14 @@ TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
       }
       const auto& R = REFLECTION_ARRAYS;
       for (int32_t r = First(); r <= MaxR; ++r) got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1)});
+      got.push_back(pp.PHASE_PAR(1, 13, 1));
+      const std::string warning = EXTINCTION_WARNING.flag ? EXTINCTION_WARNING.text : "";
+      if (c.lambda > 1.0f) {
+        EXPECT_NE(warning.find("Extinction correction fixed to 1.0"), std::string::npos);
+      }
+      if (c.ext < 0.0f) {
+        EXPECT_EQ(pp.PHASE_PAR(1, 13, 1), 1.0e-5f);
+      }
       // the trial calculation before the first cycle (values alone) too
       std::array<float, 16> ratio{};
       SIMUL_FLIPPING_RATIOS(1, ratio);
@@ -246,8 +273,12 @@ TEST_F(Integrated_Team, TheTeamGivesTheWalksOwnSums) {
       if (c.ext_model != 0) {
         EXPECT_GT(rp.RJAC(5, 5), 0.0f) << "the extinction's derivatives";
       }
-      if (walk.empty()) walk = got;
-      else EXPECT_TRUE(Same_Bits(got, walk)) << "Jbt " << jbt << " on " << t << " threads, stretch " << run.stretch;
+      if (walk.empty()) {
+        walk = got, walk_warning = warning;
+      } else {
+        EXPECT_TRUE(Same_Bits(got, walk)) << "Jbt " << jbt << " on " << t << " threads, stretch " << run.stretch;
+        EXPECT_EQ(warning, walk_warning) << "Jbt " << jbt << " on " << t << " threads, stretch " << run.stretch;
+      }
     }
   }
   omp_set_num_threads(threads);
