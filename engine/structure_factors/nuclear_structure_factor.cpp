@@ -147,6 +147,13 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   const float nk = ps.SF_FACTOR(k);
   const bool derivs = !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 &&
                       !ps.NO_DERIV_PHASE(k);
+  // The thread's own derivative row when a team computes reflections, else
+  // DERIV. A row of no parameters (a team's values alone, as in the trial
+  // before the first cycle) takes none of the derivatives: their sums are
+  // not made unless the symmetry modes take the coordinates' (the objects'
+  // form factors are worked out as they would be).
+  const Deriv_Row& own = This_Thread_Deriv_Row();
+  const bool deriv_sums = derivs && !(own.row != nullptr && own.size == 0 && coordinate_sink == nullptr);
   const bool acentric = cen == 1;
   const auto& ops = ps.PHASE_SPG(k).Ops;
   // The atoms' sums, kept from call to call on each thread and cleared in
@@ -270,7 +277,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         as.s += tsn;
         as.ss += tss;
       }
-      if (!derivs) continue;
+      if (!deriv_sums) continue;
       for (int c = 0; c < 3; ++c) {
         const size_t slot = static_cast<size_t>(c + 1);
         as.dc(slot) -= Two_Pi * tsn * hp[c];
@@ -348,11 +355,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     REFLECTION_ARRAYS.FHASEN(r, j) = phase;
   }
   intensity = mk * static_cast<float>(v);
-  if (!derivs) return;
+  if (!deriv_sums) return;
 
-  // The thread's own derivative row when a team computes reflections, else DERIV.
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
-  const Deriv_Row& own = This_Thread_Deriv_Row();
   const int32_t top = own.row ? own.size : deriv.allocated() ? deriv.ubound(1) : 0;
   float* const row = own.row ? own.row : top > 0 ? &deriv(1) : nullptr;
   for (int32_t w = 1; w <= nat; ++w) {
