@@ -437,11 +437,19 @@ Inversion_Ahead& Ahead() {
 
 // The n x n block of a, column after column, then b(1..n).
 void Take_Equations(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, std::vector<float>& to) {
-  to.clear();
-  to.reserve(static_cast<size_t>(n) * static_cast<size_t>(n + 1));
-  for (int32_t c = 1; c <= n; ++c)
-    for (int32_t r = 1; r <= n; ++r) to.push_back(a(r, c));
-  for (int32_t i = 1; i <= n; ++i) to.push_back(b(i));
+  const size_t column = static_cast<size_t>(n);
+  to.resize(column * (column + 1));  // of the cycle before's size but for the first
+  float* out = to.data();
+  for (int32_t c = 1; c <= n; ++c, out += column) std::memcpy(out, &a(1, c), column * sizeof(float));
+  std::memcpy(out, &b(1), column * sizeof(float));
+}
+
+// a allocated as (1:n, 1:n), and b as (1:n), keeping the storage they have at
+// that size: each cycle's copies are of one size, written whole.
+void Size_Copies(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n) {
+  if (!a.allocated() || a.lbound(1) != 1 || a.ubound(1) != n || a.lbound(2) != 1 || a.ubound(2) != n)
+    a.allocate({1, n}, {1, n});
+  if (!b.allocated() || b.lbound(1) != 1 || b.ubound(1) != n) b.allocate({1, n});
 }
 
 // True when the held inversion was worked out from these equations: the
@@ -475,12 +483,11 @@ bool Take_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t
   if (n < 1) return false;
   try {
     Take_Equations(a, b, n, h.taken);
-    h.a.allocate({1, n}, {1, n});
-    h.b.allocate({1, n});
-    for (int32_t c = 1; c <= n; ++c)
-      for (int32_t r = 1; r <= n; ++r) h.a(r, c) = a(r, c);
+    Size_Copies(h.a, h.b, n);
+    const size_t column = static_cast<size_t>(n);
+    for (int32_t c = 1; c <= n; ++c) std::memcpy(&h.a(1, c), &a(1, c), column * sizeof(float));
     Mirror_Upper(h.a, n);
-    for (int32_t i = 1; i <= n; ++i) h.b(i) = b(i);
+    std::memcpy(&h.b(1), &b(1), column * sizeof(float));
     h.n = n;
     return true;
   } catch (const std::bad_alloc&) {

@@ -342,11 +342,13 @@ TEST_F(Solver_Test, SingularPivotStopsTheRun) {
 // The inversion worked out ahead (beside the chi-square's sums) is the
 // solver's own, bit for bit: taken when the solver gets the equations it
 // was worked out from, and not once they have changed (a restraint added in
-// between), when the changed ones are inverted.
+// between), when the changed ones are inverted; also when the equations
+// change size from one inversion ahead to the next.
 TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
   auto& r = REFINED_PARAMETER_ARRAYS;
-  constexpr int n = 24;
   std::mt19937 gen(97);
+  for (const int n : {24, 13, 30}) {
+  SCOPED_TRACE("n = " + std::to_string(n));
   const auto a = Random_Spd(n, gen, std::vector<double>(static_cast<size_t>(n), 1.0e3));
   auto set = [&](float change) {
     for (int j = 1; j <= n; ++j) {
@@ -397,6 +399,7 @@ TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
         EXPECT_NE(solve().b, ahead.b);  // the change moves the solution
       }
     }
+  }
 }
 
 }  // namespace
