@@ -438,7 +438,7 @@ Inversion_Ahead& Ahead() {
 // The n x n block of a, column after column, then b(1..n).
 void Take_Equations(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, std::vector<float>& to) {
   const size_t column = static_cast<size_t>(n);
-  to.resize(column * (column + 1));  // of the cycle before's size but for the first
+  to.resize(column * (column + 1));  // the size it had in the cycle before, but for the first
   float* out = to.data();
   for (int32_t c = 1; c <= n; ++c, out += column) std::memcpy(out, &a(1, c), column * sizeof(float));
   std::memcpy(out, &b(1), column * sizeof(float));
