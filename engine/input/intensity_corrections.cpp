@@ -434,7 +434,7 @@ void Warn_Extinction_Fixed(const std::array<float, 3>& H) {
 }
 
 void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda,
-                   Extinction_Ahead* ahead) {
+                   Extinction_Row* into) {
   auto& R = REFLECTION_ARRAYS;
   auto& P = PHASE_PATTERN_PARAMETERS;
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
@@ -451,8 +451,8 @@ void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& 
   if (model < 1 || model > 4) return;
   const float sin_t = std::sqrt(std::max(s2, 0.0f)) * lambda;
   if (sin_t > 1.0f) {
-    if (ahead)
-      ahead->warned = true;
+    if (into)
+      into->warned = true;
     else
       Warn_Extinction_Fixed(H);
     return;
@@ -490,12 +490,12 @@ void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& 
   if (RUN_ARRAYS.N_Refined == 0 || y < 1.0e-10f) return;
   for (int32_t j = 0; j < 6; ++j) {
     const float v = ff * dy[static_cast<size_t>(j)] / y;
-    if (!ahead) {
+    if (!into) {
       Add_Phase_Deriv(p, 13 + j, n, v);
       continue;
     }
     const int32_t num = P.PHASE_PAR_NUM(p, 13 + j, n);
-    if (num > 0 && num <= ahead->size) ahead->row[num - 1] += P.PHASE_PAR_MULT(p, 13 + j, n) * v;
+    if (num > 0 && num <= into->size) into->row[num - 1] += P.PHASE_PAR_MULT(p, 13 + j, n) * v;
   }
 }
 

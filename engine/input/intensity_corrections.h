@@ -91,21 +91,21 @@ void Add_Pattern_Deriv(int32_t slot, int32_t n, float value);
 // the scattering vector; s2 = (sin theta / lambda)^2. When sin theta exceeds 1
 // y is 1 and EXTINCTION_WARNING holds the reflection.
 //
-// For a reflection computed on a team, `ahead` takes what would go to the
-// run's shared state: the derivatives go into the reflection's own row
-// (parameter q at row[q - 1], q up to size; the same single-precision sums
-// DERIV would take) and the warning is only flagged, for the walk that takes
-// the reflections in order to raise (Warn_Extinction_Fixed). The caller
-// makes sure no isotropic parameter of model 1 is negative: the routine
-// moves one to 1.0E-5 in place, the one write it makes beyond the
-// reflection.
-struct Extinction_Ahead {
+// For a reflection whose derivatives are kept in a row of its own (the
+// reflections a team computes), `into` takes what would go to the run's
+// shared state: the derivatives go into the row (parameter q at row[q - 1],
+// q up to size; the same single-precision sums DERIV would take) and the
+// warning is only flagged, for the walk that takes the reflections in order
+// to raise (Warn_Extinction_Fixed). On a team the caller makes sure no
+// isotropic parameter of model 1 is negative: the routine moves one to
+// 1.0E-5 in place, the one write it makes beyond the reflection.
+struct Extinction_Row {
   float* row = nullptr;
   int32_t size = 0;
   bool warned = false;
 };
 void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda,
-                   Extinction_Ahead* ahead = nullptr);
+                   Extinction_Row* into = nullptr);
 // EXTINCTION_WARNING for the reflection at H, whose correction was fixed to 1.
 void Warn_Extinction_Fixed(const std::array<float, 3>& H);
 

@@ -585,7 +585,6 @@ struct Phase_Setup {
   float x2 = 0, x2_mult = 0;
   bool l2 = false, flipping = false;
   Multipliers mult;
-  std::array<int32_t, 6> ext{};  // the parameters of Ext1 .. Ext6 (slots 13 .. 18), 0 when fixed
 };
 
 // The phase whose calculation observation r of phase f's block takes (in a
@@ -704,26 +703,20 @@ class Team_Reflections {
     own = {};
     if (!extinction) return;
     RA.FF(r, n) = value;
-    Extinction_Ahead ahead{row, npar_};
-    EXTINCTION_SX(n, r, ow, rv.H, s2, Reflection_Lambda(n, r, ow), &ahead);
-    warned_[static_cast<size_t>(i)] = ahead.warned;
+    Extinction_Row into{row, npar_};
+    EXTINCTION_SX(n, r, ow, rv.H, s2, Reflection_Lambda(n, r, ow), &into);
+    warned_[static_cast<size_t>(i)] = into.warned;
   }
   // Reflection r's extinction, computed with it, fixed its correction to 1.
   bool Warned(int32_t r) const { return warned_[static_cast<size_t>(hi_ - r)] != 0; }
   // Reflection r's value.
   float Value(int32_t r) const { return values_[static_cast<size_t>(hi_ - r)]; }
-  // EXTINCTION_SX for reflection r of phase ow, its derivatives added to the
-  // reflection's row: DERIV holds, at the parameters of the phase's
-  // extinction (ext, 0 for none), the row's values while it adds to them.
-  void Extinction(int32_t n, int32_t r, int32_t ow, const std::array<int32_t, 6>& ext,
-                  const std::array<float, 3>& H, float s2, float lambda) {
-    float* const row = Row(hi_ - r);
-    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
-    for (const int32_t q : ext)
-      if (q >= 1 && q <= npar_) D(q) = row[q - 1];
-    EXTINCTION_SX(n, r, ow, H, s2, lambda);
-    for (const int32_t q : ext)
-      if (q >= 1 && q <= npar_) row[q - 1] = D(q);
+  // EXTINCTION_SX for reflection r of phase ow in the walk, its derivatives
+  // added to the reflection's row and its warning raised.
+  void Extinction(int32_t n, int32_t r, int32_t ow, const std::array<float, 3>& H, float s2, float lambda) {
+    Extinction_Row into{Row(hi_ - r), npar_};
+    EXTINCTION_SX(n, r, ow, H, s2, lambda, &into);
+    if (into.warned) Warn_Extinction_Fixed(H);
   }
   // What is left of reflection r's derivatives once the walk has taken it:
   // times M, the multipliers' derivatives of its value ff (code cabs of
@@ -927,7 +920,6 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     o.l2 = o.x2_num != 0 || o.x2 > 1.0e-4f;
     o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
     o.mult.Setup(variant, n, q);
-    for (int32_t j = 0; j < 6; ++j) o.ext[static_cast<size_t>(j)] = Slot_Number(q, 13 + j, n);
   }
   const bool team = Team_Computes_Reflections(n, setups);
   // three stretches alive: the walk takes one while the team adds the rows
@@ -1002,7 +994,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             M = mult.Value(cabs);
             if (team) {
               if (!extinction_ahead)
-                cur->Extinction(n, r, ow, o.ext, H, s2, lambda);
+                cur->Extinction(n, r, ow, H, s2, lambda);
               else if (cur->Warned(r))
                 Warn_Extinction_Fixed(H);
               cur->Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
