@@ -47,65 +47,97 @@ struct Vectors<2> {
 };
 
 // Rows of T (double, or float: each element widened to the double it
-// equals, so both give the same terms).
-template <int W, bool Weight_First, typename T>
-[[gnu::always_inline]] inline void Tile_Body(const T* a, const double* w, const double* d, int32_t rows,
-                                             int32_t stride, int32_t i0, int32_t j, float* col, float* v) {
+// equals, so both give the same terms). C columns j .. j + C - 1 at once:
+// each row's tile is read once for them all, and the C x Tile / W sums side
+// by side keep the processor's adders busy where one column's few sums wait
+// on each other's latency row after row; every element still takes its
+// rows' terms one after another, in their order.
+template <int W, int C, bool Weight_First, typename T>
+[[gnu::always_inline]] inline void Tile_Columns(const T* a, const double* w, const double* d, int32_t rows,
+                                                int32_t stride, int32_t i0, int32_t j, float* const* col,
+                                                float* v) {
   using Doubles = typename Vectors<W>::Doubles;
   using Floats = typename Vectors<W>::Floats;
   static_assert(Tile % W == 0);
   constexpr int32_t Lanes = Tile / W;
-  const int32_t m = std::min(Tile, j + 1 - i0);
-  // A whole tile is one fixed-size copy, which the compiler makes vector
-  // moves; a copy of m elements would be a call to the library's memmove,
-  // for every tile of every block of rows.
-  float start[Tile] = {};
-  if (m == Tile) std::memcpy(start, col + i0, sizeof start);
-  else std::copy(col + i0, col + i0 + m, start);
-  Floats t[Lanes];
-  std::memcpy(t, start, sizeof t);
+  Floats t[C][Lanes];
+  for (int c = 0; c < C; ++c) {
+    const int32_t m = std::min(Tile, j + c + 1 - i0);
+    // A whole tile is one fixed-size copy, which the compiler makes vector
+    // moves; a copy of m elements would be a call to the library's memmove,
+    // for every tile of every block of rows.
+    float start[Tile] = {};
+    if (m == Tile) std::memcpy(start, col[c] + i0, sizeof start);
+    else std::copy(col[c] + i0, col[c] + i0 + m, start);
+    std::memcpy(t[c], start, sizeof t[c]);
+  }
   const T* row = a + i0;
   const T* at_j = a + j;
   for (int32_t k = 0; k < rows; ++k, row += stride, at_j += stride) {
-    Doubles aj, wk;
-    for (int e = 0; e < W; ++e) aj[e] = static_cast<double>(*at_j), wk[e] = w[k];
+    Doubles x[Lanes], wk;
+    for (int e = 0; e < W; ++e) wk[e] = w[k];
 #pragma GCC unroll 8
     for (int32_t l = 0; l < Lanes; ++l) {
-      Doubles x;
       if constexpr (std::is_same_v<T, float>) {
         Floats narrow;
         std::memcpy(&narrow, row + W * l, sizeof narrow);
-        x = __builtin_convertvector(narrow, Doubles);
+        x[l] = __builtin_convertvector(narrow, Doubles);
       } else {
-        std::memcpy(&x, row + W * l, sizeof x);
+        std::memcpy(&x[l], row + W * l, sizeof x[l]);
       }
-      t[l] += __builtin_convertvector(Weight_First ? x * wk * aj : x * aj * wk, Floats);
+    }
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c) {
+      Doubles aj;
+      for (int e = 0; e < W; ++e) aj[e] = static_cast<double>(at_j[c]);
+#pragma GCC unroll 8
+      for (int32_t l = 0; l < Lanes; ++l)
+        t[c][l] += __builtin_convertvector(Weight_First ? x[l] * wk * aj : x[l] * aj * wk, Floats);
     }
   }
-  std::memcpy(start, t, sizeof t);
-  if (m == Tile) std::memcpy(col + i0, start, sizeof start);
-  else std::copy(start, start + m, col + i0);
-  if (!v) return;
-  float vj = v[j];
-  at_j = a + j;
-  for (int32_t k = 0; k < rows; ++k, at_j += stride) {
-    const double aj = static_cast<double>(*at_j);
-    vj += static_cast<float>(Weight_First ? d[k] * w[k] * aj : d[k] * aj * w[k]);
+  for (int c = 0; c < C; ++c) {
+    const int32_t m = std::min(Tile, j + c + 1 - i0);
+    float start[Tile];
+    std::memcpy(start, t[c], sizeof t[c]);
+    if (m == Tile) std::memcpy(col[c] + i0, start, sizeof start);
+    else std::copy(start, start + m, col[c] + i0);
   }
-  v[j] = vj;
+  if (!v) return;
+  for (int c = 0; c < C; ++c) {
+    float vj = v[j + c];
+    at_j = a + j + c;
+    for (int32_t k = 0; k < rows; ++k, at_j += stride) {
+      const double aj = static_cast<double>(*at_j);
+      vj += static_cast<float>(Weight_First ? d[k] * w[k] * aj : d[k] * aj * w[k]);
+    }
+    v[j + c] = vj;
+  }
 }
 
 // The tiles at rows i0 .. of columns j_first .. j_last (column j at
 // m + j * ld), each column's element of v with its diagonal tile: one call
 // for a run of tiles, so that the call and the choice of the routine are
-// paid once a run and not once a tile.
+// paid once a run and not once a tile. Columns go four at a time that
+// share whether they take v (the diagonal tile's columns do): with one
+// column a pass, a tile's two sums waited on the adder's latency every row
+// (thpp's matrix on one thread 2.21 ms a cycle, 1.82 four at a time, 2.01
+// two at a time).
 template <int W, bool Weight_First, typename T>
 [[gnu::always_inline]] inline void Tile_Run(const T* a, const double* w, const double* d, int32_t rows,
                                             int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
                                             int64_t ld, float* v) {
-  for (int32_t j = j_first; j <= j_last; ++j)
-    Tile_Body<W, Weight_First>(a, w, d, rows, stride, i0, j, m + static_cast<int64_t>(j) * ld,
-                               j / Tile * Tile == i0 ? v : nullptr);
+  constexpr int Together = 4;
+  auto takes_v = [i0](int32_t j) { return j / Tile * Tile == i0; };
+  int32_t j = j_first;
+  for (; j + Together - 1 <= j_last && takes_v(j) == takes_v(j + Together - 1); j += Together) {
+    float* col[Together];
+    for (int c = 0; c < Together; ++c) col[c] = m + static_cast<int64_t>(j + c) * ld;
+    Tile_Columns<W, Together, Weight_First>(a, w, d, rows, stride, i0, j, col, takes_v(j) ? v : nullptr);
+  }
+  for (; j <= j_last; ++j) {
+    float* const col = m + static_cast<int64_t>(j) * ld;
+    Tile_Columns<W, 1, Weight_First>(a, w, d, rows, stride, i0, j, &col, takes_v(j) ? v : nullptr);
+  }
 }
 
 template <typename T>
@@ -143,7 +175,7 @@ Tile_Routine<T> Add_Tile(Normal_Term_Order order) {
 
 }  // namespace
 
-// The tiles of the upper triangle (Tile elements of a column, Tile_Body)
+// The tiles of the upper triangle (Tile elements of a column, Tile_Columns)
 // dealt into groups of equal work, one a thread. The tiles are taken tile
 // row after tile row, each row's columns in order, and cut into runs of
 // equal length: every tile costs the same (a whole vector of each row), and
