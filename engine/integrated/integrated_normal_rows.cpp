@@ -128,15 +128,18 @@ template <int W, bool Weight_First, typename T>
                                             int64_t ld, float* v) {
   constexpr int Together = 4;
   auto takes_v = [i0](int32_t j) { return j / Tile * Tile == i0; };
-  int32_t j = j_first;
-  for (; j + Together - 1 <= j_last && takes_v(j) == takes_v(j + Together - 1); j += Together) {
-    float* col[Together];
-    for (int c = 0; c < Together; ++c) col[c] = m + static_cast<int64_t>(j + c) * ld;
-    Tile_Columns<W, Together, Weight_First>(a, w, d, rows, stride, i0, j, col, takes_v(j) ? v : nullptr);
-  }
-  for (; j <= j_last; ++j) {
-    float* const col = m + static_cast<int64_t>(j) * ld;
-    Tile_Columns<W, 1, Weight_First>(a, w, d, rows, stride, i0, j, &col, takes_v(j) ? v : nullptr);
+  for (int32_t j = j_first; j <= j_last;) {
+    if (j + Together - 1 <= j_last && takes_v(j) == takes_v(j + Together - 1)) {
+      float* col[Together];
+      for (int c = 0; c < Together; ++c) col[c] = m + static_cast<int64_t>(j + c) * ld;
+      Tile_Columns<W, Together, Weight_First>(a, w, d, rows, stride, i0, j, col, takes_v(j) ? v : nullptr);
+      j += Together;
+    } else {
+      // the last columns of the run, or one before the diagonal tile's end
+      float* const col = m + static_cast<int64_t>(j) * ld;
+      Tile_Columns<W, 1, Weight_First>(a, w, d, rows, stride, i0, j, &col, takes_v(j) ? v : nullptr);
+      ++j;
+    }
   }
 }
 
