@@ -669,7 +669,9 @@ class Team_Reflections {
     lo_ = lo, hi_ = hi;
     const int32_t count = hi - lo + 1;
     values_.resize(static_cast<size_t>(count));
-    warned_.resize(static_cast<size_t>(count));
+    // cleared with the stretch: a reflection the team does not evaluate
+    // keeps no flag of one in the stretch before
+    warned_.assign(static_cast<size_t>(count), 0);
     finishes_.assign(static_cast<size_t>(count), Finish{});
     // The rows are cleared by the threads that compute their reflections (a
     // reflection never evaluated is never taken), so their room is made
