@@ -924,6 +924,8 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     o.mult.Setup(variant, n, q);
   }
   const bool team = Team_Computes_Reflections(n, setups);
+  // no code changes while the pattern's reflections are computed
+  const Held_Atom_Codes held_codes(1, a0);
   // three stretches alive: the walk takes one while the team adds the rows
   // of the one before and computes the next (Walk_Stretches)
   std::array<Team_Reflections, 3> computed{Team_Reflections(npar), Team_Reflections(npar), Team_Reflections(npar)};

@@ -67,7 +67,36 @@ inline void Clear_Low_Sums(Atom_Sums& sums) {
   for (size_t b = 0; b < Atom_Sums_Low_Bytes; b += 16) std::memcpy(p + b, &zero, 16);
 }
 
+// The atoms' codes held by the innermost Held_Atom_Codes alive (none: null).
+const Held_Atom_Codes* held_codes = nullptr;
+
+// Atom a refines a slot past Last_Atom_Slot, up to Deriv_Slots (its codes
+// slot after slot from num, step apart).
+bool Refines_Past_Own_Slots(int32_t a, const int32_t* num, ptrdiff_t step) {
+  if (held_codes)
+    if (const int known = held_codes->Past_Own(a); known >= 0) return known != 0;
+  int32_t codes = 0;
+#pragma GCC unroll 8
+  for (int32_t slot = Last_Atom_Slot + 1; slot <= Deriv_Slots; ++slot) codes |= num[(slot - 1) * step];
+  return codes != 0;
+}
+
 }  // namespace
+
+Held_Atom_Codes::Held_Atom_Codes(int32_t first, int32_t last)
+    : outer_(held_codes), first_(std::max(first, 1)), last_(last) {
+  const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  last_ = std::min(last_, static_cast<int32_t>(at.ATOM_NUM.ubound(1)));
+  if (last_ >= first_) past_own_.resize(static_cast<size_t>(last_ - first_ + 1));
+  held_codes = nullptr;  // the atoms' own codes, not an outer scope's
+  for (int32_t a = first_; a <= last_; ++a) {
+    const int32_t* const num = &at.ATOM_NUM(a, 1);
+    past_own_[static_cast<size_t>(a - first_)] = Refines_Past_Own_Slots(a, num, &at.ATOM_NUM(a, 2) - num) ? 1 : 0;
+  }
+  held_codes = this;
+}
+
+Held_Atom_Codes::~Held_Atom_Codes() { held_codes = outer_; }
 
 namespace detail_sf {
 
@@ -370,12 +399,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     // An atom that is not a scattering object has no sums past
     // Last_Atom_Slot: its slots there are looked at only when one of them is
     // refined (their derivatives are then the zeros they are).
-    if (last_slot > Last_Atom_Slot && species_of[(w - 1) * species_step] >= 0) {
-      int32_t codes = 0;
-#pragma GCC unroll 8
-      for (int32_t slot = Last_Atom_Slot + 1; slot <= last_slot; ++slot) codes |= num[(slot - 1) * step];
-      if (codes == 0) last_slot = Last_Atom_Slot;
-    }
+    if (last_slot > Last_Atom_Slot && species_of[(w - 1) * species_step] >= 0 &&
+        !Refines_Past_Own_Slots(a, num, step))
+      last_slot = Last_Atom_Slot;
     for (int32_t slot = 1; slot <= last_slot; ++slot) {
       if (slot > 5 && slot < 13) continue;
       const int32_t par = num[(slot - 1) * step];

@@ -41,6 +41,30 @@ struct Deriv_Row {
 };
 Deriv_Row& This_Thread_Deriv_Row();
 
+// While a caller computes many reflections with the atoms' codes held as
+// they are, the check of which of atoms first..last refine a slot past an
+// atom's own (the 62 object slots, which an anisotropic atom that is no
+// scattering object has too) is made once for them, where the structure
+// factor made it for every atom of every reflection. Made and ended in
+// serial code, the codes unchanged while it lives; the team's threads read
+// it. An atom outside it is checked as before.
+class Held_Atom_Codes {
+ public:
+  Held_Atom_Codes(int32_t first, int32_t last);
+  ~Held_Atom_Codes();
+  Held_Atom_Codes(const Held_Atom_Codes&) = delete;
+  Held_Atom_Codes& operator=(const Held_Atom_Codes&) = delete;
+  // 1 when atom a refines a slot past its own, 0 when not, -1 when a is not held
+  int Past_Own(int32_t a) const {
+    return a >= first_ && a <= last_ ? past_own_[static_cast<size_t>(a - first_)] : -1;
+  }
+
+ private:
+  const Held_Atom_Codes* outer_;
+  int32_t first_, last_;
+  std::vector<uint8_t> past_own_;
+};
+
 // The change of one value of an atom (a coordinate, its occupancy or a
 // moment component) per unit amplitude of a refined mode.
 struct Mode_Displacement {

@@ -246,6 +246,34 @@ TEST_F(Structure_Factor, OperatorRangesOfAnAtom) {
   EXPECT_NEAR(std::abs(intensity_with(5, 2)), 0.0, 1e-6);  // Fin < In: nothing
 }
 
+TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
+  Zinc_Oxide();
+  ATOM_ARRAYS.ATOM_NUM(2, 19) = 7;  // an object slot's code on an atom that is no object
+  {
+    const Held_Atom_Codes outer(1, 2);
+    EXPECT_EQ(outer.Past_Own(1), 0);
+    EXPECT_EQ(outer.Past_Own(2), 1);
+    EXPECT_EQ(outer.Past_Own(3), -1);  // not held: checked by the structure factor itself
+    ATOM_ARRAYS.ATOM_NUM(1, Max_Atom_Slots) = 3;  // the last slot counts; an inner scope reads the codes anew
+    {
+      const Held_Atom_Codes inner(1, 1);
+      EXPECT_EQ(inner.Past_Own(1), 1);
+      EXPECT_EQ(inner.Past_Own(2), -1);
+    }
+    // the outer scope is the one in force again (the inner one's store is
+    // gone: a structure factor reading it is what the address checker reports)
+    ATOM_ARRAYS.ATOM_NUM(1, 3) = 1;
+    ATOM_ARRAYS.ATOM_PAR_MULT(1, 3) = 1.0f;
+    RUN_ARRAYS.N_Refined = 7;
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    Intensity({1, 0, 1});
+    EXPECT_NE(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
+  }
+  const Held_Atom_Codes whole(0, 1000);  // bounds clamped to the atom arrays
+  EXPECT_EQ(whole.Past_Own(1), 1);
+  EXPECT_EQ(whole.Past_Own(0), -1);
+}
+
 // Symmetry-mode phases: ZnO with the O atom displaced along c by mode 1
 // (two records that add), Zn in the ab plane by mode 2, and mode 3 refined
 // with no record.
