@@ -254,7 +254,10 @@ TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
     EXPECT_EQ(outer.Past_Own(1), 0);
     EXPECT_EQ(outer.Past_Own(2), 1);
     EXPECT_EQ(outer.Past_Own(3), -1);  // not held: checked by the structure factor itself
-    ATOM_ARRAYS.ATOM_NUM(1, Max_Atom_Slots) = 3;  // the last slot counts; an inner scope reads the codes anew
+    // A code changed under a scope (which its users never do) shows that an
+    // inner scope reads the codes themselves, not the outer one's answers;
+    // the last slot counts.
+    ATOM_ARRAYS.ATOM_NUM(1, Max_Atom_Slots) = 3;
     {
       const Held_Atom_Codes inner(1, 1);
       EXPECT_EQ(inner.Past_Own(1), 1);
