@@ -484,10 +484,11 @@ bool Take_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t
   try {
     Take_Equations(a, b, n, h.taken);
     Size_Copies(h.a, h.b, n);
-    const size_t column = static_cast<size_t>(n);
-    for (int32_t c = 1; c <= n; ++c) std::memcpy(&h.a(1, c), &a(1, c), column * sizeof(float));
+    // the copies from the equations taken: (1:n, 1:n) is their layout, column after column
+    const size_t block = static_cast<size_t>(n) * static_cast<size_t>(n);
+    std::copy_n(h.taken.data(), block, &h.a(1, 1));
     Mirror_Upper(h.a, n);
-    std::memcpy(&h.b(1), &b(1), column * sizeof(float));
+    std::copy_n(h.taken.data() + block, static_cast<size_t>(n), &h.b(1));
     h.n = n;
     return true;
   } catch (const std::bad_alloc&) {

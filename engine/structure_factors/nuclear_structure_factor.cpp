@@ -70,15 +70,21 @@ inline void Clear_Low_Sums(Atom_Sums& sums) {
 // The atoms' codes held by the innermost Held_Atom_Codes alive (none: null).
 const Held_Atom_Codes* held_codes = nullptr;
 
-// Atom a refines a slot past Last_Atom_Slot, up to Deriv_Slots (its codes
-// slot after slot from num, step apart).
-bool Refines_Past_Own_Slots(int32_t a, const int32_t* num, ptrdiff_t step) {
-  if (held_codes)
-    if (const int known = held_codes->Past_Own(a); known >= 0) return known != 0;
+// An atom's codes (slot after slot from num, step apart) refine a slot past
+// Last_Atom_Slot, up to Deriv_Slots.
+bool Codes_Past_Own_Slots(const int32_t* num, ptrdiff_t step) {
   int32_t codes = 0;
 #pragma GCC unroll 8
   for (int32_t slot = Last_Atom_Slot + 1; slot <= Deriv_Slots; ++slot) codes |= num[(slot - 1) * step];
   return codes != 0;
+}
+
+// Atom a, of those codes, refines a slot past Last_Atom_Slot: as held, else
+// from the codes.
+bool Refines_Past_Own_Slots(int32_t a, const int32_t* num, ptrdiff_t step) {
+  if (held_codes)
+    if (const int known = held_codes->Past_Own(a); known >= 0) return known != 0;
+  return Codes_Past_Own_Slots(num, step);
 }
 
 }  // namespace
@@ -88,10 +94,9 @@ Held_Atom_Codes::Held_Atom_Codes(int32_t first, int32_t last)
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   last_ = std::min(last_, static_cast<int32_t>(at.ATOM_NUM.ubound(1)));
   if (last_ >= first_) past_own_.resize(static_cast<size_t>(last_ - first_ + 1));
-  held_codes = nullptr;  // the atoms' own codes, not an outer scope's
   for (int32_t a = first_; a <= last_; ++a) {
     const int32_t* const num = &at.ATOM_NUM(a, 1);
-    past_own_[static_cast<size_t>(a - first_)] = Refines_Past_Own_Slots(a, num, &at.ATOM_NUM(a, 2) - num) ? 1 : 0;
+    past_own_[static_cast<size_t>(a - first_)] = Codes_Past_Own_Slots(num, &at.ATOM_NUM(a, 2) - num) ? 1 : 0;
   }
   held_codes = this;
 }
