@@ -4,8 +4,12 @@
 // fixed, the refined moments of its magnetic atoms by the square root.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "engine/input/reflection_generation.h"
 #include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/tests/integrated_test_support.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
@@ -32,6 +36,10 @@ void Fifty(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const 
 
 class Scale_Correction : public testing::Profile_Test {
  protected:
+  // the listing the checks write to, in the temporary folder rather than the
+  // folder the tests are run from
+  const std::string listing_ = testing::Scratch_Path("scale_correction") + ".out";
+
   void SetUp() override {
     Profile_Test::SetUp();
     ATOM_ARRAYS.reset();
@@ -52,10 +60,11 @@ class Scale_Correction : public testing::Profile_Test {
     int32_t w = 0;
     ASSERT_TRUE(Pack_Irefs(1, 0, 0, 1, 1, w));
     R.IREFS(MaxR, 1) = w, R.ICOD(MaxR, 1) = 1, R.FOBS(MaxR, 1) = 400.0f, R.SIGM(MaxR, 1) = 1.0f;
-    rt::open(Listing_Unit, rt::Open{.file = "scale_correction.out", .status = rt::Status::Replace});
+    rt::open(Listing_Unit, rt::Open{.file = listing_, .status = rt::Status::Replace});
   }
   void TearDown() override {
     rt::close(Listing_Unit);
+    std::remove(listing_.c_str());
     INTEGRATED_INTENSITY_SERVICES.reset();
     ATOM_ARRAYS.reset();
     Profile_Test::TearDown();
