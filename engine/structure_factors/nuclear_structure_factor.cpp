@@ -21,6 +21,7 @@
 #include "runtime/text.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/object_form_factors.h"
+#include "engine/structure_factors/phase_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
 
@@ -220,7 +221,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   };
   static thread_local std::vector<Op_Terms> op_terms;
   int32_t terms_ready = 0;
-  auto terms_of = [&](int32_t op) -> const Op_Terms& {
+  auto terms_of = [&](int32_t op) __attribute__((always_inline)) -> const Op_Terms& {
     if (op > terms_ready) {
       if (op_terms.size() < static_cast<size_t>(op)) op_terms.resize(static_cast<size_t>(op));
       for (int32_t o = terms_ready + 1; o <= op; ++o) {
@@ -249,6 +250,55 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   Object_Derivs obj_re, obj_im;
   bool obj_cleared = false;
 
+  // The atoms' operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
+  auto for_each_op = [&](int32_t a, auto&& body) {
+    const int32_t in = at.In(a), fin = at.Fin(a);
+    const bool all = in == 0 || fin == 0;
+    const int32_t last = all ? nops : fin;
+    for (int32_t op = 1; op <= last; ++op) {
+      if (!all && fin < in) break;
+      if (!all && in != 1 && op != 1 && op <= in) continue;
+      if (op > ops.ubound(1)) break;  // never past the group's operator list
+      body(op);
+    }
+  };
+  auto position_of = [&](int32_t w, int32_t a) {
+    return positions ? (*positions)[static_cast<size_t>(w - 1)]
+                     : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+  };
+  auto betas_of = [&](int32_t a) {
+    return std::array<float, 6>{at.ATOM_PAR(a, 13), at.ATOM_PAR(a, 14), at.ATOM_PAR(a, 15),
+                                at.ATOM_PAR(a, 16), at.ATOM_PAR(a, 17), at.ATOM_PAR(a, 18)};
+  };
+  // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
+  auto isotropic_of = [](const std::array<float, 6>& b) {
+    return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 0 && b[5] == 0;
+  };
+  // The terms' phases and their anisotropic factors' exponents, atom after
+  // atom and operator after operator, taken through their sines, cosines
+  // and exponentials all at once: the same values as one call for each.
+  static thread_local std::vector<float> phases, phase_cos, phase_sin, exponents, factors;
+  phases.clear(), exponents.clear();
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    const std::array<float, 3> x = position_of(w, a);
+    const std::array<float, 6> b = betas_of(a);
+    const bool isotropic = isotropic_of(b);
+    for_each_op(a, [&](int32_t op) {
+      const Op_Terms& terms = terms_of(op);
+      const float* const hp = terms.hp;
+      if (!isotropic)
+        exponents.push_back(-(b[0] * hp[0] * hp[0] + b[1] * hp[1] * hp[1] + b[2] * hp[2] * hp[2] +
+                              2 * b[3] * hp[0] * hp[1] + 2 * b[4] * hp[0] * hp[2] + 2 * b[5] * hp[1] * hp[2]));
+      phases.push_back(Two_Pi *
+                       (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + terms.ht[0] + terms.ht[1] + terms.ht[2]));
+    });
+  }
+  phase_cos.resize(phases.size()), phase_sin.resize(phases.size()), factors.resize(exponents.size());
+  Sin_Cos_All(phases.size(), phases.data(), phase_sin.data(), phase_cos.data());
+  Exp_All(exponents.size(), exponents.data(), factors.data());
+  size_t next_term = 0, next_factor = 0;
+
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     Atom_Sums& as = sums[w - 1];
@@ -270,29 +320,14 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     }
     const bool object = species < 0;
     const bool harmonic = object && rt::fit(at.Typ(a), 4) == "SASH";
-    const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
-                                             : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
-    const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
-    const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
-    // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
-    const bool isotropic = b11 == 0 && b22 == 0 && b33 == 0 && b12 == 0 && b13 == 0 && b23 == 0;
+    const bool isotropic = isotropic_of(betas_of(a));
     // The betas' derivatives (slots 13-18) are taken only for an atom with
     // anisotropic terms (N_t 2 or more).
     const bool beta_derivs = at.N_t(a) >= 2;
-    // The atom's operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
-    const int32_t in = at.In(a), fin = at.Fin(a);
-    const bool all = in == 0 || fin == 0;
-    const int32_t last = all ? nops : fin;
-    for (int32_t op = 1; op <= last; ++op) {
-      if (!all && fin < in) break;
-      if (!all && in != 1 && op != 1 && op <= in) continue;
-      if (op > ops.ubound(1)) break;  // never past the group's operator list
+    for_each_op(a, [&](int32_t op) {
       const Op_Terms& terms = terms_of(op);
       const float* const hp = terms.hp;
-      const float ta = isotropic ? 1.0f
-                                 : std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
-                                              2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] +
-                                              2 * b23 * hp[1] * hp[2]));
+      const float ta = isotropic ? 1.0f : factors[next_factor++];
       float re = 1.0f, im = 0.0f;
       if (object) {
         if (!obj_cleared) obj_re.fill(0.0f), obj_im.fill(0.0f), obj_cleared = true;
@@ -302,8 +337,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         if (harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hpa, re, im, dre, dim);
         else OBJECT_FORM_FACTOR(j, k, species, a, s2, hpa, re, im, dre, dim);
       }
-      const float phi = Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + terms.ht[0] + terms.ht[1] + terms.ht[2]);
-      const float cp = std::cos(phi), sp = std::sin(phi);
+      const float cp = phase_cos[next_term], sp = phase_sin[next_term];
+      ++next_term;
       const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
       as.c += tc;
       as.cs += tcs;
@@ -311,7 +346,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         as.s += tsn;
         as.ss += tss;
       }
-      if (!deriv_sums) continue;
+      if (!deriv_sums) return;
       for (int c = 0; c < 3; ++c) {
         const size_t slot = static_cast<size_t>(c + 1);
         as.dc(slot) -= Two_Pi * tsn * hp[c];
@@ -330,7 +365,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
             as.dss(slot) += sp * ta * obj_im[slot];
           }
         }
-      if (!beta_derivs) continue;
+      if (!beta_derivs) return;
       const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
                           2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
       for (int m = 0; m < 6; ++m) {
@@ -342,7 +377,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
           as.dss(slot) -= tss * q[m];
         }
       }
-    }
+    });
     as.fk = f * occ * tiso;
     as.gk = fpp * occ * tiso;
     // dFk/dOcc formed directly, so a zero occupancy has a derivative too.
