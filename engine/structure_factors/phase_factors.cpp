@@ -32,7 +32,8 @@ constexpr double Hpi_Inv = 0x1.45f306dc9c883p+23, Hpi = 0x1.921fb54442d18p+0;
 constexpr double C0 = 0x1.0000000000000p+0, C1 = -0x1.ffffffd0c621cp-2, C2 = 0x1.55553e1068f19p-5,
                  C3 = -0x1.6c087e89a359dp-10, C4 = 0x1.99343027bf8c3p-16;
 constexpr double S1 = -0x1.555545995a603p-3, S2 = 0x1.1107605230bc4p-7, S3 = -0x1.994eb3774cf24p-13;
-// pi / 2^62, and 4/pi's bits in overlapping words for arguments of 120 and more
+// pi / 2^62, and the bits of 2/pi in overlapping words for arguments of 120
+// and more
 constexpr double Pi63 = 0x1.921fb54442d18p-62;
 alignas(16) constexpr uint32_t Inv_Pio4[24] = {
     0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
@@ -64,8 +65,8 @@ inline uint32_t Top12(float x) {
 // Groups that the four-at-a-time steps cannot take: a sine's argument of
 // zero, denormal or below 2^-12 in size (the sine is then the argument and
 // the cosine 1, which the C library makes with its own care for the
-// underflow), or not finite; an exponential past the range where it neither
-// overflows nor underflows.
+// underflow), or not finite; an exponential of an argument of 88 or more in
+// size, where the C library checks for overflow and underflow.
 constexpr uint32_t Sin_Tiny_Top = 0x397, Sin_Finite_Top = 0x7f7, Sin_Small_Top = 0x3f3, Sin_Fast_Top = 0x42e;
 constexpr uint32_t Exp_Top = 0x42a;
 
@@ -103,7 +104,7 @@ constexpr uint32_t Exp_Top = 0x42a;
   __m128i q = n;  // the quadrant of the signs and the table
 
   if (!_mm_testz_si128(large, large)) {
-    // 120 and more: the argument's mantissa times 4/pi's bits at its
+    // 120 and more: the argument's mantissa times the bits of 2/pi at its
     // exponent, in 64-bit integers
     const __m128i idx = _mm_and_si128(_mm_srli_epi32(bits, 26), _mm_set1_epi32(15));
     const __m128i shift = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(7));
@@ -127,9 +128,10 @@ constexpr uint32_t Exp_Top = 0x42a;
     const __m128i lo = _mm256_castsi256_si128(halves), hi = _mm256_extracti128_si256(halves, 1);
     const __m256d lo_d = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(lo, _mm_set1_epi32(INT32_MIN))),
                                        _mm256_set1_pd(2147483648.0));
-    const __m256d rl = _mm256_mul_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(hi), _mm256_set1_pd(4294967296.0), lo_d),
-                                     _mm256_set1_pd(Pi63));
-    const __m128i nl32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(nl, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+    const __m256d whole = _mm256_fmadd_pd(_mm256_cvtepi32_pd(hi), _mm256_set1_pd(4294967296.0), lo_d);
+    const __m256d rl = _mm256_mul_pd(whole, _mm256_set1_pd(Pi63));
+    const __m128i nl32 =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(nl, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
     // the quadrant's signs take the argument's own sign in
     const __m128i ql = _mm_add_epi32(nl32, _mm_srli_epi32(bits, 31));
     const __m256d large_d = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(large));
@@ -175,7 +177,7 @@ constexpr uint32_t Exp_Top = 0x42a;
   return _mm_testz_si128(out, out) != 0;
 }
 
-// Four exponentials of arguments below 2^Exp_Top's range in size.
+// Four exponentials of arguments below 88 in size.
 [[gnu::target("avx2,fma")]] void Exp_4(const float* xp, float* yp) {
   const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(xp));
   const __m256d inv = _mm256_set1_pd(Inv_Ln2_N), shift = _mm256_set1_pd(Shift);
