@@ -277,26 +277,35 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   // The terms' phases and their anisotropic factors' exponents, atom after
   // atom and operator after operator, taken through their sines, cosines
   // and exponentials all at once: the same values as one call for each.
+  // (Room for every atom's every operator is made first, so that the terms
+  // are written in place; whether an atom is isotropic is kept for the sums.)
   static thread_local std::vector<float> phases, phase_cos, phase_sin, exponents, factors;
-  phases.clear(), exponents.clear();
+  static thread_local std::vector<uint8_t> isotropic_atoms;
+  // (an atom takes at most every operator of the group's list)
+  const size_t room = atoms * static_cast<size_t>(std::max<ptrdiff_t>(ops.ubound(1), 0));
+  if (phases.size() < room) phases.resize(room), exponents.resize(room);
+  if (isotropic_atoms.size() < atoms) isotropic_atoms.resize(atoms);
+  size_t n_phases = 0, n_exponents = 0;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const std::array<float, 3> x = position_of(w, a);
     const std::array<float, 6> b = betas_of(a);
     const bool isotropic = isotropic_of(b);
+    isotropic_atoms[static_cast<size_t>(w - 1)] = isotropic ? 1 : 0;
     for_each_op(a, [&](int32_t op) {
       const Op_Terms& terms = terms_of(op);
       const float* const hp = terms.hp;
       if (!isotropic)
-        exponents.push_back(-(b[0] * hp[0] * hp[0] + b[1] * hp[1] * hp[1] + b[2] * hp[2] * hp[2] +
-                              2 * b[3] * hp[0] * hp[1] + 2 * b[4] * hp[0] * hp[2] + 2 * b[5] * hp[1] * hp[2]));
-      phases.push_back(Two_Pi *
-                       (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + terms.ht[0] + terms.ht[1] + terms.ht[2]));
+        exponents[n_exponents++] = -(b[0] * hp[0] * hp[0] + b[1] * hp[1] * hp[1] + b[2] * hp[2] * hp[2] +
+                                     2 * b[3] * hp[0] * hp[1] + 2 * b[4] * hp[0] * hp[2] + 2 * b[5] * hp[1] * hp[2]);
+      phases[n_phases++] =
+          Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + terms.ht[0] + terms.ht[1] + terms.ht[2]);
     });
   }
-  phase_cos.resize(phases.size()), phase_sin.resize(phases.size()), factors.resize(exponents.size());
-  Sin_Cos_All(phases.size(), phases.data(), phase_sin.data(), phase_cos.data());
-  Exp_All(exponents.size(), exponents.data(), factors.data());
+  if (phase_cos.size() < n_phases) phase_cos.resize(n_phases), phase_sin.resize(n_phases);
+  if (factors.size() < n_exponents) factors.resize(n_exponents);
+  Sin_Cos_All(n_phases, phases.data(), phase_sin.data(), phase_cos.data());
+  Exp_All(n_exponents, exponents.data(), factors.data());
   size_t next_term = 0, next_factor = 0;
 
   for (int32_t w = 1; w <= nat; ++w) {
@@ -320,7 +329,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     }
     const bool object = species < 0;
     const bool harmonic = object && rt::fit(at.Typ(a), 4) == "SASH";
-    const bool isotropic = isotropic_of(betas_of(a));
+    const bool isotropic = isotropic_atoms[static_cast<size_t>(w - 1)] != 0;
     // The betas' derivatives (slots 13-18) are taken only for an atom with
     // anisotropic terms (N_t 2 or more).
     const bool beta_derivs = at.N_t(a) >= 2;
