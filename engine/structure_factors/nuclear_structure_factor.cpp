@@ -262,35 +262,27 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       body(op);
     }
   };
-  auto position_of = [&](int32_t w, int32_t a) {
-    return positions ? (*positions)[static_cast<size_t>(w - 1)]
-                     : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
-  };
-  auto betas_of = [&](int32_t a) {
-    return std::array<float, 6>{at.ATOM_PAR(a, 13), at.ATOM_PAR(a, 14), at.ATOM_PAR(a, 15),
-                                at.ATOM_PAR(a, 16), at.ATOM_PAR(a, 17), at.ATOM_PAR(a, 18)};
-  };
-  // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
-  auto isotropic_of = [](const std::array<float, 6>& b) {
-    return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 0 && b[5] == 0;
-  };
+
   // The terms' phases and their anisotropic factors' exponents, atom after
   // atom and operator after operator, taken through their sines, cosines
   // and exponentials all at once: the same values as one call for each.
-  // (Room for every atom's every operator is made first, so that the terms
-  // are written in place; whether an atom is isotropic is kept for the sums.)
+  // Room for every atom's every operator (an atom takes at most each
+  // operator of the group's list) is made first, so that the terms are
+  // written in place; whether an atom is isotropic is kept for the sums.
   static thread_local std::vector<float> phases, phase_cos, phase_sin, exponents, factors;
   static thread_local std::vector<uint8_t> isotropic_atoms;
-  // (an atom takes at most every operator of the group's list)
   const size_t room = atoms * static_cast<size_t>(std::max<ptrdiff_t>(ops.ubound(1), 0));
   if (phases.size() < room) phases.resize(room), exponents.resize(room);
   if (isotropic_atoms.size() < atoms) isotropic_atoms.resize(atoms);
   size_t n_phases = 0, n_exponents = 0;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    const std::array<float, 3> x = position_of(w, a);
-    const std::array<float, 6> b = betas_of(a);
-    const bool isotropic = isotropic_of(b);
+    const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
+                                             : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    const std::array<float, 6> b = {at.ATOM_PAR(a, 13), at.ATOM_PAR(a, 14), at.ATOM_PAR(a, 15),
+                                    at.ATOM_PAR(a, 16), at.ATOM_PAR(a, 17), at.ATOM_PAR(a, 18)};
+    // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
+    const bool isotropic = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 0 && b[5] == 0;
     isotropic_atoms[static_cast<size_t>(w - 1)] = isotropic ? 1 : 0;
     for_each_op(a, [&](int32_t op) {
       const Op_Terms& terms = terms_of(op);
