@@ -16,6 +16,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,11 +57,7 @@ alignas(32) constexpr uint64_t Exp2_Table[32] = {
 
 // The exponent field and the top of the mantissa of a float (its top 12
 // bits without the sign), as the routines test their paths by it.
-inline uint32_t Top12(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return (b >> 20) & 0x7ff;
-}
+inline uint32_t Top12(float x) { return (std::bit_cast<uint32_t>(x) >> 20) & 0x7ff; }
 
 // Groups that the four-at-a-time steps cannot take: a sine's argument of
 // zero, denormal or below 2^-12 in size (the sine is then the argument and
@@ -70,12 +67,9 @@ inline uint32_t Top12(float x) {
 constexpr uint32_t Sin_Tiny_Top = 0x397, Sin_Finite_Top = 0x7f7, Sin_Small_Top = 0x3f3, Sin_Fast_Top = 0x42e;
 constexpr uint32_t Exp_Top = 0x42a;
 
-[[gnu::target("avx2,fma")]] bool Sin_Cos_Group_Plain(const float* xp) {
-  const __m128i top =
-      _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(_mm_loadu_ps(xp)), 20), _mm_set1_epi32(0x7ff));
-  const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(Sin_Tiny_Top + 1), top),
-                                   _mm_cmpgt_epi32(top, _mm_set1_epi32(Sin_Finite_Top)));
-  return _mm_testz_si128(out, out) != 0;
+// Top12 of four floats at once.
+[[gnu::target("avx2,fma")]] inline __m128i Top12_4(__m128i bits) {
+  return _mm_and_si128(_mm_srli_epi32(bits, 20), _mm_set1_epi32(0x7ff));
 }
 
 // Inv_Pio4[idx + k] by lane for idx < 16 (upper: idx of 8 or more), from two
@@ -87,11 +81,15 @@ constexpr uint32_t Exp_Top = 0x42a;
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(high, idx8)), upper);
 }
 
-// Four sines and cosines of arguments above 2^-12 in size and finite.
-[[gnu::target("avx2,fma")]] void Sin_Cos_4(const float* xp, float* sp, float* cp) {
+// Four sines and cosines; false, with nothing written, when an argument is
+// below 2^-12 in size or not finite.
+[[gnu::target("avx2,fma")]] bool Sin_Cos_4(const float* xp, float* sp, float* cp) {
   const __m128 xf = _mm_loadu_ps(xp);
   const __m128i bits = _mm_castps_si128(xf);
-  const __m128i top = _mm_and_si128(_mm_srli_epi32(bits, 20), _mm_set1_epi32(0x7ff));
+  const __m128i top = Top12_4(bits);
+  const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(Sin_Tiny_Top + 1), top),
+                                   _mm_cmpgt_epi32(top, _mm_set1_epi32(Sin_Finite_Top)));
+  if (!_mm_testz_si128(out, out)) return false;
   const __m256d x = _mm256_cvtps_pd(xf);
   const __m128i small = _mm_cmpgt_epi32(_mm_set1_epi32(Sin_Small_Top + 1), top);
   const __m128i large = _mm_cmpgt_epi32(top, _mm_set1_epi32(Sin_Fast_Top));
@@ -168,18 +166,16 @@ constexpr uint32_t Exp_Top = 0x42a;
   const __m128 odd = _mm_castsi128_ps(_mm_slli_epi32(n, 31));
   _mm_storeu_ps(sp, _mm_blendv_ps(sf, cf, odd));
   _mm_storeu_ps(cp, _mm_blendv_ps(cf, sf, odd));
+  return true;
 }
 
-[[gnu::target("avx2,fma")]] bool Exp_Group_Plain(const float* xp) {
-  const __m128i top =
-      _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(_mm_loadu_ps(xp)), 20), _mm_set1_epi32(0x7ff));
-  const __m128i out = _mm_cmpgt_epi32(top, _mm_set1_epi32(Exp_Top));
-  return _mm_testz_si128(out, out) != 0;
-}
-
-// Four exponentials of arguments below 88 in size.
-[[gnu::target("avx2,fma")]] void Exp_4(const float* xp, float* yp) {
-  const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(xp));
+// Four exponentials; false, with nothing written, when an argument is 88
+// or more in size.
+[[gnu::target("avx2,fma")]] bool Exp_4(const float* xp, float* yp) {
+  const __m128 xf = _mm_loadu_ps(xp);
+  const __m128i out = _mm_cmpgt_epi32(Top12_4(_mm_castps_si128(xf)), _mm_set1_epi32(Exp_Top));
+  if (!_mm_testz_si128(out, out)) return false;
+  const __m256d x = _mm256_cvtps_pd(xf);
   const __m256d inv = _mm256_set1_pd(Inv_Ln2_N), shift = _mm256_set1_pd(Shift);
   const __m256d z = _mm256_fmadd_pd(inv, x, shift);
   const __m256i ki = _mm256_castpd_si256(z);
@@ -196,6 +192,7 @@ constexpr uint32_t Exp_Top = 0x42a;
   const __m256d y1 = _mm256_fmadd_pd(r, _mm256_set1_pd(E2), _mm256_set1_pd(1.0));
   const __m256d y = _mm256_mul_pd(_mm256_fmadd_pd(z0, r2, y1), _mm256_castsi256_pd(t));
   _mm_storeu_ps(yp, _mm256_cvtpd_ps(y));
+  return true;
 }
 
 void Sin_Cos_Library(size_t n, const float* x, float* s, float* c) {
@@ -209,8 +206,7 @@ void Exp_Library(size_t n, const float* x, float* y) {
 [[gnu::target("avx2,fma")]] void Sin_Cos_Fours(size_t n, const float* x, float* s, float* c) {
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    if (Sin_Cos_Group_Plain(x + i)) Sin_Cos_4(x + i, s + i, c + i);
-    else Sin_Cos_Library(4, x + i, s + i, c + i);
+    if (!Sin_Cos_4(x + i, s + i, c + i)) Sin_Cos_Library(4, x + i, s + i, c + i);
   }
   Sin_Cos_Library(n - i, x + i, s + i, c + i);
 }
@@ -218,8 +214,7 @@ void Exp_Library(size_t n, const float* x, float* y) {
 [[gnu::target("avx2,fma")]] void Exp_Fours(size_t n, const float* x, float* y) {
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    if (Exp_Group_Plain(x + i)) Exp_4(x + i, y + i);
-    else Exp_Library(4, x + i, y + i);
+    if (!Exp_4(x + i, y + i)) Exp_Library(4, x + i, y + i);
   }
   Exp_Library(n - i, x + i, y + i);
 }
