@@ -20,6 +20,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/object_form_factors.h"
+#include "engine/structure_factors/phase_factors.h"
 #include "engine/structure_factors/rigid_body.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
@@ -465,6 +466,10 @@ struct Rigid_Work {
   std::vector<std::array<float, 2>> factors;  // f and f'' by species
   std::vector<std::array<float, 3>> hp;       // h R of each operator
   std::vector<std::array<double, 3>> ht;      // h_i t_i of each operator
+  // each atom's terms, operator after operator: their phases and their
+  // motions' exponents, with the phases' sines and cosines and the
+  // exponents' exponentials
+  std::vector<float> phase, exponent, sine, cosine, motion;
 };
 Rigid_Work& This_Thread_Work() {
   static thread_local Rigid_Work w;
@@ -516,6 +521,51 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
   double p[9] = {};  // P1..P8 (index 0 unused)
   Object_Derivs obj_re{}, obj_im{};
 
+  // The terms' phases and the exponents of their anisotropic or TLS factors
+  // first, taken through their sines, cosines and exponentials all at once:
+  // the same values as one call for each (nothing the sums call writes a
+  // position, a beta or a group's motion).
+  const size_t terms = atoms * static_cast<size_t>(std::max(last_op, 0));
+  for (std::vector<float>* v : {&rw.phase, &rw.exponent, &rw.sine, &rw.cosine, &rw.motion})
+    if (v->size() < terms) v->resize(terms);
+  auto term_of = [last_op](int32_t w, int32_t op) {
+    return static_cast<size_t>(w - 1) * static_cast<size_t>(last_op) + static_cast<size_t>(op - 1);
+  };
+  // a free atom's betas (the others' motion is the group's)
+  auto betas_of = [&at](int32_t a, bool free_atom) {
+    std::array<float, 6> beta{};
+    if (free_atom)
+      for (int m = 0; m < 6; ++m) beta[static_cast<size_t>(m)] = at.ATOM_PAR(a, 13 + m);
+    return beta;
+  };
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    const Atom_Frame& af = frame.atoms[static_cast<size_t>(w - 1)];
+    const std::array<float, 6> beta = betas_of(a, af.free_atom);
+    const zorl::RealMat3& btls = af.btls;
+    const std::array<float, 3> x = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    for (int32_t op = 1; op <= last_op; ++op) {
+      const std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
+      const std::array<double, 3>& ht = rw.ht[static_cast<size_t>(op - 1)];
+      float q = 0.0f;
+      if (af.free_atom) {
+        q = beta[0] * hp[0] * hp[0] + beta[1] * hp[1] * hp[1] + beta[2] * hp[2] * hp[2] + 2 * beta[3] * hp[0] * hp[1] +
+            2 * beta[4] * hp[0] * hp[2] + 2 * beta[5] * hp[1] * hp[2];
+      } else if (af.tls) {
+        double v = 0;
+        for (int i = 1; i <= 3; ++i)
+          for (int c = 1; c <= 3; ++c) v += hp[static_cast<size_t>(i - 1)] * btls(i, c) * hp[static_cast<size_t>(c - 1)];
+        q = static_cast<float>(Two_Pi_Squared * v);
+      }
+      const double arg = static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
+                         static_cast<double>(hp[2]) * x[2] + ht[0] + ht[1] + ht[2];
+      rw.phase[term_of(w, op)] = static_cast<float>(6.283185307179586 * arg);
+      rw.exponent[term_of(w, op)] = -q;
+    }
+  }
+  Sin_Cos_All(terms, rw.phase.data(), rw.sine.data(), rw.cosine.data());
+  Exp_All(terms, rw.exponent.data(), rw.motion.data());
+
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const Atom_Frame& af = frame.atoms[static_cast<size_t>(w - 1)];
@@ -532,15 +582,11 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
     aw.f = rw.factors[static_cast<size_t>(af.species)][0];
     aw.fpp = rw.factors[static_cast<size_t>(af.species)][1];
     const int32_t species = at.ATOM_SPECIES(a, 1, j);
-    std::array<float, 6> beta{};
-    if (free_atom)
-      for (int m = 0; m < 6; ++m) beta[static_cast<size_t>(m)] = at.ATOM_PAR(a, 13 + m);
     const std::array<float, 3>& rho = af.rho;
     const zorl::RealMat3& btls = af.btls;
     const zorl::RealMat3& nt = frame.nt;
-    const std::array<float, 3> x = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     if (ort != 0 && (free_atom || tls)) {
-      std::array<float, 6> b6 = beta;
+      std::array<float, 6> b6 = betas_of(a, free_atom);
       if (tls)
         b6 = {static_cast<float>(Two_Pi_Squared * btls(1, 1)), static_cast<float>(Two_Pi_Squared * btls(2, 2)),
               static_cast<float>(Two_Pi_Squared * btls(3, 3)), static_cast<float>(Two_Pi_Squared * btls(1, 2)),
@@ -549,19 +595,9 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
     }
     for (int32_t op = 1; op <= last_op; ++op) {
       const std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
-      const std::array<double, 3>& ht = rw.ht[static_cast<size_t>(op - 1)];
-      float q = 0.0f;
-      if (free_atom) {
-        q = beta[0] * hp[0] * hp[0] + beta[1] * hp[1] * hp[1] + beta[2] * hp[2] * hp[2] + 2 * beta[3] * hp[0] * hp[1] +
-            2 * beta[4] * hp[0] * hp[2] + 2 * beta[5] * hp[1] * hp[2];
-      } else if (tls) {
-        double v = 0;
-        for (int i = 1; i <= 3; ++i)
-          for (int c = 1; c <= 3; ++c) v += hp[static_cast<size_t>(i - 1)] * btls(i, c) * hp[static_cast<size_t>(c - 1)];
-        q = static_cast<float>(Two_Pi_Squared * v);
-      }
+      const size_t term = term_of(w, op);
       // An atom without anisotropic or TLS motion: exp(-0) is 1 exactly.
-      const float tf = q == 0.0f ? 1.0f : std::exp(-q);
+      const float tf = rw.exponent[term] == 0.0f ? 1.0f : rw.motion[term];
       float fr = 1.0f, fi = 0.0f;
       if (object) {
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
@@ -569,12 +605,9 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
         if (af.harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hp, fr, fi, dre, dim);
         else OBJECT_FORM_FACTOR(j, k, species, a, s2, hp, fr, fi, dre, dim);
       }
-      const double arg = static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
-                         static_cast<double>(hp[2]) * x[2] + ht[0] + ht[1] + ht[2];
-      const float phi = static_cast<float>(6.283185307179586 * arg);
       // A centric group sums the cosines only, but the cosine sum still
       // moves with the position: its derivative takes the true sine.
-      const float cp = std::cos(phi) * tf, sn = std::sin(phi) * tf, sp = acentric ? sn : 0.0f;
+      const float cp = rw.cosine[term] * tf, sn = rw.sine[term] * tf, sp = acentric ? sn : 0.0f;
       aw.c += fr * cp;
       aw.cf += fi * cp;
       aw.s += fr * sp;
