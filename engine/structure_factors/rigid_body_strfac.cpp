@@ -466,10 +466,12 @@ struct Rigid_Work {
   std::vector<std::array<float, 2>> factors;  // f and f'' by species
   std::vector<std::array<float, 3>> hp;       // h R of each operator
   std::vector<std::array<double, 3>> ht;      // h_i t_i of each operator
-  // each atom's terms, operator after operator: their phases and their
-  // motions' exponents, with the phases' sines and cosines and the
-  // exponents' exponentials
-  std::vector<float> phase, exponent, sine, cosine, motion;
+  // each atom's terms, operator after operator: their phases with their
+  // sines and cosines, and the exponents of the atoms that move by
+  // themselves or with a TLS group, with their exponentials (an atom's
+  // first from motion_start)
+  std::vector<float> phase, sine, cosine, exponent, motion;
+  std::vector<size_t> motion_start;
 };
 Rigid_Work& This_Thread_Work() {
   static thread_local Rigid_Work w;
@@ -526,8 +528,10 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
   // the same values as one call for each (nothing the sums call writes a
   // position, a beta or a group's motion).
   const size_t terms = atoms * static_cast<size_t>(std::max(last_op, 0));
-  for (std::vector<float>* v : {&rw.phase, &rw.exponent, &rw.sine, &rw.cosine, &rw.motion})
+  for (std::vector<float>* v : {&rw.phase, &rw.sine, &rw.cosine, &rw.exponent, &rw.motion})
     if (v->size() < terms) v->resize(terms);
+  if (rw.motion_start.size() < atoms) rw.motion_start.resize(atoms);
+  size_t exponents = 0;
   auto term_of = [last_op](int32_t w, int32_t op) {
     return static_cast<size_t>(w - 1) * static_cast<size_t>(last_op) + static_cast<size_t>(op - 1);
   };
@@ -544,6 +548,8 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
     const std::array<float, 6> beta = betas_of(a, af.free_atom);
     const zorl::RealMat3& btls = af.btls;
     const std::array<float, 3> x = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    const bool moves = af.free_atom || af.tls;
+    rw.motion_start[static_cast<size_t>(w - 1)] = exponents;
     for (int32_t op = 1; op <= last_op; ++op) {
       const std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
       const std::array<double, 3>& ht = rw.ht[static_cast<size_t>(op - 1)];
@@ -560,11 +566,11 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
       const double arg = static_cast<double>(hp[0]) * x[0] + static_cast<double>(hp[1]) * x[1] +
                          static_cast<double>(hp[2]) * x[2] + ht[0] + ht[1] + ht[2];
       rw.phase[term_of(w, op)] = static_cast<float>(6.283185307179586 * arg);
-      rw.exponent[term_of(w, op)] = -q;
+      if (moves) rw.exponent[exponents++] = -q;
     }
   }
   Sin_Cos_All(terms, rw.phase.data(), rw.sine.data(), rw.cosine.data());
-  Exp_All(terms, rw.exponent.data(), rw.motion.data());
+  Exp_All(exponents, rw.exponent.data(), rw.motion.data());
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
@@ -597,7 +603,8 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
       const std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
       const size_t term = term_of(w, op);
       // An atom without anisotropic or TLS motion: exp(-0) is 1 exactly.
-      const float tf = rw.exponent[term] == 0.0f ? 1.0f : rw.motion[term];
+      const size_t m = rw.motion_start[static_cast<size_t>(w - 1)] + static_cast<size_t>(op - 1);
+      const float tf = !(free_atom || tls) || rw.exponent[m] == 0.0f ? 1.0f : rw.motion[m];
       float fr = 1.0f, fi = 0.0f;
       if (object) {
         Object_Derivs* dre = derivs ? &obj_re : nullptr;

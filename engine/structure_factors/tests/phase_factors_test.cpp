@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -16,17 +16,8 @@
 namespace brovenix {
 namespace {
 
-float From_Bits(uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
-
-uint32_t Bits(float x) {
-  uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+float From_Bits(uint32_t b) { return std::bit_cast<float>(b); }
+uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // The first value in x whose sine, cosine or exponential differs in any bit
 // from the C library's (a NaN matches a NaN), or -1.
