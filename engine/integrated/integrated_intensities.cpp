@@ -285,17 +285,32 @@ int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
   return q >= 1 && q <= std::min(RUN_ARRAYS.Nph, 16) ? q : 0;
 }
 
+namespace {
+// Phase ow of pattern n takes part and has a lambda/2 fraction (refined or
+// above 1e-4): its observations with a harmonic code take a harmonic.
+bool Phase_Takes_Harmonics(int32_t n, int32_t ow) {
+  if (ow == 0 || !Integrated_Phase(n, ow)) return false;
+  return Slot_Number(ow, Lambda_Half_Slot, n) != 0 || Slot_Value(ow, Lambda_Half_Slot, n) > 1.0e-4f;
+}
+
+// No observation of phase f in pattern n can take a harmonic: outside raw
+// intensities every observation of the phase is the phase's own, so its
+// lambda/2 fraction answers for all of them at once (the checks of every
+// cycle walked every reflection for it).
+bool Block_Without_Harmonics(int32_t n, int32_t f) {
+  return PATTERN_SETTINGS.Uni(n) != 10 && !Phase_Takes_Harmonics(n, f);
+}
+}  // namespace
+
 bool Takes_Harmonic(int32_t n, int32_t r, int32_t f) {
   const int32_t ow = PATTERN_SETTINGS.Uni(n) == 10 ? Laue_Observation_Phase(n, r, f) : f;
-  if (ow == 0 || !Integrated_Phase(n, ow)) return false;
-  const bool l2 = Slot_Number(ow, Lambda_Half_Slot, n) != 0 || Slot_Value(ow, Lambda_Half_Slot, n) > 1.0e-4f;
-  return l2 && Harmonic_Code(r, n) != 0;
+  return Phase_Takes_Harmonics(n, ow) && Harmonic_Code(r, n) != 0;
 }
 
 int32_t Harmonics_Before(int32_t n, int32_t f) {
   int32_t m = 0;
   for (int32_t q = 1; q < f; ++q) {
-    if (!Integrated_Phase(n, q)) continue;
+    if (!Integrated_Phase(n, q) || Block_Without_Harmonics(n, q)) continue;
     const Integrated_Block b = Integrated_Block_Of(n, q);
     for (int32_t r = b.last; r >= b.first; --r) m += Takes_Harmonic(n, r, q) ? 1 : 0;
   }
@@ -480,6 +495,7 @@ void Check_Pattern(int32_t n, Variant variant) {
     };
     const Integrated_Block b = Integrated_Block_Of(n, f);
     for (int32_t r = b.last; r >= b.first; --r) check_code(RA.ICOD(r, n));
+    if (Block_Without_Harmonics(n, f)) continue;
     // every phase keeps its harmonics in rows of its own, below those of
     // the phases before it, so that its listing reads them back
     for (int32_t r = b.last; r >= b.first; --r)
