@@ -288,27 +288,42 @@ BROVENIX_ELIMINATION_CLONES bool Invert_Alone(rt::Array<float, 2>& a, rt::Array<
 // 0.13 against 0.14, 149 0.16 against 0.21).
 constexpr int32_t Team_Inversion_Min = 128;
 
-// A wait of the members of a team for one another, spinning on one count;
-// the number of members is given at every wait (the same by all of them).
+// A wait of the members of a team for one another: every member but the
+// first marks its arrival in a line of its own and spins on the phase,
+// which the first member moves on once it has seen every arrival (the
+// number of members is given at every wait, the same by all of them). One
+// count that every member added to took its line from processor to
+// processor once for each of them, some 1.8 us a wait on 31 threads
+// against 1.0 for the marks, 23 waits an elimination of 149 parameters.
 // A member that has spun long yields its processor, in case the team has
 // more threads than the machine has free processors.
 class Spin_Barrier {
  public:
-  void wait(size_t members) {
-    const unsigned phase = phase_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
-      arrived_.store(0, std::memory_order_relaxed);
-      phase_.store(phase + 1, std::memory_order_release);
+  explicit Spin_Barrier(size_t most) : arrivals_(std::max<size_t>(most, 1)) {}
+  void wait(size_t me, size_t members) {
+    const unsigned phase = phase_.load(std::memory_order_relaxed), next = phase + 1;
+    if (me == 0) {
+      for (size_t m = 1; m < members; ++m)
+        Spin_While([&] { return arrivals_[m].phase.load(std::memory_order_acquire) != next; });
+      phase_.store(next, std::memory_order_release);
       return;
     }
-    for (int spins = 0; phase_.load(std::memory_order_acquire) == phase; ++spins) {
+    arrivals_[me].phase.store(next, std::memory_order_release);
+    Spin_While([&] { return phase_.load(std::memory_order_acquire) == phase; });
+  }
+
+ private:
+  template <class Waiting>
+  static void Spin_While(Waiting&& waiting) {
+    for (int spins = 0; waiting(); ++spins) {
       if (spins < 20000) rt::spin_pause();
       else std::this_thread::yield();
     }
   }
-
- private:
-  alignas(64) std::atomic<size_t> arrived_{0};
+  struct alignas(64) Arrival {
+    std::atomic<unsigned> phase{0};
+  };
+  std::vector<Arrival> arrivals_;  // member m's at m (the first member's unused)
   alignas(64) std::atomic<unsigned> phase_{0};
 };
 
@@ -324,7 +339,7 @@ class Spin_Barrier {
 class Team_Elimination {
  public:
   Team_Elimination(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, size_t most)
-      : a_(a), b_(b), n_(n), e_(n), norm_a_(most, 0.0), norm_inverse_(most, 0.0) {}
+      : a_(a), b_(b), n_(n), e_(n), norm_a_(most, 0.0), norm_inverse_(most, 0.0), barrier_(most) {}
   void run(size_t me, size_t members) {
     Elimination& e = e_;
     const size_t blocks = e.blocks(), groups = e.R / Block;
@@ -332,9 +347,9 @@ class Team_Elimination {
     // the groups' members: every member but 0, or 0 alone
     const size_t first = members > 1 ? 1 : 0, dealt = members - first;
     norm_a_[me] = Load_Rows(e, a_, b_, i0, i1);
-    barrier_.wait(members);
+    barrier_.wait(me, members);
     if (me == 0 && !Panel(e, 0, 0)) failed(0);
-    barrier_.wait(members);
+    barrier_.wait(me, members);
     // A block's panel is taken during the block before it and its failure
     // read after the wait between them (under its own parity: member 0 may
     // already be taking the next panel while another member reads it).
@@ -353,16 +368,16 @@ class Team_Elimination {
           if (j0 != k0 && !(ahead && j0 == next)) Group(e, parity, j0);
         }
       if (ahead && members == 1) take_next();
-      barrier_.wait(members);
+      barrier_.wait(me, members);
     }
     if (singular_) return;
     if (me >= first)
       for (size_t g = me - first; g < groups; g += dealt) Unload_Columns(e, a_, g * Block, (g + 1) * Block);
     if (me == 0)
       for (size_t i = 0; i < e.N; ++i) b_(static_cast<int32_t>(i + 1)) = static_cast<float>(e.v[e.p[i]]);
-    barrier_.wait(members);
+    barrier_.wait(me, members);
     norm_inverse_[me] = Row_Norm(a_, n_, i0, i1);
-    barrier_.wait(members);
+    barrier_.wait(me, members);
     if (me == 0)
       condition_ = Condition_Of(*std::max_element(norm_a_.begin(), norm_a_.begin() + static_cast<ptrdiff_t>(members)),
                                 *std::max_element(norm_inverse_.begin(),
