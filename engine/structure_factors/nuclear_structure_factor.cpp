@@ -443,6 +443,13 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     if (last_slot > Last_Atom_Slot && species_of[(w - 1) * species_step] >= 0 &&
         !Refines_Past_Own_Slots(a, num, step))
       last_slot = Last_Atom_Slot;
+    // Only the isotropic term and the occupancy move Fk and Gk: the other
+    // slots' terms in dFk and dGk are products of zero, which change a
+    // derivative's sign when it is zero and nothing else while the atom's
+    // sums are finite numbers, and a zero goes into the row as a zero of
+    // either sign. Those slots leave them out, and in a centric group the
+    // sine sums' terms too, which are zeros there (never added to).
+    const bool finite_sums = std::isfinite(as.c) && std::isfinite(as.cs) && std::isfinite(as.s) && std::isfinite(as.ss);
     for (int32_t slot = 1; slot <= last_slot; ++slot) {
       if (slot > 5 && slot < 13) continue;
       const int32_t par = num[(slot - 1) * step];
@@ -457,8 +464,17 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         dfk = as.dfk_docc;
         dgk = as.dgk_docc;
       }
+      const bool moves_factors = slot == 4 || slot == 5 || !finite_sums;
       double d;
-      if (single) {
+      if (single && !moves_factors && !acentric) {
+        const double da = as.fk * as.dc(si) - as.gk * as.dcs(si);
+        const double db = as.gk * as.dc(si) + as.fk * as.dcs(si);
+        d = 2.0 * mk * (a_part * da + b_part * db);
+      } else if (single && !moves_factors) {
+        const double da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si));
+        const double db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si));
+        d = 2.0 * mk * (a_part * da + b_part * db);
+      } else if (single) {
         const double da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si)) +
                           dfk * (as.c - as.ss) - dgk * (as.s + as.cs);
         const double db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) +
