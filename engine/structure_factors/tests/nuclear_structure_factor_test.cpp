@@ -138,13 +138,17 @@ TEST_F(Structure_Factor, AgreesWithDirectSummationInCctbx) {
   }
 }
 
+// Kinds 0-2 the Friedel mean, 3-5 the same on the pseudo-Voigt path, 6-8
+// single integrated reflections (|F(h)|^2, Irf 4); each of the three the
+// acentric zinc oxide and the centric rock salt.
 TEST_F(Structure_Factor, DerivativesAgreeWithFiniteDifferences) {
-  for (int kind = 0; kind < 6; ++kind) {
-    pv_path = kind >= 3;
+  for (int kind = 0; kind < 9; ++kind) {
+    pv_path = kind >= 3 && kind < 6;
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
     if (kind % 3 == 0) Zinc_Oxide();
     else Rock_Salt(kind % 3 == 1 ? 0 : 1);
+    PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = kind >= 6 ? 4 : 0;
     // Off their special positions so that every coordinate matters.
     ATOM_ARRAYS.ATOM_PAR(2, 1) += 0.013f;
     ATOM_ARRAYS.ATOM_PAR(2, 2) -= 0.021f;
