@@ -288,10 +288,7 @@ int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
 namespace {
 // Phase ow of pattern n takes part and has a lambda/2 fraction (refined or
 // above 1e-4): its observations with a harmonic code take a harmonic.
-bool Phase_Takes_Harmonics(int32_t n, int32_t ow) {
-  if (ow == 0 || !Integrated_Phase(n, ow)) return false;
-  return Slot_Number(ow, Lambda_Half_Slot, n) != 0 || Slot_Value(ow, Lambda_Half_Slot, n) > 1.0e-4f;
-}
+bool Phase_Takes_Harmonics(int32_t n, int32_t ow) { return ow != 0 && Integrated_Phase(n, ow) && Has_Lambda_Half(n, ow); }
 
 // No observation of phase f in pattern n can take a harmonic: outside raw
 // intensities every observation of the phase is the phase's own, so its
@@ -318,6 +315,10 @@ int32_t Harmonics_Before(int32_t n, int32_t f) {
 }
 
 bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP.Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
+
+bool Has_Lambda_Half(int32_t n, int32_t f) {
+  return Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
+}
 
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                          const std::array<int32_t, 3>& hkl, const std::array<float, 3>& H, float s2, float& value) {
@@ -935,7 +936,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     for (int32_t j = 0; j < 6; ++j) o.g[static_cast<size_t>(j)] = Slot_Value(q, 6 + j, n);
     o.x2_num = Slot_Number(q, Lambda_Half_Slot, n);
     o.x2 = Slot_Value(q, Lambda_Half_Slot, n), o.x2_mult = Slot_Mult(q, Lambda_Half_Slot, n);
-    o.l2 = o.x2_num != 0 || o.x2 > 1.0e-4f;
+    o.l2 = Has_Lambda_Half(n, q);
     o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
     o.mult.Setup(variant, n, q);
   }

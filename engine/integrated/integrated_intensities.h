@@ -56,6 +56,8 @@ Integrated_Block Integrated_Block_Of(int32_t n, int32_t f);
 int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l);
 // The phase takes part in the integrated-intensity calculation of pattern n.
 bool Integrated_Phase(int32_t n, int32_t f);
+// Phase f has a lambda/2 fraction in pattern n: refined, or above 1e-4.
+bool Has_Lambda_Half(int32_t n, int32_t f);
 // Domain code of the lambda/2 harmonic of reflection r (IWW; for raw
 // single-crystal intensities, Uni 10, the observation's own code); a
 // reflection row beyond the codes stops the run.

@@ -531,7 +531,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   Sums sum;
   if (mode == 0) st.Max_Dif_Sigma = 0.0f;
   const float x2 = PP.PHASE_PAR(f, Lambda_Half_Slot, n);
-  const bool l2 = x2 > 1.0e-4f || PP.PHASE_PAR_NUM(f, Lambda_Half_Slot, n) != 0;
+  const bool l2 = Has_Lambda_Half(n, f);
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   auto& pts = POINT_ARRAYS;
   Weighting weighting;
