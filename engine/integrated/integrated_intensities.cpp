@@ -292,8 +292,8 @@ bool Phase_Takes_Harmonics(int32_t n, int32_t ow) { return ow != 0 && Integrated
 
 // No observation of phase f in pattern n can take a harmonic: outside raw
 // intensities every observation of the phase is the phase's own, so its
-// lambda/2 fraction answers for all of them at once (the checks of every
-// cycle walked every reflection for it).
+// lambda/2 fraction answers for all of them at once, with no walk of its
+// reflections in the checks of every cycle.
 bool Block_Without_Harmonics(int32_t n, int32_t f) {
   return PATTERN_SETTINGS.Uni(n) != 10 && !Phase_Takes_Harmonics(n, f);
 }

@@ -466,19 +466,20 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       }
       const bool moves_factors = slot == 4 || slot == 5 || !finite_sums;
       double d;
-      if (single && !moves_factors && !acentric) {
-        const double da = as.fk * as.dc(si) - as.gk * as.dcs(si);
-        const double db = as.gk * as.dc(si) + as.fk * as.dcs(si);
-        d = 2.0 * mk * (a_part * da + b_part * db);
-      } else if (single && !moves_factors) {
-        const double da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si));
-        const double db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si));
-        d = 2.0 * mk * (a_part * da + b_part * db);
-      } else if (single) {
-        const double da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si)) +
-                          dfk * (as.c - as.ss) - dgk * (as.s + as.cs);
-        const double db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) +
-                          dgk * (as.c - as.ss) + dfk * (as.s + as.cs);
+      if (single) {
+        double da, db;  // each summed in single precision, as written
+        if (!moves_factors && !acentric) {
+          da = as.fk * as.dc(si) - as.gk * as.dcs(si);
+          db = as.gk * as.dc(si) + as.fk * as.dcs(si);
+        } else if (!moves_factors) {
+          da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si));
+          db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si));
+        } else {
+          da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si)) + dfk * (as.c - as.ss) -
+               dgk * (as.s + as.cs);
+          db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) + dgk * (as.c - as.ss) +
+               dfk * (as.s + as.cs);
+        }
         d = 2.0 * mk * (a_part * da + b_part * db);
       } else {
         // The derivative of the Friedel mean itself, its cross terms
