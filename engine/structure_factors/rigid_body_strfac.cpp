@@ -602,9 +602,10 @@ void Rigid_Sums(const Rigid_Call& call, const Phase_Frame& frame, int32_t ort, c
     for (int32_t op = 1; op <= last_op; ++op) {
       const std::array<float, 3>& hp = rw.hp[static_cast<size_t>(op - 1)];
       const size_t term = term_of(w, op);
-      // An atom without anisotropic or TLS motion: exp(-0) is 1 exactly.
-      const size_t m = rw.motion_start[static_cast<size_t>(w - 1)] + static_cast<size_t>(op - 1);
-      const float tf = !(free_atom || tls) || rw.exponent[m] == 0.0f ? 1.0f : rw.motion[m];
+      // An atom without anisotropic or TLS motion has the factor 1, which
+      // is also what the exponential of a zero exponent gives.
+      const float tf =
+          free_atom || tls ? rw.motion[rw.motion_start[static_cast<size_t>(w - 1)] + static_cast<size_t>(op - 1)] : 1.0f;
       float fr = 1.0f, fi = 0.0f;
       if (object) {
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
