@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -984,13 +985,23 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       const float x2 = o.x2, x2_mult = o.x2_mult;
       const bool l2 = o.l2, flipping = o.flipping;
       const Multipliers& mult = o.mult;
-      const Reflection_Vector rv = Vector_Of(n, r, ow);
-      const int32_t h = rv.hkl[0], k = rv.hkl[1], l = rv.hkl[2];
-      const std::array<float, 3>& H = rv.H;
-      const float s2 = S_Of(g, H);
+      // The reflection's indices, scattering vector, s^2 and wavelength,
+      // worked out where first asked: a reflection the team computed with
+      // its extinction asks them only for the extinction's warning.
+      struct Geometry {
+        Reflection_Vector rv;
+        float s2 = 0, lambda = 0;
+      };
+      std::optional<Geometry> known;
+      const auto geometry = [&]() -> const Geometry& {
+        if (!known) {
+          const Reflection_Vector rv = Vector_Of(n, r, ow);
+          known = Geometry{rv, S_Of(g, rv.H), Reflection_Lambda(n, r, ow)};
+        }
+        return *known;
+      };
       const int32_t c = RA.ICOD(r, n);
       const int32_t cabs = std::abs(c);  // within 0..24: checked above
-      const float lambda = Reflection_Lambda(n, r, ow);
       float M = 0.0f, T = 0.0f;
       int32_t pending = -1;  // the team's tag of the reflection's derivatives still to finish
       int32_t code_of_m = cabs;
@@ -1003,8 +1014,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           if (team) {
             I = cur->Value(r);
           } else {
+            const Geometry& e = geometry();
             Zero_Deriv(npar);
-            CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {h, k, l}, H, s2, I);
+            CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, e.rv.hkl, e.rv.H, e.s2, I);
           }
           const int32_t below = PS.NREF_SX(f, n);
           RA.FF(r, n) = (variant == Variant::Codes && f > 1 && r + below <= mx) ? I + RA.FF(r + below, n) : I;
@@ -1015,13 +1027,13 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             M = mult.Value(cabs);
             if (team) {
               if (!extinction_ahead)
-                cur->Extinction(n, r, ow, H, s2, lambda);
+                cur->Extinction(n, r, ow, geometry().rv.H, geometry().s2, geometry().lambda);
               else if (cur->Warned(r))
-                Warn_Extinction_Fixed(H);
+                Warn_Extinction_Fixed(geometry().rv.H);
               cur->Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
               pending = cur->Tag(r);
             } else {
-              EXTINCTION_SX(n, r, ow, H, s2, lambda);
+              EXTINCTION_SX(n, r, ow, geometry().rv.H, geometry().s2, geometry().lambda);
               Scale_Row(Deriv_Start(npar), npar, M);
               mult.Set_Derivs(cabs, RA.FF(r, n), npar, Deriv_Start(npar));
             }
@@ -1037,6 +1049,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           if (Harmonic_Code(r, n) != 0) {
             ++m;
             const int32_t rh = mx - total - m;
+            const Geometry& e = geometry();
+            const std::array<int32_t, 3>& hkl = e.rv.hkl;
+            const std::array<float, 3>& H = e.rv.H;
             const std::array<float, 3> H2{2 * H[0], 2 * H[1], 2 * H[2]};
             const float s22 = S_Of(g, H2);
             Zero_Deriv(npar);
@@ -1044,10 +1059,10 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             // parent keeps its own magnetic part
             const float own_mag = RA.FMAG(r, n);
             float I2 = 0.0f;
-            CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {2 * h, 2 * k, 2 * l}, H2, s22, I2);
+            CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {2 * hkl[0], 2 * hkl[1], 2 * hkl[2]}, H2, s22, I2);
             RA.FMAG(r, n) = own_mag;
             RA.FF(rh, n) = I2;
-            EXTINCTION_SX(n, rh, ow, H2, s22, lambda / 2.0f);
+            EXTINCTION_SX(n, rh, ow, H2, s22, e.lambda / 2.0f);
             const float y2 = RA.CORR(rh, n);
             Scale_Row(Deriv_Start(npar), npar, M);
             if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar, Deriv_Start(npar));
