@@ -146,20 +146,22 @@ template <int W, bool Weight_First, typename T>
 template <typename T>
 using Tile_Routine = void (*)(const T*, const double*, const double*, int32_t, int32_t, int32_t, int32_t, int32_t,
                               float*, int64_t, float*);
+// Each starts on a cache line (as Nuclear_Sum does), so that where its loops
+// fall does not move with the code before it from build to build.
 template <bool Weight_First, typename T>
-[[gnu::target("avx512f")]] void Add_Tile_512(const T* a, const double* w, const double* d, int32_t rows,
+[[gnu::target("avx512f"), gnu::aligned(64)]] void Add_Tile_512(const T* a, const double* w, const double* d, int32_t rows,
                                              int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
                                              int64_t ld, float* v) {
   Tile_Run<8, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
 template <bool Weight_First, typename T>
-[[gnu::target("avx2")]] void Add_Tile_256(const T* a, const double* w, const double* d, int32_t rows,
+[[gnu::target("avx2"), gnu::aligned(64)]] void Add_Tile_256(const T* a, const double* w, const double* d, int32_t rows,
                                           int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
                                           int64_t ld, float* v) {
   Tile_Run<4, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
 template <bool Weight_First, typename T>
-void Add_Tile_128(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
+[[gnu::aligned(64)]] void Add_Tile_128(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
                   int32_t j_first, int32_t j_last, float* m, int64_t ld, float* v) {
   Tile_Run<2, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
