@@ -981,6 +981,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     const bool extinction_ahead =
         team && npar > 0 && !(variant == Variant::Codes && f > 1) && No_Negative_Model_One_Extinction(n, nph);
     Integrated_Normal_Rows* rows_to = &normal[0];
+    const int32_t below = PS.NREF_SX(f, n);  // the phase's count: a code sum takes the row that far into the phase before
     const auto walk = [&](int32_t r) {
       const int32_t ow = Observation_Phase(n, r, f);
       if (ow == 0) return;  // an observation of no phase taking part
@@ -1024,7 +1025,6 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             Zero_Deriv(npar);
             CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, e.rv.hkl, e.rv.H, e.s2, I);
           }
-          const int32_t below = PS.NREF_SX(f, n);
           RA.FF(r, n) = (variant == Variant::Codes && f > 1 && r + below <= mx) ? I + RA.FF(r + below, n) : I;
           if (flipping) {
             M = 1.0f, multiplier_derivs = false;
