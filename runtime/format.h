@@ -79,14 +79,17 @@ struct CharsRef {
 };
 inline CharsRef chars(std::string& s, int len) { return {&s, len}; }
 
-// The items of one write: most writes have a few, held in the list itself
-// (left uninitialised until pushed, so a list costs neither an allocation
-// nor a clear); a longer list moves to the heap.
-class OutList {
+// The items of one write or the targets of one read: most have a few, held
+// in the list itself (left uninitialised until pushed, so a list costs
+// neither an allocation nor a clear); a longer list moves to the heap. A
+// read of a few numbers (a line of a reflection file, thousands of them)
+// then costs no allocation either.
+template <class Item, size_t Inline>
+class Item_List {
  public:
-  OutList() {}
-  OutList(const OutList& o) { append(o); }
-  OutList& operator=(const OutList& o) {
+  Item_List() {}
+  Item_List(const Item_List& o) { append(o); }
+  Item_List& operator=(const Item_List& o) {
     if (this != &o) {
       n_ = 0;
       heap_.clear();
@@ -95,46 +98,37 @@ class OutList {
     return *this;
   }
 
-  [[gnu::always_inline]] void push(const OutItem& it) {
+  [[gnu::always_inline]] void push(const Item& it) {
     if (n_ < Inline) [[likely]] {
-      ::new (static_cast<void*>(&near_.items[n_])) OutItem(it);
+      ::new (static_cast<void*>(&near_.items[n_])) Item(it);
       ++n_;
     } else {
       push_far(it);
     }
   }
-  std::span<const OutItem> items() const {
+  std::span<const Item> items() const {
     if (n_ <= Inline) return {near_.items, n_};
     return {heap_.data(), heap_.size()};
   }
 
  private:
-  static constexpr size_t Inline = 24;
-  [[gnu::noinline]] void push_far(const OutItem& it) {
+  [[gnu::noinline]] void push_far(const Item& it) {
     if (n_ == Inline) heap_.assign(near_.items, near_.items + Inline);
     heap_.push_back(it);
     ++n_;
   }
-  void append(const OutList& o) {
-    for (const OutItem& it : o.items()) push(it);
+  void append(const Item_List& o) {
+    for (const Item& it : o.items()) push(it);
   }
   union Near {
     Near() {}
-    OutItem items[Inline];
+    Item items[Inline];
   } near_;
   size_t n_ = 0;  // items pushed; beyond Inline they are all in heap_
-  std::vector<OutItem> heap_;
+  std::vector<Item> heap_;
 };
-
-class InList {
- public:
-  InList() { items_.reserve(16); }
-  void push(const InItem& it) { items_.push_back(it); }
-  const std::vector<InItem>& items() const { return items_; }
-
- private:
-  std::vector<InItem> items_;
-};
+using OutList = Item_List<OutItem, 24>;
+using InList = Item_List<InItem, 16>;
 
 namespace detail {
 

@@ -341,7 +341,7 @@ class FormattedReader {
 
   const Format& f_;
   RecordSource& src_;
-  const std::vector<InItem>& items_;
+  std::span<const InItem> items_;
   size_t next_ = 0;
   std::string rec_;
   std::string field_;
@@ -533,7 +533,7 @@ class ListReader {
   }
 
   RecordSource& src_;
-  const std::vector<InItem>& items_;
+  std::span<const InItem> items_;
   size_t next_ = 0;
   std::string rec_;
   size_t pos_ = 0;

@@ -291,7 +291,7 @@ std::string Line_Read::what() const {
 }
 
 Line_Read read_line_items(std::string_view line, const Line_Layout& layout, const InList& list) {
-  const std::vector<InItem>& items = list.items();
+  const std::span<const InItem> items = list.items();
   const size_t n = items.size(), required = n - std::min(layout.optional, n);
   std::string copy;
   char damaged = 0;

@@ -147,6 +147,24 @@ TEST(Line_Values, EveryNumberReadsAsTheListDirectedReadReadsIt) {
   }
 }
 
+// A list holds its first targets in itself and the rest on the heap: lines of
+// as many numbers as it holds in itself, one more, and many more, each read
+// whole into its own place, one missing number named where it is missing.
+TEST(Line_Values, ListsBeyondTheirOwnRoomTakeEveryValueInPlace) {
+  for (const size_t count : {15, 16, 17, 40}) {
+    std::string line;
+    for (size_t i = 0; i < count; ++i) line += std::to_string(7 * static_cast<int32_t>(i) - 3) + " ";
+    std::vector<int32_t> v(count, 0);
+    float x = 0;
+    ASSERT_TRUE(rt::read_line_values(line + "2.5", rt::Line_Layout{}, v, x).ok()) << count;
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(v[i], 7 * static_cast<int32_t>(i) - 3) << count << " " << i;
+    EXPECT_EQ(x, 2.5f) << count;
+    const rt::Line_Read short_line = rt::read_line_values(line, rt::Line_Layout{}, v, x);
+    EXPECT_EQ(short_line.fault, Line_Fault::Too_Few) << count;
+    EXPECT_EQ(short_line.item, count + 1) << count;
+  }
+}
+
 TEST(Line_Values, FaultsReadAsMessagesThatShowTheValue) {
   int32_t n = 0;
   float x = 0;
