@@ -981,7 +981,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     const bool extinction_ahead =
         team && npar > 0 && !(variant == Variant::Codes && f > 1) && No_Negative_Model_One_Extinction(n, nph);
     Integrated_Normal_Rows* rows_to = &normal[0];
-    const int32_t below = PS.NREF_SX(f, n);  // the phase's count: a code sum takes the row that far into the phase before
+    // the phase's count of reflections: a code sum takes the row that far
+    // into the phase before
+    const int32_t below = PS.NREF_SX(f, n);
     const auto walk = [&](int32_t r) {
       const int32_t ow = Observation_Phase(n, r, f);
       if (ow == 0) return;  // an observation of no phase taking part
@@ -1032,14 +1034,17 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           } else {
             M = mult.Value(cabs);
             if (team) {
-              if (!extinction_ahead)
-                cur->Extinction(n, r, ow, geometry().rv.H, geometry().s2, geometry().lambda);
-              else if (cur->Warned(r))
+              if (!extinction_ahead) {
+                const Geometry& e = geometry();
+                cur->Extinction(n, r, ow, e.rv.H, e.s2, e.lambda);
+              } else if (cur->Warned(r)) {
                 Warn_Extinction_Fixed(geometry().rv.H);
+              }
               cur->Taken(r, M, mult, cabs, RA.FF(r, n), Own_Correction(r, n, flipping));
               pending = cur->Tag(r);
             } else {
-              EXTINCTION_SX(n, r, ow, geometry().rv.H, geometry().s2, geometry().lambda);
+              const Geometry& e = geometry();
+              EXTINCTION_SX(n, r, ow, e.rv.H, e.s2, e.lambda);
               Scale_Row(Deriv_Start(npar), npar, M);
               mult.Set_Derivs(cabs, RA.FF(r, n), npar, Deriv_Start(npar));
             }

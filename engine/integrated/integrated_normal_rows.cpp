@@ -149,19 +149,20 @@ using Tile_Routine = void (*)(const T*, const double*, const double*, int32_t, i
 // Each starts on a cache line (as Nuclear_Sum does), so that where its loops
 // fall does not move with the code before it from build to build.
 template <bool Weight_First, typename T>
-[[gnu::target("avx512f"), gnu::aligned(64)]] void Add_Tile_512(const T* a, const double* w, const double* d, int32_t rows,
-                                             int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
-                                             int64_t ld, float* v) {
+[[gnu::target("avx512f"), gnu::aligned(64)]]
+void Add_Tile_512(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
+                  int32_t j_first, int32_t j_last, float* m, int64_t ld, float* v) {
   Tile_Run<8, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
 template <bool Weight_First, typename T>
-[[gnu::target("avx2"), gnu::aligned(64)]] void Add_Tile_256(const T* a, const double* w, const double* d, int32_t rows,
-                                          int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
-                                          int64_t ld, float* v) {
+[[gnu::target("avx2"), gnu::aligned(64)]]
+void Add_Tile_256(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
+                  int32_t j_first, int32_t j_last, float* m, int64_t ld, float* v) {
   Tile_Run<4, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }
 template <bool Weight_First, typename T>
-[[gnu::aligned(64)]] void Add_Tile_128(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
+[[gnu::aligned(64)]]
+void Add_Tile_128(const T* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t i0,
                   int32_t j_first, int32_t j_last, float* m, int64_t ld, float* v) {
   Tile_Run<2, Weight_First>(a, w, d, rows, stride, i0, j_first, j_last, m, ld, v);
 }

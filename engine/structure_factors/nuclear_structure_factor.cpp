@@ -176,7 +176,8 @@ using Coordinate_Sink = std::function<void(int32_t a, int32_t component, double 
 // Starts on a cache line, so that its loops fall on the lines the same way
 // in every build: code before it moving it by 16 or 48 bytes made thpp's
 // refinement on one thread some 3 % slower (117.3 against 120.5 ms).
-[[gnu::aligned(64)]] void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+[[gnu::aligned(64)]]
+void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
                  const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv,
                  const std::vector<std::array<float, 3>>* positions, const Coordinate_Sink* coordinate_sink) {
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
