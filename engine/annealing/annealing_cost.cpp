@@ -174,10 +174,6 @@ double Variance(int32_t scheme, double obs, double calc, double sigma2, double m
   }
 }
 
-WGHT_Record Weights_Of(int32_t n) {
-  return RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
-}
-
 // Cost against the profile points of the pattern.
 float Profile_Point_Cost(int32_t n, int32_t f, bool plot) {
   auto& pts = POINT_ARRAYS.PROFILE_POINTS;
@@ -202,7 +198,7 @@ float Profile_Point_Cost(int32_t n, int32_t f, bool plot) {
     if (sum_calc != 0.0) PP.PHASE_PAR(f, 1, n) *= static_cast<float>(sum_obs / sum_calc);
   }
   const float scale = PP.PHASE_PAR(f, 1, n);
-  const WGHT_Record w = Weights_Of(n);
+  const WGHT_Record& w = Pattern_Weights(n);
   const double mean = [&] {
     double v = 0.0;
     for (int32_t i = 1; i <= P; ++i) v += pts(i).Var;
@@ -267,7 +263,7 @@ void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, flo
       for (int32_t code = 1; code <= 24; ++code) PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(code)], n) *= ratio;
     }
   }
-  const WGHT_Record w = Weights_Of(n);
+  const WGHT_Record& w = Pattern_Weights(n);
   const int32_t scheme = PATTERN_SETTINGS.Iwg(n);
   double A = 0.0, diff = 0.0, chi = 0.0, q = 1.0;
   int32_t points = 0;

@@ -440,14 +440,9 @@ double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, doub
       var = sigma * sigma + modified * gg * gg;
       break;
     }
-    case 3: {
-      // the pattern's record read where it is (a copy of it on the stack, for
-      // every observation of every cycle, cost its loads a stall each)
-      static const WGHT_Record none{};
-      const WGHT_Record& w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : none;
-      var = Weighting_Formula_Variance(w, gobs, gcalc, sigma * sigma, stl, q);
-      break;
-    }
+    // the pattern's record read where it is (a copy of it on the stack, for
+    // every observation of every cycle, cost its loads a stall each)
+    case 3: var = Weighting_Formula_Variance(Pattern_Weights(n), gobs, gcalc, sigma * sigma, stl, q); break;
     default: var = sigma * sigma;
   }
   // before the first chi-square of the intensities exists (0 in the first

@@ -538,7 +538,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   weighting.iwg = s.Iwg(n), weighting.mean_variance = PS.MeanVariance(f, n);
   weighting.rescaled = PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f, weighting.chi2 = PS.Chi2_Intens(f, n);
   weighting.flipping = flipping;
-  if (RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n) weighting.w = RUN_ARRAYS.WGHT(n);
+  weighting.w = Pattern_Weights(n);
 
   float group_calc = 0.0f;
   // the phase's harmonics lie below those of the phases before it

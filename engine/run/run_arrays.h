@@ -66,6 +66,13 @@ struct RUN_ARRAYS_Type {
 };
 inline RUN_ARRAYS_Type RUN_ARRAYS;
 
+// The weighting record of pattern n, or a record of zeros where the run
+// holds none for it.
+inline const WGHT_Record& Pattern_Weights(int32_t n) {
+  static const WGHT_Record none{};
+  return RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : none;
+}
+
 // Sizes the arrays of a new problem once NPATT is known: DEALLOC_ARRAYS,
 // READ_DIMENSIONS (which refuses dimensions too large before anything is
 // allocated) and ALLOC_ARRAYS, in this order. The control-file reader calls
