@@ -38,6 +38,10 @@
 // count over it (what a cycle that lost nothing to its team would reach),
 // and "ratio_adjusted_bound_all_threads" the all-thread cycle over the bound
 // over the threads times that slowdown ("adjusted_bound_ms_all_threads").
+// "normal_rows_ms_1_thread" is the engine's own normal-matrix kernel over
+// the same rows on one thread (Engine_Kernel_Seconds), and
+// "ratio_normal_rows_bound_1_thread" that over the bound: the part of
+// "ratio_bound_1_thread" the kernel alone takes.
 // Goals (idle machine): the thpp cycle within 1.5 of the bound on one
 // thread; the synthetic job at least 10 times faster on 32 threads than on
 // one.
@@ -232,19 +236,59 @@ std::vector<Cycle_Laps> Measure_Cycles(const std::vector<int32_t>& counts, bool 
   return result;
 }
 
-// The weighted rows of one cycle, through the watch.
+// The rows of one cycle as the engine adds them: derivatives in rows of a
+// whole number of tiles (zeros past the last parameter), and each row's
+// weight and difference.
+struct Engine_Rows {
+  std::vector<double> a, w, d;
+  int32_t rows = 0, np = 0, stride = 0;
+};
+
+// The weighted rows of one cycle, and the same rows as the engine takes
+// them, through the watch.
 Derivative_Block watched_block;
+Engine_Rows watched_rows;
 void Watch_Row(const double* a, double weight, int32_t npar) {
   if (npar != watched_block.np) return;
   const double root = std::sqrt(std::fabs(weight));
   for (int32_t j = 0; j < npar; ++j) watched_block.a.push_back(root * a[j]);
   ++watched_block.rows;
+  watched_rows.a.insert(watched_rows.a.end(), a, a + npar);
+  watched_rows.a.resize(watched_rows.a.size() + static_cast<size_t>(watched_rows.stride - npar), 0.0);
+  watched_rows.w.push_back(weight);
+  watched_rows.d.push_back(1.0);  // the differences do not change the kernel's time
+  ++watched_rows.rows;
 }
-Derivative_Block Copy_Derivative_Block(int32_t& cycle) {
+Derivative_Block Copy_Derivative_Block(int32_t& cycle, Engine_Rows& rows) {
   watched_block = {};
   watched_block.np = RUN_ARRAYS.N_Refined;
+  watched_rows = {};
+  watched_rows.np = RUN_ARRAYS.N_Refined;
+  constexpr int32_t tile = Integrated_Normal_Rows::Tile;
+  watched_rows.stride = (watched_rows.np + tile - 1) / tile * tile;
   With_Watch(INTEGRATED_ROW_WATCH, Integrated_Row_Watch{Watch_Row}, [&cycle] { Engine_Cycle(cycle++); });
+  rows = std::move(watched_rows);
   return std::move(watched_block);
+}
+
+// Seconds of the engine's own normal-matrix kernel over the same rows on
+// one thread (the layout a one-thread cycle keeps them in). Every term of
+// it is two products in double precision, rounded to single, and one
+// single-precision sum, which keep the cycle's sums the same bits with any
+// block and any team; the bound takes one fused multiply-add a term. Their
+// ratio is the least the one-thread cycle can be over the bound before its
+// structure factors and derivatives are counted.
+double Engine_Kernel_Seconds(const Engine_Rows& r) {
+  if (r.rows == 0 || r.np == 0) return 0.0;
+  std::vector<float> m(static_cast<size_t>(r.np) * static_cast<size_t>(r.np)), v(static_cast<size_t>(r.np));
+  const int32_t kept = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const double t = bench::seconds_per_call([&] {
+    Add_Normal_Rows(r.a.data(), r.w.data(), r.d.data(), r.rows, r.np, r.stride, m.data(), r.np, v.data());
+    benchmark::DoNotOptimize(m.data());
+  });
+  omp_set_num_threads(kept);
+  return t;
 }
 
 void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
@@ -270,19 +314,21 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
   std::vector<int32_t> counts = Thread_Counts(threads);
   std::vector<Cycle_Laps> whole;
   Derivative_Block block;
+  Engine_Rows rows;
   try {
     if (code != "thpp") Simulate_Observations(RUN_ARRAYS.N_Refined);
     Engine_Cycle(cycle++);
     sweep = Measure_Cycles(counts, false, cycle);
     whole = Measure_Cycles({1, threads}, true, cycle);
     omp_set_num_threads(threads);
-    block = Copy_Derivative_Block(cycle);
+    block = Copy_Derivative_Block(cycle, rows);
     for (auto _ : state) Engine_Cycle(cycle++);
   } catch (const rt::Stop& s) {
     Skip_For_Stop(state, home, threads, s);
     return;
   }
   const double t_bound = Rank_K_Bound(block);
+  const double t_kernel = Engine_Kernel_Seconds(rows);
   const double slowdown = Private_Work_Slowdown(threads);
   rt::close_all_units();
   fs::current_path(home);
@@ -298,6 +344,8 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
     state.counters["ratio_bound_all_threads"] = all.total() / (t_bound / threads);
     state.counters["adjusted_bound_ms_all_threads"] = 1e3 * t_bound / threads * slowdown;
     state.counters["ratio_adjusted_bound_all_threads"] = all.total() / (t_bound / threads * slowdown);
+    state.counters["normal_rows_ms_1_thread"] = 1e3 * t_kernel;
+    state.counters["ratio_normal_rows_bound_1_thread"] = t_kernel / t_bound;
   }
   for (size_t k = 0; k < counts.size(); ++k) {
     const std::string at = "_" + std::to_string(counts[k]) + "t";
