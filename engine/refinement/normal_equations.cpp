@@ -65,6 +65,7 @@ struct Elimination {
       of[k].f.resize(N * Block);
       of[k].pivot_row.assign(N, 0);
     }
+    f_taken.resize(N * Block);
   }
   size_t N, R;
   std::unique_ptr<double[]> store;
@@ -77,6 +78,14 @@ struct Elimination {
     size_t rows[Block] = {}, pivots = 0;     // the pivot rows in the block's order
     double pivot[Block] = {};                // their reciprocal pivots
   } of[2];
+  // The panel's f as it takes them, copied whole into its Noted at its end:
+  // on a team every other member has read the Noted lines of the block two
+  // before, and the panel's scattered writes into them waited on those
+  // lines pivot after pivot (thpp's 149 parameters on 32 threads, some 12
+  // us a panel against 7.5 with one copy of this store, which only the
+  // panel's member touches). Entries the panel does not write (a pivot row
+  // at its own pivot) are never read.
+  std::vector<double> f_taken;
   double& W(size_t i, size_t j) { return w[i * R + j]; }
   size_t blocks() const { return (N + Block - 1) / Block; }
 };
@@ -148,7 +157,7 @@ struct Elimination {
       if (q == r) continue;
       double* const row_q = &e.W(q, k0);
       const double f = row_q[k - k0];
-      o.f[q * Block + (k - k0)] = f;
+      e.f_taken[q * Block + (k - k0)] = f;
       e.v[q] -= e.v[r] * f;
       Eight y;
       std::memcpy(&y, row_q, sizeof y);
@@ -160,6 +169,7 @@ struct Elimination {
     o.pivot[k - k0] = pivot;
     o.pivot_row[r] = 1;
   }
+  std::memcpy(o.f.data(), e.f_taken.data(), e.f_taken.size() * sizeof(double));
   return true;
 }
 
