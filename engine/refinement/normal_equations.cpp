@@ -81,10 +81,11 @@ struct Elimination {
   // The panel's f as it takes them, copied whole into its Noted at its end:
   // on a team every other member has read the Noted lines of the block two
   // before, and the panel's scattered writes into them waited on those
-  // lines pivot after pivot (thpp's 149 parameters on 32 threads, some 12
-  // us a panel against 7.5 with one copy of this store, which only the
-  // panel's member touches). Entries the panel does not write (a pivot row
-  // at its own pivot) are never read.
+  // lines pivot after pivot (thpp's 149 parameters on 32 threads: member
+  // 0's part of a block, the next panel with its group, some 12 us, and 7.5
+  // with one copy of this store, which only the panel's member touches).
+  // Entries the panel does not write (a pivot row at its own pivot, the
+  // pivots a last block lacks) are never read.
   std::vector<double> f_taken;
   double& W(size_t i, size_t j) { return w[i * R + j]; }
   size_t blocks() const { return (N + Block - 1) / Block; }
