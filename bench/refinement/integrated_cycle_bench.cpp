@@ -244,31 +244,37 @@ struct Engine_Rows {
   int32_t rows = 0, np = 0, stride = 0;
 };
 
-// The weighted rows of one cycle, and the same rows as the engine takes
-// them, through the watch.
-Derivative_Block watched_block;
+// The rows of one cycle as the engine takes them, through the watch.
 Engine_Rows watched_rows;
 void Watch_Row(const double* a, double weight, int32_t npar) {
-  if (npar != watched_block.np) return;
-  const double root = std::sqrt(std::fabs(weight));
-  for (int32_t j = 0; j < npar; ++j) watched_block.a.push_back(root * a[j]);
-  ++watched_block.rows;
+  if (npar != watched_rows.np) return;
   watched_rows.a.insert(watched_rows.a.end(), a, a + npar);
   watched_rows.a.resize(watched_rows.a.size() + static_cast<size_t>(watched_rows.stride - npar), 0.0);
   watched_rows.w.push_back(weight);
   watched_rows.d.push_back(1.0);  // the differences do not change the kernel's time
   ++watched_rows.rows;
 }
-Derivative_Block Copy_Derivative_Block(int32_t& cycle, Engine_Rows& rows) {
-  watched_block = {};
-  watched_block.np = RUN_ARRAYS.N_Refined;
+Engine_Rows Copy_Engine_Rows(int32_t& cycle) {
   watched_rows = {};
   watched_rows.np = RUN_ARRAYS.N_Refined;
   constexpr int32_t tile = Integrated_Normal_Rows::Tile;
   watched_rows.stride = (watched_rows.np + tile - 1) / tile * tile;
   With_Watch(INTEGRATED_ROW_WATCH, Integrated_Row_Watch{Watch_Row}, [&cycle] { Engine_Cycle(cycle++); });
-  rows = std::move(watched_rows);
-  return std::move(watched_block);
+  return std::move(watched_rows);
+}
+
+// The bound's block from those rows: each row's derivatives times the
+// square root of its weight, without the padding.
+Derivative_Block Weighted_Block(const Engine_Rows& r) {
+  Derivative_Block b;
+  b.np = r.np, b.rows = r.rows;
+  b.a.reserve(static_cast<size_t>(r.rows) * static_cast<size_t>(r.np));
+  for (int32_t k = 0; k < r.rows; ++k) {
+    const double root = std::sqrt(std::fabs(r.w[static_cast<size_t>(k)]));
+    const double* row = r.a.data() + static_cast<size_t>(k) * static_cast<size_t>(r.stride);
+    for (int32_t j = 0; j < r.np; ++j) b.a.push_back(root * row[j]);
+  }
+  return b;
 }
 
 // Seconds of the engine's own normal-matrix kernel over the same rows on
@@ -321,7 +327,8 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
     sweep = Measure_Cycles(counts, false, cycle);
     whole = Measure_Cycles({1, threads}, true, cycle);
     omp_set_num_threads(threads);
-    block = Copy_Derivative_Block(cycle, rows);
+    rows = Copy_Engine_Rows(cycle);
+    block = Weighted_Block(rows);
     for (auto _ : state) Engine_Cycle(cycle++);
   } catch (const rt::Stop& s) {
     Skip_For_Stop(state, home, threads, s);
