@@ -45,9 +45,10 @@ Deriv_Row& This_Thread_Deriv_Row();
 // they are, the check of which of atoms first..last refine a slot past an
 // atom's own (the 62 object slots, which an anisotropic atom that is no
 // scattering object has too) is made once for them, where the structure
-// factor made it for every atom of every reflection. Made and ended in
-// serial code, the codes unchanged while it lives; the team's threads read
-// it. An atom outside it is checked as before.
+// factor made it for every atom of every reflection, and the codes of
+// their own slots are taken once. Made and ended in serial code, the codes
+// unchanged while it lives; the team's threads read it. An atom outside it
+// is checked and taken as before.
 class Held_Atom_Codes {
  public:
   Held_Atom_Codes(int32_t first, int32_t last);
@@ -58,12 +59,27 @@ class Held_Atom_Codes {
   int Past_Own(int32_t a) const {
     return a >= first_ && a <= last_ ? past_own_[static_cast<size_t>(a - first_)] : -1;
   }
+  // A refined slot of an atom's own (1-5 and 13-18): its place among them
+  // (0 to 10), the slot and its code (1 or more).
+  struct Own_Code {
+    int32_t place, slot, par;
+  };
+  // Atom a's refined own slots in the order of the slots, or null when a is not held.
+  const std::vector<Own_Code>* Own_Codes(int32_t a) const {
+    return a >= first_ && a <= last_ ? &own_codes_[static_cast<size_t>(a - first_)] : nullptr;
+  }
 
  private:
   const Held_Atom_Codes* outer_;
   int32_t first_, last_;
   std::vector<uint8_t> past_own_;
+  std::vector<std::vector<Own_Code>> own_codes_;
 };
+
+// The derivatives by the atoms' own slots worked out four slots at a time
+// (true, the default) or slot after slot; either gives the same bits, which
+// the tests compare.
+void Set_Own_Slots_In_Lanes(bool lanes);
 
 // The change of one value of an atom (a coordinate, its occupancy or a
 // moment component) per unit amplitude of a refined mode.

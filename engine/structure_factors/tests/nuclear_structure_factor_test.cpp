@@ -2,6 +2,7 @@
 // (reference written by scripts/references/make-structure-factor-reference with the
 // engine's own coefficients), its derivatives against finite differences,
 // and the edge cases of the sum.
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -253,6 +254,8 @@ TEST_F(Structure_Factor, OperatorRangesOfAnAtom) {
 TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
   Zinc_Oxide();
   ATOM_ARRAYS.ATOM_NUM(2, 19) = 7;  // an object slot's code on an atom that is no object
+  ATOM_ARRAYS.ATOM_NUM(1, 3) = 1;   // and an own slot's, held with the scopes
+  ATOM_ARRAYS.ATOM_PAR_MULT(1, 3) = 1.0f;
   {
     const Held_Atom_Codes outer(1, 2);
     EXPECT_EQ(outer.Past_Own(1), 0);
@@ -268,9 +271,8 @@ TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
       EXPECT_EQ(inner.Past_Own(2), -1);
     }
     // the outer scope is the one in force again (the inner one's store is
-    // gone: a structure factor reading it is what the address checker reports)
-    ATOM_ARRAYS.ATOM_NUM(1, 3) = 1;
-    ATOM_ARRAYS.ATOM_PAR_MULT(1, 3) = 1.0f;
+    // gone: a structure factor reading it is what the address checker
+    // reports), its own slots' codes with it
     RUN_ARRAYS.N_Refined = 7;
     REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
     Intensity({1, 0, 1});
@@ -279,6 +281,57 @@ TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
   const Held_Atom_Codes whole(0, 1000);  // bounds clamped to the atom arrays
   EXPECT_EQ(whole.Past_Own(1), 1);
   EXPECT_EQ(whole.Past_Own(0), -1);
+}
+
+// With the atoms' codes held, the derivatives by their own slots are worked
+// out four slots at a time; they must be the slot loop's bits: the Friedel
+// mean and single reflections, acentric and centric, a code two slots share
+// (their terms added in the slot loop's order), one past the row, an
+// isotropic atom (slots 1-5 alone), a negative multiplier, and sums that
+// are not finite (every slot then takes the terms of Fk and Gk).
+TEST_F(Structure_Factor, OwnSlotsInLanesAreTheSlotLoopsBits) {
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (int kind = 0; kind < 6; ++kind) {
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    if (kind % 2 == 0) Zinc_Oxide();
+    else Rock_Salt(0);
+    PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = kind < 2 || kind >= 4 ? 4 : 0;
+    ATOM_ARRAYS.ATOM_PAR(2, 1) += 0.013f;
+    ATOM_ARRAYS.ATOM_PAR(1, 3) += 0.017f;
+    ATOM_ARRAYS.ATOM_PAR(1, 4) = 0.4f;
+    ATOM_ARRAYS.ATOM_PAR(2, 5) = 0.8f;
+    for (int32_t m = 0; m < 6; ++m) ATOM_ARRAYS.ATOM_PAR(1, 13 + m) = 0.004f + 0.001f * static_cast<float>(m);
+    if (kind >= 4) ATOM_ARRAYS.ATOM_PAR(1, 13) = -3.0e4f;  // an overflowing factor: sums not finite
+    ATOM_ARRAYS.N_t(2) = 0;  // isotropic: its betas' codes are not looked at
+    int32_t n = 0;
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t slot : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = slot == 2 ? -0.5f : 1.0f;
+      }
+    ATOM_ARRAYS.ATOM_NUM(2, 3) = ATOM_ARRAYS.ATOM_NUM(1, 3);  // one code for two slots
+    ATOM_ARRAYS.ATOM_NUM(1, 14) = REFINED_PARAMETER_ARRAYS.DERIV.ubound(1) + 1;  // past the row
+    ATOM_ARRAYS.ATOM_NUM(1, 15) = 0;
+    RUN_ARRAYS.N_Refined = n;
+    for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 1}, {2, 1, 3}, {1, 1, 1}, {3, 1, -2}}) {
+      SCOPED_TRACE(::testing::Message() << "case " << kind << " hkl " << h[0] << " " << h[1] << " " << h[2]);
+      std::array<std::vector<uint32_t>, 2> rows;
+      for (int lanes = 0; lanes < 2; ++lanes) {
+        Set_Own_Slots_In_Lanes(lanes == 1);
+        const Held_Atom_Codes held(1, 2);
+        REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+        Intensity(h);
+        for (int32_t p = 1; p <= n; ++p) rows[lanes].push_back(bits(REFINED_PARAMETER_ARRAYS.DERIV(p)));
+      }
+      Set_Own_Slots_In_Lanes(true);
+      EXPECT_EQ(rows[0], rows[1]);
+      // the case is the one meant: derivatives there, finite or not
+      const bool finite = std::isfinite(REFINED_PARAMETER_ARRAYS.DERIV(1));
+      EXPECT_EQ(finite, kind < 4);
+      EXPECT_NE(REFINED_PARAMETER_ARRAYS.DERIV(4), 0.0f);
+    }
+  }
 }
 
 // Symmetry-mode phases: ZnO with the O atom displaced along c by mode 1
