@@ -47,6 +47,7 @@ class Structure_Factor : public Profile_Test {
     SCATT_TABLES.reset();
     Reset_Object_Cache();
     pv_path = false;
+    Set_Own_Slots_In_Lanes(true);  // a test that stopped half way may have left the slot loop on
     Profile_Test::TearDown();
   }
   // Phase 1 of the given group and cell with its atoms; species set up for a
