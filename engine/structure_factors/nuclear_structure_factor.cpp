@@ -12,8 +12,6 @@
 #include <type_traits>
 #include <vector>
 
-#include <xmmintrin.h>
-
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -91,11 +89,8 @@ bool Refines_Past_Own_Slots(int32_t a, const int32_t* num, ptrdiff_t step) {
   return Codes_Past_Own_Slots(num, step);
 }
 
-// An atom's own slots, four by four: the lanes of the derivatives worked out
-// at once (the last lane repeats slot 18 and is never used).
-constexpr std::array<int32_t, 12> Own_Slot_Lanes = {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18, 18};
-
-bool own_slots_in_lanes = true;
+// An atom's own slots: the coordinates, Biso, the occupancy and the betas.
+constexpr std::array<int32_t, 11> Own_Slots = {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18};
 
 }  // namespace
 
@@ -112,15 +107,11 @@ Held_Atom_Codes::Held_Atom_Codes(int32_t first, int32_t last)
     const ptrdiff_t step = &at.ATOM_NUM(a, 2) - num;
     past_own_[static_cast<size_t>(a - first_)] = Codes_Past_Own_Slots(num, step) ? 1 : 0;
     std::vector<Own_Code>& own = own_codes_[static_cast<size_t>(a - first_)];
-    for (int32_t place = 0; place < 11; ++place) {
-      const int32_t slot = Own_Slot_Lanes[static_cast<size_t>(place)], par = num[(slot - 1) * step];
-      if (par >= 1) own.push_back({place, slot, par});
-    }
+    for (const int32_t slot : Own_Slots)
+      if (const int32_t par = num[(slot - 1) * step]; par >= 1) own.push_back({slot, par});
   }
   held_codes = this;
 }
-
-void Set_Own_Slots_In_Lanes(bool lanes) { own_slots_in_lanes = lanes; }
 
 Held_Atom_Codes::~Held_Atom_Codes() { held_codes = outer_; }
 
@@ -187,93 +178,6 @@ float J0_Factor(int32_t l, int32_t j, float s2) {
 }  // namespace detail_sf
 
 namespace {
-
-// The derivatives of the intensity by an atom's own slots, four slots side
-// by side: each lane takes the steps the loop over the slots takes for its
-// slot, the same operations in the same order, so that every derivative is
-// the same bits. Slot after slot, each slot's code looked up, they took
-// some two fifths of the sum for a structure of anisotropic atoms; in
-// lanes, with the refined slots' codes held, a fifth less.
-typedef float Four_Floats __attribute__((vector_size(16)));
-typedef int32_t Four_Masks __attribute__((vector_size(16)));
-typedef double Two_Doubles __attribute__((vector_size(16)));
-
-// the two lower or the two upper lanes of x in double precision
-inline Two_Doubles Lower_Pair(Four_Floats x) { return _mm_cvtps_pd(x); }
-inline Two_Doubles Upper_Pair(Four_Floats x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
-
-// What the derivatives of every atom take from the call's whole sum.
-struct Call_Sums {
-  double p1, p2, p3, p4, q1, q2, q3, q4, a_part, b_part;
-  float mk, s2;
-  bool single, acentric;
-};
-
-// d[l], the derivative by slot Own_Slot_Lanes[l], for the lanes of the
-// first `groups` fours; finite_sums as the slot loop takes it.
-void Own_Slot_Derivatives(const Atom_Sums& as, const Call_Sums& k, bool finite_sums, int32_t groups,
-                          std::array<double, 12>& d) {
-  const Four_Floats fk = {as.fk, as.fk, as.fk, as.fk}, gk = {as.gk, as.gk, as.gk, as.gk};
-  const Four_Floats c = {as.c, as.c, as.c, as.c}, cs = {as.cs, as.cs, as.cs, as.cs};
-  const Four_Floats sn = {as.s, as.s, as.s, as.s}, ss = {as.ss, as.ss, as.ss, as.ss};
-  const float f4 = -k.s2 * as.fk, g4 = -k.s2 * as.gk;  // slot 4's dFk and dGk (slot 5's: the occupancy's)
-  const double twice = 2.0 * k.mk;                    // 2 mk, as the slot loop takes it
-  const Two_Doubles twice_mk = {twice, twice};
-  const Two_Doubles a = {k.a_part, k.a_part}, b = {k.b_part, k.b_part};
-  for (int32_t g = 0; g < groups; ++g) {
-    // the four slots' records side by side, then turned: a sum a vector
-    const auto record = [&](int32_t l) {
-      return _mm_loadu_ps(as.d[static_cast<size_t>(Own_Slot_Lanes[static_cast<size_t>(4 * g + l)])].data());
-    };
-    __m128 r0 = record(0), r1 = record(1), r2 = record(2), r3 = record(3);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    const Four_Floats dc = r0, dcs = r1, ds = r2, dss = r3;
-    // slot 4 is the first four's last lane, slot 5 the second four's first
-    Four_Floats dfk = {}, dgk = {};
-    if (g == 0) dfk = Four_Floats{0, 0, 0, f4}, dgk = Four_Floats{0, 0, 0, g4};
-    else if (g == 1) dfk = Four_Floats{as.dfk_docc, 0, 0, 0}, dgk = Four_Floats{as.dgk_docc, 0, 0, 0};
-    double* const out = &d[static_cast<size_t>(4 * g)];
-    if (k.single) {
-      Four_Floats da, db;
-      if (!k.acentric) {
-        da = fk * dc - gk * dcs;
-        db = gk * dc + fk * dcs;
-      } else {
-        da = fk * (dc - dss) - gk * (ds + dcs);
-        db = gk * (dc - dss) + fk * (ds + dcs);
-      }
-      // the lanes whose slot moves Fk and Gk (every lane while a sum is not finite)
-      if (g <= 1 || !finite_sums) {
-        const Four_Masks moves = !finite_sums ? Four_Masks{-1, -1, -1, -1}
-                                 : g == 0     ? Four_Masks{0, 0, 0, -1}
-                                              : Four_Masks{-1, 0, 0, 0};
-        const Four_Floats da_moves = fk * (dc - dss) - gk * (ds + dcs) + dfk * (c - ss) - dgk * (sn + cs);
-        const Four_Floats db_moves = gk * (dc - dss) + fk * (ds + dcs) + dgk * (c - ss) + dfk * (sn + cs);
-        da = moves ? da_moves : da;
-        db = moves ? db_moves : db;
-      }
-      const Two_Doubles lower = twice_mk * (a * Lower_Pair(da) + b * Lower_Pair(db));
-      const Two_Doubles upper = twice_mk * (a * Upper_Pair(da) + b * Upper_Pair(db));
-      std::memcpy(out, &lower, sizeof lower);
-      std::memcpy(out + 2, &upper, sizeof upper);
-      continue;
-    }
-    // the Friedel mean's: every slot takes dFk and dGk (zero but in slots 4 and 5)
-    const Four_Floats fp1 = dfk * c + fk * dc, fp2 = dfk * ss + fk * dss, fp3 = dgk * sn + gk * ds,
-                      fp4 = dgk * cs + gk * dcs, fq1 = dgk * c + gk * dc, fq2 = dgk * ss + gk * dss,
-                      fq3 = dfk * sn + fk * ds, fq4 = dfk * cs + fk * dcs;
-    for (int32_t half = 0; half < 2; ++half) {
-      const auto pair = [half](Four_Floats x) { return half == 0 ? Lower_Pair(x) : Upper_Pair(x); };
-      const Two_Doubles dp1 = pair(fp1), dp2 = pair(fp2), dp3 = pair(fp3), dp4 = pair(fp4);
-      const Two_Doubles dq1 = pair(fq1), dq2 = pair(fq2), dq3 = pair(fq3), dq4 = pair(fq4);
-      const Two_Doubles sum = k.p1 * dp1 + k.p2 * dp2 + k.p3 * dp3 + k.p4 * dp4 + k.q1 * dq1 + k.q2 * dq2 +
-                              k.q3 * dq3 + k.q4 * dq4 + dp2 * k.p3 + k.p2 * dp3 - dp1 * k.p4 - k.p1 * dp4 +
-                              dq1 * k.q4 + k.q1 * dq4 - dq2 * k.q3 - k.q2 * dq3;
-      const Two_Doubles r = twice_mk * sum;
-      std::memcpy(out + 2 * half, &r, sizeof r);
-    }
-  }
-}
 
 // The sum of NUC_SF. positions: the atoms' coordinates in place of slots 1-3
 // (symmetry-mode phases); coordinate_sink: receives the derivative D of every
@@ -541,7 +445,6 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   const int32_t top = own.row ? own.size : deriv.allocated() ? deriv.ubound(1) : 0;
   float* const row = own.row ? own.row : top > 0 ? &deriv(1) : nullptr;
-  const Call_Sums call{p1, p2, p3, p4, q1, q2, q3, q4, a_part, b_part, mk, s2, single, acentric};
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const Atom_Sums& as = sums[w - 1];
@@ -562,29 +465,10 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     // either sign. Those slots leave them out, and in a centric group the
     // sine sums' terms too, which are zeros there (never added to).
     const bool finite_sums = std::isfinite(as.c) && std::isfinite(as.cs) && std::isfinite(as.s) && std::isfinite(as.ss);
-    // The atom's own slots in lanes when its codes are held (no coordinate
-    // goes to the symmetry modes there): the refined ones take their
-    // derivatives in the order of the slots, as below.
-    const std::vector<Held_Atom_Codes::Own_Code>* const codes =
-        held_codes && own_slots_in_lanes && coordinate_sink == nullptr && last_slot <= Last_Atom_Slot
-            ? held_codes->Own_Codes(a)
-            : nullptr;
-    if (codes) {
-      if (codes->empty()) continue;
-      std::array<double, 12> d;
-      Own_Slot_Derivatives(as, call, finite_sums, last_slot >= 13 ? 3 : 2, d);
-      for (const Held_Atom_Codes::Own_Code& code : *codes) {
-        if (code.slot > last_slot) break;
-        if (code.par <= top)
-          row[code.par - 1] += at.ATOM_PAR_MULT(a, code.slot) * static_cast<float>(d[static_cast<size_t>(code.place)]);
-      }
-      continue;
-    }
-    for (int32_t slot = 1; slot <= last_slot; ++slot) {
-      if (slot > 5 && slot < 13) continue;
-      const int32_t par = num[(slot - 1) * step];
-      const bool to_modes = par == 0 && slot <= 3 && coordinate_sink;
-      if (par == 0 && !to_modes) continue;
+    // The derivative of the intensity by the atom's slot, worked out in
+    // place in both loops below (called, it cost more than the held codes
+    // spare).
+    const auto derivative = [&](int32_t slot) __attribute__((always_inline)) {
       const size_t si = static_cast<size_t>(slot);
       float dfk = 0, dgk = 0;
       if (slot == 4) {
@@ -595,7 +479,6 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         dgk = as.dgk_docc;
       }
       const bool moves_factors = slot == 4 || slot == 5 || !finite_sums;
-      double d;
       if (single) {
         double da, db;  // each summed in single precision, as written
         if (!moves_factors && !acentric) {
@@ -610,19 +493,39 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
           db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) + dgk * (as.c - as.ss) +
                dfk * (as.s + as.cs);
         }
-        d = 2.0 * mk * (a_part * da + b_part * db);
-      } else {
-        // The derivative of the Friedel mean itself, its cross terms
-        // included: they vary whenever an object's form factor has an
-        // imaginary part (with Im = 0 they are 0 and stay 0).
-        const double dp1 = dfk * as.c + as.fk * as.dc(si), dp2 = dfk * as.ss + as.fk * as.dss(si);
-        const double dp3 = dgk * as.s + as.gk * as.ds(si), dp4 = dgk * as.cs + as.gk * as.dcs(si);
-        const double dq1 = dgk * as.c + as.gk * as.dc(si), dq2 = dgk * as.ss + as.gk * as.dss(si);
-        const double dq3 = dfk * as.s + as.fk * as.ds(si), dq4 = dfk * as.cs + as.fk * as.dcs(si);
-        d = 2.0 * mk *
-            (p1 * dp1 + p2 * dp2 + p3 * dp3 + p4 * dp4 + q1 * dq1 + q2 * dq2 + q3 * dq3 + q4 * dq4 +
-             dp2 * p3 + p2 * dp3 - dp1 * p4 - p1 * dp4 + dq1 * q4 + q1 * dq4 - dq2 * q3 - q2 * dq3);
+        return 2.0 * mk * (a_part * da + b_part * db);
       }
+      // The derivative of the Friedel mean itself, its cross terms
+      // included: they vary whenever an object's form factor has an
+      // imaginary part (with Im = 0 they are 0 and stay 0).
+      const double dp1 = dfk * as.c + as.fk * as.dc(si), dp2 = dfk * as.ss + as.fk * as.dss(si);
+      const double dp3 = dgk * as.s + as.gk * as.ds(si), dp4 = dgk * as.cs + as.gk * as.dcs(si);
+      const double dq1 = dgk * as.c + as.gk * as.dc(si), dq2 = dgk * as.ss + as.gk * as.dss(si);
+      const double dq3 = dfk * as.s + as.fk * as.ds(si), dq4 = dfk * as.cs + as.fk * as.dcs(si);
+      return 2.0 * mk *
+             (p1 * dp1 + p2 * dp2 + p3 * dp3 + p4 * dp4 + q1 * dq1 + q2 * dq2 + q3 * dq3 + q4 * dq4 + dp2 * p3 +
+              p2 * dp3 - dp1 * p4 - p1 * dp4 + dq1 * q4 + q1 * dq4 - dq2 * q3 - q2 * dq3);
+    };
+    // With the atom's codes held (and no coordinate going to the symmetry
+    // modes) only its refined own slots are visited, in the order of the
+    // slots: looking up every slot's code, refined or not, took some thirty
+    // per cent of the derivatives' time for a structure of anisotropic atoms.
+    const std::vector<Held_Atom_Codes::Own_Code>* const codes =
+        held_codes && coordinate_sink == nullptr && last_slot <= Last_Atom_Slot ? held_codes->Own_Codes(a) : nullptr;
+    if (codes) {
+      for (const Held_Atom_Codes::Own_Code& code : *codes) {
+        if (code.slot > last_slot) break;
+        const double d = derivative(code.slot);
+        if (code.par <= top) row[code.par - 1] += at.ATOM_PAR_MULT(a, code.slot) * static_cast<float>(d);
+      }
+      continue;
+    }
+    for (int32_t slot = 1; slot <= last_slot; ++slot) {
+      if (slot > 5 && slot < 13) continue;
+      const int32_t par = num[(slot - 1) * step];
+      const bool to_modes = par == 0 && slot <= 3 && coordinate_sink;
+      if (par == 0 && !to_modes) continue;
+      const double d = derivative(slot);
       if (to_modes) {
         (*coordinate_sink)(a, slot, d);
         continue;

@@ -59,10 +59,9 @@ class Held_Atom_Codes {
   int Past_Own(int32_t a) const {
     return a >= first_ && a <= last_ ? past_own_[static_cast<size_t>(a - first_)] : -1;
   }
-  // A refined slot of an atom's own (1-5 and 13-18): its place among them
-  // (0 to 10), the slot and its code (1 or more).
+  // A refined slot of an atom's own (1-5 and 13-18) and its code (1 or more).
   struct Own_Code {
-    int32_t place, slot, par;
+    int32_t slot, par;
   };
   // Atom a's refined own slots in the order of the slots, or null when a is not held.
   const std::vector<Own_Code>* Own_Codes(int32_t a) const {
@@ -75,11 +74,6 @@ class Held_Atom_Codes {
   std::vector<uint8_t> past_own_;
   std::vector<std::vector<Own_Code>> own_codes_;
 };
-
-// The derivatives by the atoms' own slots worked out four slots at a time
-// (true, the default) or slot after slot; either gives the same bits, which
-// the tests compare.
-void Set_Own_Slots_In_Lanes(bool lanes);
 
 // The change of one value of an atom (a coordinate, its occupancy or a
 // moment component) per unit amplitude of a refined mode.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -47,7 +48,6 @@ class Structure_Factor : public Profile_Test {
     SCATT_TABLES.reset();
     Reset_Object_Cache();
     pv_path = false;
-    Set_Own_Slots_In_Lanes(true);  // a test that stopped half way may have left the slot loop on
     Profile_Test::TearDown();
   }
   // Phase 1 of the given group and cell with its atoms; species set up for a
@@ -284,13 +284,13 @@ TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
   EXPECT_EQ(whole.Past_Own(0), -1);
 }
 
-// With the atoms' codes held, the derivatives by their own slots are worked
-// out four slots at a time; they must be the slot loop's bits: the Friedel
-// mean and single reflections, acentric and centric, a code two slots share
-// (their terms added in the slot loop's order), one past the row, an
-// isotropic atom (slots 1-5 alone), a negative multiplier, and sums that
-// are not finite (every slot then takes the terms of Fk and Gk).
-TEST_F(Structure_Factor, OwnSlotsInLanesAreTheSlotLoopsBits) {
+// With the atoms' codes held, only their refined own slots are visited; the
+// derivatives must be the bits of the loop over every slot: the Friedel
+// mean and single reflections, acentric and centric, codes slots share
+// (their terms added in the slots' order), one past the row, one of zero,
+// an isotropic atom (slots 1-5 alone), a negative multiplier, and sums
+// that are not finite (every slot then takes the terms of Fk and Gk).
+TEST_F(Structure_Factor, HeldCodesGiveTheSlotLoopsBits) {
   const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
   for (int kind = 0; kind < 6; ++kind) {
     ATOM_ARRAYS.reset();
@@ -311,21 +311,22 @@ TEST_F(Structure_Factor, OwnSlotsInLanesAreTheSlotLoopsBits) {
         ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
         ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = slot == 2 ? -0.5f : 1.0f;
       }
-    ATOM_ARRAYS.ATOM_NUM(2, 3) = ATOM_ARRAYS.ATOM_NUM(1, 3);  // one code for two slots
+    ATOM_ARRAYS.ATOM_NUM(2, 3) = ATOM_ARRAYS.ATOM_NUM(1, 3);  // one code for two atoms' slots
+    // and one for three slots of an atom: their terms added in another order round differently
+    ATOM_ARRAYS.ATOM_NUM(1, 16) = ATOM_ARRAYS.ATOM_NUM(1, 17) = ATOM_ARRAYS.ATOM_NUM(1, 13);
     ATOM_ARRAYS.ATOM_NUM(1, 14) = REFINED_PARAMETER_ARRAYS.DERIV.ubound(1) + 1;  // past the row
     ATOM_ARRAYS.ATOM_NUM(1, 15) = 0;
     RUN_ARRAYS.N_Refined = n;
     for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 1}, {2, 1, 3}, {1, 1, 1}, {3, 1, -2}}) {
       SCOPED_TRACE(::testing::Message() << "case " << kind << " hkl " << h[0] << " " << h[1] << " " << h[2]);
       std::array<std::vector<uint32_t>, 2> rows;
-      for (int lanes = 0; lanes < 2; ++lanes) {
-        Set_Own_Slots_In_Lanes(lanes == 1);
-        const Held_Atom_Codes held(1, 2);
+      for (int held = 0; held < 2; ++held) {
+        std::optional<Held_Atom_Codes> codes;
+        if (held == 1) codes.emplace(1, 2);
         REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
         Intensity(h);
-        for (int32_t p = 1; p <= n; ++p) rows[lanes].push_back(bits(REFINED_PARAMETER_ARRAYS.DERIV(p)));
+        for (int32_t p = 1; p <= n; ++p) rows[held].push_back(bits(REFINED_PARAMETER_ARRAYS.DERIV(p)));
       }
-      Set_Own_Slots_In_Lanes(true);
       EXPECT_EQ(rows[0], rows[1]);
       // the case is the one meant: derivatives there, finite or not
       const bool finite = std::isfinite(REFINED_PARAMETER_ARRAYS.DERIV(1));
