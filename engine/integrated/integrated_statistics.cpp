@@ -164,19 +164,28 @@ std::vector<Team_Item>& Team_Items() {
   return items;
 }
 
-// Runs body(i) for i in 0..count-1 on the team. Within a region of the
-// cycle (the chi-square's statistics run on one thread beside the
-// inversion) as tasks, which the threads waiting at the region's end take;
-// else in a region of the whole team.
-template <class Body>
-void For_Each_On_Team(int32_t count, const Body& body) {
+// Runs first(i) for i in 0..count-1 on the team, then second(i) likewise.
+// Within a region of the cycle (the chi-square's statistics run on one
+// thread beside the inversion) as tasks, which the threads waiting at the
+// region's end take; else in one region of the whole team, in shares small
+// enough to spread a phase's few thousand reflections over every thread
+// (the values they read were written by the threads that computed them).
+template <class First, class Second>
+void For_Each_On_Team(int32_t count, const First& first, const Second& second) {
   if (omp_in_parallel()) {
     const int32_t grain = 1024;
 #pragma omp taskloop grainsize(grain) default(shared)
-    for (int32_t i = 0; i < count; ++i) body(i);
+    for (int32_t i = 0; i < count; ++i) first(i);
+#pragma omp taskloop grainsize(grain) default(shared)
+    for (int32_t i = 0; i < count; ++i) second(i);
   } else {
-#pragma omp parallel for schedule(dynamic, 1024) if (count > 1)
-    for (int32_t i = 0; i < count; ++i) body(i);
+#pragma omp parallel if (count > 1)
+    {
+#pragma omp for schedule(dynamic, 128)
+      for (int32_t i = 0; i < count; ++i) first(i);
+#pragma omp for schedule(dynamic, 128)
+      for (int32_t i = 0; i < count; ++i) second(i);
+    }
   }
 }
 
@@ -193,7 +202,7 @@ bool Team_Statistics(int32_t n, int32_t f, const Integrated_Block& b, const std:
   // a code beyond the table: the walk refuses it
   for (int32_t i = 0; i < count; ++i)
     if (std::abs(RA.ICOD(b.last - i, n)) > 24) return false;
-  For_Each_On_Team(count, [&](int32_t i) {
+  const auto value = [&](int32_t i) {
     const int32_t u = b.last - i;
     Team_Item& t = items[static_cast<size_t>(i)];
     const int32_t icod = RA.ICOD(u, n);
@@ -201,8 +210,8 @@ bool Team_Statistics(int32_t n, int32_t f, const Integrated_Block& b, const std:
                        : Observation_Value(u, n, code_mult[static_cast<size_t>(std::abs(icod))], 0.0f, weighting.flipping);
     t.gobs = RA.FOBS(u, n), t.sigma = RA.SIGM(u, n), t.stl = RA.REFS(u, 4, n), t.ivk = RA.IHKL(u, n);
     t.use = Integrated_Observation_Use(n, f, t.gobs, t.sigma, icod != 0);
-  });
-  For_Each_On_Team(count, [&](int32_t i) {
+  };
+  const auto closing = [&](int32_t i) {
     Team_Item& t = items[static_cast<size_t>(i)];
     if (t.use == Observation_Use::Member) return;
     int32_t j = i;
@@ -211,7 +220,8 @@ bool Team_Statistics(int32_t n, int32_t f, const Integrated_Block& b, const std:
     for (int32_t k = j; k <= i; ++k) group_calc += items[static_cast<size_t>(k)].gcal;
     t.group_calc = group_calc;
     t.closing = Close_Group(weighting, t.use, t.gobs, t.sigma, group_calc, t.stl);
-  });
+  };
+  For_Each_On_Team(count, value, closing);
   return true;
 }
 

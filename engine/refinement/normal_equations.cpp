@@ -398,6 +398,8 @@ class Team_Elimination {
   // and b then as they were), else the condition number.
   bool inverted() const { return !singular_; }
   float condition() const { return condition_; }
+  // Every member waits for the others: for work of the team's own before run().
+  void wait(size_t me, size_t members) { barrier_.wait(me, members); }
 
  private:
   void failed(int parity) {
@@ -455,19 +457,13 @@ struct Inversion_Ahead {
   rt::Array<float, 2> a;
   rt::Array<float> b;
   std::unique_ptr<Team_Elimination> team;  // prepared for a team (Prepare_Team_Inversion_Ahead)
+  // the equations the team takes as it starts
+  const rt::Array<float, 2>* from_a = nullptr;
+  const rt::Array<float>* from_b = nullptr;
 };
 Inversion_Ahead& Ahead() {
   static Inversion_Ahead h;
   return h;
-}
-
-// The n x n block of a, column after column, then b(1..n).
-void Take_Equations(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, std::vector<float>& to) {
-  const size_t column = static_cast<size_t>(n);
-  to.resize(column * (column + 1));  // the size it had in the cycle before, but for the first
-  float* out = to.data();
-  for (int32_t c = 1; c <= n; ++c, out += column) std::memcpy(out, &a(1, c), column * sizeof(float));
-  std::memcpy(out, &b(1), column * sizeof(float));
 }
 
 // a allocated as (1:n, 1:n), and b as (1:n), keeping the storage they have at
@@ -491,35 +487,62 @@ bool Ahead_Matches(const rt::Array<float, 2>& a, const rt::Array<float>& b, int3
   return std::memcmp(&b(1), taken, column) == 0;
 }
 
-// The lower triangle of the leading n x n block made the mirror of the upper.
-void Mirror_Upper(rt::Array<float, 2>& a, int32_t n) {
-  for (int32_t c = 1; c <= n; ++c)
+// The lower triangle of columns c0..c1 of the leading n x n block made the
+// mirror of the upper: each column writes only its own lower part and reads
+// only the upper triangle, so the members of a team mirror their columns at
+// the same time.
+void Mirror_Upper(rt::Array<float, 2>& a, int32_t n, int32_t c0, int32_t c1) {
+  for (int32_t c = c0; c <= c1; ++c)
     for (int32_t r = c; r <= n; ++r) a(r, c) = a(c, r);
 }
+void Mirror_Upper(rt::Array<float, 2>& a, int32_t n) { Mirror_Upper(a, n, 1, n); }
 
 }  // namespace
 
 namespace {
 
-// The equations taken and the copies made for an inversion ahead; false
-// (nothing held) when there are none or memory runs out.
-bool Take_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
+// The stores of an inversion ahead of n equations: the equations taken (the
+// n x n block column after column, then b(1..n)) and the copies inverted;
+// false (nothing held) when there are none or memory runs out.
+bool Size_Ahead(int32_t n) {
   Inversion_Ahead& h = Ahead();
   h.held = false;
   if (n < 1) return false;
   try {
-    Take_Equations(a, b, n, h.taken);
+    const size_t column = static_cast<size_t>(n);
+    h.taken.resize(column * (column + 1));  // the size it had in the cycle before, but for the first
     Size_Copies(h.a, h.b, n);
-    // the copies from the equations taken: (1:n, 1:n) is their layout, column after column
-    const size_t block = static_cast<size_t>(n) * static_cast<size_t>(n);
-    std::copy_n(h.taken.data(), block, &h.a(1, 1));
-    Mirror_Upper(h.a, n);
-    std::copy_n(h.taken.data() + block, static_cast<size_t>(n), &h.b(1));
     h.n = n;
     return true;
   } catch (const std::bad_alloc&) {
     return false;  // inverted in its turn
   }
+}
+
+// Columns c0..c1 of the equations taken and copied (b with the last
+// column); the copies' lower triangle is mirrored once every column is in.
+void Take_Columns(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t c0, int32_t c1) {
+  Inversion_Ahead& h = Ahead();
+  const int32_t n = h.n;
+  const size_t column = static_cast<size_t>(n);
+  for (int32_t c = c0; c <= c1; ++c) {
+    float* const to = h.taken.data() + static_cast<size_t>(c - 1) * column;
+    std::memcpy(to, &a(1, c), column * sizeof(float));
+    std::copy_n(to, column, &h.a(1, c));
+  }
+  if (c1 == n) {
+    float* const to = h.taken.data() + column * column;
+    std::memcpy(to, &b(1), column * sizeof(float));
+    std::copy_n(to, column, &h.b(1));
+  }
+}
+
+// The equations taken and the copies made, on this thread alone.
+bool Take_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
+  if (!Size_Ahead(n)) return false;
+  Take_Columns(a, b, 1, n);
+  Mirror_Upper(Ahead().a, n);
+  return true;
 }
 
 }  // namespace
@@ -537,10 +560,11 @@ void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32
 
 bool Prepare_Team_Inversion_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n,
                                   int32_t most) {
-  if (n < 2 || most < 1 || !Take_Ahead(a, b, n)) return false;
+  if (n < 2 || most < 1 || !Size_Ahead(n)) return false;
   Inversion_Ahead& h = Ahead();
   try {
     h.team = std::make_unique<Team_Elimination>(h.a, h.b, n, static_cast<size_t>(most));
+    h.from_a = &a, h.from_b = &b;
     return true;
   } catch (const std::bad_alloc&) {
     h.team.reset();
@@ -550,7 +574,19 @@ bool Prepare_Team_Inversion_Ahead(const rt::Array<float, 2>& a, const rt::Array<
 
 void Team_Inversion_Ahead(int32_t member, int32_t members) {
   Inversion_Ahead& h = Ahead();
-  h.team->run(static_cast<size_t>(member), static_cast<size_t>(members));
+  const size_t me = static_cast<size_t>(member), all = static_cast<size_t>(members);
+  // The members take the equations a share of columns each, then mirror
+  // them, before the elimination reads its rows: the equations' lines were
+  // written by the team that added them up, and one thread taking them all
+  // waited on those lines one after another.
+  const int64_t n = h.n;
+  const int32_t c0 = static_cast<int32_t>(n * member / members) + 1;
+  const int32_t c1 = static_cast<int32_t>(n * (member + 1) / members);
+  if (c0 <= c1) Take_Columns(*h.from_a, *h.from_b, c0, c1);
+  h.team->wait(me, all);
+  if (c0 <= c1) Mirror_Upper(h.a, h.n, c0, c1);
+  h.team->wait(me, all);
+  h.team->run(me, all);
   // Member 0 is the last to touch the elimination's results (after the
   // team's last wait); the elimination itself stays until the next one is
   // prepared, as other members may still be on their way out of it.

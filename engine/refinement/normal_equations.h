@@ -48,10 +48,12 @@ void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t
 void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n);
 
 // The same on the threads of a team while another thread sums: Prepare
-// takes the equations and makes every copy and store the elimination needs,
-// for teams of up to `most` members (false, nothing held, for n < 2 or when
-// memory runs out); then each member of the team calls
-// Team_Inversion_Ahead once, at the same time (they wait for one another).
+// makes every store the elimination needs, for teams of up to `most`
+// members (false, nothing held, for n < 2 or when memory runs out); then
+// each member of the team calls Team_Inversion_Ahead once, at the same time
+// (they wait for one another). The members take the equations from a and b
+// as they start: a and b must stay as they are until every member has
+// returned.
 bool Prepare_Team_Inversion_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, int32_t most);
 void Team_Inversion_Ahead(int32_t member, int32_t members);
 

@@ -343,11 +343,14 @@ TEST_F(Solver_Test, SingularPivotStopsTheRun) {
 // solver's own, bit for bit: taken when the solver gets the equations it
 // was worked out from, and not once they have changed (a restraint added in
 // between), when the changed ones are inverted; also when the equations
-// change size from one inversion ahead to the next.
+// change size from one inversion ahead to the next. The team takes the
+// equations a share of columns each: 5 of them over seven members leaves
+// some members none.
 TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
   auto& r = REFINED_PARAMETER_ARRAYS;
   std::mt19937 gen(97);
-  for (const int n : {24, 13, 30}) {
+  for (const int n : {24, 13, 30, 5}) {
+  const int threads = n < 8 ? 8 : 4;
   SCOPED_TRACE("n = " + std::to_string(n));
   const auto a = Random_Spd(n, gen, std::vector<double>(static_cast<size_t>(n), 1.0e3));
   auto set = [&](float change) {
@@ -374,8 +377,8 @@ TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
     }
     return s;
   };
-  // worked out on one thread, or by a team of three beside a thread that
-  // does other work
+  // worked out on one thread, or by a team beside a thread that does other
+  // work
   for (const bool team : {false, true})
     for (float change : {0.0f, 250.0f}) {
       SCOPED_TRACE(std::string(team ? "team, " : "one thread, ") + std::to_string(change));
@@ -383,8 +386,8 @@ TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
       const Solution in_turn = solve();
       set(0.0f);
       if (team) {
-        ASSERT_TRUE(Prepare_Team_Inversion_Ahead(r.RJAC, r.VX, n, 4));
-#pragma omp parallel num_threads(4)
+        ASSERT_TRUE(Prepare_Team_Inversion_Ahead(r.RJAC, r.VX, n, threads));
+#pragma omp parallel num_threads(threads)
         if (omp_get_thread_num() > 0) Team_Inversion_Ahead(omp_get_thread_num() - 1, omp_get_num_threads() - 1);
       } else {
         Invert_Ahead(r.RJAC, r.VX, n);
