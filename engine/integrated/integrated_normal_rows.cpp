@@ -349,6 +349,11 @@ void Integrated_Normal_Rows::Choose_Layout(int32_t threads) {
   single_ = threads > 1 && to_fill_ && given_rows_ == 0 && !INTEGRATED_ROW_WATCH;
 }
 
+// Starts on a cache line, as the structure factor's sum does, so that its
+// copy loops fall on the lines the same way in every build: moved by 48
+// bytes by a change elsewhere in its library, thpp's refinement on one
+// thread took some 1 % longer (the row's share of the run 2.0 against 1.3 %).
+[[gnu::aligned(64)]]
 void Integrated_Normal_Rows::Fill_Row(int32_t k) {
   const int32_t tag = tags_[static_cast<size_t>(k)];
   if (tag < 0) return;
