@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -276,11 +277,20 @@ void Add_Normal_Rows(const float* a, const double* w, const double* d, int32_t r
 namespace {
 
 // The rows of the observations waiting to be added, kept from pattern to
-// pattern (the cycle's serial code alone fills them); one block at most in
-// each of two stores.
-std::vector<double>& Kept_Rows(int32_t store) {
-  static std::vector<double>* rows = new std::vector<double>[2];
-  return rows[store & 1];
+// pattern (the cycle's serial code alone makes them); one block at most in
+// each of two stores. Their room is not cleared: every row is written whole,
+// its padding too, before it is read, and rows of single precision fill only
+// the first half of the store. Cleared by the walk's thread, whose walk
+// the team waits for, the rooms of a first cycle took thpp's refinement on
+// 32 threads some 200 page faults more and its first cycle some 0.5 ms
+// longer; the threads that fill the rows now touch only what they fill.
+struct Kept_Store {
+  std::unique_ptr<double[]> rows;
+  size_t size = 0;  // in doubles
+};
+Kept_Store& Kept_Rows(int32_t store) {
+  static Kept_Store* kept = new Kept_Store[2];
+  return kept[store & 1];
 }
 
 }  // namespace
@@ -292,7 +302,7 @@ Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar, Normal_Term_Order o
       order_(order),
       store_(store & 1) {
   if (npar_ < 1) return;
-  a_ = Kept_Rows(store_).data();
+  a_ = Kept_Rows(store_).rows.get();
   w_.reset(new double[static_cast<size_t>(capacity_)]);
   d_.reset(new double[static_cast<size_t>(capacity_)]);
   tags_.reset(new int32_t[static_cast<size_t>(capacity_)]);
@@ -303,7 +313,7 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
   // block of 16 MB allocated and cleared whole cost a small job (thpp's
   // 3,089 rows fill 4 MB of it) some 9 ms of page faults in every process.
   const size_t need = static_cast<size_t>(rows_ + 1) * static_cast<size_t>(stride_);
-  if (Kept_Rows(store_).size() < need)
+  if (Kept_Rows(store_).size < need)
     Grow_Rows(std::min<size_t>(static_cast<size_t>(capacity_), std::max<size_t>(2 * static_cast<size_t>(rows_), 128)));
   // its padding is cleared where it is filled
   double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
@@ -315,11 +325,14 @@ double* Integrated_Normal_Rows::Next_Row(double weight, double difference, int32
 }
 
 void Integrated_Normal_Rows::Grow_Rows(size_t rows) {
-  std::vector<double>& kept = Kept_Rows(store_);
+  Kept_Store& kept = Kept_Rows(store_);
   const size_t need = std::max<size_t>(rows, static_cast<size_t>(rows_) + 1) * static_cast<size_t>(stride_);
-  if (kept.size() >= need) return;
-  kept.resize(need);
-  a_ = kept.data();
+  if (kept.size >= need) return;
+  std::unique_ptr<double[]> grown(new double[need]);
+  // the rows made so far (their room in either layout)
+  if (rows_ > 0) std::copy_n(kept.rows.get(), static_cast<size_t>(rows_) * static_cast<size_t>(stride_), grown.get());
+  kept.rows = std::move(grown), kept.size = need;
+  a_ = kept.rows.get();
 }
 
 void Integrated_Normal_Rows::Reserve(int32_t rows) {

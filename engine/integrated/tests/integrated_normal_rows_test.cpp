@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -123,6 +124,60 @@ TEST(Integrated_Normal_Rows, EachOrderKeepsItsOwnProducts) {
     EXPECT_EQ(v[0], weight_first ? std::ldexp(1.0f, -140) : 0.0f);
     EXPECT_EQ(v[1], std::ldexp(1.0f, 10));
   }
+}
+
+// Rows kept as they come, their room growing by doubling and by a room made
+// for more at once, add the sums of all of them added at once: given rows
+// (the rows made before each growth carried into the larger room) and rows
+// filled when the block is added (single precision), into RJAC and VX.
+TEST(Integrated_Normal_Rows, RowsKeptAsTheirRoomGrowsAddTheirOwnSums) {
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  std::mt19937 gen(1650);
+  const int32_t npar = 17, rows = 700;
+  const int32_t stride = (npar + Integrated_Normal_Rows::Tile - 1) / Integrated_Normal_Rows::Tile *
+                         Integrated_Normal_Rows::Tile;
+  const std::vector<double> a = Random_Rows(rows, npar, stride, gen);
+  const std::vector<float> narrow(a.begin(), a.end());
+  const std::vector<double> widened(narrow.begin(), narrow.end());
+  std::vector<double> w(static_cast<size_t>(rows)), d(static_cast<size_t>(rows));
+  for (int32_t k = 0; k < rows; ++k)
+    w[static_cast<size_t>(k)] = std::ldexp(1.0 + k % 5, k % 7 - 3), d[static_cast<size_t>(k)] = 0.5 - k % 3;
+  // the stores' own arrays back as they were when the test ends
+  rt::Array<float, 2> matrix_before = std::move(R.RJAC);
+  rt::Array<float> vector_before = std::move(R.VX);
+  R.RJAC.allocate({1, npar}, {1, npar});
+  R.VX.allocate({1, npar});
+  for (const bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "rows filled when added" : "rows given");
+    const std::vector<double>& rows_added = filled ? widened : a;
+    std::vector<float> m(static_cast<size_t>(npar * npar), 0.0f), v(static_cast<size_t>(npar), 0.0f);
+    Add_Normal_Rows(rows_added.data(), w.data(), d.data(), rows, npar, stride, m.data(), npar, v.data(),
+                    Normal_Term_Order::Rows_First);
+    R.RJAC.fill(0.0f), R.VX.fill(0.0f);
+    {
+      Integrated_Normal_Rows kept(npar);
+      ASSERT_GE(kept.Capacity(), rows);
+      kept.Fill_With([&](int32_t tag, float* row) {
+        std::copy_n(&narrow[static_cast<size_t>(tag) * static_cast<size_t>(stride)], npar, row);
+      });
+      for (int32_t k = 0; k < rows; ++k) {
+        if (k == 300) kept.Reserve(600);  // a room made at once, past the doublings
+        const size_t at = static_cast<size_t>(k);
+        if (filled) kept.Add_Filled_Later(k, w[at], d[at]);
+        else kept.Add(&a[at * static_cast<size_t>(stride)], w[at], d[at]);
+      }
+    }  // added as it ends
+    for (int32_t j = 1; j <= npar; ++j) {
+      for (int32_t i = 1; i <= j; ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(R.RJAC(i, j)),
+                  std::bit_cast<uint32_t>(m[static_cast<size_t>(i - 1 + (j - 1) * npar)]))
+            << "RJAC(" << i << ", " << j << ")";
+      EXPECT_EQ(std::bit_cast<uint32_t>(R.VX(j)), std::bit_cast<uint32_t>(v[static_cast<size_t>(j - 1)]))
+          << "VX(" << j << ")";
+    }
+  }
+  R.RJAC = std::move(matrix_before);
+  R.VX = std::move(vector_before);
 }
 
 // Twenty NaCl reflections with the scale, both displacement factors and an
