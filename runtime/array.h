@@ -284,6 +284,9 @@ class Array {
       if (idx[d] < lo_[d] || idx[d] >= lo_[d] + ext_[d]) detail::array_index_error(d + 1, idx[d], lo_[d], lo_[d] + ext_[d] - 1);
 #endif
     index_t off = base_;
+    // Unrolled: left to itself the compiler keeps the loop over the
+    // dimensions, with the indices on the stack, at most calls.
+#pragma GCC unroll 8
     for (int d = 0; d < Rank; ++d) off += idx[d] * stride_[d];
     return off;
   }
@@ -403,6 +406,8 @@ struct FixedArray {
     constexpr auto lo = los();
     constexpr auto ext = exts();
     index_t off = 0, stride = 1;
+    // Unrolled, the bounds fold into the code: one multiply-add an index.
+#pragma GCC unroll 8
     for (int d = 0; d < rank_; ++d) {
 #ifdef RT_BOUNDS_CHECK
       if (idx[d] < lo[d] || idx[d] >= lo[d] + ext[d]) detail::array_index_error(d + 1, idx[d], lo[d], lo[d] + ext[d] - 1);
