@@ -54,9 +54,8 @@ struct Vectors<2> {
 // on each other's latency row after row; every element still takes its
 // rows' terms one after another, in their order.
 template <int W, int C, bool Weight_First, typename T>
-[[gnu::always_inline]] inline void Tile_Columns(const T* a, const double* w, const double* d, int32_t rows,
-                                                int32_t stride, int32_t i0, int32_t j, float* const* col,
-                                                float* v) {
+[[gnu::always_inline]] inline void Tile_Columns(const T* a, const double* w, int32_t rows, int32_t stride,
+                                                int32_t i0, int32_t j, float* const* col) {
   using Doubles = typename Vectors<W>::Doubles;
   using Floats = typename Vectors<W>::Floats;
   static_assert(Tile % W == 0);
@@ -103,23 +102,53 @@ template <int W, int C, bool Weight_First, typename T>
     if (m == Tile) std::memcpy(col[c] + i0, start, sizeof start);
     else std::copy(start, start + m, col[c] + i0);
   }
-  if (!v) return;
-  for (int c = 0; c < C; ++c) {
-    float vj = v[j + c];
-    at_j = a + j + c;
-    for (int32_t k = 0; k < rows; ++k, at_j += stride) {
-      const double aj = static_cast<double>(*at_j);
-      vj += static_cast<float>(Weight_First ? d[k] * w[k] * aj : d[k] * aj * w[k]);
+}
+
+// Elements v_first .. v_last of v (within the tile i0 .. i0 + Tile - 1):
+// each its own sum over the rows, in their order, of the same terms as the
+// matrix's, (d a_j) w or (w d) a_j rounded to single precision. The tile's
+// columns side by side in vectors, so that the sums run together: one
+// column at a time, each row's term waited on the adder's latency of the
+// row before (some 7 % of the matrix's time, and all of it on the groups
+// that hold a diagonal tile). Lanes outside the range take the rows'
+// elements (a row is whole over its tiles) and are not stored.
+template <int W, bool Weight_First, typename T>
+[[gnu::always_inline]] inline void Tile_V(const T* a, const double* w, const double* d, int32_t rows,
+                                          int32_t stride, int32_t i0, int32_t v_first, int32_t v_last,
+                                          float* v) {
+  using Doubles = typename Vectors<W>::Doubles;
+  using Floats = typename Vectors<W>::Floats;
+  constexpr int32_t Lanes = Tile / W;
+  float start[Tile] = {};
+  for (int32_t e = v_first - i0; e <= v_last - i0; ++e) start[e] = v[i0 + e];
+  Floats t[Lanes];
+  std::memcpy(t, start, sizeof t);
+  const T* row = a + i0;
+  for (int32_t k = 0; k < rows; ++k, row += stride) {
+    Doubles dk, wk;
+    for (int e = 0; e < W; ++e) dk[e] = d[k], wk[e] = w[k];
+    const Doubles dw = dk * wk;
+#pragma GCC unroll 8
+    for (int32_t l = 0; l < Lanes; ++l) {
+      Doubles x;
+      if constexpr (std::is_same_v<T, float>) {
+        Floats narrow;
+        std::memcpy(&narrow, row + W * l, sizeof narrow);
+        x = __builtin_convertvector(narrow, Doubles);
+      } else {
+        std::memcpy(&x, row + W * l, sizeof x);
+      }
+      t[l] += __builtin_convertvector(Weight_First ? dw * x : dk * x * wk, Floats);
     }
-    v[j + c] = vj;
   }
+  std::memcpy(start, t, sizeof t);
+  for (int32_t e = v_first - i0; e <= v_last - i0; ++e) v[i0 + e] = start[e];
 }
 
 // The tiles at rows i0 .. of columns j_first .. j_last (column j at
 // m + j * ld), each column's element of v with its diagonal tile: one call
 // for a run of tiles, so that the call and the choice of the routine are
-// paid once a run and not once a tile. Columns go four at a time that
-// share whether they take v (the diagonal tile's columns do): with one
+// paid once a run and not once a tile. Columns go four at a time: with one
 // column a pass, a tile's two sums waited on the adder's latency every row
 // (thpp's matrix on one thread 2.21 ms a cycle, 1.82 four at a time, 2.01
 // two at a time).
@@ -128,20 +157,22 @@ template <int W, bool Weight_First, typename T>
                                             int32_t stride, int32_t i0, int32_t j_first, int32_t j_last, float* m,
                                             int64_t ld, float* v) {
   constexpr int Together = 4;
-  auto takes_v = [i0](int32_t j) { return j / Tile * Tile == i0; };
   for (int32_t j = j_first; j <= j_last;) {
-    if (j + Together - 1 <= j_last && takes_v(j) == takes_v(j + Together - 1)) {
+    if (j + Together - 1 <= j_last) {
       float* col[Together];
       for (int c = 0; c < Together; ++c) col[c] = m + static_cast<int64_t>(j + c) * ld;
-      Tile_Columns<W, Together, Weight_First>(a, w, d, rows, stride, i0, j, col, takes_v(j) ? v : nullptr);
+      Tile_Columns<W, Together, Weight_First>(a, w, rows, stride, i0, j, col);
       j += Together;
     } else {
-      // the last columns of the run, or one before the diagonal tile's end
+      // the last columns of the run
       float* const col = m + static_cast<int64_t>(j) * ld;
-      Tile_Columns<W, 1, Weight_First>(a, w, d, rows, stride, i0, j, &col, takes_v(j) ? v : nullptr);
+      Tile_Columns<W, 1, Weight_First>(a, w, rows, stride, i0, j, &col);
       ++j;
     }
   }
+  // the run's columns in the diagonal tile (every column is at i0 or past it)
+  const int32_t v_last = std::min(j_last, i0 + Tile - 1);
+  if (v && j_first <= v_last) Tile_V<W, Weight_First>(a, w, d, rows, stride, i0, j_first, v_last, v);
 }
 
 template <typename T>
