@@ -474,18 +474,35 @@ void Size_Copies(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n) {
   if (!b.allocated() || b.lbound(1) != 1 || b.ubound(1) != n) b.allocate({1, n});
 }
 
-// True when the held inversion was worked out from these equations: the
-// same bits (a NaN matches only itself, as the inversion is a function of
-// the bits), compared column after column in place.
+// True when columns c0..c1 of the n equations (b with the last column) are
+// those the held inversion took: the same bits (a NaN matches only itself,
+// as the inversion is a function of the bits), compared in place.
+bool Columns_Match(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, int32_t c0, int32_t c1) {
+  const Inversion_Ahead& h = Ahead();
+  const size_t column = static_cast<size_t>(n);
+  const float* taken = h.taken.data() + static_cast<size_t>(c0 - 1) * column;
+  for (int32_t c = c0; c <= c1; ++c, taken += column)
+    if (std::memcmp(&a(1, c), taken, column * sizeof(float)) != 0) return false;
+  return c1 != n || std::memcmp(&b(1), h.taken.data() + column * column, column * sizeof(float)) == 0;
+}
+
+// True when the held inversion was worked out from these equations.
 bool Ahead_Matches(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
   const Inversion_Ahead& h = Ahead();
-  if (!h.held || h.n != n) return false;
-  const size_t column = static_cast<size_t>(n) * sizeof(float);
-  const float* taken = h.taken.data();
-  for (int32_t c = 1; c <= n; ++c, taken += n)
-    if (std::memcmp(&a(1, c), taken, column) != 0) return false;
-  return std::memcmp(&b(1), taken, column) == 0;
+  return h.held && h.n == n && Columns_Match(a, b, n, 1, n);
 }
+
+// Columns c0..c1 of the held inverse into a (b with the last column).
+void Copy_Inverse_Columns(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, int32_t c0, int32_t c1) {
+  const Inversion_Ahead& h = Ahead();
+  for (int32_t c = c0; c <= c1; ++c) std::copy_n(&h.a(1, c), n, &a(1, c));
+  if (c1 == n) std::copy_n(&h.b(1), n, &b(1));
+}
+
+// A diagonal the inversion can take: one that is not a finite number is a
+// divergence of the cycle, treated as a failed diagonal so that the
+// parameter is named.
+bool Usable_Diagonal(float d) { return d >= 1.0e-30f && std::isfinite(d); }
 
 // The lower triangle of columns c0..c1 of the leading n x n block made the
 // mirror of the upper: each column writes only its own lower part and reads
@@ -596,15 +613,66 @@ void Team_Inversion_Ahead(int32_t member, int32_t members) {
   h.held = true;
 }
 
+namespace {
+
+// What the steps of the solution before its inversion found.
+struct Solution_Steps {
+  bool ahead = false;     // the held inversion was worked out from these equations
+  bool usable = false;    // every diagonal is usable (false: not known)
+  bool copied = false;    // the held inverse is in a and b
+};
+
+// The steps on a team, the held inversion being one of np equations: every
+// member compares a share of columns with the equations the inversion
+// took, mirrors them and checks their diagonals; after a wait, when every
+// column matched, every diagonal is usable and the inversion succeeded,
+// each copies its columns of the inverse into a (b with the last column).
+// One thread took all of them reading the lines that the other processors
+// had just written, the matrix and the inversion's copies: some 50 us more
+// a cycle on 32 threads than on one, for 149 parameters. Before the wait a
+// member writes only the lower part of its own columns and reads only its
+// own columns and the upper triangle.
+Solution_Steps Team_Solution_Steps(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t threads) {
+  const bool inverted = Ahead().inverted;
+  std::atomic<bool> differs{false}, unusable{false};
+#pragma omp parallel num_threads(threads)
+  {
+    const int64_t member = omp_get_thread_num(), members = omp_get_num_threads();
+    const int32_t c0 = static_cast<int32_t>(np * member / members) + 1;
+    const int32_t c1 = static_cast<int32_t>(np * (member + 1) / members);
+    if (c0 <= c1) {
+      if (!Columns_Match(a, b, np, c0, c1)) differs.store(true, std::memory_order_relaxed);
+      Mirror_Upper(a, np, c0, c1);
+      for (int32_t c = c0; c <= c1; ++c)
+        if (!Usable_Diagonal(a(c, c))) unusable.store(true, std::memory_order_relaxed);
+    }
+#pragma omp barrier
+    if (c0 <= c1 && inverted && !differs.load(std::memory_order_relaxed) &&
+        !unusable.load(std::memory_order_relaxed))
+      Copy_Inverse_Columns(a, b, np, c0, c1);
+  }
+  Solution_Steps steps;
+  steps.ahead = !differs.load(std::memory_order_relaxed);
+  steps.usable = !unusable.load(std::memory_order_relaxed);
+  steps.copied = steps.ahead && steps.usable && inverted;
+  return steps;
+}
+
+}  // namespace
+
 void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t& stopped) {
-  const bool ahead = Ahead_Matches(a, b, np);
+  const Inversion_Ahead& h = Ahead();
+  const int32_t team = h.held && h.n == np ? Inversion_Team(np) : 1;
+  Solution_Steps steps;
+  if (team > 1) {
+    steps = Team_Solution_Steps(a, b, np, team);
+  } else {
+    steps.ahead = Ahead_Matches(a, b, np);
+    Mirror_Upper(a, np);
+  }
   Ahead().held = false;
-  Mirror_Upper(a, np);
-  for (int32_t i = 1; i <= np; ++i) {
-    const float d = a(i, i);
-    // A diagonal that is not a finite number is a divergence of the cycle,
-    // treated as the failed diagonal so that the parameter is named.
-    if (d >= 1.0e-30f && std::isfinite(d)) continue;
+  for (int32_t i = 1; i <= np && !steps.usable; ++i) {
+    if (Usable_Diagonal(a(i, i))) continue;
     const std::string name = rt::trim(REFINED_PARAMETER_ARRAYS.NAMPAR(i));
     rt::write(Listing_Unit, "(A,I5,A,A)", " ==> Singular matrix!!, problem with parameter no.:", i, " ->", name);
     WRITE_MESSAGE_VALUES(" ==> Singular matrix!!, problem with " + name + " no.:", i, 0.0f, 1);
@@ -615,15 +683,12 @@ void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t
   }
   float condition = 0.0f;
   bool inverted;
-  if (ahead) {
+  if (steps.ahead) {
     // Inverting fails before it writes anything: a and b then stay as they
     // are here, as when they are inverted now.
-    const Inversion_Ahead& h = Ahead();
     inverted = h.inverted;
     if (inverted) {
-      for (int32_t c = 1; c <= np; ++c)
-        for (int32_t r = 1; r <= np; ++r) a(r, c) = h.a(r, c);
-      for (int32_t i = 1; i <= np; ++i) b(i) = h.b(i);
+      if (!steps.copied) Copy_Inverse_Columns(a, b, np, 1, np);
       condition = h.condition;
     }
   } else {

@@ -43,6 +43,16 @@ std::vector<double> Random_Spd(int n, std::mt19937& gen, const std::vector<doubl
   return a;
 }
 
+// The equations' stores made for n parameters, past the fixture's: enough
+// for the solver's team.
+void Room_For(int32_t n) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  r.NAMPAR.allocate(n);
+  for (int32_t k = 1; k <= n; ++k) r.NAMPAR(k) = rt::fit("Par_" + std::to_string(k), 50);
+  r.RJAC.allocate(n, n);
+  r.VX.allocate(n);
+}
+
 double Inf_Norm(const std::vector<double>& a, int n) {
   double best = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -307,11 +317,28 @@ TEST_F(Solver_Test, BadDiagonalNamesTheFirstParameterAndEndsTheCycle) {
     EXPECT_EQ(r.RJAC(2, 1), 0.5f);  // but mirrored
     EXPECT_EQ(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 7.0f);
   }
+  // with an inversion held for the same equations, whose diagonals a team
+  // checks
+  const int32_t n = 130, max_threads = omp_get_max_threads();
+  Room_For(n);
+  omp_set_num_threads(3);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) r.RJAC(i, j) = i == j ? 2.0f : (i < j ? 0.01f : -1.0f);
+  r.RJAC(100, 100) = nan;
+  Invert_Ahead(r.RJAC, r.VX, n);
+  int32_t stopped = 0;
+  SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, n, stopped);
+  omp_set_num_threads(max_threads);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(r.RJAC(1, 1), 2.0f);    // not inverted
+  EXPECT_EQ(r.RJAC(2, 1), 0.01f);   // but mirrored
+  EXPECT_EQ(r.RJAC(130, 129), 0.01f);
   const auto out = Lines(Listing_Unit, "job.out");
-  ASSERT_EQ(out.size(), 5u);
+  ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[0], " ==> Singular matrix!!, problem with parameter no.:    2 ->Par_2");
+  EXPECT_EQ(out[5], " ==> Singular matrix!!, problem with parameter no.:  100 ->Par_100");
   const auto log = Lines(Log_Unit, "job.log");
-  ASSERT_EQ(log.size(), 10u);
+  ASSERT_EQ(log.size(), 12u);
   EXPECT_THAT(log[0], HasSubstr(" ==> Singular matrix!!, problem with Par_2 no.:"));
   EXPECT_THAT(log[0], ::testing::EndsWith(" 2"));
   EXPECT_THAT(log[1], HasSubstr("Singular Matrix!!"));
@@ -345,12 +372,16 @@ TEST_F(Solver_Test, SingularPivotStopsTheRun) {
 // between), when the changed ones are inverted; also when the equations
 // change size from one inversion ahead to the next. The team takes the
 // equations a share of columns each: 5 of them over seven members leaves
-// some members none.
+// some members none. Equations enough for a team (130) are compared,
+// mirrored and copied by the solver's own team too, of three members.
 TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
   auto& r = REFINED_PARAMETER_ARRAYS;
   std::mt19937 gen(97);
-  for (const int n : {24, 13, 30, 5}) {
+  const int max_threads = omp_get_max_threads();
+  Room_For(130);
+  for (const int n : {24, 13, 30, 5, 130}) {
   const int threads = n < 8 ? 8 : 4;
+  omp_set_num_threads(n >= 128 ? 3 : max_threads);
   SCOPED_TRACE("n = " + std::to_string(n));
   const auto a = Random_Spd(n, gen, std::vector<double>(static_cast<size_t>(n), 1.0e3));
   auto set = [&](float change) {
@@ -403,6 +434,7 @@ TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
       }
     }
   }
+  omp_set_num_threads(max_threads);
 }
 
 }  // namespace
