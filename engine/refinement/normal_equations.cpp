@@ -447,6 +447,30 @@ bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n
 
 namespace {
 
+// Member m's share of n columns among `members`: c0..c1 (none when c0 > c1).
+void Column_Share(int64_t n, int64_t m, int64_t members, int32_t& c0, int32_t& c1) {
+  c0 = static_cast<int32_t>(n * m / members) + 1;
+  c1 = static_cast<int32_t>(n * (m + 1) / members);
+}
+
+}  // namespace
+
+void For_Solution_Columns(int32_t n, const std::function<void(int32_t c0, int32_t c1)>& work) {
+  const int32_t threads = Inversion_Team(n);
+  if (threads < 2) {
+    if (n >= 1) work(1, n);
+    return;
+  }
+#pragma omp parallel num_threads(threads)
+  {
+    int32_t c0 = 0, c1 = 0;
+    Column_Share(n, omp_get_thread_num(), omp_get_num_threads(), c0, c1);
+    if (c0 <= c1) work(c0, c1);
+  }
+}
+
+namespace {
+
 // The inversion worked out ahead: the equations it took (the n x n block
 // column after column, then b) and what inverting them gave.
 struct Inversion_Ahead {
@@ -596,9 +620,8 @@ void Team_Inversion_Ahead(int32_t member, int32_t members) {
   // them, before the elimination reads its rows: the equations' lines were
   // written by the team that added them up, and one thread taking them all
   // waited on those lines one after another.
-  const int64_t n = h.n;
-  const int32_t c0 = static_cast<int32_t>(n * member / members) + 1;
-  const int32_t c1 = static_cast<int32_t>(n * (member + 1) / members);
+  int32_t c0 = 0, c1 = 0;
+  Column_Share(h.n, member, members, c0, c1);
   if (c0 <= c1) Take_Columns(*h.from_a, *h.from_b, c0, c1);
   h.team->wait(me, all);
   if (c0 <= c1) Mirror_Upper(h.a, h.n, c0, c1);
@@ -637,9 +660,8 @@ Solution_Steps Team_Solution_Steps(rt::Array<float, 2>& a, rt::Array<float>& b, 
   std::atomic<bool> differs{false}, unusable{false};
 #pragma omp parallel num_threads(threads)
   {
-    const int64_t member = omp_get_thread_num(), members = omp_get_num_threads();
-    const int32_t c0 = static_cast<int32_t>(np * member / members) + 1;
-    const int32_t c1 = static_cast<int32_t>(np * (member + 1) / members);
+    int32_t c0 = 0, c1 = 0;
+    Column_Share(np, omp_get_thread_num(), omp_get_num_threads(), c0, c1);
     if (c0 <= c1) {
       if (!Columns_Match(a, b, np, c0, c1)) differs.store(true, std::memory_order_relaxed);
       Mirror_Upper(a, np, c0, c1);

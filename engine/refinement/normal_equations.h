@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "runtime/array.h"
 
@@ -28,6 +29,13 @@ bool Invert_Normal_Matrix_On_Team(rt::Array<float, 2>& a, rt::Array<float>& b, i
 // parallel region and for matrices too small to be worth a team, else the
 // whole team of the next region.
 int32_t Inversion_Team(int32_t n);
+
+// Columns c0..c1 of an n x n block handed to each member of the team the
+// solution takes (Inversion_Team), in the shares its steps take them, so
+// that each member finds its columns in its own caches from step to step;
+// on the calling thread, work(1, n), where no team pays. work writes only
+// within its columns.
+void For_Solution_Columns(int32_t n, const std::function<void(int32_t c0, int32_t c1)>& work);
 
 // SOLVE_NORMAL_EQUATIONS on RJAC, VX and np >= 1: mirrors the upper
 // triangle, tests the diagonal (an element below 1.0e-30, or one that is not

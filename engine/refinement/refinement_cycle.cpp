@@ -202,10 +202,13 @@ void ITER(int32_t& stopped, int32_t np) {
     WRITE_MESSAGE(titles[0]);
     for (int32_t p = 1; p <= npatt; ++p)
       if (s.Pattern_Flag(p) != 0) WRITE_MESSAGE(titles[static_cast<size_t>(p)]);
-    for (int32_t j = 1; j <= np; ++j) {
-      r.VX(j) = 0.0f;
-      for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
-    }
+    // cleared where the solution's steps left the columns
+    For_Solution_Columns(np, [&r, np](int32_t c0, int32_t c1) {
+      for (int32_t j = c0; j <= c1; ++j) {
+        r.VX(j) = 0.0f;
+        for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
+      }
+    });
 
     if (s.Cry == 0) {
       if (s.Ias == 1 || c == 1)

@@ -53,11 +53,14 @@ void LINEAR_RESTRAINTS(float chi2) {
   REFINEMENT_CYCLE_STATE.Linear_Restraint_Sum = sum;
 }
 
+// On the solution's team, each member its own columns of the inverse.
 void Scale_Covariance(int32_t np, float chi2) {
   const float f = std::max(chi2, 1.0f);
   auto& a = REFINED_PARAMETER_ARRAYS.RJAC;
-  for (int32_t j = 1; j <= np; ++j)
-    for (int32_t i = 1; i <= np; ++i) a(i, j) *= f;
+  For_Solution_Columns(np, [&](int32_t c0, int32_t c1) {
+    for (int32_t j = c0; j <= c1; ++j)
+      for (int32_t i = 1; i <= np; ++i) a(i, j) *= f;
+  });
 }
 
 void Damp_Shifts(int32_t np, std::vector<float>& remembered) {

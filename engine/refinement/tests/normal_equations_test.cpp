@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -434,6 +435,29 @@ TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
       }
     }
   }
+  omp_set_num_threads(max_threads);
+}
+
+// Every column goes to one call of the work, once, whether a team takes
+// them (from 128 columns on) or the calling thread: on teams with more
+// members than columns too.
+TEST(Solution_Columns, EveryColumnIsHandedOutOnce) {
+  const int max_threads = omp_get_max_threads();
+  for (const int threads : {1, 3, 32})
+    for (const int32_t n : {0, 1, 5, 127, 128, 149}) {
+      SCOPED_TRACE(std::to_string(n) + " columns, " + std::to_string(threads) + " threads");
+      omp_set_num_threads(threads);
+      std::vector<int> handed(static_cast<size_t>(n) + 2, 0);
+      std::atomic<int> calls{0};
+      For_Solution_Columns(n, [&](int32_t c0, int32_t c1) {
+        ++calls;
+        for (int32_t c = c0; c <= c1; ++c) ++handed[static_cast<size_t>(c)];  // each its own columns
+      });
+      EXPECT_EQ(handed.front(), 0);
+      EXPECT_EQ(handed.back(), 0);
+      for (int32_t c = 1; c <= n; ++c) EXPECT_EQ(handed[static_cast<size_t>(c)], 1) << "column " << c;
+      EXPECT_LE(calls.load(), n >= 128 ? threads : std::min(n, 1));
+    }
   omp_set_num_threads(max_threads);
 }
 
