@@ -464,6 +464,17 @@ void Integrated_Normal_Rows::End_Shared() {
 
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
+  // Rows still to fill on a team: filled and added in one region (the
+  // rows all filled before any group takes them, as Share does), where a
+  // region for each cost its start and its slowest thread twice.
+  const int32_t threads = omp_get_max_threads();
+  if (to_fill_ && threads > 1 && rows_ > 128 && Team_Pays(rows_, npar_) && !omp_in_parallel() &&
+      Begin_Shared(threads)) {
+#pragma omp parallel num_threads(threads)
+    Share();
+    End_Shared();
+    return;
+  }
   Choose_Layout(Team_Pays(rows_, npar_) ? omp_get_max_threads() : 1);
   if (to_fill_) {
     // a few microseconds a row: the team pays for itself from some hundred rows

@@ -129,11 +129,20 @@ TEST(Integrated_Normal_Rows, EachOrderKeepsItsOwnProducts) {
 // Rows kept as they come, their room growing by doubling and by a room made
 // for more at once, add the sums of all of them added at once: given rows
 // (the rows made before each growth carried into the larger room) and rows
-// filled when the block is added (single precision), into RJAC and VX.
+// filled when the block is added (single precision), into RJAC and VX; on
+// a team of four, rows enough for it (40 parameters) filled and added in
+// one region.
 TEST(Integrated_Normal_Rows, RowsKeptAsTheirRoomGrowsAddTheirOwnSums) {
   auto& R = REFINED_PARAMETER_ARRAYS;
   std::mt19937 gen(1650);
-  const int32_t npar = 17, rows = 700;
+  const int max_threads = omp_get_max_threads();
+  omp_set_num_threads(4);
+  // the stores' own arrays back as they were when the test ends
+  rt::Array<float, 2> matrix_before = std::move(R.RJAC);
+  rt::Array<float> vector_before = std::move(R.VX);
+  for (const int32_t npar : {17, 40}) {
+  SCOPED_TRACE(std::to_string(npar) + " parameters");
+  const int32_t rows = 700;
   const int32_t stride = (npar + Integrated_Normal_Rows::Tile - 1) / Integrated_Normal_Rows::Tile *
                          Integrated_Normal_Rows::Tile;
   const std::vector<double> a = Random_Rows(rows, npar, stride, gen);
@@ -142,9 +151,6 @@ TEST(Integrated_Normal_Rows, RowsKeptAsTheirRoomGrowsAddTheirOwnSums) {
   std::vector<double> w(static_cast<size_t>(rows)), d(static_cast<size_t>(rows));
   for (int32_t k = 0; k < rows; ++k)
     w[static_cast<size_t>(k)] = std::ldexp(1.0 + k % 5, k % 7 - 3), d[static_cast<size_t>(k)] = 0.5 - k % 3;
-  // the stores' own arrays back as they were when the test ends
-  rt::Array<float, 2> matrix_before = std::move(R.RJAC);
-  rt::Array<float> vector_before = std::move(R.VX);
   R.RJAC.allocate({1, npar}, {1, npar});
   R.VX.allocate({1, npar});
   for (const bool filled : {false, true}) {
@@ -176,6 +182,8 @@ TEST(Integrated_Normal_Rows, RowsKeptAsTheirRoomGrowsAddTheirOwnSums) {
           << "VX(" << j << ")";
     }
   }
+  }
+  omp_set_num_threads(max_threads);
   R.RJAC = std::move(matrix_before);
   R.VX = std::move(vector_before);
 }
