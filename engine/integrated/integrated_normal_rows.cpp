@@ -241,19 +241,25 @@ Tile_Groups::Tile_Groups(int32_t npar, int32_t threads) {
   for (int32_t i0 = 0; i0 < npar; i0 += Tile) tiles += npar - i0;
   const int64_t groups = std::clamp<int64_t>(threads, 1, std::max<int64_t>(tiles, 1));
   first_.assign(static_cast<size_t>(groups) + 1, 0);
-  // group g takes tiles [g * tiles / groups, (g + 1) * tiles / groups) of the sequence
+  // group g takes tiles [g * tiles / groups, (g + 1) * tiles / groups) of the
+  // sequence: a piece for each stretch of a tile row within one group, made
+  // a stretch at a time (a tile at a time, with a division each, the plan
+  // of 149 parameters took some 4 us, made before every stretch of
+  // reflections in the cycle's serial code)
+  const auto group_end = [&](int32_t g) { return g + 1 < groups ? (g + 1) * tiles / groups : tiles; };
   int64_t at = 0;
   int32_t g = 0;
-  for (int32_t i0 = 0; i0 < npar; i0 += Tile)
-    for (int32_t j = i0; j < npar; ++j, ++at) {
-      while (g + 1 < groups && at >= (g + 1) * tiles / groups)
+  for (int32_t i0 = 0; i0 < npar; i0 += Tile) {
+    const int64_t row_first = at, row_end = at + (npar - i0);
+    while (at < row_end) {
+      while (g + 1 < groups && at >= group_end(g))
         first_[static_cast<size_t>(++g)] = static_cast<int32_t>(pieces_.size());
-      if (pieces_.size() > static_cast<size_t>(first_[static_cast<size_t>(g)]) && pieces_.back().i0 == i0 &&
-          pieces_.back().j_last == j - 1)
-        pieces_.back().j_last = j;
-      else
-        pieces_.push_back({i0, j, j});
+      const int64_t end = std::min(row_end, group_end(g));
+      pieces_.push_back({i0, static_cast<int32_t>(i0 + (at - row_first)),
+                         static_cast<int32_t>(i0 + (end - 1 - row_first))});
+      at = end;
     }
+  }
   while (g + 1 < groups) first_[static_cast<size_t>(++g)] = static_cast<int32_t>(pieces_.size());
   first_.back() = static_cast<int32_t>(pieces_.size());
 }
