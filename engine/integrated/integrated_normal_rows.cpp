@@ -47,6 +47,21 @@ struct Vectors<2> {
   typedef float Floats __attribute__((vector_size(8)));
 };
 
+// W elements of a row from p into x as doubles (single-precision rows
+// widened: each element the double it equals). Given back through x: a
+// vector returned by value is another calling convention where the caller's
+// instruction set lacks it.
+template <int W, typename T>
+[[gnu::always_inline]] inline void Widen(const T* p, typename Vectors<W>::Doubles& x) {
+  if constexpr (std::is_same_v<T, float>) {
+    typename Vectors<W>::Floats narrow;
+    std::memcpy(&narrow, p, sizeof narrow);
+    x = __builtin_convertvector(narrow, typename Vectors<W>::Doubles);
+  } else {
+    std::memcpy(&x, p, sizeof x);
+  }
+}
+
 // Rows of T (double, or float: each element widened to the double it
 // equals, so both give the same terms). C columns j .. j + C - 1 at once:
 // each row's tile is read once for them all, and the C x Tile / W sums side
@@ -78,13 +93,7 @@ template <int W, int C, bool Weight_First, typename T>
     for (int e = 0; e < W; ++e) wk[e] = w[k];
 #pragma GCC unroll 8
     for (int32_t l = 0; l < Lanes; ++l) {
-      if constexpr (std::is_same_v<T, float>) {
-        Floats narrow;
-        std::memcpy(&narrow, row + W * l, sizeof narrow);
-        x[l] = __builtin_convertvector(narrow, Doubles);
-      } else {
-        std::memcpy(&x[l], row + W * l, sizeof x[l]);
-      }
+      Widen<W>(row + W * l, x[l]);
     }
 #pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
@@ -131,13 +140,7 @@ template <int W, bool Weight_First, typename T>
 #pragma GCC unroll 8
     for (int32_t l = 0; l < Lanes; ++l) {
       Doubles x;
-      if constexpr (std::is_same_v<T, float>) {
-        Floats narrow;
-        std::memcpy(&narrow, row + W * l, sizeof narrow);
-        x = __builtin_convertvector(narrow, Doubles);
-      } else {
-        std::memcpy(&x, row + W * l, sizeof x);
-      }
+      Widen<W>(row + W * l, x);
       t[l] += __builtin_convertvector(Weight_First ? dw * x : dk * x * wk, Floats);
     }
   }

@@ -453,6 +453,19 @@ void Column_Share(int64_t n, int64_t m, int64_t members, int32_t& c0, int32_t& c
   c1 = static_cast<int32_t>(n * (m + 1) / members);
 }
 
+// body(c0, c1) on every member of a region of `threads`, with its share of
+// the n columns (empty for some when there are fewer columns than members:
+// every member calls it, so that body may wait for the others).
+template <class Body>
+void On_Column_Shares(int32_t n, int32_t threads, const Body& body) {
+#pragma omp parallel num_threads(threads)
+  {
+    int32_t c0 = 0, c1 = 0;
+    Column_Share(n, omp_get_thread_num(), omp_get_num_threads(), c0, c1);
+    body(c0, c1);
+  }
+}
+
 }  // namespace
 
 void For_Solution_Columns(int32_t n, const std::function<void(int32_t c0, int32_t c1)>& work) {
@@ -461,12 +474,9 @@ void For_Solution_Columns(int32_t n, const std::function<void(int32_t c0, int32_
     if (n >= 1) work(1, n);
     return;
   }
-#pragma omp parallel num_threads(threads)
-  {
-    int32_t c0 = 0, c1 = 0;
-    Column_Share(n, omp_get_thread_num(), omp_get_num_threads(), c0, c1);
+  On_Column_Shares(n, threads, [&](int32_t c0, int32_t c1) {
     if (c0 <= c1) work(c0, c1);
-  }
+  });
 }
 
 namespace {
@@ -658,10 +668,7 @@ struct Solution_Steps {
 Solution_Steps Team_Solution_Steps(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t threads) {
   const bool inverted = Ahead().inverted;
   std::atomic<bool> differs{false}, unusable{false};
-#pragma omp parallel num_threads(threads)
-  {
-    int32_t c0 = 0, c1 = 0;
-    Column_Share(np, omp_get_thread_num(), omp_get_num_threads(), c0, c1);
+  On_Column_Shares(np, threads, [&](int32_t c0, int32_t c1) {
     if (c0 <= c1) {
       if (!Columns_Match(a, b, np, c0, c1)) differs.store(true, std::memory_order_relaxed);
       Mirror_Upper(a, np, c0, c1);
@@ -672,7 +679,7 @@ Solution_Steps Team_Solution_Steps(rt::Array<float, 2>& a, rt::Array<float>& b, 
     if (c0 <= c1 && inverted && !differs.load(std::memory_order_relaxed) &&
         !unusable.load(std::memory_order_relaxed))
       Copy_Inverse_Columns(a, b, np, c0, c1);
-  }
+  });
   Solution_Steps steps;
   steps.ahead = !differs.load(std::memory_order_relaxed);
   steps.usable = !unusable.load(std::memory_order_relaxed);
