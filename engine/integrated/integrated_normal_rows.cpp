@@ -471,13 +471,17 @@ void Integrated_Normal_Rows::End_Shared() {
   to_fill_ = false, single_ = false, rows_ = 0, given_rows_ = 0;
 }
 
+// Rows to fill from which a team fills them: a few microseconds a row, the
+// team pays for itself from some hundred rows.
+constexpr int32_t Rows_Filled_On_Team = 128;
+
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
   // Rows still to fill on a team: filled and added in one region (the
   // rows all filled before any group takes them, as Share does), where a
   // region for each cost its start and its slowest thread twice.
   const int32_t threads = omp_get_max_threads();
-  if (to_fill_ && threads > 1 && rows_ > 128 && Team_Pays(rows_, npar_) && !omp_in_parallel() &&
+  if (to_fill_ && threads > 1 && rows_ > Rows_Filled_On_Team && Team_Pays(rows_, npar_) && !omp_in_parallel() &&
       Begin_Shared(threads)) {
 #pragma omp parallel num_threads(threads)
     Share();
@@ -486,8 +490,7 @@ void Integrated_Normal_Rows::Flush() {
   }
   Choose_Layout(Team_Pays(rows_, npar_) ? omp_get_max_threads() : 1);
   if (to_fill_) {
-    // a few microseconds a row: the team pays for itself from some hundred rows
-#pragma omp parallel for schedule(dynamic, 16) if (rows_ > 128)
+#pragma omp parallel for schedule(dynamic, 16) if (rows_ > Rows_Filled_On_Team)
     for (int32_t k = 0; k < rows_; ++k) Fill_Row(k);
     to_fill_ = false;
   }

@@ -649,10 +649,12 @@ void Team_Inversion_Ahead(int32_t member, int32_t members) {
 namespace {
 
 // What the steps of the solution before its inversion found.
+// usable is known only to the team's steps, which then also copied the held
+// inverse into a and b when it was worked out from these equations and
+// succeeded.
 struct Solution_Steps {
-  bool ahead = false;     // the held inversion was worked out from these equations
-  bool usable = false;    // every diagonal is usable (false: not known)
-  bool copied = false;    // the held inverse is in a and b
+  bool ahead = false;   // the held inversion was worked out from these equations
+  bool usable = false;  // every diagonal is usable (false: not known)
 };
 
 // The steps on a team, the held inversion being one of np equations: every
@@ -683,7 +685,6 @@ Solution_Steps Team_Solution_Steps(rt::Array<float, 2>& a, rt::Array<float>& b, 
   Solution_Steps steps;
   steps.ahead = !differs.load(std::memory_order_relaxed);
   steps.usable = !unusable.load(std::memory_order_relaxed);
-  steps.copied = steps.ahead && steps.usable && inverted;
   return steps;
 }
 
@@ -717,7 +718,7 @@ void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t
     // are here, as when they are inverted now.
     inverted = h.inverted;
     if (inverted) {
-      if (!steps.copied) Copy_Inverse_Columns(a, b, np, 1, np);
+      if (!steps.usable) Copy_Inverse_Columns(a, b, np, 1, np);  // not copied by the team's steps
       condition = h.condition;
     }
   } else {
