@@ -39,7 +39,7 @@ constexpr int32_t Last_Atom_Slot = 18;  // the slots of an atom that is not a sc
 // The per-atom sums of one call and their derivatives by slot, the four of a
 // slot side by side and the slots in order: the sums of an atom that is not
 // a scattering object (its slots up to Last_Atom_Slot) lie in the record's
-// first bytes, which are all a call clears for it.
+// first bytes, which are all a call writes for it.
 struct Atom_Sums {
   float c = 0, cs = 0, s = 0, ss = 0;  // Ck, C*k, Sk, S*k
   float fk = 0, gk = 0;                // Fk, Gk
@@ -54,20 +54,10 @@ struct Atom_Sums {
   float ds(size_t slot) const { return d[slot][2]; }
   float dss(size_t slot) const { return d[slot][3]; }
 };
-constexpr size_t Atom_Sums_Low_Bytes = offsetof(Atom_Sums, d) + sizeof(std::array<float, 4>) * (Last_Atom_Slot + 1);
 
-// The sums of an atom's own slots set to zero by whole 16-byte stores, one
-// after another: a string store of this size, as the compiler makes a
-// memset of it, takes longer to start than these take to finish, once for
-// every atom of every reflection.
-inline void Clear_Low_Sums(Atom_Sums& sums) {
-  static_assert(Atom_Sums_Low_Bytes % 16 == 0);
-  typedef float Four __attribute__((vector_size(16)));
-  const Four zero{};
-  char* const p = reinterpret_cast<char*>(&sums);
-#pragma GCC unroll 32
-  for (size_t b = 0; b < Atom_Sums_Low_Bytes; b += 16) std::memcpy(p + b, &zero, 16);
-}
+// Four sums of a record side by side: C, C*, S, S*.
+typedef float Four_Sums __attribute__((vector_size(16)));
+static_assert(sizeof(Four_Sums) == sizeof(std::array<float, 4>));
 
 // The atoms' codes held by the innermost Held_Atom_Codes alive (none: null).
 const Held_Atom_Codes* held_codes = nullptr;
@@ -206,13 +196,13 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   const bool deriv_sums = derivs && !(own.row != nullptr && own.size == 0 && coordinate_sink == nullptr);
   const bool acentric = cen == 1;
   const auto& ops = ps.PHASE_SPG(k).Ops;
-  // The atoms' sums, kept from call to call on each thread and cleared in
-  // one block: a fresh vector's allocation and its clearing, four short
-  // blocks an atom, took a fifth of the sum's time for a small structure.
-  // An atom that is not a scattering object clears the sums of its own
-  // slots alone (a quarter of the record); the object slots of a record are
-  // cleared whenever an object's sums were or will be in them, so they read
-  // as zero for every other atom.
+  // The atoms' sums, kept from call to call on each thread: a fresh
+  // vector's allocation and its clearing, four short blocks an atom, took a
+  // fifth of the sum's time for a small structure. A scattering object's
+  // record is cleared in one block; an atom that is not one writes every
+  // sum of its own slots (those it reads) as it makes them. The object
+  // slots of a record are cleared whenever an object's sums were or will be
+  // in them, so they read as zero for every other atom.
   static thread_local std::vector<Atom_Sums> kept;
   static thread_local std::vector<uint8_t> object_slots_used;
   const size_t atoms = static_cast<size_t>(std::max(nat, 0));
@@ -225,7 +215,6 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   for (size_t w = 0; w < atoms; ++w) {
     const bool object = species_of[static_cast<ptrdiff_t>(w) * species_step] < 0;
     if (object || object_slots_used[w] != 0) std::memset(static_cast<void*>(&sums[w]), 0, sizeof(Atom_Sums));
-    else Clear_Low_Sums(sums[w]);
     object_slots_used[w] = object ? 1 : 0;
   }
   // Each operator's rotated indices and the terms of its translation are
@@ -340,60 +329,100 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     // The betas' derivatives (slots 13-18) are taken only for an atom with
     // anisotropic terms (N_t 2 or more).
     const bool beta_derivs = at.N_t(a) >= 2;
-    for_each_op(a, [&](int32_t op) {
-      const Op_Terms& terms = terms_of(op);
-      const float* const hp = terms.hp;
-      const float ta = isotropic ? 1.0f : factors[next_factor++];
-      float re = 1.0f, im = 0.0f;
-      if (object) {
+    if (!object) {
+      // The sums of an atom that is not a scattering object (its form
+      // factor 1 + 0i), the four of a slot side by side in a vector and
+      // held in registers over the atom's operators: kept in the atom's
+      // record, every term took a load and a store of each sum, and with
+      // the record's clearing that was a third of the structure factor's
+      // time. Each lane takes the products and sums that one sum at a time
+      // would, in the operators' order (a - (-x) y is a + x y exactly), and
+      // in a centric group the sine lanes take zeros, which leave their +0
+      // as it is.
+      Four_Sums sum{}, by_xyz[3]{}, by_beta[6]{};
+      for_each_op(a, [&](int32_t op) {
+        const float* const hp = terms_of(op).hp;
+        const float ta = isotropic ? 1.0f : factors[next_factor++];
+        const float re = 1.0f, im = 0.0f;
+        const float cp = phase_cos[next_term], sp = phase_sin[next_term];
+        ++next_term;
+        const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
+        const Four_Sums t = acentric ? Four_Sums{tc, tcs, tsn, tss} : Four_Sums{tc, tcs, 0.0f, 0.0f};
+        sum += t;
+        if (!deriv_sums) return;
+        const Four_Sums k = acentric ? Four_Sums{Two_Pi * tsn, Two_Pi * tss, -(Two_Pi * tc), -(Two_Pi * tcs)}
+                                     : Four_Sums{Two_Pi * tsn, Two_Pi * tss, 0.0f, 0.0f};
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c) by_xyz[c] -= k * hp[c];
+        if (!beta_derivs) return;
+        const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
+                            2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
+#pragma GCC unroll 6
+        for (int m = 0; m < 6; ++m) by_beta[m] -= t * q[m];
+      });
+      // Every sum the derivatives read (slots 6 to 12 are never refined;
+      // the isotropic term's and the occupancy's take no terms here).
+      static_assert(offsetof(Atom_Sums, ss) == offsetof(Atom_Sums, c) + 3 * sizeof(float));
+      std::memcpy(reinterpret_cast<char*>(&as) + offsetof(Atom_Sums, c), &sum, sizeof sum);
+      const Four_Sums none{};
+      for (int c = 0; c < 3; ++c) std::memcpy(as.d[static_cast<size_t>(c + 1)].data(), &by_xyz[c], sizeof sum);
+      for (size_t slot : {4, 5}) std::memcpy(as.d[slot].data(), &none, sizeof none);
+      for (int m = 0; m < 6; ++m) std::memcpy(as.d[static_cast<size_t>(13 + m)].data(), &by_beta[m], sizeof sum);
+    } else {
+      // A scattering object: its form factor's value and derivatives, an
+      // operator at a time.
+      for_each_op(a, [&](int32_t op) {
+        const float* const hp = terms_of(op).hp;
+        const float ta = isotropic ? 1.0f : factors[next_factor++];
+        float re = 1.0f, im = 0.0f;
         if (!obj_cleared) obj_re.fill(0.0f), obj_im.fill(0.0f), obj_cleared = true;
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
         Object_Derivs* dim = derivs ? &obj_im : nullptr;
         const std::array<float, 3> hpa = {hp[0], hp[1], hp[2]};
         if (harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hpa, re, im, dre, dim);
         else OBJECT_FORM_FACTOR(j, k, species, a, s2, hpa, re, im, dre, dim);
-      }
-      const float cp = phase_cos[next_term], sp = phase_sin[next_term];
-      ++next_term;
-      const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
-      as.c += tc;
-      as.cs += tcs;
-      if (acentric) {
-        as.s += tsn;
-        as.ss += tss;
-      }
-      if (!deriv_sums) return;
-      for (int c = 0; c < 3; ++c) {
-        const size_t slot = static_cast<size_t>(c + 1);
-        as.dc(slot) -= Two_Pi * tsn * hp[c];
-        as.dcs(slot) -= Two_Pi * tss * hp[c];
+        const float cp = phase_cos[next_term], sp = phase_sin[next_term];
+        ++next_term;
+        const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
+        as.c += tc;
+        as.cs += tcs;
         if (acentric) {
-          as.ds(slot) += Two_Pi * tc * hp[c];
-          as.dss(slot) += Two_Pi * tcs * hp[c];
+          as.s += tsn;
+          as.ss += tss;
         }
-      }
-      if (object && at.N_t(a) >= 2)
-        for (size_t slot = 19; slot <= 80; ++slot) {
-          as.dc(slot) += cp * ta * obj_re[slot];
-          as.dcs(slot) += cp * ta * obj_im[slot];
+        if (!deriv_sums) return;
+        for (int c = 0; c < 3; ++c) {
+          const size_t slot = static_cast<size_t>(c + 1);
+          as.dc(slot) -= Two_Pi * tsn * hp[c];
+          as.dcs(slot) -= Two_Pi * tss * hp[c];
           if (acentric) {
-            as.ds(slot) += sp * ta * obj_re[slot];
-            as.dss(slot) += sp * ta * obj_im[slot];
+            as.ds(slot) += Two_Pi * tc * hp[c];
+            as.dss(slot) += Two_Pi * tcs * hp[c];
           }
         }
-      if (!beta_derivs) return;
-      const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
-                          2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
-      for (int m = 0; m < 6; ++m) {
-        const size_t slot = static_cast<size_t>(13 + m);
-        as.dc(slot) -= tc * q[m];
-        as.dcs(slot) -= tcs * q[m];
-        if (acentric) {
-          as.ds(slot) -= tsn * q[m];
-          as.dss(slot) -= tss * q[m];
+        if (at.N_t(a) >= 2)
+          for (size_t slot = 19; slot <= 80; ++slot) {
+            as.dc(slot) += cp * ta * obj_re[slot];
+            as.dcs(slot) += cp * ta * obj_im[slot];
+            if (acentric) {
+              as.ds(slot) += sp * ta * obj_re[slot];
+              as.dss(slot) += sp * ta * obj_im[slot];
+            }
+          }
+        if (!beta_derivs) return;
+        const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
+                            2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
+        for (int m = 0; m < 6; ++m) {
+          const size_t slot = static_cast<size_t>(13 + m);
+          as.dc(slot) -= tc * q[m];
+          as.dcs(slot) -= tcs * q[m];
+          if (acentric) {
+            as.ds(slot) -= tsn * q[m];
+            as.dss(slot) -= tss * q[m];
+          }
         }
-      }
-    });
+      });
+    }
     as.fk = f * occ * tiso;
     as.gk = fpp * occ * tiso;
     // dFk/dOcc formed directly, so a zero occupancy has a derivative too.
