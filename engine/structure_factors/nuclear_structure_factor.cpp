@@ -365,8 +365,10 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       static_assert(offsetof(Atom_Sums, ss) == offsetof(Atom_Sums, c) + 3 * sizeof(float));
       std::memcpy(reinterpret_cast<char*>(&as) + offsetof(Atom_Sums, c), &sum, sizeof sum);
       const Four_Sums none{};
+#pragma GCC unroll 3
       for (int c = 0; c < 3; ++c) std::memcpy(as.d[static_cast<size_t>(c + 1)].data(), &by_xyz[c], sizeof sum);
       for (size_t slot : {4, 5}) std::memcpy(as.d[slot].data(), &none, sizeof none);
+#pragma GCC unroll 6
       for (int m = 0; m < 6; ++m) std::memcpy(as.d[static_cast<size_t>(13 + m)].data(), &by_beta[m], sizeof sum);
     } else {
       // A scattering object: its form factor's value and derivatives, an
