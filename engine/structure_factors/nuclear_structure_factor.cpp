@@ -39,7 +39,7 @@ constexpr int32_t Last_Atom_Slot = 18;  // the slots of an atom that is not a sc
 // The per-atom sums of one call and their derivatives by slot, the four of a
 // slot side by side and the slots in order: the sums of an atom that is not
 // a scattering object (its slots up to Last_Atom_Slot) lie in the record's
-// first bytes, which are all a call writes for it.
+// first bytes, and a call writes every one of them that it reads.
 struct Atom_Sums {
   float c = 0, cs = 0, s = 0, ss = 0;  // Ck, C*k, Sk, S*k
   float fk = 0, gk = 0;                // Fk, Gk
@@ -350,10 +350,11 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         const Four_Sums t = acentric ? Four_Sums{tc, tcs, tsn, tss} : Four_Sums{tc, tcs, 0.0f, 0.0f};
         sum += t;
         if (!deriv_sums) return;
-        const Four_Sums k = acentric ? Four_Sums{Two_Pi * tsn, Two_Pi * tss, -(Two_Pi * tc), -(Two_Pi * tcs)}
-                                     : Four_Sums{Two_Pi * tsn, Two_Pi * tss, 0.0f, 0.0f};
+        // the terms' derivatives by the phase (2 pi x their sines and cosines), negated
+        const Four_Sums by_phase = acentric ? Four_Sums{Two_Pi * tsn, Two_Pi * tss, -(Two_Pi * tc), -(Two_Pi * tcs)}
+                                            : Four_Sums{Two_Pi * tsn, Two_Pi * tss, 0.0f, 0.0f};
 #pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c) by_xyz[c] -= k * hp[c];
+        for (int c = 0; c < 3; ++c) by_xyz[c] -= by_phase * hp[c];
         if (!beta_derivs) return;
         const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
                             2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
