@@ -249,7 +249,7 @@ Tile_Groups::Tile_Groups(int32_t npar, int32_t threads) {
   // a stretch at a time (a tile at a time, with a division each, the plan
   // of 149 parameters took some 4 us, made before every stretch of
   // reflections in the cycle's serial code)
-  const auto group_end = [&](int32_t g) { return g + 1 < groups ? (g + 1) * tiles / groups : tiles; };
+  const auto group_end = [&](int32_t g) { return (g + 1) * tiles / groups; };  // the last group's: tiles
   int64_t at = 0;
   int32_t g = 0;
   for (int32_t i0 = 0; i0 < npar; i0 += Tile) {
@@ -488,7 +488,7 @@ void Integrated_Normal_Rows::Flush() {
     End_Shared();
     return;
   }
-  Choose_Layout(Team_Pays(rows_, npar_) ? omp_get_max_threads() : 1);
+  Choose_Layout(Team_Pays(rows_, npar_) ? threads : 1);
   if (to_fill_) {
 #pragma omp parallel for schedule(dynamic, 16) if (rows_ > Rows_Filled_On_Team)
     for (int32_t k = 0; k < rows_; ++k) Fill_Row(k);
