@@ -477,6 +477,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   const int32_t top = own.row ? own.size : deriv.allocated() ? deriv.ubound(1) : 0;
   float* const row = own.row ? own.row : top > 0 ? &deriv(1) : nullptr;
+  // 2 mk (exact in double) once a reflection: written in the derivative,
+  // the compiler widened and doubled mk again for every refined slot
+  const double twice_mk = 2.0 * mk;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const Atom_Sums& as = sums[w - 1];
@@ -525,7 +528,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
           db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) + dgk * (as.c - as.ss) +
                dfk * (as.s + as.cs);
         }
-        return 2.0 * mk * (a_part * da + b_part * db);
+        return twice_mk * (a_part * da + b_part * db);
       }
       // The derivative of the Friedel mean itself, its cross terms
       // included: they vary whenever an object's form factor has an
@@ -534,7 +537,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       const double dp3 = dgk * as.s + as.gk * as.ds(si), dp4 = dgk * as.cs + as.gk * as.dcs(si);
       const double dq1 = dgk * as.c + as.gk * as.dc(si), dq2 = dgk * as.ss + as.gk * as.dss(si);
       const double dq3 = dfk * as.s + as.fk * as.ds(si), dq4 = dfk * as.cs + as.fk * as.dcs(si);
-      return 2.0 * mk *
+      return twice_mk *
              (p1 * dp1 + p2 * dp2 + p3 * dp3 + p4 * dp4 + q1 * dq1 + q2 * dq2 + q3 * dq3 + q4 * dq4 + dp2 * p3 +
               p2 * dp3 - dp1 * p4 - p1 * dp4 + dq1 * q4 + q1 * dq4 - dq2 * q3 - q2 * dq3);
     };
