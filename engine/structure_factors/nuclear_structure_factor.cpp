@@ -502,18 +502,23 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const bool finite_sums = std::isfinite(as.c) && std::isfinite(as.cs) && std::isfinite(as.s) && std::isfinite(as.ss);
     // The derivative of the intensity by the atom's slot, worked out in
     // place in both loops below (called, it cost more than the held codes
-    // spare).
-    const auto derivative = [&](int32_t slot) __attribute__((always_inline)) {
+    // spare). plain is std::true_type where the slot is known to be
+    // neither the isotropic term nor the occupancy and the sums to be
+    // finite, which leaves the tests of them out.
+    const auto derivative = [&](int32_t slot, auto plain) __attribute__((always_inline)) {
+      constexpr bool known_plain = decltype(plain)::value;
       const size_t si = static_cast<size_t>(slot);
       float dfk = 0, dgk = 0;
-      if (slot == 4) {
-        dfk = -s2 * as.fk;
-        dgk = -s2 * as.gk;
-      } else if (slot == 5) {
-        dfk = as.dfk_docc;
-        dgk = as.dgk_docc;
+      if constexpr (!known_plain) {
+        if (slot == 4) {
+          dfk = -s2 * as.fk;
+          dgk = -s2 * as.gk;
+        } else if (slot == 5) {
+          dfk = as.dfk_docc;
+          dgk = as.dgk_docc;
+        }
       }
-      const bool moves_factors = slot == 4 || slot == 5 || !finite_sums;
+      const bool moves_factors = !known_plain && (slot == 4 || slot == 5 || !finite_sums);
       if (single) {
         double da, db;  // each summed in single precision, as written
         if (!moves_factors && !acentric) {
@@ -548,11 +553,23 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const std::vector<Held_Atom_Codes::Own_Code>* const codes =
         held_codes && coordinate_sink == nullptr && last_slot <= Last_Atom_Slot ? held_codes->Own_Codes(a) : nullptr;
     if (codes) {
-      for (const Held_Atom_Codes::Own_Code& code : *codes) {
-        if (code.slot > last_slot) break;
-        const double d = derivative(code.slot);
+      // The codes in the slots' order, in runs, so that with finite sums
+      // the coordinates' and the betas' derivatives are taken without a
+      // test of the slot: the coordinates, the isotropic term and the
+      // occupancy, then the betas, which an atom takes only when last_slot
+      // is past them (here it is Last_Atom_Slot then, and 5 otherwise).
+      const Held_Atom_Codes::Own_Code* c = codes->data();
+      const Held_Atom_Codes::Own_Code* const end = c + codes->size();
+      const auto add = [&](const Held_Atom_Codes::Own_Code& code, double d) __attribute__((always_inline)) {
         if (code.par <= top) row[code.par - 1] += at.ATOM_PAR_MULT(a, code.slot) * static_cast<float>(d);
-      }
+      };
+      if (finite_sums)
+        for (; c != end && c->slot <= 3; ++c) add(*c, derivative(c->slot, std::true_type{}));
+      for (; c != end && c->slot <= 5; ++c) add(*c, derivative(c->slot, std::false_type{}));
+      if (last_slot < 13) continue;
+      if (finite_sums)
+        for (; c != end; ++c) add(*c, derivative(c->slot, std::true_type{}));
+      for (; c != end; ++c) add(*c, derivative(c->slot, std::false_type{}));
       continue;
     }
     for (int32_t slot = 1; slot <= last_slot; ++slot) {
@@ -560,7 +577,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       const int32_t par = num[(slot - 1) * step];
       const bool to_modes = par == 0 && slot <= 3 && coordinate_sink;
       if (par == 0 && !to_modes) continue;
-      const double d = derivative(slot);
+      const double d = derivative(slot, std::false_type{});
       if (to_modes) {
         (*coordinate_sink)(a, slot, d);
         continue;
