@@ -500,6 +500,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     // either sign. Those slots leave them out, and in a centric group the
     // sine sums' terms too, which are zeros there (never added to).
     const bool finite_sums = std::isfinite(as.c) && std::isfinite(as.cs) && std::isfinite(as.s) && std::isfinite(as.ss);
+    // Fk and Gk held apart from the record, so that the stores into the
+    // row, which the compiler cannot tell from it, do not reload them
+    const float fk = as.fk, gk = as.gk;
     // The derivative of the intensity by the atom's slot, worked out in
     // place in both loops below (called, it cost more than the held codes
     // spare). plain is std::true_type where the slot is known to be
@@ -511,8 +514,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       float dfk = 0, dgk = 0;
       if constexpr (!known_plain) {
         if (slot == 4) {
-          dfk = -s2 * as.fk;
-          dgk = -s2 * as.gk;
+          dfk = -s2 * fk;
+          dgk = -s2 * gk;
         } else if (slot == 5) {
           dfk = as.dfk_docc;
           dgk = as.dgk_docc;
@@ -522,15 +525,15 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       if (single) {
         double da, db;  // each summed in single precision, as written
         if (!moves_factors && !acentric) {
-          da = as.fk * as.dc(si) - as.gk * as.dcs(si);
-          db = as.gk * as.dc(si) + as.fk * as.dcs(si);
+          da = fk * as.dc(si) - gk * as.dcs(si);
+          db = gk * as.dc(si) + fk * as.dcs(si);
         } else if (!moves_factors) {
-          da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si));
-          db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si));
+          da = fk * (as.dc(si) - as.dss(si)) - gk * (as.ds(si) + as.dcs(si));
+          db = gk * (as.dc(si) - as.dss(si)) + fk * (as.ds(si) + as.dcs(si));
         } else {
-          da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si)) + dfk * (as.c - as.ss) -
+          da = fk * (as.dc(si) - as.dss(si)) - gk * (as.ds(si) + as.dcs(si)) + dfk * (as.c - as.ss) -
                dgk * (as.s + as.cs);
-          db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) + dgk * (as.c - as.ss) +
+          db = gk * (as.dc(si) - as.dss(si)) + fk * (as.ds(si) + as.dcs(si)) + dgk * (as.c - as.ss) +
                dfk * (as.s + as.cs);
         }
         return twice_mk * (a_part * da + b_part * db);
@@ -538,10 +541,10 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       // The derivative of the Friedel mean itself, its cross terms
       // included: they vary whenever an object's form factor has an
       // imaginary part (with Im = 0 they are 0 and stay 0).
-      const double dp1 = dfk * as.c + as.fk * as.dc(si), dp2 = dfk * as.ss + as.fk * as.dss(si);
-      const double dp3 = dgk * as.s + as.gk * as.ds(si), dp4 = dgk * as.cs + as.gk * as.dcs(si);
-      const double dq1 = dgk * as.c + as.gk * as.dc(si), dq2 = dgk * as.ss + as.gk * as.dss(si);
-      const double dq3 = dfk * as.s + as.fk * as.ds(si), dq4 = dfk * as.cs + as.fk * as.dcs(si);
+      const double dp1 = dfk * as.c + fk * as.dc(si), dp2 = dfk * as.ss + fk * as.dss(si);
+      const double dp3 = dgk * as.s + gk * as.ds(si), dp4 = dgk * as.cs + gk * as.dcs(si);
+      const double dq1 = dgk * as.c + gk * as.dc(si), dq2 = dgk * as.ss + gk * as.dss(si);
+      const double dq3 = dfk * as.s + fk * as.ds(si), dq4 = dfk * as.cs + fk * as.dcs(si);
       return twice_mk *
              (p1 * dp1 + p2 * dp2 + p3 * dp3 + p4 * dp4 + q1 * dq1 + q2 * dq2 + q3 * dq3 + q4 * dq4 + dp2 * p3 +
               p2 * dp3 - dp1 * p4 - p1 * dp4 + dq1 * q4 + q1 * dq4 - dq2 * q3 - q2 * dq3);
