@@ -217,29 +217,50 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     if (object || object_slots_used[w] != 0) std::memset(static_cast<void*>(&sums[w]), 0, sizeof(Atom_Sums));
     object_slots_used[w] = object ? 1 : 0;
   }
+  // The atoms' operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In
+  // is 1, none when Fin is below In), never past the group's operator list.
+  struct Op_Range {
+    int32_t in, last;
+    bool all;
+  };
+  const ptrdiff_t listed = std::max<ptrdiff_t>(ops.ubound(1), 0);
+  const auto op_range = [&](int32_t a) -> Op_Range {
+    const int32_t in = at.In(a), fin = at.Fin(a);
+    const bool all = in == 0 || fin == 0;
+    const int32_t last = all ? nops : fin < in ? 0 : fin;
+    return {in, static_cast<int32_t>(std::min<ptrdiff_t>(last, listed)), all};
+  };
+  auto for_each_op = [&](int32_t a, auto&& body) {
+    const Op_Range range = op_range(a);
+    for (int32_t op = 1; op <= range.last; ++op) {
+      if (!range.all && range.in != 1 && op != 1 && op <= range.in) continue;
+      body(op);
+    }
+  };
   // Each operator's rotated indices and the terms of its translation are
-  // the same for every atom: taken once per reflection, as the atoms' loops
-  // first reach the operator (the same products, added in the same order).
+  // the same for every atom: taken once per reflection for every operator
+  // an atom reaches, before the atoms' loops, so that those loops make no
+  // call (made there as the loops first reached an operator, with room made
+  // for them, they kept the loops' values out of registers).
   struct Op_Terms {
     float hp[3], ht[3];
   };
   static thread_local std::vector<Op_Terms> op_terms;
-  int32_t terms_ready = 0;
-  auto terms_of = [&](int32_t op) __attribute__((always_inline)) -> const Op_Terms& {
-    if (op > terms_ready) {
-      if (op_terms.size() < static_cast<size_t>(op)) op_terms.resize(static_cast<size_t>(op));
-      for (int32_t o = terms_ready + 1; o <= op; ++o) {
-        const auto& R = ops(o).Rotation;
-        const auto& t = ops(o).Translation;
-        Op_Terms& m = op_terms[static_cast<size_t>(o - 1)];
-        for (int c = 1; c <= 3; ++c) m.hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
-        m.ht[0] = h[0] * t(1);
-        m.ht[1] = h[1] * t(2);
-        m.ht[2] = h[2] * t(3);
-      }
-      terms_ready = op;
-    }
-    return op_terms[static_cast<size_t>(op - 1)];
+  int32_t reach = 0;
+  for (int32_t w = 1; w <= nat; ++w) reach = std::max(reach, op_range(a0 + w).last);
+  if (op_terms.size() < static_cast<size_t>(reach)) op_terms.resize(static_cast<size_t>(reach));
+  for (int32_t o = 1; o <= reach; ++o) {
+    const auto& R = ops(o).Rotation;
+    const auto& t = ops(o).Translation;
+    Op_Terms& m = op_terms[static_cast<size_t>(o - 1)];
+    for (int c = 1; c <= 3; ++c) m.hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
+    m.ht[0] = h[0] * t(1);
+    m.ht[1] = h[1] * t(2);
+    m.ht[2] = h[2] * t(3);
+  }
+  const Op_Terms* const reached = op_terms.data();
+  const auto terms_of = [reached](int32_t op) __attribute__((always_inline)) -> const Op_Terms& {
+    return reached[op - 1];
   };
   double p1 = 0, p2 = 0, p3 = 0, p4 = 0, q1 = 0, q2 = 0, q3 = 0, q4 = 0;
   struct Species_Value {
@@ -253,19 +274,6 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   // first scattering object of the call needs them
   Object_Derivs obj_re, obj_im;
   bool obj_cleared = false;
-
-  // The atoms' operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
-  auto for_each_op = [&](int32_t a, auto&& body) {
-    const int32_t in = at.In(a), fin = at.Fin(a);
-    const bool all = in == 0 || fin == 0;
-    const int32_t last = all ? nops : fin;
-    for (int32_t op = 1; op <= last; ++op) {
-      if (!all && fin < in) break;
-      if (!all && in != 1 && op != 1 && op <= in) continue;
-      if (op > ops.ubound(1)) break;  // never past the group's operator list
-      body(op);
-    }
-  };
 
   // The terms' phases and their anisotropic factors' exponents, atom after
   // atom and operator after operator, taken through their sines, cosines
