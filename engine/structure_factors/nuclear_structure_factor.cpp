@@ -287,30 +287,88 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   if (phases.size() < room) phases.resize(room), exponents.resize(room);
   if (isotropic_atoms.size() < atoms) isotropic_atoms.resize(atoms);
   size_t n_phases = 0, n_exponents = 0;
+  // A term's anisotropic exponent and phase, of one atom (floats) or of
+  // four side by side (vectors of four): the same products and sums in
+  // either, in the same order.
+  const auto exponent_of = [](const auto& b, const float* hp) __attribute__((always_inline)) {
+    return -(b[0] * hp[0] * hp[0] + b[1] * hp[1] * hp[1] + b[2] * hp[2] * hp[2] + 2.0f * b[3] * hp[0] * hp[1] +
+             2.0f * b[4] * hp[0] * hp[2] + 2.0f * b[5] * hp[1] * hp[2]);
+  };
+  const auto phase_of = [](const auto& x0, const auto& x1, const auto& x2, const Op_Terms& t)
+                            __attribute__((always_inline)) {
+    return Two_Pi * (t.hp[0] * x0 + t.hp[1] * x1 + t.hp[2] * x2 + t.ht[0] + t.ht[1] + t.ht[2]);
+  };
+  // When every atom takes every operator (the same ones) and its
+  // coordinates are its own, held one atom after another, the terms lie
+  // operator after operator, an operator's atom after atom, and every atom
+  // has exponents (an isotropic atom's are never read): four atoms' terms
+  // of an operator are then made side by side, each lane with the
+  // products and sums of one atom's, in their order. Otherwise they lie
+  // atom after atom, each atom's in the order of its operators.
+  int32_t every = -1;  // the operators of every atom when they lie side by side
+  if (positions == nullptr && nat > 1 && &at.ATOM_PAR(a0 + 2, 1) - &at.ATOM_PAR(a0 + 1, 1) == 1)
+    for (int32_t w = 1; w <= nat; ++w) {
+      const Op_Range range = op_range(a0 + w);
+      if (!range.all) {
+        every = -1;
+        break;
+      }
+      every = range.last;
+    }
+  const bool side_by_side = every >= 0;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
-                                             : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     const std::array<float, 6> b = {at.ATOM_PAR(a, 13), at.ATOM_PAR(a, 14), at.ATOM_PAR(a, 15),
                                     at.ATOM_PAR(a, 16), at.ATOM_PAR(a, 17), at.ATOM_PAR(a, 18)};
     // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
     const bool isotropic = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 0 && b[5] == 0;
     isotropic_atoms[static_cast<size_t>(w - 1)] = isotropic ? 1 : 0;
+    if (side_by_side) continue;
+    const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
+                                             : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     for_each_op(a, [&](int32_t op) {
       const Op_Terms& terms = terms_of(op);
-      const float* const hp = terms.hp;
-      if (!isotropic)
-        exponents[n_exponents++] = -(b[0] * hp[0] * hp[0] + b[1] * hp[1] * hp[1] + b[2] * hp[2] * hp[2] +
-                                     2 * b[3] * hp[0] * hp[1] + 2 * b[4] * hp[0] * hp[2] + 2 * b[5] * hp[1] * hp[2]);
-      phases[n_phases++] =
-          Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + terms.ht[0] + terms.ht[1] + terms.ht[2]);
+      if (!isotropic) exponents[n_exponents++] = exponent_of(b, terms.hp);
+      phases[n_phases++] = phase_of(x[0], x[1], x[2], terms);
     });
+  }
+  if (side_by_side) {
+    // the atoms' values of a slot, one after another
+    const auto slot_of = [&](int32_t slot) { return &at.ATOM_PAR(a0 + 1, slot); };
+    const float *const x0 = slot_of(1), *const x1 = slot_of(2), *const x2 = slot_of(3);
+    const float* const b[6] = {slot_of(13), slot_of(14), slot_of(15), slot_of(16), slot_of(17), slot_of(18)};
+    for (int32_t op = 1; op <= every; ++op) {
+      const Op_Terms& terms = terms_of(op);
+      const float* const hp = terms.hp;
+      float* const e = &exponents[static_cast<size_t>(op - 1) * atoms];
+      float* const ph = &phases[static_cast<size_t>(op - 1) * atoms];
+      size_t w = 0;
+      const auto four = [&](const float* v) {
+        Four_Sums l;
+        std::memcpy(&l, v + w, sizeof l);
+        return l;
+      };
+      for (; w + 4 <= atoms; w += 4) {
+        const std::array<Four_Sums, 6> bw = {four(b[0]), four(b[1]), four(b[2]), four(b[3]), four(b[4]), four(b[5])};
+        const Four_Sums ew = exponent_of(bw, hp), pw = phase_of(four(x0), four(x1), four(x2), terms);
+        std::memcpy(e + w, &ew, sizeof ew);
+        std::memcpy(ph + w, &pw, sizeof pw);
+      }
+      for (; w < atoms; ++w) {
+        e[w] = exponent_of(std::array<float, 6>{b[0][w], b[1][w], b[2][w], b[3][w], b[4][w], b[5][w]}, hp);
+        ph[w] = phase_of(x0[w], x1[w], x2[w], terms);
+      }
+    }
+    n_phases = n_exponents = atoms * static_cast<size_t>(every);
   }
   if (phase_cos.size() < n_phases) phase_cos.resize(n_phases), phase_sin.resize(n_phases);
   if (factors.size() < n_exponents) factors.resize(n_exponents);
   Sin_Cos_All(n_phases, phases.data(), phase_sin.data(), phase_cos.data());
   Exp_All(n_exponents, exponents.data(), factors.data());
+  // where atom after atom takes its terms and exponents (side by side: the
+  // atom's first, then an operator's count of atoms on)
   size_t next_term = 0, next_factor = 0;
+  const size_t term_step = side_by_side ? atoms : 1;
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
@@ -334,6 +392,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const bool object = species < 0;
     const bool harmonic = object && rt::fit(at.Typ(a), 4) == "SASH";
     const bool isotropic = isotropic_atoms[static_cast<size_t>(w - 1)] != 0;
+    size_t term = side_by_side ? static_cast<size_t>(w - 1) : next_term;
+    size_t factor = side_by_side ? static_cast<size_t>(w - 1) : next_factor;
+    const size_t factor_step = side_by_side ? atoms : isotropic ? 0 : 1;
     // The betas' derivatives (slots 13-18) are taken only for an atom with
     // anisotropic terms (N_t 2 or more).
     const bool beta_derivs = at.N_t(a) >= 2;
@@ -350,10 +411,11 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       Four_Sums sum{}, by_xyz[3]{}, by_beta[6]{};
       for_each_op(a, [&](int32_t op) {
         const float* const hp = terms_of(op).hp;
-        const float ta = isotropic ? 1.0f : factors[next_factor++];
+        const float ta = isotropic ? 1.0f : factors[factor];
+        factor += factor_step;
         const float re = 1.0f, im = 0.0f;
-        const float cp = phase_cos[next_term], sp = phase_sin[next_term];
-        ++next_term;
+        const float cp = phase_cos[term], sp = phase_sin[term];
+        term += term_step;
         const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
         const Four_Sums t = acentric ? Four_Sums{tc, tcs, tsn, tss} : Four_Sums{tc, tcs, 0.0f, 0.0f};
         sum += t;
@@ -384,7 +446,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       // operator at a time.
       for_each_op(a, [&](int32_t op) {
         const float* const hp = terms_of(op).hp;
-        const float ta = isotropic ? 1.0f : factors[next_factor++];
+        const float ta = isotropic ? 1.0f : factors[factor];
+        factor += factor_step;
         float re = 1.0f, im = 0.0f;
         if (!obj_cleared) obj_re.fill(0.0f), obj_im.fill(0.0f), obj_cleared = true;
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
@@ -392,8 +455,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         const std::array<float, 3> hpa = {hp[0], hp[1], hp[2]};
         if (harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hpa, re, im, dre, dim);
         else OBJECT_FORM_FACTOR(j, k, species, a, s2, hpa, re, im, dre, dim);
-        const float cp = phase_cos[next_term], sp = phase_sin[next_term];
-        ++next_term;
+        const float cp = phase_cos[term], sp = phase_sin[term];
+        term += term_step;
         const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
         as.c += tc;
         as.cs += tcs;
@@ -434,6 +497,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         }
       });
     }
+    next_term = term, next_factor = factor;
     as.fk = f * occ * tiso;
     as.gk = fpp * occ * tiso;
     // dFk/dOcc formed directly, so a zero occupancy has a derivative too.

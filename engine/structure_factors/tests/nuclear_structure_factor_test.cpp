@@ -336,6 +336,55 @@ TEST_F(Structure_Factor, HeldCodesGiveTheSlotLoopsBits) {
   }
 }
 
+// Where every atom takes every operator, an operator's terms are made for
+// four atoms at once; an atom given its operators as a range (1 to Nsym,
+// the same ones) makes every term one atom at a time. Both must give the
+// same bits: the parts, the intensity and the derivative row, in an
+// acentric and a centric group, for six atoms (a vector of four and two
+// after it), one of them isotropic.
+TEST_F(Structure_Factor, AtomsSideBySideGiveTheAtomAfterAtomBits) {
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (const char* group : {"P 21 21 21", "P 1 21/n 1"}) {
+    SCOPED_TRACE(group);
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    std::vector<Atom> atoms;
+    for (int i = 0; i < 6; ++i) {
+      const float f = static_cast<float>(i);
+      const std::array<float, 6> beta = {0.011f + 0.001f * f, 0.007f, 0.009f - 0.0005f * f, 0.001f * f, -0.0007f, 0.0003f};
+      atoms.push_back({"A" + std::to_string(i), i % 3 == 0 ? "C" : i % 3 == 1 ? "N" : "O",
+                       {0.1f + 0.13f * f, 0.77f - 0.11f * f, 0.31f + 0.07f * f * f}, i == 4 ? 1.1f : 0.0f,
+                       i == 4 ? std::array<float, 6>{} : beta, 1.0f});
+    }
+    Crystal(group, {7.1f, 9.3f, 11.2f, 90, 90, 90}, 8, atoms, 0);
+    PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = 4;
+    const int32_t top = REFINED_PARAMETER_ARRAYS.DERIV.ubound(1);
+    int32_t n = 0;
+    for (int32_t a = 1; a <= 6; ++a)
+      for (int32_t slot : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = 1 + n++ % top;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = slot == 2 ? -0.5f : 1.0f;
+      }
+    ATOM_ARRAYS.N_t(5) = 0;
+    RUN_ARRAYS.N_Refined = std::min(n, top);
+    for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 2, 3}, {2, 0, 1}, {3, -1, 4}}) {
+      SCOPED_TRACE(::testing::Message() << "hkl " << h[0] << " " << h[1] << " " << h[2]);
+      std::array<std::vector<uint32_t>, 2> results;
+      for (int ranged = 0; ranged < 2; ++ranged) {
+        ATOM_ARRAYS.In(3) = ranged ? 1 : 0;
+        ATOM_ARRAYS.Fin(3) = ranged ? PHASE_SETTINGS.Nsym(Ph) : 0;
+        REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+        results[ranged].push_back(bits(Intensity(h)));
+        results[ranged].push_back(bits(REFLECTION_ARRAYS.ASFA(Refl, Pat)));
+        results[ranged].push_back(bits(REFLECTION_ARRAYS.BSFA(Refl, Pat)));
+        for (int32_t p = 1; p <= top; ++p) results[ranged].push_back(bits(REFINED_PARAMETER_ARRAYS.DERIV(p)));
+      }
+      EXPECT_EQ(results[0], results[1]);
+      EXPECT_NE(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);  // derivatives were made
+    }
+  }
+}
+
 // Symmetry-mode phases: ZnO with the O atom displaced along c by mode 1
 // (two records that add), Zn in the ab plane by mode 2, and mode 3 refined
 // with no record.
