@@ -751,8 +751,10 @@ class Team_Reflections {
   // DERIV (times M, with the multipliers').
   void Final_Derivs(int32_t i, float* d) const {
     const Finish& e = finishes_[static_cast<size_t>(i)];
-    std::copy_n(Row(i), npar_, d);
-    Scale_Row(d, npar_, e.M);
+    const float* const row = Row(i);
+    // the row times M in one pass (a copy of it scaled in place took two)
+#pragma omp simd
+    for (int32_t q = 0; q < npar_; ++q) d[q] = row[q] * e.M;
     e.mult->Set_Derivs(e.cabs, e.ff, npar_, d);
   }
   // Reflection i's derivatives times its extinction, added to a(0 .. npar - 1).
