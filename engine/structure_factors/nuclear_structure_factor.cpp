@@ -275,9 +275,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   Object_Derivs obj_re, obj_im;
   bool obj_cleared = false;
 
-  // The terms' phases and their anisotropic factors' exponents, atom after
-  // atom and operator after operator, taken through their sines, cosines
-  // and exponentials all at once: the same values as one call for each.
+  // The terms' phases and their anisotropic factors' exponents (laid out
+  // as below), taken through their sines, cosines and exponentials all at
+  // once: the same values as one call for each.
   // Room for every atom's every operator (an atom takes at most each
   // operator of the group's list) is made first, so that the terms are
   // written in place; whether an atom is isotropic is kept for the sums.
