@@ -55,7 +55,8 @@ struct Atom_Sums {
   float dss(size_t slot) const { return d[slot][3]; }
 };
 
-// Four sums of a record side by side: C, C*, S, S*.
+// Four floats side by side: a record's four sums of a slot (C, C*, S, S*),
+// or one value of four atoms.
 typedef float Four_Sums __attribute__((vector_size(16)));
 static_assert(sizeof(Four_Sums) == sizeof(std::array<float, 4>));
 
@@ -247,7 +248,12 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   };
   static thread_local std::vector<Op_Terms> op_terms;
   int32_t reach = 0;
-  for (int32_t w = 1; w <= nat; ++w) reach = std::max(reach, op_range(a0 + w).last);
+  bool every_atom_all = true;  // every atom takes all the operators (each the same ones)
+  for (int32_t w = 1; w <= nat; ++w) {
+    const Op_Range range = op_range(a0 + w);
+    reach = std::max(reach, range.last);
+    every_atom_all = every_atom_all && range.all;
+  }
   if (op_terms.size() < static_cast<size_t>(reach)) op_terms.resize(static_cast<size_t>(reach));
   for (int32_t o = 1; o <= reach; ++o) {
     const auto& R = ops(o).Rotation;
@@ -305,17 +311,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   // of an operator are then made side by side, each lane with the
   // products and sums of one atom's, in their order. Otherwise they lie
   // atom after atom, each atom's in the order of its operators.
-  int32_t every = -1;  // the operators of every atom when they lie side by side
-  if (positions == nullptr && nat > 1 && &at.ATOM_PAR(a0 + 2, 1) - &at.ATOM_PAR(a0 + 1, 1) == 1)
-    for (int32_t w = 1; w <= nat; ++w) {
-      const Op_Range range = op_range(a0 + w);
-      if (!range.all) {
-        every = -1;
-        break;
-      }
-      every = range.last;
-    }
-  const bool side_by_side = every >= 0;
+  const bool side_by_side = every_atom_all && positions == nullptr && nat > 1 &&
+                            &at.ATOM_PAR(a0 + 2, 1) - &at.ATOM_PAR(a0 + 1, 1) == 1;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const std::array<float, 6> b = {at.ATOM_PAR(a, 13), at.ATOM_PAR(a, 14), at.ATOM_PAR(a, 15),
@@ -337,7 +334,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const auto slot_of = [&](int32_t slot) { return &at.ATOM_PAR(a0 + 1, slot); };
     const float *const x0 = slot_of(1), *const x1 = slot_of(2), *const x2 = slot_of(3);
     const float* const b[6] = {slot_of(13), slot_of(14), slot_of(15), slot_of(16), slot_of(17), slot_of(18)};
-    for (int32_t op = 1; op <= every; ++op) {
+    for (int32_t op = 1; op <= reach; ++op) {  // every atom's operators
       const Op_Terms& terms = terms_of(op);
       const float* const hp = terms.hp;
       float* const e = &exponents[static_cast<size_t>(op - 1) * atoms];
@@ -359,7 +356,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         ph[w] = phase_of(x0[w], x1[w], x2[w], terms);
       }
     }
-    n_phases = n_exponents = atoms * static_cast<size_t>(every);
+    n_phases = n_exponents = atoms * static_cast<size_t>(reach);
   }
   if (phase_cos.size() < n_phases) phase_cos.resize(n_phases), phase_sin.resize(n_phases);
   if (factors.size() < n_exponents) factors.resize(n_exponents);
