@@ -42,6 +42,12 @@
 // the same rows on one thread (Engine_Kernel_Seconds), and
 // "ratio_normal_rows_bound_1_thread" that over the bound: the part of
 // "ratio_bound_1_thread" the kernel alone takes.
+// "normal_rows_peak_ms_1_thread" is the least any kernel with the same
+// arithmetic could take over those rows on this processor (each term's
+// instructions with their operands in registers, Kernel_Peak_Seconds), and
+// "ratio_normal_rows_peak_bound_1_thread" that over the bound: the least
+// "ratio_bound_1_thread" can be while the results stay the same bits,
+// before anything but the matrix is counted.
 // Goals (idle machine): the thpp cycle within 1.5 of the bound on one
 // thread; the synthetic job at least 10 times faster on 32 threads than on
 // one.
@@ -51,10 +57,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/refinement/cycle_bench_support.h"
@@ -297,6 +305,57 @@ double Engine_Kernel_Seconds(const Engine_Rows& r) {
   return t;
 }
 
+// The least time any kernel of that arithmetic can take on this processor:
+// the same instructions (two double-precision products, the rounding to
+// single precision, one single-precision sum) on the vector width the
+// engine's kernel chooses, with every operand in registers (no loads, no
+// stores, six sums in flight), timed and scaled to the matrix's terms.
+// The bound's one fused multiply-add a term is the other side of the ratio.
+template <int W>
+struct Peak_Vectors {
+  typedef double Doubles __attribute__((vector_size(8 * W)));
+  typedef float Floats __attribute__((vector_size(4 * W)));
+};
+template <int W>
+[[gnu::always_inline]] inline double Term_Peak(int64_t passes) {
+  using Doubles = typename Peak_Vectors<W>::Doubles;
+  using Floats = typename Peak_Vectors<W>::Floats;
+  // six sums in flight, each in a variable of its own so that it stays in a
+  // register (an array of them is kept in memory); six fit the sixteen
+  // registers of the narrower sets
+  const Doubles aj = Doubles{} + 1.0001, wk = Doubles{} + 0.9999;
+  Doubles x0 = Doubles{} + 1e-3, x1 = x0 + 1e-3, x2 = x1 + 1e-3, x3 = x2 + 1e-3, x4 = x3 + 1e-3, x5 = x4 + 1e-3;
+  Floats t0{}, t1{}, t2{}, t3{}, t4{}, t5{};
+  for (int64_t p = 0; p < passes; ++p) {
+    // the row's elements change for all the compiler knows, so no product
+    // is taken out of the loop
+    __asm__ volatile("" : "+x"(x0), "+x"(x1), "+x"(x2), "+x"(x3), "+x"(x4), "+x"(x5));
+    // (a lambda for the term would be a function outside the target's
+    // instruction set)
+    t0 += __builtin_convertvector(x0 * aj * wk, Floats);
+    t1 += __builtin_convertvector(x1 * aj * wk, Floats);
+    t2 += __builtin_convertvector(x2 * aj * wk, Floats);
+    t3 += __builtin_convertvector(x3 * aj * wk, Floats);
+    t4 += __builtin_convertvector(x4 * aj * wk, Floats);
+    t5 += __builtin_convertvector(x5 * aj * wk, Floats);
+  }
+  const Floats s = t0 + t1 + t2 + t3 + t4 + t5;
+  return static_cast<double>(s[0]);
+}
+[[gnu::target("avx512f"), gnu::noinline]] double Term_Peak_512(int64_t passes) { return Term_Peak<8>(passes); }
+[[gnu::target("avx2"), gnu::noinline]] double Term_Peak_256(int64_t passes) { return Term_Peak<4>(passes); }
+[[gnu::noinline]] double Term_Peak_128(int64_t passes) { return Term_Peak<2>(passes); }
+
+double Kernel_Peak_Seconds(const Engine_Rows& r) {
+  const auto [peak, width] = __builtin_cpu_supports("avx512f") ? std::pair{&Term_Peak_512, 8}
+                             : __builtin_cpu_supports("avx2")  ? std::pair{&Term_Peak_256, 4}
+                                                               : std::pair{&Term_Peak_128, 2};
+  constexpr int64_t passes = 1 << 22;
+  const double t = bench::seconds_per_call([&] { benchmark::DoNotOptimize(peak(passes)); });
+  const double per_term = t / (static_cast<double>(passes) * 6 * width);  // six vectors a pass
+  return per_term * static_cast<double>(r.rows) * r.np * (r.np + 1) / 2.0;
+}
+
 void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
   const fs::path home = fs::current_path();
   const Run_Folder run("integrated_cycle_bench_" + code);
@@ -336,6 +395,7 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
   }
   const double t_bound = Rank_K_Bound(block);
   const double t_kernel = Engine_Kernel_Seconds(rows);
+  const double t_peak = Kernel_Peak_Seconds(rows);
   const double slowdown = Private_Work_Slowdown(threads);
   rt::close_all_units();
   fs::current_path(home);
@@ -353,6 +413,8 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
     state.counters["ratio_adjusted_bound_all_threads"] = all.total() / (t_bound / threads * slowdown);
     state.counters["normal_rows_ms_1_thread"] = 1e3 * t_kernel;
     state.counters["ratio_normal_rows_bound_1_thread"] = t_kernel / t_bound;
+    state.counters["normal_rows_peak_ms_1_thread"] = 1e3 * t_peak;
+    state.counters["ratio_normal_rows_peak_bound_1_thread"] = t_peak / t_bound;
   }
   for (size_t k = 0; k < counts.size(); ++k) {
     const std::string at = "_" + std::to_string(counts[k]) + "t";
