@@ -526,10 +526,11 @@ void Zero_Deriv(int32_t npar) {
 // (null without parameters).
 float* Deriv_Start(int32_t npar) { return npar >= 1 ? &REFINED_PARAMETER_ARRAYS.DERIV(1) : nullptr; }
 
-// d(0 .. npar - 1) times m, in place (one vector pass).
-void Scale_Row(float* d, int32_t npar, float m) {
+// d(0 .. npar - 1) = from(0 .. npar - 1) times m, one vector pass; from may
+// be d itself.
+void Scale_Row(const float* from, float* d, int32_t npar, float m) {
 #pragma omp simd
-  for (int32_t i = 0; i < npar; ++i) d[i] *= m;
+  for (int32_t i = 0; i < npar; ++i) d[i] = from[i] * m;
 }
 
 // a(0 .. npar - 1) += d(i) c, each product in single precision.
@@ -751,10 +752,7 @@ class Team_Reflections {
   // DERIV (times M, with the multipliers').
   void Final_Derivs(int32_t i, float* d) const {
     const Finish& e = finishes_[static_cast<size_t>(i)];
-    const float* const row = Row(i);
-    // the row times M in one pass (a copy of it scaled in place took two)
-#pragma omp simd
-    for (int32_t q = 0; q < npar_; ++q) d[q] = row[q] * e.M;
+    Scale_Row(Row(i), d, npar_, e.M);  // copied and scaled in one pass
     e.mult->Set_Derivs(e.cabs, e.ff, npar_, d);
   }
   // Reflection i's derivatives times its extinction, added to a(0 .. npar - 1).
@@ -1042,7 +1040,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             } else {
               const Geometry& e = geometry();
               EXTINCTION_SX(n, r, ow, e.rv.H, e.s2, e.lambda);
-              Scale_Row(Deriv_Start(npar), npar, M);
+              Scale_Row(Deriv_Start(npar), Deriv_Start(npar), npar, M);
               mult.Set_Derivs(cabs, RA.FF(r, n), npar, Deriv_Start(npar));
             }
           }
@@ -1072,7 +1070,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             RA.FF(rh, n) = I2;
             EXTINCTION_SX(n, rh, ow, H2, s22, e.lambda / 2.0f);
             const float y2 = RA.CORR(rh, n);
-            Scale_Row(Deriv_Start(npar), npar, M);
+            Scale_Row(Deriv_Start(npar), Deriv_Start(npar), npar, M);
             if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar, Deriv_Start(npar));
             for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * y2 * x2;
             if (x2_num >= 1 && x2_num <= npar) acc[static_cast<size_t>(x2_num)] += x2_mult * M * I2 * y2;

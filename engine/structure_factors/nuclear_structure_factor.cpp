@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -635,13 +636,16 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       const auto add = [&](const Held_Atom_Codes::Own_Code& code, double d) __attribute__((always_inline)) {
         if (code.par <= top) row[code.par - 1] += at.ATOM_PAR_MULT(a, code.slot) * static_cast<float>(d);
       };
-      if (finite_sums)
-        for (; c != end && c->slot <= 3; ++c) add(*c, derivative(c->slot, std::true_type{}));
-      for (; c != end && c->slot <= 5; ++c) add(*c, derivative(c->slot, std::false_type{}));
+      // the codes up to slot through, with the tests left out or not
+      const auto run = [&](int32_t through, auto plain) __attribute__((always_inline)) {
+        for (; c != end && c->slot <= through; ++c) add(*c, derivative(c->slot, plain));
+      };
+      constexpr int32_t every = std::numeric_limits<int32_t>::max();  // a bound the compiler drops
+      if (finite_sums) run(3, std::true_type{});
+      run(5, std::false_type{});
       if (last_slot < 13) continue;
-      if (finite_sums)
-        for (; c != end; ++c) add(*c, derivative(c->slot, std::true_type{}));
-      for (; c != end; ++c) add(*c, derivative(c->slot, std::false_type{}));
+      if (finite_sums) run(every, std::true_type{});
+      run(every, std::false_type{});
       continue;
     }
     for (int32_t slot = 1; slot <= last_slot; ++slot) {
