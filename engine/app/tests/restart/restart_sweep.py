@@ -9,9 +9,15 @@ Both runs must end with exit 0, without a sanitizer report, and the second
 must start where the first ended: its first chi-square lies no more than
 5 % (and 0.02) above the first run's last one (a profile-matching run may
 start lower, its intensities extracted again from the values the first
-run ended with). (A Monte Carlo or annealing search starts
-afresh from random configurations and a simulation has no chi-square: for
-them both runs ending well is the check.) The profile-matching variant is
+run ended with). The chi-squares are the console's: the powder jobs'
+"=> R-Factors:" lines, else the integrated jobs' "Chi2(Intens)" (single
+crystal, Laue) or "Chi2(I+/I-)" (flipping ratios), read as the reals they are (a G10.3 field such as
+0.823E+04 included); a job checked whose console gives none fails. (A Monte
+Carlo or annealing search starts afresh from random configurations and a
+simulation has no chi-square: for them both runs ending well is the check.)
+The examples of FROM_SCRATCH are run once more with their second run from
+the original files: the check must fail them, and passing one is a failure
+of the sweep. The profile-matching variant is
 the example with every phase of Jbt 0 set to Jbt 2; the first run writes the
 phase's .hkl file and rewrites the control file with Irf 2, and the second
 reads that file. The Fourier-filtered variant (examples of
@@ -33,7 +39,13 @@ import tempfile
 
 RUN_SECONDS = 600
 SANITIZER = re.compile(r"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
-CHI2 = re.compile(r"=> R-Factors:.*Chi2:\s*([0-9.]+)")
+# A real as the engine writes it (F or G format: 1.17, 0.823E+04, -.5E-02).
+REAL = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[EeDd][-+]?\d+)?"
+# The chi-square of each cycle: the powder jobs' R-factor line, and the
+# integrated jobs' intensity statistics (Chi2(Intens) of single-crystal and
+# Laue intensities, Chi2(I+/I-) of flipping ratios).
+CHI2 = re.compile(r"=> R-Factors:.*Chi2:\s*(" + REAL + ")")
+CHI2_INTENSITIES = re.compile(r"=>\s*Chi2\((?:Intens|I\+/I-)\)\s*:\s*(" + REAL + ")")
 # searches and simulations: no refinement to continue
 NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim", "catio3-bvs", "fe2o3-bvs"}
 # Powder examples whose profile-matching variant is no sound job by the
@@ -44,6 +56,12 @@ NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim", "catio3-bvs"
 NO_PROFILE_MATCHING = {"sic-zn", "mn-af", "mn-af-basis", "mn-af-msg"}
 # Powder examples of background points that get a Fourier-filtered variant.
 FOURIER_FILTERED = {"nacl"}
+# Examples run a second time from their original files, as if the first run
+# had written nothing: the check must fail them, or it cannot tell a restart
+# from a fresh start (sic-zn starts at a chi-square in the thousands that its
+# G10.3 field prints with an exponent; nacl-sx is a single-crystal job, whose
+# figures are the integrated intensities' chi-square).
+FROM_SCRATCH = ("sic-zn", "nacl-sx")
 
 
 def run(engine, home, folder, code):
@@ -53,7 +71,14 @@ def run(engine, home, folder, code):
                            stderr=subprocess.STDOUT, env=env, timeout=RUN_SECONDS)
         log.write(p.stdout)
     text = p.stdout.decode("latin-1")
-    return p.returncode, text, [float(x) for x in CHI2.findall(text)]
+    return p.returncode, text, chi_squares(text)
+
+
+def chi_squares(text):
+    """The chi-square of each cycle the console shows: the R-factor lines'
+    where it has any, else the integrated intensities' (a field of stars, a
+    value too wide for it, reads as no figure)."""
+    return [float(x.replace("D", "E").replace("d", "e")) for x in CHI2.findall(text) or CHI2_INTENSITIES.findall(text)]
 
 
 def profile_matching(pcr):
@@ -106,16 +131,24 @@ def fourier_filtered(pcr):
     return "\n".join(lines)
 
 
-def job(engine, home, folder, code, check_chi2):
-    """'' when the two runs are sound, else what is wrong."""
+def job(engine, home, folder, code, check_chi2, between=None):
+    """'' when the two runs are sound, else what is wrong. between(), when
+    given, runs after the first run (a negative case's damage)."""
     rc1, text1, chi1 = run(engine, home, folder, code)
     if rc1 != 0 or SANITIZER.search(text1):
         return f"run 1 ended with {rc1}" + (" and a sanitizer report" if SANITIZER.search(text1) else "")
+    if between:
+        between()
     rc2, text2, chi2 = run(engine, home, folder, code)
     if rc2 != 0 or SANITIZER.search(text2):
         tail = " | ".join(text2.strip().splitlines()[-3:])
         return f"run 2 ended with {rc2}: {tail}"
-    if check_chi2 and chi1 and chi2 and chi2[0] - chi1[-1] > max(0.05 * chi1[-1], 0.02):
+    if not check_chi2:
+        return ""
+    for n, chi in ((1, chi1), (2, chi2)):
+        if not chi:
+            return f"run {n} printed no chi-square"
+    if chi2[0] - chi1[-1] > max(0.05 * chi1[-1], 0.02):
         return f"run 2 starts at chi2 {chi2[0]}, run 1 ended at {chi1[-1]}"
     return ""
 
@@ -126,12 +159,26 @@ def main():
     examples = os.path.join(source, "examples")
     failed = skipped = 0
     scratch = tempfile.mkdtemp(prefix="restart-sweep.")
+    def prepare(name, folder):
+        """The example copied to folder with its generated data; '' or why it cannot run."""
+        src = os.path.join(examples, name)
+        code = name.replace("-", "_")
+        shutil.copytree(src, folder)
+        generated = os.path.join(build, "examples", name)
+        if os.path.isdir(generated):
+            for f in os.listdir(generated):
+                if os.path.isfile(os.path.join(generated, f)) and f.endswith(".dat"):
+                    shutil.copy(os.path.join(generated, f), folder)
+        needs_generated = os.path.exists(os.path.join(source, "scripts", "generate.d", name + "-data"))
+        if needs_generated and not os.path.exists(os.path.join(folder, code + ".dat")):
+            return "no data file (run scripts/generate.d first)"
+        return ""
+
     for name in sorted(os.listdir(examples)):
         src = os.path.join(examples, name)
         code = name.replace("-", "_")
         if not os.path.isfile(os.path.join(src, code + ".pcr")) or (wanted and name not in wanted):
             continue
-        generated = os.path.join(build, "examples", name)
         pcr = open(os.path.join(src, code + ".pcr"), encoding="latin-1").read()
         variants = [("", pcr)]
         powder = (not os.path.exists(os.path.join(src, code + ".int")) and name not in NO_CHI2_CHECK and
@@ -143,14 +190,9 @@ def main():
             variants.append(("Fourier-filtered background", fourier_filtered(pcr)))
         for label, text in variants:
             folder = os.path.join(scratch, name + {"": "", "profile matching": "-pm"}.get(label, "-ff"))
-            shutil.copytree(src, folder)
-            if os.path.isdir(generated):
-                for f in os.listdir(generated):
-                    if os.path.isfile(os.path.join(generated, f)) and f.endswith(".dat"):
-                        shutil.copy(os.path.join(generated, f), folder)
-            needs_generated = os.path.exists(os.path.join(source, "scripts", "generate.d", name + "-data"))
-            if needs_generated and not os.path.exists(os.path.join(folder, code + ".dat")):
-                print(f"{name}: no data file (run scripts/generate.d first): skipped")
+            missing = prepare(name, folder)
+            if missing:
+                print(f"{name}: {missing}: skipped")
                 skipped += 1
                 continue
             what = ""
@@ -167,6 +209,28 @@ def main():
             shown = name + (f" ({label})" if label else "")
             print(f"{shown}: {'ok' if not what else 'FAILED: ' + what}")
             failed += bool(what)
+    # The negative cases: the check must fail a second run from the original files.
+    for name in FROM_SCRATCH:
+        if wanted and name not in wanted:
+            continue
+        src = os.path.join(examples, name)
+        folder = os.path.join(scratch, name + "-from-scratch")
+        missing = prepare(name, folder)
+        if missing:
+            print(f"{name}: {missing}: skipped")
+            skipped += 1
+            continue
+
+        def back_to_the_original_files():
+            shutil.copytree(src, folder, dirs_exist_ok=True)
+
+        what = job(engine, home, folder, name.replace("-", "_"), True, back_to_the_original_files)
+        shown = f"{name} (second run from the original files)"
+        if what.startswith("run 2 starts at chi2"):
+            print(f"{shown}: ok, the check fails it: {what}")
+        else:
+            print(f"{shown}: FAILED: the check " + (f"fails it for another reason: {what}" if what else "passes it"))
+            failed += 1
     if failed:
         print(f"The runs are kept in {scratch}")
     else:
