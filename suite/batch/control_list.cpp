@@ -71,18 +71,34 @@ std::string JoinTexts(const std::vector<std::string>& texts, const std::string& 
   return out;
 }
 
+// Atoms of the whole cell: the unique generated positions of every atom.
+int CellAtoms(const tvzd& v, const tvzdgen& g) {
+  int n = 0;
+  for (int i = 1; i <= v.AtomCount; ++i)
+    for (int o = 1; o <= v.SymOpCount; ++o)
+      if (g.GenDup[PairIndex(v.SymOpCount, i, o)] == 0) ++n;
+  return n;
+}
+
 // An origin choice with the inversion centre off the origin (silicon in
 // origin choice 1): the structure moved to the origin at an inversion
 // centre, which the engine's setting needs. Works through the structure
-// program's working record, whose content is kept.
+// program's working record, whose content is kept; the working record's
+// generated atoms are made for the copy first, since the move expands
+// them. Moved only when the new setting holds every atom of the cell
+// (never a structure reduced to P1 or to fewer atoms).
 bool MoveOriginToInversionCentre(tvzd& v, tvzdgen& g) {
+  const int before = CellAtoms(v, g);
   VzdSlot keep;
   CopyVzd(keep.Record(), vzdp[0]);
   CopyVzd(vzdp[0], v);
+  GenerateNeighbours(vzdp[0], vzdgen());
   TransformOffOrigin();
-  const bool moved = !vzdp[0].InversionOffOrigin;
+  bool moved = !vzdp[0].InversionOffOrigin && vzdp[0].SymOpCount > 1 &&
+               CellAtoms(vzdp[0], vzdgen()) == before;
   if (moved) CopyVzd(v, vzdp[0]);
   CopyVzd(vzdp[0], keep.Record());
+  if (vzdp[0].AtomCount > 0) GenerateNeighbours(vzdp[0], vzdgen());
   if (moved) GenerateNeighbours(v, g);
   return moved;
 }
@@ -113,6 +129,9 @@ std::string ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
     return damaged;
   }
   GenerateNeighbours(v, g);
+  // A symbol without a listing (C 1) leaves the structure without
+  // operators: its atoms would be written with no multiplicity at all.
+  if (v.SymOpCount < 1) return FormatText("its space group %s has no symmetry listing", v.SpaceGroup.str());
   int check = WarnPcrTransform(v);
   if (check == 1) {
     ConvertRhombohedralAxes(v, g);
@@ -122,6 +141,20 @@ std::string ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
   if (check == 1) return "its rhombohedral axes could not be turned into hexagonal ones";
   if (check == 2) return "its origin could not be moved to an inversion centre";
   return std::string();
+}
+
+// The warning shown after a save lists what the readers and the checks
+// queued; a structure with many atoms can queue a line per atom. The box
+// keeps the first lines and says how many more there were, so it fits the
+// screen.
+void KeepFirstMessages(size_t keep) {
+  std::vector<std::string> lines = PendingMessages();
+  if (lines.size() <= keep) return;
+  const size_t more = lines.size() - keep;
+  lines.resize(keep);
+  ClearMessages();
+  for (const std::string& line : lines) AddMessage(line);
+  AddMessage(FormatText("... and %d further messages", static_cast<int>(more)));
 }
 
 }  // namespace
@@ -143,6 +176,7 @@ int WriteListPcr(const std::string& fileName, const std::vector<std::string>& it
       leftOut.push_back(FormatText("%s: %s", NameWithExtension(item), why));
     }
   }
+  KeepFirstMessages(MaxShownMessages);
   if (accepted.empty()) {
     AddMessage("No phase could be written: " + JoinTexts(leftOut, "; "));
     return 0;

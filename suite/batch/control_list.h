@@ -2,6 +2,7 @@
 // of at most eight structure files and one engine control file (.pcr) for a
 // multi-phase refinement written from the list.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace drossel {
 
 constexpr int MaxListItems = 8;
+// Lines of the warning shown after a save; the rest are counted.
+constexpr size_t MaxShownMessages = 20;
 
 // ".vzd", ".pcr", ".cif" or ".vze" (the extension in lower case).
 bool IsStructureFileName(const std::string& path);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,7 +11,10 @@
 
 #include "suite/batch/control_list.h"
 #include "suite/common/messages.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
 #include "suite/common/tests/test_helpers.h"
+#include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_reader.h"
 #include "suite/structure/vzd_record.h"
 
@@ -171,6 +176,19 @@ TEST_F(DrosselWrite, StructureWithoutAUsableCellIsLeftOutWithItsReason) {
   }
 }
 
+// However many lines the readers queue, the warning after a save keeps the
+// first ones and counts the rest: it fits the screen.
+TEST_F(DrosselWrite, WarningAfterASaveKeepsItsFirstLines) {
+  const std::string a = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  for (int i = 1; i <= 30; ++i) AddMessage("line " + std::to_string(i));
+  ASSERT_EQ(WriteListPcr(dir + "/m.pcr", {a}, header), 1);
+  const std::vector<std::string> m = PendingMessages();
+  ASSERT_EQ(m.size(), MaxShownMessages + 1);
+  EXPECT_EQ(m.front(), "line 1");
+  EXPECT_EQ(m[MaxShownMessages - 1], "line 20");
+  EXPECT_EQ(m.back(), "... and 10 further messages");
+}
+
 TEST_F(DrosselWrite, PatternCalculationRaisesTheWrittenJobOnly) {
   const std::string a = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
   PcrState.PatternCalculation = true;
@@ -200,9 +218,98 @@ TEST_F(DrosselWrite, RhombohedralStructureWrittenInHexagonalAxes) {
   EXPECT_NEAR(slot->Record().CellAng[0], 90.0, 1e-3);
 }
 
-// The four real structures give four phases: silicon in origin choice 1
-// (its inversion centre off the origin) is moved to the origin at an
-// inversion centre, as calcite's rhombohedral setting is turned hexagonal.
+// Atoms of the cell of a CIF as python3-gemmi counts them, scaled to a
+// cell of the given volume (a rhombohedral cell written in hexagonal axes
+// holds three times its atoms); -1 when gemmi is not there.
+int GemmiCellAtoms(const std::string& cif, const std::string& out, double writtenVolume) {
+  const std::string script = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/cell_atoms_with_gemmi.py";
+  int code = -1;
+  if (StartProgram("/usr/bin/python3", {script, cif, out}, true, &code, nullptr) != 0 || code != 0) return -1;
+  std::ifstream f(out);
+  int atoms = 0;
+  double volume = 0;
+  if (!(f >> atoms >> volume) || volume <= 0) return -1;
+  return static_cast<int>(std::lround(atoms * writtenVolume / volume));
+}
+
+// Atoms of the cell of the phase read back: the unique generated positions.
+// The control file writes a cubic group without the bar of its -3 ("F d 3
+// m"), which the engine takes in its origin at the inversion centre; the
+// suite's listings name only the groups of one origin so, and the bar is put
+// back for the others.
+int CellAtomsRead(tvzd& v, tvzdgen& g) {
+  bool generated = GenerateNeighbours(v, g) && v.SymOpCount > 0;
+  const std::string sg = v.SpaceGroup.str();
+  if (!generated && sg.size() > 2 && sg.find('3') != std::string::npos && sg.find("-3") == std::string::npos) {
+    v.SpaceGroup = sg.substr(0, sg.find('3')) + "-" + sg.substr(sg.find('3'));
+    v.SymFileName = "";
+    generated = GenerateNeighbours(v, g) && v.SymOpCount > 0;
+  }
+  if (!generated) return -1;
+  int n = 0;
+  for (int i = 1; i <= v.AtomCount; ++i)
+    for (int o = 1; o <= v.SymOpCount; ++o)
+      if (g.GenDup[PairIndex(v.SymOpCount, i, o)] == 0) ++n;
+  return n;
+}
+
+std::vector<std::string> RealAndPublishedCifs() {
+  std::vector<std::string> files;
+  for (const std::string& folder :
+       {std::string(MORVELAN_TESTDATA_DIR) + "/real", std::string(MORVELAN_PUBLISHED_CIFS_DIR)}) {
+    if (!std::filesystem::is_directory(folder)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (LowerCase(e.path().extension().string()) == ".cif") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every real CIF the batch programs are tried with (the test data's and the
+// published structures') is written as the structure it is: the phase read
+// back from the control file holds the atoms of the CIF's cell, as gemmi
+// counts them. Silicon in origin choice 1 is moved to origin choice 2 with
+// its 8 atoms on 8a, a rhombohedral cell is written in hexagonal axes.
+TEST_F(DrosselWrite, EveryRealCifWrittenWithTheAtomsOfItsCell) {
+  const std::vector<std::string> files = RealAndPublishedCifs();
+  if (files.size() < 17 && std::getenv("CI")) FAIL() << "the real and published CIFs are missing";
+  if (files.empty()) GTEST_SKIP() << "no real CIFs (no test data, scripts/generate.d/published-cifs not run)";
+  for (const std::string& cif : files) {
+    SCOPED_TRACE(cif);
+    ClearMessages();
+    ScriptedPrompter prompter;
+    PrompterScope scope(prompter);
+    const std::string out = dir + "/" + FileNameOnly(cif) + ".pcr";
+    if (FileNameOnly(cif) == "Al2Si2O9H4-Kaolinite") {
+      // C 1 has no listing: named, and nothing written rather than atoms
+      // without symmetry.
+      EXPECT_EQ(WriteListPcr(out, {cif}, header), 0);
+      EXPECT_FALSE(std::filesystem::exists(out));
+      const std::vector<std::string> m = PendingMessages();
+      EXPECT_NE(std::find(m.begin(), m.end(),
+                          "No phase could be written: Al2Si2O9H4-Kaolinite.cif: its space group C1 has no symmetry listing"),
+                m.end())
+          << ::testing::PrintToString(m);
+      continue;
+    }
+    ASSERT_EQ(WriteListPcr(out, {cif}, header), 1) << ::testing::PrintToString(PendingMessages());
+    EXPECT_TRUE(prompter.calls.empty());
+    int phase = 1;
+    ASSERT_TRUE(ReadBack(out, phase));
+    tvzd& v = slot->Record();
+    EXPECT_FALSE(v.InversionOffOrigin);
+    EXPECT_NE(v.SpaceGroup.str(), "P1");
+    const int written = CellAtomsRead(v, VzdGen(slot->Index()));
+    const int expected = GemmiCellAtoms(cif, dir + "/gemmi.txt", v.Volume);
+    if (expected < 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed";
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(written, expected) << v.SpaceGroup.str() << ::testing::PrintToString(PendingMessages());
+
+  }
+}
+
+// The README's recipe, the four CIFs of the test data in one file: four
+// phases, each with the atoms of its CIF's cell.
 TEST_F(DrosselWrite, FourRealStructuresGiveFourPhases) {
   std::vector<std::string> files;
   for (const char* name : {"BaF2.cif", "Calcite.cif", "Silicon.cif", "bi2te3.cif"}) {
@@ -215,12 +322,21 @@ TEST_F(DrosselWrite, FourRealStructuresGiveFourPhases) {
   ASSERT_EQ(WriteListPcr(out, files, header), 4) << ::testing::PrintToString(PendingMessages());
   EXPECT_TRUE(prompter.calls.empty()) << "nothing left out, nothing asked";
   EXPECT_EQ(Blocks(out), 4);
-  int phase = 3;
-  ASSERT_TRUE(ReadBack(out, phase));
-  EXPECT_EQ(readHeader.Nph, 4);
-  EXPECT_FALSE(slot->Record().InversionOffOrigin);
-  // Silicon's 8 atoms of the cell stand on one site of the new origin.
-  EXPECT_EQ(slot->Record().AtomCount, 1);
+  const int expected[] = {12, 30, 8, 15};
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(files[static_cast<size_t>(p - 1)]);
+    int phase = p;
+    ASSERT_TRUE(ReadBack(out, phase));
+    EXPECT_EQ(readHeader.Nph, 4);
+    tvzd& v = slot->Record();
+    EXPECT_FALSE(v.InversionOffOrigin);
+    EXPECT_EQ(CellAtomsRead(v, VzdGen(slot->Index())), expected[p - 1]);
+    if (p == 3) {
+      // Silicon on 8a of origin choice 2: one site, 1/8 1/8 1/8 or its image.
+      ASSERT_EQ(v.AtomCount, 1);
+      for (size_t a = 0; a < 3; ++a) EXPECT_NEAR(std::fabs(std::fmod(v.Xyz[1][a], 0.25)), 0.125, 1e-4);
+    }
+  }
   std::ifstream f(out);
   std::string first;
   std::getline(f, first);
