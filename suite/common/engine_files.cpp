@@ -112,10 +112,9 @@ int DatKind(const std::string& path) {
   for (size_t i = 0; i < head.size(); ++i) {
     if (!XyDataLine(head[i])) continue;
     double x = 0, y = 0;
-    if (!XyPoint(head[i], x, y, layout).empty()) {
-      if (i == 0) continue;  // a title that starts with a number
-      return 0;
-    }
+    // A title may start with a number; a damaged point line among points
+    // is left to the two-column reader, which refuses it with its line.
+    if (!XyPoint(head[i], x, y, layout).empty()) continue;
     ++points;
   }
   return points >= 2 ? 12 : 0;  // one line of two numbers is no pattern
@@ -183,6 +182,8 @@ static int ReadDatPoints(const std::string& pathIn, int kind) {
   while (!f.Eof() && result == ReadOk) {
     const int64_t lineNo = f.LinesRead() + 1;
     const std::string line = f.ReadLine();
+    if (line.find_first_of("0123456789") != std::string::npos && !ControlByteIn(line).empty())
+      return Refuse(path, lineNo, line, ControlByteIn(line));
     for (const std::string& w : SplitItems(PrepareNumberList(line), ' ')) {
       double y = 0;
       if (!StrToRealPlain(w, y)) {
@@ -264,6 +265,7 @@ static int ReadD20Points(const std::string& path) {
     }
     const std::string line = CompactSpaces(s);
     if (!XyDataLine(line)) continue;
+    if (!ControlByteIn(s).empty()) return Refuse(path, lineNo, s, ControlByteIn(s));
     const std::string why = XyPoint(line, x, y, layout);
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));
@@ -493,9 +495,19 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
     JanaHasBlocks = true;
     f.ReadLine();
   }
-  while (!f.Eof() && !Starts999(f.ReadLine())) {
+  // The header records end at a line of 999 and so do the points: a file
+  // that ends before either is cut, not a shorter profile.
+  bool headerEnded = false;
+  while (!f.Eof() && !headerEnded) headerEnded = Starts999(f.ReadLine());
+  if (!headerEnded) {
+    AddMessage(f.LinesRead() == 0 ? path + ": Error: the file is empty"
+                                  : FormatText("%s: Error: line %d: the file ends before the 999 that ends the header",
+                                               path, static_cast<int64_t>(f.LinesRead())));
+    return ReadFailed;
   }
   int n = 0;
+  size_t columns = 0;  // the values of the first point line; every one holds as many
+  bool ended = false;
   while (!f.Eof()) {
     const int64_t lineNo = f.LinesRead() + 1;
     const std::string line = f.ReadLine();
@@ -503,11 +515,22 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
     double x = 0, y = 0;
     if (w.empty()) continue;
     if (!Num(w[0], x) && StartsLikeNumber(w[0])) return Refuse(path, lineNo, line, w[0] + " is no number");
-    if (!Num(w[0], x) || x == 999) break;
+    if (!Num(w[0], x)) return Refuse(path, lineNo, line, "no point and not the 999 that ends the points");
+    if (x == 999) {
+      ended = true;
+      break;
+    }
+    if (!ControlByteIn(line).empty()) return Refuse(path, lineNo, line, ControlByteIn(line));
     size_t yi = curve == 2 ? 2 : 1;
     // A point line cut or damaged refuses the file: reading stopped there,
-    // the pattern would pass for whole.
+    // the pattern would pass for whole. A value more or fewer than the
+    // lines before hold moves the intensity to another column.
     if (w.size() <= yi) return Refuse(path, lineNo, line, "no intensity");
+    if (columns != 0 && w.size() != columns)
+      return Refuse(path, lineNo, line,
+                    FormatText("%d values, the lines before hold %d", static_cast<int64_t>(w.size()),
+                               static_cast<int64_t>(columns)));
+    columns = w.size();
     if (!Num(w[yi], y)) return Refuse(path, lineNo, line, w[yi] + " is no number");
     if (n > MaxXrdPoints - 1) {
       AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
@@ -517,6 +540,15 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
     ++n;
     WorkXrd.X[n] = x;
     WorkXrd.Y[n] = y;
+  }
+  if (!ended) {
+    AddMessage(FormatText("%s: Error: line %d: the file ends before the 999 that ends the points", path,
+                          static_cast<int64_t>(f.LinesRead())));
+    return ReadFailed;
+  }
+  if (n == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
   }
   h.N = n;
   SetJanaWavelength(JanaLambda(path, curve == 1, block), h.Anode, h.Alpha1, h.Alpha2, h.Ratio);

@@ -54,6 +54,8 @@ struct UxdReader {
   bool failed = false;   // a count that is no number: the file is not read
   int skipped = 0;       // pair lines without a pair
   int firstSkipped = 0;  // the number of the first of them
+  int stepCount = -1;    // the range's _STEPCOUNT= (-1 when not given)
+  int stepCountLine = 0;
   bool Eof() { return !hasPending && f.Eof(); }
   std::string Line() {
     if (hasPending) {
@@ -137,9 +139,28 @@ void ApplyUxdKey(txdat& h, const std::string& line, int& count) {
 int ReadUxdHeader(UxdReader& r) {
   txdat& h = WorkXrd.H;
   int count = 0, mode = 0;
+  r.stepCount = -1;
   while (!r.Eof()) {
     std::string line = r.Line();
     if (!line.empty() && line[0] == ';') continue;
+    if (line.find("_STEPCOUNT=") != std::string::npos) {
+      // The range's declared length, checked against its data.
+      int c = 0;
+      if (!StrToIntOk(line.substr(line.find("_STEPCOUNT=") + 11), c) || c < 0) {
+        AddMessage(FormatText("%s: Error: line %d: %s: no count of steps", r.path, r.lineNo, CutUtf8(line, 80)));
+        return 1;
+      }
+      r.stepCount = c;
+      r.stepCountLine = r.lineNo;
+      continue;
+    }
+    // A data line among the header lines after a range is a range whose
+    // header was lost: read as a header, its points would vanish.
+    if (XyDataLine(CompactSpaces(line))) {
+      AddMessage(FormatText("%s: Error: line %d: %s: a data line outside the data", r.path, r.lineNo,
+                            CutUtf8(CompactSpaces(line), 80)));
+      return 1;
+    }
     if (line.find("_2THETACOUNTS") != std::string::npos) {
       count = 1;
       mode = 2;
@@ -184,6 +205,8 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
   };
   while (!r.Eof()) {
     std::string line = r.Line();
+    if (XyDataLine(CompactSpaces(line)) && !ControlByteIn(line).empty())
+      return refuse(XyLineError(r.path, r.lineNo, CompactSpaces(line), ControlByteIn(line)));
     size_t p = 0;
     auto nextWord = [&](std::string& w) -> bool {
       while (p < line.size() && static_cast<unsigned char>(line[p]) < '!') ++p;
@@ -200,6 +223,15 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
       char c = w[0];
       if (c == '*' || c == '/' || c == ';' || c == '_') {
         while (start < line.size() && static_cast<unsigned char>(line[start]) < '!') ++start;
+        // A marker ends the range only at the start of its line, and only
+        // when no number is glued to it: "172 *150 165" and "/19.9530 25"
+        // are damaged data lines, and ending the range there would drop
+        // every later point.
+        const std::string rest = line.substr(start + 1);
+        if (start > 0 && line.find_first_not_of(" \t") < start)
+          return refuse(XyLineError(r.path, r.lineNo, CompactSpaces(line), w + " inside the data"));
+        if (!rest.empty() && static_cast<unsigned char>(rest[0]) >= '!' && XyDataLine(CompactSpaces(rest)))
+          return refuse(XyLineError(r.path, r.lineNo, CompactSpaces(line), "a data line that begins with " + w.substr(0, 1)));
         r.pending = line.substr(start);
         r.hasPending = true;
         return true;
@@ -268,7 +300,17 @@ static int ReadUxdPoints(const std::string& pathIn) {
   if (mode == 1) return ReadFailed;
   int n = 0, blocks = 1;
   bool full = false;
+  // A range holds the points its _STEPCOUNT= declares: a count lost would
+  // move every later one to the angle before its own, and a cut file would
+  // read as a shorter scan.
+  auto declaredCount = [&](int before) {
+    if (r.failed || full || r.stepCount < 0 || n - before == r.stepCount) return true;
+    AddMessage(FormatText("%s: Error: line %d: _STEPCOUNT=%d, the range holds %d points", path, r.stepCountLine,
+                          r.stepCount, n - before));
+    return false;
+  };
   bool marker = ReadUxdData(r, mode, n, full);
+  if (!declaredCount(0)) return ReadFailed;
   while (marker && !full && !r.failed) {
     int before = n;
     mode = ReadUxdHeader(r);
@@ -276,6 +318,7 @@ static int ReadUxdPoints(const std::string& pathIn) {
     if (mode < 2) break;
     ++blocks;
     marker = ReadUxdData(r, mode, n, full);
+    if (!declaredCount(before)) return ReadFailed;
     if (n > before && h.StepTime != first.StepTime && h.StepTime != 0) {
       double f = first.StepTime / h.StepTime;
       for (int i = before + 1; i <= n; ++i) WorkXrd.Y[i] *= f;

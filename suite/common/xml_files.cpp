@@ -171,6 +171,10 @@ bool XmlWellFormed(TextFile& f, std::string& why) {
   };
   auto isNameEnd = [](int c) { return c < 0 || c == ' ' || c == '\t' || c == '\n' || c == '/' || c == '>'; };
   for (int c = f.Get(); c >= 0; c = f.Get()) {
+    // XML holds no control characters but tab and the line ends; read as
+    // blanks they would split or shorten a number.
+    if (c < 32 && c != '\t' && c != '\n' && c != '\r')
+      return fail("a control byte (code " + std::to_string(c) + ")");
     if (c != '<') {
       if (open.empty() && c != ' ' && c != '\t' && c != '\n') return fail("text outside the root element");
       continue;
@@ -222,20 +226,26 @@ bool XmlWellFormed(TextFile& f, std::string& why) {
   return true;
 }
 
+// Opens the file for reading once it is known to be well-formed XML; false
+// (with the message) when it cannot be opened or is not.
+bool OpenWellFormed(TextFile& f, const std::string& path) {
+  if (OpenTextFile(f, path, 1) != 0) return false;
+  std::string why;
+  if (!XmlWellFormed(f, why)) {
+    AddMessage(FormatText("%s: Error: not well-formed XML, %s", path, why));
+    return false;
+  }
+  f.Close();
+  return OpenTextFile(f, path, 1) == 0;
+}
+
 }  // namespace
 
 static int ReadXrdmlPoints(const std::string& path) {
   BeginXrdRead(path);
   TagScanner.reset();
   TextFile f;
-  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
-  std::string why;
-  if (!XmlWellFormed(f, why)) {
-    AddMessage(FormatText("%s: Error: not well-formed XML, %s", path, why));
-    return ReadFailed;
-  }
-  f.Close();
-  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  if (!OpenWellFormed(f, path)) return ReadFailed;
   txdat& h = WorkXrd.H;
   PointAdder adder{path};
   bool inPositions = false, seen2Theta = false, ratioGiven = false;
@@ -374,7 +384,10 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   if (FileExists(container) && ReadBrmlComment(container) == 0) comment = WorkXrd.H.Site;
   TagScanner.reset();
   TextFile f;
-  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  // An empty, binary or cut file is refused before any of it is read as
+  // data: read line by line, a cut file gave the points so far as a whole
+  // scan.
+  if (!OpenWellFormed(f, path)) return ReadFailed;
   txdat& h = WorkXrd.H;
   h.Name = FileNameOnly(path);
   h.Site = FormatText("%s; BRML", comment);
@@ -383,6 +396,12 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   int fixedAxis = 0;  // 1 theta, 2 two-theta, 3 phi
   bool inRun = false, ratioGiven = false;
   int runFirst = 0, subScans = 0;
+  // A data route holds one run of <Datum> lines: a line that is no datum
+  // between two runs is a damaged one, and it would split the scan in two.
+  int routeRuns = 0;
+  size_t runFields = 0;  // the fields of the run's first datum
+  int64_t runEndLine = 0;
+  std::string runEndText;
   double v = 0;
   const std::string scanInfo = "<RawData|<DataRoutes|<DataRoute|<ScanInformation|";
   const std::string drives = "<RawData|<FixedInformation|<Drives|<InfoData|";
@@ -406,14 +425,20 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
     if (h.StepTime > 0) h.DetectorChannel = RoundInt(h.StepTimePsd / h.StepTime);
     AddRange(++subScans);
   };
-  while (!f.Eof()) {
+  bool rawDataEnded = false;
+  while (!rawDataEnded && !f.Eof()) {
     const int64_t lineNo = f.LinesRead() + 1;
     int kind = ReadTagLine(f);
     const std::string line = TagScanner.Raw;
     const std::string& attr = TagScanner.Attributes.empty() ? std::string() : TagScanner.Attributes.back();
     std::vector<Tag> tags = TagsOf(line);
     bool datum = !tags.empty() && tags[0].text == "Datum";
-    if (inRun && !datum) endRun();
+    if (inRun && !datum) {
+      endRun();
+      runEndLine = lineNo;
+      runEndText = line;
+    }
+    if (kind == 1 && TagScanner.Path == "<RawData|<DataRoutes|<DataRoute|") routeRuns = 0;
     if (kind == 1 && TagScanner.Path == scanInfo) {
       if (attr.find("ScanName=\"LockedCoupled\"") != std::string::npos) h.Drive = 0;
       else if (attr.find("ScanName=\"UnlockedCoupled\"") != std::string::npos) h.Drive = 1;
@@ -471,7 +496,8 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
       };
       if (tag == "/RawData") {
         if (inRun) endRun();
-        return ReadOk;
+        rawDataEnded = true;
+        break;
       }
       if (has("ScanAxisInfo AxisId=\"Phi\"") || has("ScanAxisInfo AxisId=\"Theta\"")) scanAxis = AxisTheta;
       else if (has("ScanAxisInfo AxisId=\"TwoTheta\"")) scanAxis = AxisTwoTheta;
@@ -520,8 +546,13 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
         h.TempRate = static_cast<float>(std::fabs(v) / 60);
       } else if (tag == "Datum") {
         if (!inRun) {
+          if (routeRuns++ > 0) {
+            AddMessage(XyLineError(path, runEndLine, runEndText, "no <Datum> inside the scan's data"));
+            return ReadFailed;
+          }
           inRun = true;
           runFirst = h.N + 1;
+          runFields = 0;
         }
         std::string fields = CompactSpaces(t.value), w;
         std::vector<std::string> parts;
@@ -533,20 +564,30 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
         double x = 0, y = 0;
         // A datum without its angle or intensity refuses the file: dropped,
         // it would leave a gap no one sees.
+        // One field more is as damaged as one fewer: "20,02" for 20.02
+        // moves the intensity to another field. A coupled scan's datum
+        // holds five fields; other scans hold at least four, as many in
+        // every datum of the scan.
         std::string why;
-        if (parts.size() <= yi)
-          why = FormatText("%d value(s), %d expected", static_cast<int64_t>(parts.size()), static_cast<int64_t>(yi + 1));
+        const size_t expected = yi == 4 ? 5 : (runFields != 0 ? runFields : std::max<size_t>(4, parts.size()));
+        if (parts.size() != expected)
+          why = FormatText("%d value(s), %d expected", static_cast<int64_t>(parts.size()), static_cast<int64_t>(expected));
         else if (!PlainTextToReal(parts[2], x)) why = parts[2] + " is no number";
         else if (!PlainTextToReal(parts[yi], y)) why = parts[yi] + " is no number";
         if (!why.empty()) {
           AddMessage(XyLineError(path, lineNo, CompactSpaces(t.value), why));
           return ReadFailed;
         }
+        runFields = parts.size();
         if (y >= 0) adder.Add(x, y);
       }
     }
   }
   if (inRun) endRun();
+  if (h.N == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
   if (diagnostics == 1) {
     std::printf("%s\n", (h.Drive >= 0 && h.Drive < 12) ? DriveNames[h.Drive] : "");
     std::printf("%s\n", FormatText("fix1th=%3.2f", h.Theta).c_str());

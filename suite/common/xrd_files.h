@@ -47,6 +47,10 @@ std::string DataLineValues(const std::string& line, std::vector<double>& values)
 // the points before, a word that is no number, a comma that may be a
 // decimal comma).
 std::string XyPoint(const std::string& line, double& x, double& y, size_t& layout);
+// A byte below 32 other than a tab or a carriage return, or 127, in a data
+// line: read as a blank it would split or shorten a number ("\x1b0.02" read
+// as 0.02). Empty when there is none, else why the line is refused.
+std::string ControlByteIn(const std::string& raw);
 // "<path>: Error: line <n>: <text>: <why>", the refusal of a data line.
 std::string XyLineError(const std::string& path, int64_t line, const std::string& text, const std::string& why);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "suite/common/file_io.h"
@@ -137,9 +138,25 @@ bool XyDataLine(const std::string& line) {
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
   if (i < line.size() && line[i] == '.') ++i;
   if (i >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
-  // "2theta" opens a column title; "10.5e" is a damaged number.
-  const size_t end = line.find_first_of(" \t,;");
-  return line.substr(0, end).find_first_not_of("0123456789.eE+-") == std::string::npos;
+  // "2theta" and "2θ" open a column title: a word follows the digit. A
+  // single letter among the digits ("19.99l7", "10.5e") is a damaged number,
+  // and its line a data line that refuses the file: taken for text, the
+  // point would be dropped with no more than a count of skipped lines.
+  const std::string first = line.substr(0, line.find_first_of(" \t,;"));
+  size_t run = 0;
+  for (char c : first) {
+    run = std::strchr("0123456789.eE+-", c) != nullptr ? 0 : run + 1;
+    if (run >= 2) return false;
+  }
+  return true;
+}
+
+std::string ControlByteIn(const std::string& raw) {
+  for (char ch : raw) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c < 32 && c != '\t' && c != '\r') || c == 127) return "a control byte (code " + std::to_string(c) + ")";
+  }
+  return "";
 }
 
 std::string DataLineValues(const std::string& line, std::vector<double>& values) {
@@ -186,6 +203,7 @@ static int ReadXyPoints(const std::string& path) {
   int n = 0, skipped = 0;
   int64_t lineNo = 0;
   size_t layout = 0;  // the columns of the first point; every point has as many
+  int semicolons = -1;  // whether the points are separated by semicolons (-1 before the first)
   std::string firstSkipped;
   while (!f.Eof()) {
     if (n > MaxXrdPoints - 1) {
@@ -205,6 +223,11 @@ static int ReadXyPoints(const std::string& path) {
         continue;
       }
     }
+    // A control byte read as a blank would make "\x1b0.02" the x 0.02.
+    if (XyDataLine(line) && !ControlByteIn(raw).empty()) {
+      AddMessage(XyLineError(path, lineNo, line, ControlByteIn(raw)));
+      return ReadFailed;
+    }
     if (line.empty()) continue;
     if (line[0] == '_') {
       std::string value = line, key;
@@ -223,11 +246,19 @@ static int ReadXyPoints(const std::string& path) {
       continue;
     }
     const size_t before = layout;
-    const std::string why = XyPoint(line, x, y, layout);
+    std::string why = XyPoint(line, x, y, layout);
+    // In a file of semicolon-separated points the comma is the decimal
+    // mark: a line without a semicolon has lost its ";y" ("23,3577" is not
+    // x 23, y 3577), and a semicolon in a file of other separators is damage.
+    const bool semicolon = line.find(';') != std::string::npos;
+    if (why.empty() && semicolons >= 0 && semicolon != (semicolons == 1))
+      why = semicolon ? "a semicolon, the points before are not separated by semicolons"
+                      : "no semicolon, the points before are separated by semicolons";
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));
       return ReadFailed;
     }
+    semicolons = semicolon ? 1 : 0;
     if (before == 0 && layout == 3) AddMessage(path + ": the third column (an esd) is not read");
     ++n;
     WorkXrd.X[n] = x;
@@ -321,6 +352,17 @@ static int ReadXrdLabPoints(const std::string& path) {
   }
   if (n < 2) {
     AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
+  // The header's range and step declare the count: a lost intensity would
+  // move every later one to the angle before its own, and a cut file would
+  // read as a shorter scan.
+  const double steps = (h.Last2Theta - h.First2Theta) / h.Step;
+  if (result == ReadOk && (!(std::fabs(steps) < MaxXrdPoints) || std::llround(steps) + 1 != n)) {
+    AddMessage(FormatText("%s: Error: line 3: the header's range %s to %s in steps of %s holds %s intensities, the file %d",
+                          path, GeneralText(h.First2Theta), GeneralText(h.Last2Theta), GeneralText(h.Step),
+                          std::fabs(steps) < MaxXrdPoints ? std::to_string(std::llround(steps) + 1) : "no whole number of",
+                          n));
     return ReadFailed;
   }
   h.N = n;

@@ -152,6 +152,11 @@ TEST(DamagedFiles, Xy) {
                 "line 2: 10.5,551,09: a decimal comma?"},
                {"decimal_comma_csv_mixed.xy", "sample\n10.5,551\n10.6,548,9\n", ReadFailed, {}, {},
                 "line 3: 10.6,548,9: 3 values, the lines before hold 2"},
+               {"semicolon_lost_y.xy", "2theta;counts\n23,3190;97\n23,3577\n23,3964;99\n", ReadFailed, {}, {},
+                "line 3: 23,3577: no semicolon, the points before are separated by semicolons"},
+               {"control_byte.xy", "20.00 49\n\x1b" "0.02 39\n20.04 31\n", ReadFailed, {}, {},
+                "line 2: 0.02 39: a control byte (code 27)"},
+               {"letter_in_x.xy", Replace(good, "10.5 200", "1O.5 200"), ReadFailed, {}, {}, "line 3: 1O.5 200: 1O.5 is no number"},
                {"empty.xy", "", ReadFailed, {}, {}, "no x-y points"},
                {"title_only.xy", "sample\n2theta intensity\n", ReadFailed, {}, {}, "no x-y points"},
            });
@@ -179,7 +184,16 @@ TEST(DamagedFiles, Uxd) {
                {"second_block_bad.uxd", good + "_START=11\n_STEPSIZE=0\n_COUNT\n7 8\n", ReadFailed, {}, {},
                 "the step 0 is not positive"},
                {"decimal_comma_count.uxd", Replace(good, "4 5", "4 5,5"), ReadFailed, {}, {}, "line 8: 5,5 is no count"},
+               {"step_count.uxd", Replace(good, "_COUNT\n", "_STEPCOUNT=5\n_COUNT\n"), ReadOk, x, y, ""},
+               {"step_count_short.uxd", Replace(good, "_COUNT\n", "_STEPCOUNT=6\n_COUNT\n"), ReadFailed, {}, {},
+                "line 6: _STEPCOUNT=6, the range holds 5 points"},
+               {"marker_mid_line.uxd", Replace(good, "4 5", "4 *5"), ReadFailed, {}, {}, "line 8: 4 *5: *5 inside the data"},
+               {"marker_glued.uxd", Replace(good, "4 5", "*4 5"), ReadFailed, {}, {}, "line 8: *4 5: a data line that begins with *"},
+               {"data_after_range.uxd", good + "; next\n6 7\n", ReadFailed, {}, {}, "line 10: 6 7: a data line outside the data"},
                {"pairs.uxd", pairs, ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
+               {"pairs_slash.uxd", Replace(pairs, "10.1 2", "/10.1 2"), ReadFailed, {}, {},
+                "line 5: /10.1 2: a data line that begins with /"},
+               {"pairs_letter_in_x.uxd", Replace(pairs, "10.1 2", "1O.1 2"), ReadFailed, {}, {}, "1O.1 is no number"},
                {"pairs_tab.uxd", Replace(pairs, "10.1 2", "\t10.1\t2"), ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
                {"pairs_esd.uxd", Replace(Replace(Replace(pairs, "10 1\n", "10 1 1\n"), "10.1 2\n", "10.1 2 1.4\n"),
                                          "10.2 3\n", "10.2 3 1.7\n"),
@@ -251,6 +265,9 @@ TEST(DamagedFiles, XrdLab) {
                // a word that is no number refuses the file: reading stopped there before, the pattern kept short
                {"token.xrd", Replace(good, "1 2 3", "1 x 3"), ReadFailed, {}, {}, "line 4: x is no number"},
                {"letter.xrd", Replace(good, "4 5", "4 5l"), ReadFailed, {}, {}, "line 5: 5l is no number"},
+               {"cut.xrd", Replace(good, "4 5", "4"), ReadFailed, {}, {},
+                "line 3: the header's range 10 to 10.4 in steps of 0.1 holds 5 intensities, the file 4"},
+               {"long.xrd", Replace(good, "4 5", "4 5 6"), ReadFailed, {}, {}, "holds 5 intensities, the file 6"},
            });
 }
 
@@ -272,6 +289,11 @@ TEST(DamagedFiles, Profiles) {
                {"cut.prf", CutBefore(jana, " 5 6\n999"), ReadFailed, {}, {}, "line 6: 11: no intensity"},
                {"letter.prf", Replace(jana, "10.5 3", "10.5 3x"), ReadFailed, {}, {}, "line 5: 10.5 3x 4: 3x is no number"},
                {"letter_x.prf", Replace(jana, "10.5 3", "10.5x 3"), ReadFailed, {}, {}, "10.5x is no number"},
+               {"no_end.prf", CutBefore(jana, "999\n10 1"), ReadFailed, {}, {}, "line 2: the file ends before the 999 that ends the header"},
+               {"cut_line.prf", CutBefore(jana, "11 5 6"), ReadFailed, {}, {}, "line 5: the file ends before the 999 that ends the points"},
+               {"extra.prf", Replace(jana, "10.5 3 4", "10.5 10.5 3 4"), ReadFailed, {}, {},
+                "line 5: 10.5 10.5 3 4: 4 values, the lines before hold 3"},
+               {"empty.prf", "", ReadFailed, {}, {}, "the file is empty"},
            });
 }
 
@@ -286,6 +308,13 @@ TEST(DamagedFiles, BrukerXmlData) {
                {"good.xml", good, ReadOk, {10, 10.02}, {100, 200}, ""},
                {"letter.xml", Replace(good, "10.02,200", "10.02,2O0"), ReadFailed, {}, {}, "line 8: 1,1,10.02,2O0: 2O0 is no number"},
                {"short.xml", Replace(good, "10.02,200", "10.02"), ReadFailed, {}, {}, "3 value(s), 4 expected"},
+               {"extra.xml", Replace(good, "10.02,200", "10,02,200"), ReadFailed, {}, {}, "line 8: 1,1,10,02,200: 5 value(s), 4 expected"},
+               {"split.xml", Replace(good, "<Datum>1,1,10.02", "<Dctum>1,1,10</Dctum>\n<Datum>1,1,10.02"), ReadFailed, {}, {},
+                "line 8: <Dctum>1,1,10</Dctum>: no <Datum> inside the scan's data"},
+               {"cut.xml", CutBefore(good, "</DataRoute>"), ReadFailed, {}, {}, "the file ends inside <DataRoute>"},
+               {"empty.xml", "", ReadFailed, {}, {}, "not well-formed XML, line 1: no element"},
+               {"control.xml", Replace(good, "10.02,200", "10.02,\x01" "200"), ReadFailed, {}, {}, "line 8: a control byte (code 1)"},
+               {"no_data.xml", head + "</DataRoute>\n</DataRoutes>\n</RawData>\n", ReadFailed, {}, {}, "No data?"},
            });
 }
 
@@ -308,7 +337,9 @@ TEST(DamagedFiles, UnknownDataKindClearsThePattern) {
                 "line 3: 300 x 400: x is no number"},
                {"word_glued.dat", "10 0.5 12 s\n100 2O0 300 400 500\n", ReadFailed, {}, {}, "2O0 is no number"},
                {"xy_one_value.dat", "SiC\n10 100\n10.5\n11 300\n", ReadFailed, {}, {},
-                "not an engine data file of a known kind"},
+                "line 3: 10.5: one value, x and y expected"},
+               {"xy_letter_in_x.dat", "19.9143\t31\n19.953\t25\n19.99l7\t27\n20.0304\t26\n", ReadFailed, {}, {},
+                "line 3: 19.99l7 27: 19.99l7 is no number"},
            });
   // the two-column reader alone holds its lines to the same rules
   RunCases("damaged_d20", ReadD20,
@@ -320,4 +351,54 @@ TEST(DamagedFiles, UnknownDataKindClearsThePattern) {
                {"extra.dat", "Neutrons\n1 10\n1.5 11 3\n2 12\n", ReadFailed, {}, {},
                 "line 3: 1.5 11 3: 3 values, the lines before hold 2"},
            });
+}
+
+// The smallest damaged copies of measured files that each reader once read
+// as good: each is refused with the file, the line (or the place in the
+// document) and why.
+TEST(DamagedFiles, ReadersHostileCopies) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
+  struct Copy {
+    const char* name;
+    std::function<int(const std::string&)> read;
+    const char* message;  // a part of the refusal
+  };
+  auto brml = [](const std::string& p) { return ReadBrml(p, 0); };
+  auto jana = [](const std::string& p) { return ReadJanaPrf(p, 1, 1); };
+  const std::vector<Copy> copies = {
+      {"brml_empty.xml", brml, "not well-formed XML, line 1: no element"},
+      {"brml_cut_in_data.xml", brml, "not well-formed XML, line 17: the file ends inside <DataRoute>"},
+      {"brml_decimal_comma_wrong_intensity.xml", brml, "line 15: 1,1,20,02,10.01,39: 6 value(s), 5 expected"},
+      {"brml_damaged_tag_splits_scan.xml", brml, "line 15: <Dctum>1,1,20.02,10.01,39</Dctum>: no <Datum> inside the scan's data"},
+      {"uxd_counts_count_not_checked.uxd", ReadUxd, "line 3: _STEPCOUNT=6, the range holds 5 points"},
+      {"uxd_counts_marker_mid_line_ends_data.uxd", ReadUxd, "line 6: 172 *150 165: *150 inside the data"},
+      {"uxd_pairs_slash_line_drops_the_rest.uxd", ReadUxd, "line 5: /19.9530 25: a data line that begins with /"},
+      {"xrd_count_not_checked.xrd", ReadXrdLab,
+       "line 3: the header's range 10 to 10.25 in steps of 0.05 holds 6 intensities, the file 4"},
+      {"jana_empty.prf", jana, "the file is empty"},
+      {"jana_cut_before_999.prf", jana, "line 5: the file ends before the 999 that ends the points"},
+      {"jana_extra_value_wrong_intensity.prf", jana, "line 5: 19.9530 19.9530 25 25 1.0: 5 values, the lines before hold 4"},
+      {"datkind12_letter_in_x_point_dropped.dat",
+       [](const std::string& p) {
+         int kind = 0;
+         return OpenDatByKind(p, kind);
+       }, "line 3: 19.99l7 27: 19.99l7 is no number"},
+      {"xy_semicolon_line_without_y.xy", ReadXy, "line 3: 23,3577: no semicolon, the points before are separated by semicolons"},
+      {"xy_control_char_read_as_blank.xy", ReadXy, "line 2: 0.02 39: a control byte (code 27)"},
+  };
+  for (const Copy& c : copies) {
+    const std::string p = folder + c.name;
+    SCOPED_TRACE(c.name);
+    if (!testfiles::HaveRealFile("../readers-hostile/" + std::string(c.name))) {
+      if (std::getenv("CI")) FAIL() << p << " missing under CI";
+      GTEST_SKIP() << p << " not found";
+    }
+    ClearMessages();
+    EXPECT_EQ(c.read(p), ReadFailed);
+    const auto m = TakeMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].rfind(p + ": Error: ", 0), 0u) << m[0];
+    EXPECT_NE(m[0].find(c.message), std::string::npos) << m[0];
+    EXPECT_EQ(WorkXrd.H.N, 0);
+  }
 }

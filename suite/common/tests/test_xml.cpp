@@ -136,8 +136,8 @@ TEST(TagScanner, DeepUnclosedTextStaysFast) {
   // both readers go over the same text in far less than the minutes the
   // square-law rebuild took (about a second each even under the sanitizers)
   ClearMessages();
-  EXPECT_EQ(ReadBrml(p), ReadOk);
-  EXPECT_EQ(ReadXrdml(p), ReadFailed);  // not well-formed
+  EXPECT_EQ(ReadBrml(p), ReadFailed);  // not well-formed
+  EXPECT_EQ(ReadXrdml(p), ReadFailed);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 20.0);
   TakeMessages();
@@ -159,7 +159,7 @@ std::string BrmlRaw(const std::string& scanName, const std::string& data) {
          "<Drives>\n<InfoData LogicName=\"x\" AxisId=\"Theta\">\n<Position Unit=\"deg\" Value=\"5.5\" />\n</InfoData>\n"
          "</Drives>\n<Rate Unit=\"K/hour\">120</Rate>\n</FixedInformation>\n"
          "<InfoItem Name=\"SampleName\" Value=\"Quartz\" />\n<TimeStampFinished>2021-03-15T14:22:31</TimeStampFinished>\n"
-         "</RawData>\n<Datum>9,9,50,9,9</Datum>\n";
+         "</RawData>\n";
 }
 const std::string kData = "<Datum>1,1,10,7,100</Datum>\n<Datum>1,1,10.02,8,200</Datum>\n<Datum>1,1,10.04,9,-1</Datum>\n";
 }  // namespace
@@ -201,7 +201,12 @@ TEST(Brml, LockedCoupledDetectorScanAndComment) {
   EXPECT_EQ(ReadBrml(dir + "/none.xml"), ReadFailed);
   TakeMessages();
   // a datum without its angle and intensity is refused, not dropped
-  EXPECT_EQ(ReadBrml(Write("brml", "junk.xml", "<<<\n</a>\n<Datum>1,2</Datum>\n")), ReadFailed);
+  EXPECT_EQ(ReadBrml(Write("brml", "junk.xml", "<a>\n<Datum>1,2</Datum>\n</a>\n")), ReadFailed);
   EXPECT_EQ(WorkXrd.H.N, 0);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{dir + "/junk.xml: Error: line 3: 1,2: 2 value(s), 5 expected"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{dir + "/junk.xml: Error: line 2: 1,2: 2 value(s), 5 expected"});
+  // a datum after the root element is no part of the file's data: the
+  // document is not whole
+  EXPECT_EQ(ReadBrml(Write("brml", "after.xml", BrmlRaw("LockedCoupled", kData) + "<Datum>9,9,50,9,9</Datum>\n")),
+            ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{dir + "/after.xml: Error: not well-formed XML, line 47: a second root element"});
 }

@@ -76,17 +76,27 @@ TEST(XyFiles, WriteReadRoundTripAndLimits) {
 
 TEST(LabFormat, AnodeStepTimeCommentAndErrors) {
   ClearMessages();
-  std::string p = Write("lab", "a.xrd", "Sample one\nCu 1.5\n1000 9000 2\n1 2 3\n4\n5 6\n");
+  // 10 to 90 degrees in steps of 0.02: the header declares 4001 intensities
+  std::string counts = "1 2 3\n4\n5 6\n";
+  for (int i = 7; i <= 4001; ++i) counts += std::to_string(i % 50) + (i % 10 == 0 ? "\n" : " ");
+  std::string p = Write("lab", "a.xrd", "Sample one\nCu 1.5\n1000 9000 2\n" + counts);
   ASSERT_EQ(ReadXrdLab(p), ReadOk);
   EXPECT_EQ(WorkXrd.H.Anode, "Cu");
   EXPECT_EQ(WorkXrd.H.StepTime, 1.5);
   EXPECT_EQ(WorkXrd.H.Site, "");
-  ASSERT_EQ(WorkXrd.H.N, 6);
+  ASSERT_EQ(WorkXrd.H.N, 4001);
   EXPECT_EQ(WorkXrd.X[1], 10);
   EXPECT_NEAR(WorkXrd.X[6], 10.1, 1e-12);
-  EXPECT_EQ(WorkXrd.H.Last2Theta, WorkXrd.X[6]);
+  EXPECT_EQ(WorkXrd.Y[6], 6);
+  EXPECT_NEAR(WorkXrd.X[4001], 90, 1e-12);
+  EXPECT_EQ(WorkXrd.H.Last2Theta, WorkXrd.X[4001]);
   EXPECT_EQ(WorkXrd.H.Step, 0.02);
-  p = Write("lab", "b.xrd", "S\nCu1.5 sample A\n1000 9000 2 rest\n7 8\n");
+  // a file that holds fewer intensities than its header declares is cut
+  p = Write("lab", "short.xrd", "Sample one\nCu 1.5\n1000 9000 2\n1 2 3\n4\n5 6\n");
+  EXPECT_EQ(ReadXrdLab(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{
+                                p + ": Error: line 3: the header's range 10 to 90 in steps of 0.02 holds 4001 intensities, the file 6"});
+  p = Write("lab", "b.xrd", "S\nCu1.5 sample A\n1000 1002 2 rest\n7 8\n");
   ASSERT_EQ(ReadXrdLab(p), ReadOk);
   EXPECT_EQ(WorkXrd.H.Site, "sample A");
   EXPECT_EQ(WorkXrd.H.StepTime, 1.5);
