@@ -92,28 +92,32 @@ TEST_F(Bvs_Calc, PairsFromTheBuiltInRowsOrFromUserLines) {
 
   EXPECT_FALSE(BVS_Derived(2, 3));
 
-  // Na+ with Cl-: the set fills the pair without printing it; the
-  // accumulated table's row (Brese and O'Keeffe) gives it.
-  Fill(A, {{"Na", "Na", 1.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
-  Set_Species_List(A);
-  Set_BVS_Table(A);
-  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
-  EXPECT_EQ(BVS_Ref_Index(1, 2), 2);
-  EXPECT_FALSE(BVS_Derived(1, 2));
-  // Li+ with F- and Fe2+ with S2-: filled from the accumulated table too.
-  Fill(A, {{"Li", "Li", 1.0f, 1, 1.0f}, {"F", "F", -1.0f, 1, 1.0f}});
-  Set_Species_List(A);
-  Set_BVS_Table(A);
-  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.36f);
-  EXPECT_EQ(BVS_Ref_Index(1, 2), 1);
-  Fill(A, {{"Fe", "Fe", 2.0f, 1, 1.0f}, {"S", "S", -2.0f, 1, 1.0f}});
-  Set_Species_List(A);
-  Set_BVS_Table(A);
-  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.12f);
-  EXPECT_EQ(BVS_Ref_Index(1, 2), 5);
+  // Pairs the set fills without printing them, each taken from the
+  // accumulated table's row (Na+ Cl-, Li+ F-, Fe2+ S2-, Pt2+ Cl-).
+  struct Built_In {
+    const char* cation;
+    float charge;
+    const char* anion;
+    float anion_charge;
+    float d0;
+    int ref;
+  };
+  const Built_In built_in[] = {{"Na", 1.0f, "Cl", -1.0f, 2.15f, 2},
+                               {"Li", 1.0f, "F", -1.0f, 1.36f, 1},
+                               {"Fe", 2.0f, "S", -2.0f, 2.12f, 5},
+                               {"Pt", 2.0f, "Cl", -1.0f, 2.05f, 2}};
+  for (const Built_In& c : built_in) {
+    SCOPED_TRACE(std::string(c.cation) + " " + c.anion);
+    Reset_BVS_Error();
+    Fill(A, {{c.cation, c.cation, c.charge, 1, 1.0f}, {c.anion, c.anion, c.anion_charge, 1, 1.0f}});
+    Set_Species_List(A);
+    Set_BVS_Table(A);
+    ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+    EXPECT_FLOAT_EQ(BVS_D0(1, 2), c.d0);
+    EXPECT_FLOAT_EQ(BVS_B0(1, 2), 0.37f);
+    EXPECT_EQ(BVS_Ref_Index(1, 2), c.ref);
+    EXPECT_FALSE(BVS_Derived(1, 2));
+  }
   // Ag2+ with O2-: the published file has no row and the stated counts leave
   // it open whether the set fills it: named, not estimated.
   Fill(A, {{"Ag", "Ag", 2.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
@@ -129,13 +133,6 @@ TEST_F(Bvs_Calc, PairsFromTheBuiltInRowsOrFromUserLines) {
   EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.83f);
   EXPECT_EQ(BVS_Ref_Index(2, 1), 0);
   EXPECT_FALSE(BVS_Derived(1, 2));
-  // Pt+2 with Cl-: the accumulated table's row of Brese and O'Keeffe.
-  Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
-  Set_Species_List(A);
-  Set_BVS_Table(A);
-  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.05f);
-  EXPECT_EQ(BVS_Ref_Index(1, 2), 2);
   // A user line replaces a derived pair and clears its mark (Li+ with O2-
   // marked as derived in the built-in rows).
   Fill(A, {{"Li", "Li", 1.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});

@@ -3,11 +3,11 @@
 // anion, and the knowledge mask that marks the values this build lacks.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <iterator>
 #include <map>
-#include <sstream>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "bv_fixtures.h"
 #include "crystlib/bondvalence/zorl_bond_valence_data.h"
@@ -99,20 +99,15 @@ TEST_F(BVSParamTable, RulesOfTheData) {
     for (int k = 1; k <= 14; ++k) {
       SCOPED_TRACE(key + " " + std::string(BV_Anion_Symbols(k)));
       const BV_Knowledge w = BVS_Param_Knowledge(i, k);
+      // The published file gives every pair the estimating rule could
+      // serve, and a pair not known to be filled gets no estimate: no pair
+      // of the built-in rows is derived.
+      EXPECT_EQ(BVS_Param_Derivation(i, k), BV_Derivation::None);
+      EXPECT_FALSE(r.Derived(k));
       // Every field of a known pair is held, nothing of a pair not known to
       // exist; a pair with unknown values holds its reference ('r') and no
       // filler for R0 or B.
-      const BV_Derivation how = BVS_Param_Derivation(i, k);
-      EXPECT_EQ(r.Derived(k), how != BV_Derivation::None);
-      if (how != BV_Derivation::None) {
-        // Only pairs the set fills without held values are derived; they
-        // hold R0 and B 0.37.
-        EXPECT_TRUE(w == BV_Knowledge::Values_Unknown || w == BV_Knowledge::Filled_Unknown);
-        ASSERT_TRUE(r.R0(k) && r.B(k));
-        EXPECT_GT(*r.R0(k), 0.0f);
-        EXPECT_EQ(*r.B(k), 0.37f);
-        EXPECT_EQ(r.Ref_Index(k).has_value(), w == BV_Knowledge::Values_Unknown);
-      } else if (w == BV_Knowledge::Known) {
+      if (w == BV_Knowledge::Known) {
         ASSERT_TRUE(r.R0(k) && r.B(k) && r.Ref_Index(k));
       } else if (w == BV_Knowledge::Filling_Unknown) {
         ASSERT_FALSE(r.R0(k) || r.B(k) || r.Ref_Index(k));
@@ -203,8 +198,8 @@ TEST_F(BVSParamTable, ChargeNineRows) {
   EXPECT_EQ(nine_rows, 41);
 }
 
-// The pairs whose source the table names, and the extremes of each column.
-TEST_F(BVSParamTable, NamedSourcesAndColumnExtremes) {
+// The pairs whose source the table names.
+TEST_F(BVSParamTable, NamedSources) {
   const std::tuple<const char*, const char*, int> sources[] = {
       {"SB+3", "N-3", 4},  {"SN+2", "BR-1", 4}, {"MN+9", "O-2", 7},  {"CO+3", "O-2", 9},
       {"CU+2", "N-3", 10}, {"V+4", "S-2", 10},  {"MO+5", "O-2", 10}, {"TI+9", "CL-1", 11},
@@ -217,16 +212,6 @@ TEST_F(BVSParamTable, NamedSourcesAndColumnExtremes) {
     ASSERT_NE(i, 0);
     EXPECT_TRUE(filled(i, k)) << cation << " " << anion;
     EXPECT_EQ(BVS_Param_Table(i).Ref_Index(k), ref) << cation << " " << anion;
-  }
-  const std::tuple<const char*, const char*, float> extremes[] = {
-      {"CS+1", "O-2", 2.417f}, {"HF+3", "F-1", 2.62f}, {"C+2", "CL-1", 1.41f}, {"PB+4", "BR-1", 3.04f},
-      {"BE+2", "I-1", 2.1f},   {"N+3", "S-2", 1.73f},  {"CU+1", "SE-2", 1.9f}, {"B+3", "TE-2", 2.2f},
-      {"N+3", "N-3", 1.44f},   {"CU+1", "P-3", 1.774f}, {"CS+1", "AS-3", 3.04f}, {"CO+1", "H-1", 1.0f},
-      {"SB+9", "H-1", 2.77f},  {"MN+9", "SE-1", 2.32f}};
-  for (const auto& [cation, anion, r0] : extremes) {
-    const int i = row(cation), k = BV_Anion_Index(anion);
-    EXPECT_TRUE(filled(i, k)) << cation << " " << anion;
-    EXPECT_EQ(BVS_Param_Table(i).R0(k), r0) << cation << " " << anion;
   }
   // Both fully known: the block gives B and source, the extreme gives R0.
   EXPECT_EQ(BVS_Param_Knowledge(row("SB+9"), 12), BV_Knowledge::Known);
@@ -426,68 +411,50 @@ TEST_F(BVSParamTable, CountsAgreeWithTheStatedTotals) {
 namespace zorl {
 namespace {
 
-// Derived pairs: R0 of the 1991 rule with B 0.37 where the set's values are
-// not held, checked against pymatgen's own application of the rule; never
-// where a value is held, always inside the printed range of the column.
-TEST_F(BVSParamTable, DerivedPairsFollowTheRuleAndKeepThePrintedValues) {
-  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/pymatgen_derived_r0.txt");
-  ASSERT_TRUE(in) << "pymatgen_derived_r0.txt";
-  std::string line;
-  int compared = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream w(line);
-    std::string cation, anion;
-    double r0 = 0;
-    w >> cation >> anion >> r0;
-    const int i = row(cation.c_str()), k = BV_Anion_Index(anion);
-    ASSERT_TRUE(i != 0 && k != 0) << line;
-    const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
-    // A pair the accumulated table covers holds its published row instead.
-    if (!r.Derived(k)) {
-      EXPECT_EQ(BVS_Param_Knowledge(i, k), BV_Knowledge::Known) << line;
-      continue;
-    }
-    ASSERT_TRUE(r.R0(k).has_value()) << line;
-    EXPECT_NEAR(*r.R0(k), r0, 1.0e-4) << line;
-    EXPECT_EQ(r.B(k), 0.37f) << line;
-    ++compared;
-  }
-  // Every pair pymatgen's rule was checked on now has a published row.
-  EXPECT_EQ(compared, 0);
-  // The printed range of each column (smallest and largest R0) holds.
-  const float lo[15] = {0, 0.569f, 0.70779f, 1.41f, 1.88f, 2.1f, 1.73f, 1.9f, 2.2f, 1.44f, 1.774f, 1.856f, 1.0f, 2.08f, 2.32f};
-  const float hi[15] = {0, 2.417f, 2.62f, 2.791f, 3.04f, 3.18f, 2.89f, 2.98f, 3.16f, 2.83f, 2.93f, 3.04f, 2.77f, 2.08f, 2.72f};
-  int derived = 0;
-  for (int i = 1; i <= 247; ++i)
-    for (int k = 1; k <= 14; ++k) {
+// Every pair that holds an R0 (from the printed rows, the accumulated table
+// of 2011 or the column extremes) lies inside its column's printed range,
+// and each printed extreme is held by the rows the table names for it.
+TEST_F(BVSParamTable, EveryHeldR0LiesInItsColumnsPrintedRange) {
+  struct Column {
+    const char* anion;
+    float lo;
+    std::vector<const char*> lo_rows;
+    float hi;
+    std::vector<const char*> hi_rows;
+  };
+  const Column columns[] = {
+      {"O-2", 0.569f, {"H+1"}, 2.417f, {"CS+1"}},      {"F-1", 0.70779f, {"H+1"}, 2.62f, {"HF+3"}},
+      {"CL-1", 1.41f, {"C+2"}, 2.791f, {"CS+1"}},      {"BR-1", 1.88f, {"B+3"}, 3.04f, {"PB+4"}},
+      {"I-1", 2.1f, {"B+3", "BE+2"}, 3.18f, {"CS+1"}}, {"S-2", 1.73f, {"N+3"}, 2.89f, {"CS+1"}},
+      {"SE-2", 1.9f, {"CU+1"}, 2.98f, {"CS+1"}},       {"TE-2", 2.2f, {"B+3"}, 3.16f, {"CS+1"}},
+      {"N-3", 1.44f, {"N+3"}, 2.83f, {"CS+1"}},        {"P-3", 1.774f, {"CU+1"}, 2.93f, {"CS+1"}},
+      {"AS-3", 1.856f, {"CU+1"}, 3.04f, {"CS+1"}},     {"H-1", 1.0f, {"CO+1"}, 2.77f, {"SB+9"}},
+      {"O-1", 2.08f, {"U+2"}, 2.08f, {"U+2"}},         {"SE-1", 2.32f, {"MN+9"}, 2.72f, {"PR+3"}}};
+  ASSERT_EQ(std::size(columns), 14u);
+  for (int k = 1; k <= 14; ++k) {
+    const Column& c = columns[k - 1];
+    SCOPED_TRACE(c.anion);
+    ASSERT_EQ(BV_Anion_Index(c.anion), k);
+    int held = 0;
+    for (int i = 1; i <= 247; ++i) {
       const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
-      if (!r.Derived(k)) continue;
-      ++derived;
-      EXPECT_GE(*r.R0(k), lo[k]) << r.Symbol << " " << k;
-      EXPECT_LE(*r.R0(k), hi[k]) << r.Symbol << " " << k;
+      if (!filled(i, k) || !r.R0(k)) continue;
+      ++held;
+      EXPECT_GE(*r.R0(k), c.lo) << r.Symbol;
+      EXPECT_LE(*r.R0(k), c.hi) << r.Symbol;
     }
-  // No pair is estimated: the published file gives every pair the rule
-  // could serve, and a pair not known to be filled gets no estimate.
-  EXPECT_EQ(derived, 0);
-  // Held values are never replaced: the published rows, the column extreme
-  // of CS+1 with O-2 (source unknown), the charge-9 B of CR+9 with O-2 (its
-  // R0 from the row of the named source).
-  EXPECT_FALSE(BVS_Param_Table(row("FE+3")).Derived(1));
-  EXPECT_EQ(BVS_Param_Table(row("FE+3")).R0(1), 1.759f);
-  EXPECT_FALSE(BVS_Param_Table(row("CS+1")).Derived(1));
-  EXPECT_EQ(BVS_Param_Table(row("CS+1")).R0(1), 2.417f);
-  EXPECT_FALSE(BVS_Param_Table(row("CR+9")).Derived(1));
+    EXPECT_GT(held, 0);
+    for (const char* key : c.lo_rows) EXPECT_EQ(BVS_Param_Table(row(key)).R0(k), c.lo) << key;
+    for (const char* key : c.hi_rows) EXPECT_EQ(BVS_Param_Table(row(key)).R0(k), c.hi) << key;
+  }
+  // Held values the accumulated table does not replace: the charge-9 B of
+  // CR+9 with O-2 beside the R0 of the named source's row, and pairs of Pt,
+  // Am and S rows.
   EXPECT_EQ(BVS_Param_Table(row("CR+9")).R0(1), 1.79f);
   EXPECT_EQ(BVS_Param_Table(row("CR+9")).B(1), 0.34f);
-  EXPECT_EQ(BVS_Param_Table(row("CR+9")).Ref_Index(1), 15);
-  // Pairs that only the rule could have given (its file lacks Pt and Am) are
-  // published rows of the table.
   EXPECT_EQ(BVS_Param_Table(row("PT+9")).R0(4), 2.18f);
   EXPECT_EQ(BVS_Param_Table(row("AM+3")).R0(1), 2.11f);
   EXPECT_EQ(BVS_Param_Table(row("S+9")).R0(6), 2.07f);
-  EXPECT_EQ(BVS_Param_Derivation(row("GE+9"), 4), BV_Derivation::None);
-  EXPECT_EQ(BVS_Param_Derivation(row("AG+2"), 1), BV_Derivation::None);
   EXPECT_FALSE(BVS_Param_Table(row("AG+2")).R0(1).has_value());
   EXPECT_FALSE(BVS_Param_Table(row("AG+2")).Ref_Index(1).has_value());
 }
