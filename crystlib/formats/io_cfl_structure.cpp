@@ -5,6 +5,7 @@
 // anisotropic values turned into betas).
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,7 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
   std::vector<std::string> lines;
   if (!io_detail::Structure_File_Lines(file_name, list, Working_Line_Length, lines)) return;
   io_detail::Read_Structure_Lines(format, lines, cell, group, atoms, frame, phase, job);
+  io_detail::Name_The_File(file_name, format);
 }
 
 namespace io_detail {
@@ -181,6 +183,20 @@ bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<co
     return true;
   }
   return false;
+}
+
+void Name_The_File(std::string_view file_name, std::optional<std::string_view> format) {
+  const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
+  if (!IO_Formats_Error || (kind != "cif" && kind != "shx")) return;
+  std::string text = rt::trim(IO_Formats_Error_Text);
+  if (text.rfind("=>", 0) == 0) text = rt::adjustl(text.substr(2));
+  text = rt::trim(text);
+  const std::string name = rt::trim(file_name);
+  std::string named = " => " + name + ": " + text;
+  // A long path gives way to the message: the file's own name is kept.
+  if (static_cast<int>(named.size()) > IO_Formats_Message_Length)
+    named = " => " + std::filesystem::path(name).filename().string() + ": " + text;
+  Set_IO_Formats_Error(named);
 }
 
 }  // namespace io_detail

@@ -128,6 +128,7 @@ void Read_Molecular_Crystal_File(std::string_view file_name, MOLECULAR_CRYSTAL_T
   ATOM_LIST_TYPE atoms;
   const bool cfl = io_detail::Read_Structure_Lines(format, lines, crystal.Crystal_Cell, crystal.Space_Group, atoms,
                                                    frame, phase, job);
+  io_detail::Name_The_File(file_name, format);
   // A failed structure read ends here: a later molecule read that succeeds
   // must not clear its message and have the free atoms of that read stored.
   if (IO_Formats_Error) return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr int Symm_Text_Length = 80;
 // Only the first 80 characters of an atom line count; its words are at most 30.
 constexpr int Atom_Line_Length = 80;
 constexpr int Atom_Word_Length = 30;
+// The isotropic U of an atom line that gives none (Angstrom squared).
+constexpr float Default_Uiso = 0.05f;
+constexpr size_t Sfac_Coefficients = 14;
 
 // The numbers after `keyword` (room of n_room).
 int32_t key_numbers(Text_Lines lines, int32_t& first, int32_t last, std::string_view keyword, std::vector<float>& v,
@@ -65,7 +69,7 @@ bool known_instruction(const std::string& name) {
       "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP", "TIME", "TITL", "TREF", "TWIN", "TWST",
       "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "SPIN", "DSUL", "POLY", "ESD",  "MIND",
       "NTRY", "PATS", "SEED", "SKIP", "WEED", "TEST", "PREJ", "RESO", "MINL", "TANG", "FRES", "VECT", "PLOP",
-      "ELEC"};
+      "ELEC", "MUST"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -81,16 +85,36 @@ std::vector<std::string> blank_words(const std::string& text) {
   return out;
 }
 
+std::string line_ref(int32_t line) { return " (line " + std::to_string(line) + ")"; }
+
+// A byte below the blank (a tab and a line end aside) or DEL: no text
+// program writes one into an instruction, so the line is damaged.
+bool control_byte_free(const std::string& text, int32_t line) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) continue;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", b);
+    Set_IO_Formats_Error(" => The line holds the control byte " + std::string(hex) + line_ref(line));
+    return false;
+  }
+  return true;
+}
+
 // The instructions of lines first..last by the SHELX rules: a tab is a
 // blank, only the first 80 characters count, REM lines and what follows
 // "!" are comments, "=" continues the instruction on the next line (what
-// follows it is a comment), and nothing after END is read.
-std::vector<Shelx_Line> shelx_lines(Text_Lines lines, int32_t first, int32_t last) {
-  std::vector<Shelx_Line> out;
+// follows it is a comment), and nothing after END is read. ended tells
+// whether the lines end as a whole file does: at END, or with HKLF as the
+// last instruction. False with the error set on a control byte.
+bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shelx_Line>& out, bool& ended) {
+  out.clear();
+  ended = false;
   last = std::min(last, lines.size());
   const auto clean = [&](int32_t i) {
     std::string l = rt::fit(lines(i), Atom_Line_Length);
-    std::replace(l.begin(), l.end(), '\t', ' ');
+    for (char& c : l)
+      if (c == '\t' || c == '\r') c = ' ';
     return l;
   };
   for (int32_t i = std::max(first, 1); i <= last; ++i) {
@@ -100,11 +124,11 @@ std::vector<Shelx_Line> shelx_lines(Text_Lines lines, int32_t first, int32_t las
     Shelx_Line s;
     s.line = i;
     s.name = rt::upper(head[0].substr(0, std::min<size_t>(4, head[0].size())));
-    if (s.name == "REM") continue;
+    if (s.name.rfind("REM", 0) == 0) continue;
     if (s.name == "TITL") {
       s.words = head;
       const size_t at = l.find_first_not_of(' ');
-      s.text = rt::trim(l.substr(std::min(l.size(), at + head[0].size())));
+      s.text = rt::trim(rt::adjustl(l.substr(std::min(l.size(), at + head[0].size()))));
       out.push_back(std::move(s));
       continue;
     }
@@ -113,23 +137,93 @@ std::vector<Shelx_Line> shelx_lines(Text_Lines lines, int32_t first, int32_t las
       const size_t bang = l.find('!');
       if (bang != std::string::npos) l.erase(bang);
       const size_t eq = l.find('=');
-      if (eq == std::string::npos || i >= last) {
-        if (eq != std::string::npos) l.erase(eq);
-        joined += " " + l;
-        break;
-      }
-      joined += " " + l.substr(0, eq);
+      if (eq != std::string::npos) l.erase(eq);
+      if (!control_byte_free(l, i)) return false;
+      joined += " " + l;
+      if (eq == std::string::npos || i >= last) break;
       l = clean(++i);
     }
     s.words = blank_words(joined);
     if (s.words.empty()) continue;
     const size_t at = joined.find(s.words[0]) + s.words[0].size();
-    s.text = rt::trim(joined.substr(at));
+    s.text = rt::trim(rt::adjustl(joined.substr(at)));
     const bool end = s.name == "END";
     out.push_back(std::move(s));
-    if (end) break;
+    if (end) {
+      ended = true;
+      return true;
+    }
   }
-  return out;
+  ended = !out.empty() && out.back().name == "HKLF";
+  return true;
+}
+
+// An operator as SHELX writes it: three components separated by commas,
+// each a signed sum of terms, a term being X, Y or Z (either case), a
+// number (0.5) or a fraction (1/2), blanks anywhere between. The operator
+// reader is lenient (it reads "/2+Y" as Y), so a damaged text is refused
+// here before it can lose a translation.
+bool operator_syntax(const std::string& text) {
+  size_t p = 0, components = 0;
+  const auto blanks = [&]() {
+    while (p < text.size() && text[p] == ' ') ++p;
+  };
+  const auto digits = [&]() {
+    const size_t start = p;
+    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
+    return p > start;
+  };
+  const auto number = [&]() {
+    const bool whole = digits();
+    if (p < text.size() && text[p] == '.') {
+      ++p;
+      return digits() || whole;
+    }
+    return whole;
+  };
+  for (;;) {
+    ++components;
+    bool term_expected = true, first_term = true;
+    for (;;) {
+      blanks();
+      if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+        ++p;
+        term_expected = true;
+        blanks();
+      } else if (!first_term) {
+        break;
+      }
+      if (!term_expected) break;
+      if (p < text.size() && std::string_view("xyzXYZ").find(text[p]) != std::string_view::npos) {
+        ++p;
+      } else if (number()) {
+        if (p < text.size() && text[p] == '/') {
+          ++p;
+          if (!digits()) return false;
+        }
+      } else {
+        return false;
+      }
+      term_expected = false;
+      first_term = false;
+    }
+    blanks();
+    if (p == text.size()) return components == 3;
+    if (text[p] != ',') return false;
+    ++p;
+  }
+}
+
+// An element of an SFAC list: one or two letters that name an element,
+// a charge (2+) allowed after them.
+bool sfac_element_word(const std::string& word) {
+  size_t k = 0;
+  while (k < word.size() && std::isalpha(static_cast<unsigned char>(word[k]))) ++k;
+  if (k == 0 || k > 2) return false;
+  size_t j = k;
+  while (j < word.size() && std::isdigit(static_cast<unsigned char>(word[j]))) ++j;
+  if (j < word.size() && (word[j] == '+' || word[j] == '-')) ++j;
+  return j == word.size() && (j == k || word[j - 1] == '+' || word[j - 1] == '-');
 }
 
 // A plain number (no deviation, no "?"); false for anything else.
@@ -138,7 +232,7 @@ bool shelx_number(const std::string& word, float& value) {
   return Cif_Number(word, value, sigma) && word.find('(') == std::string::npos;
 }
 
-std::string line_ref(const Shelx_Line& s) { return " (line " + std::to_string(s.line) + ")"; }
+std::string line_ref(const Shelx_Line& s) { return line_ref(s.line); }
 
 // The numbers after the name; false with the error set when one is no number.
 bool numbers_of(const Shelx_Line& s, std::vector<float>& v) {
@@ -209,18 +303,27 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
       continue;
     }
     if (known_instruction(s.name)) continue;
+    // Every other line is an atom, as SHELX reads it: a name that begins
+    // with a letter, a whole scattering-type number, the coordinates and
+    // what follows them.
     const size_t n = s.words.size();
-    // A line whose second word is no scattering-type number is an
-    // instruction this reader does not know.
-    const std::string& second = n >= 2 ? s.words[1] : s.words[0];
-    const size_t sign = second[0] == '-' ? 1 : 0;
-    if (n < 2 || second.size() == sign || second.find_first_not_of("0123456789", sign) != std::string::npos) continue;
-    const float type_number = static_cast<float>(std::atof(second.c_str()));
+    if (!std::isalpha(static_cast<unsigned char>(s.words[0][0]))) {
+      Set_IO_Formats_Error(" => '" + s.words[0] + "' begins neither an instruction nor an atom" + line_ref(s));
+      return false;
+    }
     if (n < 5 || (n > 8 && n != 12)) {
       Set_IO_Formats_Error(" => The atom line " + s.words[0] + " holds " + std::to_string(n) +
                            " words, not 5, 6, 7, 8 or 12" + line_ref(s));
       return false;
     }
+    const std::string& second = s.words[1];
+    const size_t sign = second[0] == '-' ? 1 : 0;
+    if (second.size() == sign || second.find_first_not_of("0123456789", sign) != std::string::npos) {
+      Set_IO_Formats_Error(" => The scattering type '" + second + "' of " + s.words[0] + " is not a whole number" +
+                           line_ref(s));
+      return false;
+    }
+    const float type_number = static_cast<float>(std::atof(second.c_str()));
     std::vector<float> v;
     if (!numbers_of(s, v)) return false;
     const long type = std::lround(type_number);
@@ -236,16 +339,21 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     if (type >= 1) a.Chem_Symbol = rt::fit(sfac[static_cast<size_t>(type - 1)], 2);
     for (int k = 1; k <= 3; ++k)
       if (!decoded(v[static_cast<size_t>(k)], fv, s, a.X(k))) return false;
-    a.Occ = 0.0f;
+    // What the line leaves out takes the values SHELX gives it: sof 11
+    // (occupancy 1, fixed) and U 0.05.
+    a.Occ = 1.0f;
     if (n >= 6 && !decoded(v[4], fv, s, a.Occ)) return false;
     if (part_sof) a.Occ = part_occ;
+    if (n <= 8) {
+      a.Ueq = Default_Uiso;
+      a.Displacement_Type = "isotr";
+    }
     // Eight words: U followed by the peak height that structure-solution
     // programs write after it, which is no part of the atom.
     if (n == 7 || n == 8) {
       // A negative U between -5 and -0.5 rides on the atom before.
       if (v[5] < 0.0f && v[5] > -5.0f) a.Ueq = v[5];
       else if (!decoded(v[5], fv, s, a.Ueq)) return false;
-      a.Displacement_Type = "isotr";
     }
     if (n == 12) {
       // U11 U22 U33 U23 U13 U12 as written; the list holds U11 U22 U33 U12 U13 U23.
@@ -359,8 +467,10 @@ void Read_Shelx_Atoms(Text_Lines lines, int32_t first, int32_t last, int32_t nfr
   for (int32_t m = 1; m <= std::min(nfree, free_values.size()); ++m) fv.push_back(free_values(m));
   std::vector<std::string> types;
   for (int32_t k = 1; k <= sfac.size(); ++k) types.push_back(rt::fit(sfac_element(rt::trim(sfac(k))), 2));
+  std::vector<Shelx_Line> input;
+  bool ended = false;
   std::vector<ATOM_TYPE> work;
-  if (!shelx_atoms(shelx_lines(lines, first, last), fv, types, cell, work)) return;
+  if (!shelx_lines(lines, first, last, input, ended) || !shelx_atoms(input, fv, types, cell, work)) return;
   store_atoms(work, atoms);
 }
 
@@ -369,7 +479,13 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
   group = SPACE_GROUP_TYPE();
   Remove_Atom_List(atoms);
   nlines = std::min(nlines, lines.size());
-  const std::vector<Shelx_Line> input = shelx_lines(lines, 1, nlines);
+  std::vector<Shelx_Line> input;
+  bool ended = false;
+  if (!shelx_lines(lines, 1, nlines, input, ended)) return;
+  // A SHELX file ends with HKLF and END: without them it was cut short, and
+  // what is lost (atoms, LATT, SYMM) would leave no trace in what is read.
+  if (!ended)
+    return Set_IO_Formats_Error(" => The file is cut short: it ends without HKLF or END" + line_ref(nlines));
 
   std::vector<float> values, sigmas(7, 0.0f), fv;
   std::vector<std::string> sfac, ops;
@@ -395,6 +511,8 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
         return Set_IO_Formats_Error(" => LATT needs one lattice number from -7 to 7 (0 excluded)" + line_ref(s));
       lattice = static_cast<int32_t>(l);
     } else if (s.name == "SYMM") {
+      if (!operator_syntax(s.text))
+        return Set_IO_Formats_Error(" => The operator '" + s.text + "' is no operator of X, Y and Z" + line_ref(s));
       IntMat3 r{};
       RealVec3 t{};
       Read_Symmetry_Op(s.text, 1, r, &t);
@@ -405,12 +523,19 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       }
       ops.push_back(s.text);
     } else if (s.name == "SFAC") {
-      // Element names, or one element with its explicit coefficients.
+      // Element names, or one element with its 14 explicit coefficients
+      // (a1 b1 a2 b2 a3 b3 a4 b4 c f' f" mu r wt).
       float x = 0.0f;
       const bool coefficients = s.words.size() > 2 && shelx_number(s.words[2], x);
+      if (coefficients) {
+        if (!numbers_of(Shelx_Line{s.name, {s.words.begin() + 1, s.words.end()}, "", s.line}, v)) return;
+        if (v.size() != Sfac_Coefficients)
+          return Set_IO_Formats_Error(" => SFAC " + s.words[1] + " holds " + std::to_string(v.size()) +
+                                      " coefficients, not 14" + line_ref(s));
+      }
       for (size_t k = 1; k < (coefficients ? 2 : s.words.size()); ++k) {
         const std::string e = sfac_element(s.words[k]);
-        if (e.empty() || Atomic_Number_Of(e) == 0)
+        if (!sfac_element_word(s.words[k]) || Atomic_Number_Of(e) == 0)
           return Set_IO_Formats_Error(" => SFAC names no element in '" + s.words[k] + "'" + line_ref(s));
         sfac.push_back(rt::fit(e, 2));
       }

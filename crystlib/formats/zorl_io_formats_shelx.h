@@ -1,8 +1,9 @@
 // The SHELX part of ZORL_IO_FORMATS: readers of the instructions of a SHELX
 // instruction or result file held in memory (TITL, CELL/ZERR, LATT, SYMM,
 // SFAC/UNIT, FVAR), its atom lines, and the structure reader built on them.
-// None of them sets the module's error state: a missing instruction keeps
-// its default; a symmetry failure is the symmetry module's to report.
+// The six instruction readers report nothing: a missing instruction keeps
+// its default. The atom and structure readers refuse a damaged file with the
+// module's error state, naming the line.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +40,20 @@ void Read_Shelx_Symm(Text_Lines lines, int32_t& first, int32_t last, int32_t& co
 // The text after TITL.
 void Read_Shelx_Title(Text_Lines lines, int32_t& first, int32_t last, std::string& title);
 
-// The atom lines of lines first..last (five to nine words; a nine-word line
-// continues on the next with U33, U23, U13, U12), with the SHELX number
-// conventions: fixed coordinates and occupations (+10), occupations tied to
-// free variables, riding U values of hydrogen atoms.
+// The atom lines of lines first..last (five to eight words, or twelve with
+// a continuation after "="), with the SHELX number conventions: fixed
+// coordinates and occupations (+10), occupations tied to free variables,
+// riding U values of hydrogen atoms; a line without sof or U takes sof 11
+// (occupancy 1) and U 0.05. Every line that is no instruction is an atom: one
+// that cannot be read sets the error state with its line.
 void Read_Shelx_Atoms(Text_Lines lines, int32_t first, int32_t last, int32_t nfree, Vector_View<const float> free_values,
                       Vector_View<const std::string> sfac, const CELL_TYPE& cell, ATOM_LIST_TYPE& atoms);
 
 // Cell, group (SYMM lines with the inversion and centrings that LATT asks
-// for, as generators) and atoms of a SHELX file. Each instruction is searched
-// from where the one before was found. Occupancies stay as the file gives
-// them; anisotropic values become betas.
+// for, as generators) and atoms of a SHELX file. Occupancies stay as the file
+// gives them; anisotropic values become betas. A file that does not end with
+// END (or with HKLF as its last instruction) was cut short and is refused;
+// so is a damaged instruction or atom line, with its line number.
 void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
                           ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame = std::nullopt);
 

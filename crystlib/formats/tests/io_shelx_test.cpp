@@ -131,10 +131,14 @@ TEST(ShelxStructure, AtomsConventionsAndGroup) {
   EXPECT_NEAR(h2.Biso, 3.790f, 1e-3);
   EXPECT_FLOAT_EQ(o1.Occ, 0.5f);
   EXPECT_NEAR(o1.Ueq, 0.048f, 1e-6);
-  // Five words: the label cut to four characters, occupancy and U zero.
+  // Five words: the label cut to four characters, SHELX's sof 11 (occupancy
+  // 1) and U 0.05.
   EXPECT_EQ(rt::trim(n1.Label), "LONG");
   EXPECT_EQ(n1.Chem_Symbol, "N ");
-  EXPECT_FLOAT_EQ(n1.Occ, 0.0f);
+  EXPECT_FLOAT_EQ(n1.Occ, 1.0f);
+  EXPECT_FLOAT_EQ(n1.Ueq, 0.05f);
+  EXPECT_NEAR(n1.Biso, 3.9478416f, 1e-5);
+  EXPECT_EQ(rt::trim(n1.Displacement_Type), "isotr");
 }
 
 TEST(ShelxStructure, LatticeNumbersAndRiding) {
@@ -143,11 +147,13 @@ TEST(ShelxStructure, LatticeNumbersAndRiding) {
     int32_t multiplicity, lattice_points;
   } cases[] = {{"LATT -1", 1, 1}, {"LATT 1", 2, 1}, {"LATT -7", 2, 2}, {"LATT 4", 8, 4}};
   for (const Case& c : cases) {
-    const auto lines = Lines({"CELL 1 5 5 5 90 90 90", c.latt, "SFAC C", "C1 1 0.1 0.2 0.3"});
+    const auto lines = Lines({"CELL 1 5 5 5 90 90 90", c.latt, "SFAC C", "C1 1 0.1 0.2 0.3", "END"});
     CELL_TYPE cell;
     SPACE_GROUP_TYPE group;
     ATOM_LIST_TYPE atoms;
-    Read_Shelx_Structure(lines, 4, cell, group, atoms);
+    Reset_IO_Formats_Error();
+    Read_Shelx_Structure(lines, 5, cell, group, atoms);
+    ASSERT_FALSE(IO_Formats_Error) << rt::trim(IO_Formats_Error_Text);
     EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.latt;
     EXPECT_EQ(group.Num_Lattice_Points, c.lattice_points) << c.latt;
     ASSERT_EQ(atoms.Num_Atoms, 1) << c.latt;
@@ -310,6 +316,22 @@ TEST(ShelxStructure, DamagedFilesAreRefusedWithTheLine) {
       {"O1 2 0.2", "PART 1 x\nO1 2 0.2", {"'x'", "PART", "line 10"}},
       {"O1 2 0.2", "PART 1 51\nO1 2 0.2", {"Free variable 5", "line 10"}},
       {"SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, 1/2+Y, 1/2-Q", {"1/2-Q", "line 5"}},
+      // The operator reader would take these as -X, Y, 1/2-Z and -X, 1/2+Y, Z.
+      {"SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, /2+Y, 1/2-Z", {"'-X, /2+Y, 1/2-Z'", "line 5"}},
+      {"SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, 1/2+Y, 1/2-", {"'-X, 1/2+Y, 1/2-'", "line 5"}},
+      {"SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, 1/2+Y", {"'-X, 1/2+Y'", "line 5"}},
+      // A flipped byte in an instruction's name: the line is no atom either.
+      {"SYMM -X", "\x92YMM -X", {"begins neither", "line 5"}},
+      {"SFAC C O", "SFAC C O1", {"'O1'", "line 6"}},
+      {"SFAC C O", "SFAC C O\nSFAC FE 11.7 5.6 7.4 0.3 3.0 12.0 2.2 84.0 1.0 0.3 1.2 100 1.2", {"13 coefficients", "line 7"}},
+      {"C1 1 0.1", "C1 1Z 0.1", {"'1Z'", "C1", "line 9"}},
+      {"C1 1 0.1", "C1 1 \x1b" "0.1", {"control byte 0x1B", "line 9"}},
+      {"SFAC C O", "SFAC C \x03O", {"control byte 0x03", "line 6"}},
+      // A continuation whose "=" was lost.
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03\n   0.03 0.01 0.02 0.0", {"'0.03'", "begins neither", "line 11"}},
+      // Cut short: no END (nor HKLF as the last instruction).
+      {"HKLF 4\nEND\n", "", {"cut short", "line 10"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03\nHKLF 4\nEND\n", "O1 2 0.2 0.3 0.4 11.0 0.03 0.02 =\n", {"cut short", "line 10"}},
   };
   for (const Case& c : cases) {
     Read_Result r;
@@ -369,6 +391,15 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
       {disorder, "C3", 0.5f, 1.0f, 0.02f, 6, 4, "C "},  // a part without sof keeps the atom's
       {testing::Changed(Base_Res, "O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 123.45"), "O1", 0.2f, 1.0f,
        0.03f, 2, 4, "O "},
+      // Without sof or U: SHELX's sof 11 and U 0.05; a sof on a free variable.
+      {testing::Changed(Base_Res, "O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4"), "O1", 0.2f, 1.0f, 0.05f, 2, 4, "O "},
+      {testing::Changed(Base_Res, "O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 21.0"), "O1", 0.2f, 0.25f, 0.05f, 2, 4,
+       "O "},
+      // A file that ends at HKLF is whole; so is one with an
+      // ionic SFAC name and a "REM" written without its blank.
+      {testing::Changed(Base_Res, "HKLF 4\nEND\n", "REM: a remark\nHKLF 4\n"), "C1", 0.1f, 1.0f,
+       0.02f, 2, 4, "C "},
+      {testing::Changed(Base_Res, "SFAC C O", "SFAC C O2-"), "O1", 0.2f, 1.0f, 0.03f, 2, 4, "O "},
   };
   for (const Case& c : cases) {
     Read_Result r;
@@ -401,57 +432,62 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
 namespace zorl {
 namespace {
 
-// Result and instruction files written by SHELX users that python3-cctbx
-// ships with its tests, read by this reader and by cctbx: cell, group order
+// The folder of SHELX files that python3-cctbx ships with its tests.
+const std::string Cctbx_Files = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/";
+
+// cctbx present, else a skip (a failure under CI).
+bool Cctbx_Or_Skip() {
+  if (std::ifstream(Cctbx_Files + "thpp.ins").good() && testing::Python({"-c", "import iotbx.shelx"})) return true;
+  if (std::getenv("CI")) ADD_FAILURE() << "python3-cctbx (and its test files) not installed";
+  return false;
+}
+
+// `ours` read by this reader as `theirs` is read by cctbx: cell, group order
 // and every atom with its element, position, occupancy and displacement
 // (riding hydrogen U values included).
-TEST(ShelxPublishedFiles, ReadAsCctbxReadsThem) {
-  const std::string folder = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/";
-  for (const char* name : {"sucrose_p1.res", "thpp.ins"}) {
-    const std::string file = folder + name;
-    SCOPED_TRACE(file);
-    if (!std::ifstream(file).good() || !testing::Python({"-c", "import iotbx.shelx"})) {
-      if (std::getenv("CI")) FAIL() << "python3-cctbx (and its test files) not installed";
-      GTEST_SKIP() << "python3-cctbx not installed";
-    }
-    const std::string out = (std::filesystem::temp_directory_path() / (std::string(name) + ".cctbx")).string();
-    ASSERT_TRUE(testing::Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_shelx_with_cctbx.py", file, out}));
-    const testing::Reference_Structure ref = testing::Read_Reference(out, 11);  // x y z occ uiso beta11..beta23
-    const auto& cell_ref = ref.cell;
-    const int order = ref.order;
-    auto sites = ref.sites;
-    auto elements = ref.elements;
-    const auto& labels = ref.labels;
-    ASSERT_GT(order, 0);
+void Expect_As_Cctbx(const std::string& ours, const std::string& theirs) {
+  SCOPED_TRACE(ours);
+  const std::string name = std::filesystem::path(theirs).filename().string();
+  const std::string out = (std::filesystem::temp_directory_path() / (name + ".cctbx")).string();
+  ASSERT_TRUE(testing::Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_shelx_with_cctbx.py", theirs, out}));
+  const testing::Reference_Structure ref = testing::Read_Reference(out, 11);  // x y z occ uiso beta11..beta23
+  ASSERT_GT(ref.order, 0);
 
-    CELL_TYPE cell;
-    SPACE_GROUP_TYPE group;
-    ATOM_LIST_TYPE atoms;
-    Reset_IO_Formats_Error();
-    Read_Structure_File(file, cell, group, atoms, "SHX");
-    ASSERT_FALSE(IO_Formats_Error) << rt::trim(IO_Formats_Error_Text);
-    for (int i = 1; i <= 3; ++i) {
-      EXPECT_NEAR(cell.Lengths(i), cell_ref[static_cast<size_t>(i - 1)], 1e-4);
-      EXPECT_NEAR(cell.Angles(i), cell_ref[static_cast<size_t>(i + 2)], 1e-4);
-    }
-    EXPECT_EQ(group.Multiplicity, order);
-    ASSERT_EQ(static_cast<size_t>(atoms.Num_Atoms), labels.size());
-    for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
-      const ATOM_TYPE& a = atoms.Atoms(k);
-      // cctbx gives the labels in upper case, in the file's order.
-      const std::string label = labels[static_cast<size_t>(k - 1)];
-      ASSERT_EQ(rt::upper(rt::trim(a.Label)), label);
-      const auto& v = sites[label];
-      EXPECT_EQ(rt::trim(a.Chem_Symbol), elements[label]) << label;
-      for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.X(i), v[static_cast<size_t>(i - 1)], 1e-5) << label;
-      EXPECT_NEAR(a.Occ, v[3], 1e-5) << label;
-      if (rt::trim(a.Displacement_Type) == "aniso") {
-        for (int i = 1; i <= 6; ++i) EXPECT_NEAR(a.U(i), v[static_cast<size_t>(4 + i)], 1e-6) << label << " beta" << i;
-      } else {
-        EXPECT_NEAR(a.Ueq, v[4], 1e-5) << label;
-      }
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Reset_IO_Formats_Error();
+  Read_Structure_File(ours, cell, group, atoms, "SHX");
+  ASSERT_FALSE(IO_Formats_Error) << rt::trim(IO_Formats_Error_Text);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(cell.Lengths(i), ref.cell[static_cast<size_t>(i - 1)], 1e-4);
+    EXPECT_NEAR(cell.Angles(i), ref.cell[static_cast<size_t>(i + 2)], 1e-4);
+  }
+  EXPECT_EQ(group.Multiplicity, ref.order);
+  ASSERT_EQ(static_cast<size_t>(atoms.Num_Atoms), ref.labels.size());
+  for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
+    const ATOM_TYPE& a = atoms.Atoms(k);
+    // cctbx gives the labels in upper case, in the file's order.
+    const std::string label = ref.labels[static_cast<size_t>(k - 1)];
+    ASSERT_EQ(rt::upper(rt::trim(a.Label)), label);
+    const auto& v = ref.sites.at(label);
+    EXPECT_EQ(rt::trim(a.Chem_Symbol), ref.elements.at(label)) << label;
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.X(i), v[static_cast<size_t>(i - 1)], 1e-5) << label;
+    EXPECT_NEAR(a.Occ, v[3], 1e-5) << label;
+    if (rt::trim(a.Displacement_Type) == "aniso") {
+      for (int i = 1; i <= 6; ++i) EXPECT_NEAR(a.U(i), v[static_cast<size_t>(4 + i)], 1e-6) << label << " beta" << i;
+    } else {
+      EXPECT_NEAR(a.Ueq, v[4], 1e-5) << label;
+      EXPECT_NEAR(a.Biso, 78.95683 * v[4], 1e-4) << label;
     }
   }
+}
+
+// Result and instruction files written by SHELX users that python3-cctbx
+// ships with its tests, read by this reader and by cctbx.
+TEST(ShelxPublishedFiles, ReadAsCctbxReadsThem) {
+  if (!Cctbx_Or_Skip()) GTEST_SKIP() << "python3-cctbx not installed";
+  for (const char* name : {"sucrose_p1.res", "thpp.ins"}) Expect_As_Cctbx(Cctbx_Files + name, Cctbx_Files + name);
 }
 
 }  // namespace
