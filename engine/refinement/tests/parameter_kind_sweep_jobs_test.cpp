@@ -763,10 +763,12 @@ Edits Satellite_SO4() {
 // (KIND -1: read as spherical, held as x, y, z) or cylindrical (KIND -2), as
 // a Z-matrix molecule (P6 4: distance, bond angle and torsion), as a TLS
 // group (P6 5), and with a satellite group on one of its oxygens (its chi and
-// its atom's internal coordinates besides). Each value moves the
-// calculated counts with its finite-difference derivative, and refined
-// alone from a shifted start it returns to its start.
-TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
+// its atom's internal coordinates besides): each value, refined alone from a
+// shifted start through the whole job's counts, returns to its start. (Each
+// kind's derivatives against central differences, in acentric and centric
+// groups, are the rigid-body structure factor's tests; the job's counts'
+// derivatives for the group's values, the case table's.)
+TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroupsReturnsToItsStart) {
   struct Group_Kind {
     std::string name;
     Edits edits;
@@ -811,7 +813,6 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
                          1.0e-3f, edits};
         std::printf("%-12s %-34s %s\n", group.c_str(), k.name.c_str(), v.name.c_str());
         SCOPED_TRACE(c.kind);
-        Check(c);
         Return_To_Start(c, v.shift);
       }
 }
