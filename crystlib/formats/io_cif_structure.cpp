@@ -487,6 +487,18 @@ void Read_Cif_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
       return Set_IO_Formats_Error(" => The file gives no value of " + std::string(names[k]) + " (line " +
                                   std::to_string(item ? item->value.line : first) + ")");
     if (!needed_number(item->value, names[k], value[k], sigma[k])) return;
+    // One value to a cell item: a second (a number split by a blank, "3.86
+    // 697462") or the item given twice leaves no way to tell which is meant.
+    if (!item->rest.empty())
+      return Set_IO_Formats_Error(" => " + std::string(names[k]) + " holds more than one value: '" + item->value.text +
+                                  "' and '" + rt::trim(rt::adjustl(item->rest)) + "' (line " +
+                                  std::to_string(item->value.line) + ")");
+    const auto twice = std::find_if(block.items.begin(), block.items.end(), [&](const Cif_Item& i) {
+      return &i != item && i.name == item->name;
+    });
+    if (twice != block.items.end())
+      return Set_IO_Formats_Error(" => " + std::string(names[k]) + " is given twice (lines " +
+                                  std::to_string(item->value.line) + " and " + std::to_string(twice->value.line) + ")");
     if (value[k] <= 0.0f || (k >= 3 && value[k] >= 180.0f))
       return Set_IO_Formats_Error(" => The value '" + item->value.text + "' of " + names[k] +
                                   " is no cell parameter (line " + std::to_string(item->value.line) + ")");

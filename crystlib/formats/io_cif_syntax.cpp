@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,25 @@ namespace zorl::io_detail {
 namespace {
 
 bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+// A byte below the blank that is no blank, or DEL: a damaged value.
+bool control(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && !blank_char(c)) || b == 0x7f;
+}
+
+// The value with its line, unless a control byte stands in it.
+bool value_of(const std::string& text, int32_t line, bool quoted, std::vector<Cif_Value>& out, std::string& error) {
+  const auto at = std::find_if(text.begin(), text.end(), control);
+  if (at != text.end()) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(*at));
+    error = " => The value '" + text + "' holds the control byte " + hex + " (line " + std::to_string(line) + ")";
+    return false;
+  }
+  out.push_back({text, line, quoted});
+  return true;
+}
 
 bool digits(std::string_view s, size_t& i) {
   const size_t start = i;
@@ -59,13 +79,13 @@ bool tokens_of(Vector_View<const std::string> lines, int32_t first, int32_t last
           error = " => A quoted value is not closed (line " + std::to_string(i) + ")";
           return false;
         }
-        out.push_back({line.substr(p + 1, q - p - 1), i, true});
+        if (!value_of(line.substr(p + 1, q - p - 1), i, true, out, error)) return false;
         p = q + 1;
         continue;
       }
       size_t q = p;
       while (q < n && !blank_char(line[q])) ++q;
-      out.push_back({line.substr(p, q - p), i, false});
+      if (!value_of(line.substr(p, q - p), i, false, out, error)) return false;
       p = q;
     }
   }

@@ -578,6 +578,11 @@ TEST(CifStructure, DamagedFilesAreRefusedWithTheItemAndLine) {
       {"-x,-y,-z", "-x,-y,z+1/3", {"form no group", "line 11"}},
       {"'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z", "'P 7/q'", {"'P 7/q'", "cannot be built", "line 8"}},
       {"'P -1'", "'P -1", {"not closed", "line 8"}},
+      // A number split by a blank, an item given twice, control bytes.
+      {"_cell_length_b 6.0", "_cell_length_b 6.0 697462", {"_cell_length_b", "more than one value", "'6.0' and '697462'", "line 3"}},
+      {"_cell_length_c 7.0", "_cell_length_c 7.0\n_cell_length_c 7.5", {"_cell_length_c", "given twice", "lines 4 and 5"}},
+      {"O1 O 0.3", "O1 \x03O 0.3", {"control byte 0x03", "line 22"}},
+      {"'P -1'", "'P \x01-1'", {"control byte 0x01", "line 8"}},
   };
   for (const Case& c : cases) {
     const auto lines = testing::Text_Lines_Of(testing::Changed(Base_Cif, c.from, c.to));
@@ -673,6 +678,46 @@ TEST(CifStructure, LegalFormsReadAsWritten) {
       EXPECT_EQ(atoms.Atoms(k).Chem_Symbol, c.elements[static_cast<size_t>(k - 1)]) << c.text;
     EXPECT_EQ(atoms.Atoms(1).Mult, c.first_mult) << c.text;
     EXPECT_EQ(!IO_Formats_Notice.empty(), c.notice) << IO_Formats_Notice;
+  }
+}
+
+// The CIFs of the damaged outside files that concern this reader: each
+// refused with the file's name and the line, or read right.
+TEST(CifStructure, DamagedOutsideFilesAreRefusedOrReadRight) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
+  if (!std::filesystem::is_directory(folder)) {
+    if (std::getenv("CI")) FAIL() << "missing " << folder;
+    GTEST_SKIP() << "damaged outside files not present";
+  }
+  struct Case {
+    const char* file;
+    std::vector<const char*> said;  // empty: read, with the group below
+    int32_t number, multiplicity;
+  } cases[] = {
+      {"cif_suite_item_two_values_first_taken.cif", {"_cell_length_b", "'3.86' and '697462'", "line 4"}, 0, 0},
+      {"cif_suite_control_char_element.cif", {"control byte 0x03", "line 16"}, 0, 0},
+      {"cif_suite_unclosed_quote_line_skipped.cif", {"not closed", "line 8"}, 0, 0},
+      {"cif_suite_no_symmetry_read_as_P1.cif", {"No Space Group/No Symmetry information"}, 0, 0},
+      // The operators, each twice, are those of P 1 2/c 1 and not of the symbol's C 1 2/c 1.
+      {"cif_suite_duplicate_operators_kept.cif", {}, 13, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string file = folder + c.file;
+    CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Read_Structure_File(file, cell, group, atoms, "CIF");
+    if (c.said.empty()) {
+      ASSERT_FALSE(IO_Formats_Error) << Message();
+      EXPECT_EQ(group.Number, c.number) << c.file;
+      EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
+      EXPECT_EQ(atoms.Num_Atoms, 1) << c.file;
+      continue;
+    }
+    EXPECT_TRUE(IO_Formats_Error) << c.file;
+    testing::Expect_Parts(Message(), c.said, c.file);
+    EXPECT_NE(Message().find(c.file), std::string::npos) << Message();
+    EXPECT_EQ(atoms.Num_Atoms, 0) << c.file;
   }
 }
 
