@@ -188,9 +188,8 @@ bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<co
 void Name_The_File(std::string_view file_name, std::optional<std::string_view> format) {
   const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
   if (!IO_Formats_Error || (kind != "cif" && kind != "shx")) return;
-  std::string text = rt::trim(IO_Formats_Error_Text);
-  if (text.rfind("=>", 0) == 0) text = rt::adjustl(text.substr(2));
-  text = rt::trim(text);
+  std::string text = rt::trim(rt::adjustl(IO_Formats_Error_Text));
+  if (text.rfind("=>", 0) == 0) text = rt::trim(rt::adjustl(text.substr(2)));
   const std::string name = rt::trim(file_name);
   std::string named = " => " + name + ": " + text;
   // A long path gives way to the message: the file's own name is kept.

@@ -286,7 +286,7 @@ std::string sfac_element(const std::string& word) {
 // The atoms of instructions (lines of known instructions passed over), with
 // the SHELX codes decoded; false with the error set.
 bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>& fv,
-                 const std::vector<std::string>& sfac, const CELL_TYPE& cell, std::vector<ATOM_TYPE>& work) {
+                 const std::vector<std::string>& sfac, std::vector<ATOM_TYPE>& work) {
   work.clear();
   // PART n sof: a site occupation given with the part holds for every atom
   // up to the next PART and overrides the atom lines' (PART 1 41 and PART 2
@@ -364,6 +364,12 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     }
     a.U_Type = "u_ij";
   }
+  return true;
+}
+
+// The values of the atoms that need the cell: the equivalent U of an
+// anisotropic atom, and the U of a riding atom from the one before.
+void cell_values(const CELL_TYPE& cell, std::vector<ATOM_TYPE>& work) {
   for (size_t k = 0; k < work.size(); ++k) {
     ATOM_TYPE& a = work[k];
     if (rt::trim(a.Displacement_Type) == "aniso") {
@@ -380,7 +386,6 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
       }
     }
   }
-  return true;
 }
 
 void store_atoms(const std::vector<ATOM_TYPE>& work, ATOM_LIST_TYPE& atoms) {
@@ -470,7 +475,8 @@ void Read_Shelx_Atoms(Text_Lines lines, int32_t first, int32_t last, int32_t nfr
   std::vector<Shelx_Line> input;
   bool ended = false;
   std::vector<ATOM_TYPE> work;
-  if (!shelx_lines(lines, first, last, input, ended) || !shelx_atoms(input, fv, types, cell, work)) return;
+  if (!shelx_lines(lines, first, last, input, ended) || !shelx_atoms(input, fv, types, work)) return;
+  cell_values(cell, work);
   store_atoms(work, atoms);
 }
 
@@ -490,7 +496,7 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
   std::vector<float> values, sigmas(7, 0.0f), fv;
   std::vector<std::string> sfac, ops;
   bool have_cell = false;
-  int32_t lattice = 1;
+  int32_t lattice = 1, cell_line = 0, symmetry_line = 0;
   for (const Shelx_Line& s : input) {
     std::vector<float> v;
     if (s.name == "CELL" || s.name == "ZERR") {
@@ -501,6 +507,7 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       if (s.name == "CELL") {
         values = v;
         have_cell = true;
+        cell_line = s.line;
       } else {
         sigmas = v;
       }
@@ -510,6 +517,7 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       if (v.size() != 1 || l == 0 || std::labs(l) > 7 || static_cast<float>(l) != v[0])
         return Set_IO_Formats_Error(" => LATT needs one lattice number from -7 to 7 (0 excluded)" + line_ref(s));
       lattice = static_cast<int32_t>(l);
+      symmetry_line = s.line;
     } else if (s.name == "SYMM") {
       if (!operator_syntax(s.text))
         return Set_IO_Formats_Error(" => The operator '" + s.text + "' is no operator of X, Y and Z" + line_ref(s));
@@ -522,6 +530,7 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
         return Set_IO_Formats_Error(" => The operator '" + s.text + "' cannot be read" + line_ref(s) + ":" + message);
       }
       ops.push_back(s.text);
+      symmetry_line = s.line;
     } else if (s.name == "SFAC") {
       // Element names, or one element with its 14 explicit coefficients
       // (a1 b1 a2 b2 a3 b3 a4 b4 c f' f" mu r wt).
@@ -544,11 +553,15 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       fv.insert(fv.end(), v.begin(), v.end());
     }
   }
-  if (!have_cell) return Set_IO_Formats_Error(" => The file gives no CELL instruction");
+  // Every line is read before the cell is set up, so that a damaged line
+  // (a CELL line among them) is named as such.
+  std::vector<ATOM_TYPE> work;
+  if (!shelx_atoms(input, fv, sfac, work)) return;
+  if (!have_cell) return Set_IO_Formats_Error(" => The file gives no CELL instruction (lines 1 to " + std::to_string(nlines) + ")");
   for (int i = 1; i <= 3; ++i)
     if (values[static_cast<size_t>(i)] <= 0.0f || values[static_cast<size_t>(i + 3)] <= 0.0f ||
         values[static_cast<size_t>(i + 3)] >= 180.0f)
-      return Set_IO_Formats_Error(" => CELL holds no cell");
+      return Set_IO_Formats_Error(" => CELL holds no cell" + line_ref(cell_line));
   Cell_Metrics_Setup({values[1], values[2], values[3]}, {values[4], values[5], values[6]}, cell, frame.value_or("A"),
                      RealVec3{sigmas[1], sigmas[2], sigmas[3]}, RealVec3{sigmas[4], sigmas[5], sigmas[6]});
 
@@ -571,11 +584,11 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
     const std::string message = rt::trim(Symmetry_Error_Message);
     Reset_Symmetry_Error();
     group = SPACE_GROUP_TYPE();
-    return Set_IO_Formats_Error(" => The space group of the LATT and SYMM lines cannot be built:" + message);
+    return Set_IO_Formats_Error(" => The space group of the LATT and SYMM lines cannot be built" +
+                                line_ref(symmetry_line) + ":" + message);
   }
 
-  std::vector<ATOM_TYPE> work;
-  if (!shelx_atoms(input, fv, sfac, cell, work)) return;
+  cell_values(cell, work);
   store_atoms(work, atoms);
   for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
     ATOM_TYPE& a = atoms.Atoms(k);
