@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -102,6 +103,23 @@ inline double Rank_K_Bound(const Derivative_Block& b) {
     benchmark::DoNotOptimize(c.data());
   });
   return t;
+}
+
+// The bound's counters beside a cycle's on one thread and on all (seconds):
+// "bound_rows", "bound_ms_1_thread", "bound_ms_all_threads" (over the
+// threads), "adjusted_bound_ms_all_threads" (times the private work's
+// slowdown) and the cycle over each, "ratio_bound_1_thread",
+// "ratio_bound_all_threads" and "ratio_adjusted_bound_all_threads".
+inline void Report_Bound(benchmark::State& state, int32_t rows, double bound, double one, double all, int32_t threads,
+                         double slowdown) {
+  state.counters["bound_rows"] = rows;
+  state.counters["bound_ms_1_thread"] = 1e3 * bound;
+  state.counters["bound_ms_all_threads"] = 1e3 * bound / threads;
+  state.counters["ratio_bound_1_thread"] = one / bound;
+  state.counters["ratio_bound_all_threads"] = all / (bound / threads);
+  const double adjusted = bound / threads * slowdown;
+  state.counters["adjusted_bound_ms_all_threads"] = 1e3 * adjusted;
+  state.counters["ratio_adjusted_bound_all_threads"] = all / adjusted;
 }
 
 // How much slower one thread's own work runs when every thread works at
@@ -223,6 +241,44 @@ void With_Watch(Hook& hook, Hook watch, F&& f) {
     throw;
   }
   hook = nullptr;
+}
+
+// The rows of pattern 1 by point number while the watch of the powder point
+// loop is set; each point is written by the one thread that computes it.
+struct Watched_Rows {
+  std::vector<double> rows;
+  std::vector<char> watched;
+  int32_t np = 0;
+};
+inline Watched_Rows watched_rows;
+inline void Watch_Normal_Row(int32_t n, int32_t i, const float* d, float weight, int32_t npar) {
+  Watched_Rows& w = watched_rows;
+  if (n != 1 || npar != w.np || i < 1 || static_cast<size_t>(i) > w.watched.size()) return;
+  const double root = std::sqrt(std::fabs(static_cast<double>(weight)));
+  double* row = w.rows.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(npar);
+  for (int32_t j = 0; j < npar; ++j) row[j] = root * d[j];
+  w.watched[static_cast<size_t>(i - 1)] = 1;
+}
+
+// Runs one powder cycle (one_cycle()) with the watch set and returns the
+// block of every point its point loop added to the normal equations.
+template <class Cycle>
+Derivative_Block Copy_Powder_Derivative_Block(Cycle&& one_cycle) {
+  Watched_Rows& w = watched_rows;
+  w.np = RUN_ARRAYS.N_Refined;
+  const size_t npts = static_cast<size_t>(std::max(PATTERN_SETTINGS.NPTS(1), 0));
+  w.watched.assign(npts, 0);
+  w.rows.assign(npts * static_cast<size_t>(std::max(w.np, 0)), 0.0);
+  With_Watch(NORMAL_ROW_WATCH, Normal_Row_Watch{Watch_Normal_Row}, one_cycle);
+  Derivative_Block b;
+  b.np = w.np;
+  for (char c : w.watched) b.rows += c;
+  const size_t np = static_cast<size_t>(b.np);
+  b.a.reserve(static_cast<size_t>(b.rows) * np);
+  for (size_t i = 0; i < npts; ++i)
+    if (w.watched[i]) b.a.insert(b.a.end(), w.rows.begin() + i * np, w.rows.begin() + (i + 1) * np);
+  w = Watched_Rows{};
+  return b;
 }
 
 // A benchmark whose engine stopped in a cycle: the teams and the folder put

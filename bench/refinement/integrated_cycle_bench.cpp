@@ -404,13 +404,7 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
   state.counters["parameters"] = RUN_ARRAYS.N_Refined;
   state.counters["threads"] = threads;
   if (t_bound > 0.0) {
-    state.counters["bound_rows"] = block.rows;
-    state.counters["bound_ms_1_thread"] = 1e3 * t_bound;
-    state.counters["bound_ms_all_threads"] = 1e3 * t_bound / threads;
-    state.counters["ratio_bound_1_thread"] = one.total() / t_bound;
-    state.counters["ratio_bound_all_threads"] = all.total() / (t_bound / threads);
-    state.counters["adjusted_bound_ms_all_threads"] = 1e3 * t_bound / threads * slowdown;
-    state.counters["ratio_adjusted_bound_all_threads"] = all.total() / (t_bound / threads * slowdown);
+    Report_Bound(state, block.rows, t_bound, one.total(), all.total(), threads, slowdown);
     state.counters["normal_rows_ms_1_thread"] = 1e3 * t_kernel;
     state.counters["ratio_normal_rows_bound_1_thread"] = t_kernel / t_bound;
     state.counters["normal_rows_peak_ms_1_thread"] = 1e3 * t_peak;

@@ -361,38 +361,6 @@ double Plain_Loop(const Plain_Job& j, std::vector<float>& matrix, std::vector<fl
   return chi2;
 }
 
-// Rows of pattern 1 by point number while the watch is set; each point is
-// written by the one thread that computes it.
-std::vector<double> watched_rows;
-std::vector<char> watched;
-int32_t watched_np = 0;
-void Watch_Normal_Row(int32_t n, int32_t i, const float* d, float weight, int32_t npar) {
-  if (n != 1 || npar != watched_np || i < 1 || static_cast<size_t>(i) > watched.size()) return;
-  const double root = std::sqrt(std::fabs(static_cast<double>(weight)));
-  double* row = watched_rows.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(npar);
-  for (int32_t j = 0; j < npar; ++j) row[j] = root * d[j];
-  watched[static_cast<size_t>(i - 1)] = 1;
-}
-
-// Runs one cycle with the watch set and returns its block.
-Derivative_Block Copy_Derivative_Block(int32_t& cycle) {
-  watched_np = RUN_ARRAYS.N_Refined;
-  const size_t npts = static_cast<size_t>(std::max(PATTERN_SETTINGS.NPTS(1), 0));
-  watched.assign(npts, 0);
-  watched_rows.assign(npts * static_cast<size_t>(std::max(watched_np, 0)), 0.0);
-  With_Watch(NORMAL_ROW_WATCH, Normal_Row_Watch{Watch_Normal_Row}, [&cycle] { Engine_Cycle(cycle++); });
-  Derivative_Block b;
-  b.np = watched_np;
-  for (char c : watched) b.rows += c;
-  const size_t np = static_cast<size_t>(b.np);
-  b.a.reserve(static_cast<size_t>(b.rows) * np);
-  for (size_t i = 0; i < npts; ++i)
-    if (watched[i]) b.a.insert(b.a.end(), watched_rows.begin() + i * np, watched_rows.begin() + (i + 1) * np);
-  std::vector<double>().swap(watched_rows);
-  std::vector<char>().swap(watched);
-  return b;
-}
-
 struct Job_Spec {
   std::string code;  // sic_zn, or big for a synthetic job
   int32_t points = 0;
@@ -446,7 +414,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
     whole = pair.back();
     omp_set_num_threads(threads);
     for (auto _ : state) Engine_Cycle(cycle++);
-    block = Copy_Derivative_Block(cycle);
+    block = Copy_Powder_Derivative_Block([&cycle] { Engine_Cycle(cycle++); });
   } catch (const rt::Stop& s) {
     Skip_For_Stop(state, home, threads, s);
     return;
@@ -471,16 +439,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   state.counters["ratio_1_thread"] = one.cycle / t_plain;
   state.counters["ratio_all_threads"] = all.cycle / t_plain;
   state.counters["plain_ms"] = 1e3 * t_plain;
-  if (t_bound > 0.0) {
-    state.counters["bound_rows"] = block.rows;
-    state.counters["bound_ms_1_thread"] = 1e3 * t_bound;
-    state.counters["bound_ms_all_threads"] = 1e3 * t_bound / threads;
-    state.counters["ratio_bound_1_thread"] = one.cycle / t_bound;
-    state.counters["ratio_bound_all_threads"] = all.cycle / (t_bound / threads);
-    const double adjusted = t_bound / threads * slowdown;
-    state.counters["adjusted_bound_ms_all_threads"] = 1e3 * adjusted;
-    state.counters["ratio_adjusted_bound_all_threads"] = all.cycle / adjusted;
-  }
+  if (t_bound > 0.0) Report_Bound(state, block.rows, t_bound, one.cycle, all.cycle, threads, slowdown);
   for (const auto& [t, m] : sweep) {
     const std::string at = "_" + std::to_string(t) + "t";
     state.counters["cycle_ms" + at] = 1e3 * m.cycle;

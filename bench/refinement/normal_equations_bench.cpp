@@ -1,15 +1,25 @@
 // The inversion of the normal matrix (row scaling, partial pivoting, the
 // solution and the condition number with it) for 48 to 298 parameters: on
 // one thread and on the whole team, against OpenBLAS's LU inversion of the
-// same matrix in double precision (dgetrf and dgetri, on all threads).
+// same matrix in double precision (dgetrf and dgetri) on one thread and on
+// all, the faster of the two the bound (at these sizes the start of its
+// threads can cost more than they save). Every time is the call's alone:
+// each side's copy of its input matrix (the engine's single-precision matrix
+// and vector, OpenBLAS's double matrix), which every call needs as the
+// inversion overwrites it, is timed apart and taken off.
 // Counters: "ms_1_thread" and "ms_all_threads", "speedup" (one thread over
-// the team), "openblas_ms_all_threads" and "ratio_openblas_all_threads" (the
-// team's time over OpenBLAS's), "team_chosen" (1 when Invert_Normal_Matrix
-// takes the team at this size). Goal: the team never slower than one thread
-// where it is chosen.
+// the team), "team_chosen" (1 when Invert_Normal_Matrix takes the team at
+// this size) and "ms_chosen" (the time of the one it takes);
+// "openblas_ms_1_thread", "openblas_ms_all_threads" and "bound_ms" (the
+// faster); the headline "ratio_bound" (the engine's chosen time over the
+// bound), with "ratio_bound_1_thread" and "ratio_bound_all_threads" (each of
+// the engine's over the bound). Goal: the team never slower than one thread
+// where it is chosen. (The engine inverts in single precision, the bound in
+// double: the engine's one thread at 0.8 of it is that, not a faster LU.)
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -75,17 +85,27 @@ void Inversion(benchmark::State& state) {
     benchmark::DoNotOptimize(&a(1, 1));
   });
   const double one = ours(1) - copies, all = ours(threads) - copies;
-  openblas_set_num_threads(threads);
   std::vector<double> lu(m.size()), work(static_cast<size_t>(64) * n);
   std::vector<int> pivots(static_cast<size_t>(n));
   const int lwork = static_cast<int>(work.size());
-  const double openblas = bench::seconds_per_call([&] {
+  const double lu_copies = bench::seconds_per_call([&] {
     lu = m;
-    int info = 0;
-    dgetrf_(&n, &n, lu.data(), &n, pivots.data(), &info);
-    dgetri_(&n, lu.data(), &n, pivots.data(), work.data(), &lwork, &info);
     benchmark::DoNotOptimize(lu.data());
   });
+  auto openblas = [&](int32_t team) {
+    openblas_set_num_threads(team);
+    return bench::seconds_per_call([&] {
+      lu = m;
+      int info = 0;
+      dgetrf_(&n, &n, lu.data(), &n, pivots.data(), &info);
+      dgetri_(&n, lu.data(), &n, pivots.data(), work.data(), &lwork, &info);
+      benchmark::DoNotOptimize(lu.data());
+    }) - lu_copies;
+  };
+  const double openblas_one = openblas(1), openblas_all = openblas(threads);
+  const double bound = std::min(openblas_one, openblas_all);
+  const bool team = Inversion_Team(n) > 1;
+  const double chosen = team ? all : one;
   for (auto _ : state) {
     a = a0;
     b = b0;
@@ -94,9 +114,14 @@ void Inversion(benchmark::State& state) {
   state.counters["ms_1_thread"] = 1e3 * one;
   state.counters["ms_all_threads"] = 1e3 * all;
   state.counters["speedup"] = one / all;
-  state.counters["openblas_ms_all_threads"] = 1e3 * openblas;
-  state.counters["ratio_openblas_all_threads"] = all / openblas;
-  state.counters["team_chosen"] = Inversion_Team(n) > 1 ? 1 : 0;
+  state.counters["team_chosen"] = team ? 1 : 0;
+  state.counters["ms_chosen"] = 1e3 * chosen;
+  state.counters["openblas_ms_1_thread"] = 1e3 * openblas_one;
+  state.counters["openblas_ms_all_threads"] = 1e3 * openblas_all;
+  state.counters["bound_ms"] = 1e3 * bound;
+  state.counters["ratio_bound"] = chosen / bound;
+  state.counters["ratio_bound_1_thread"] = one / bound;
+  state.counters["ratio_bound_all_threads"] = all / bound;
   state.counters["threads"] = threads;
 }
 BENCHMARK(Inversion)->Arg(48)->Arg(64)->Arg(96)->Arg(128)->Arg(149)->Arg(200)->Arg(298)->Unit(benchmark::kMillisecond);

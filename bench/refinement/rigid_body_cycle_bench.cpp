@@ -1,6 +1,8 @@
 // Wall time of least-squares cycles of a rigid-body job read by the engine
-// from its control file: on all threads against one, and against the same
-// atoms refined as free atoms.
+// from its control file, against the least any engine must do in the same
+// run: the normal matrix of the cycle's own weighted derivative rows; and how
+// it scales with the threads and compares with the same atoms refined as
+// free atoms.
 //
 // The job, written here: a molecule of 40 atoms of C, N and O (fixed
 // internal coordinates within 5.5 angstrom of its first atom) in two
@@ -18,17 +20,34 @@
 // of the cycle; each time is the median of at least ten cycles, the thread
 // counts taking turns.
 //
-// Counters, on 1, 2, 4, 8, ... threads up to all threads (OMP_NUM_THREADS,
-// else every processor): "cycle_ms_<T>t" and "speedup_<T>t" of the
-// rigid-body job; with all threads "speedup" and "speedup_whole_team" (the
-// teams kept whole however busy the machine is; they otherwise size
-// themselves to the free processors), "point_loop_ms_1_thread" and
-// "point_loop_ms_all_threads" (the profiles with the structure factors);
-// the free-atom job on one and on all threads ("free_cycle_ms_1_thread",
-// "free_cycle_ms_all_threads", "speedup_free_atoms") and the ratios of the
-// rigid-body cycle over it ("vs_free_atoms_1_thread",
-// "vs_free_atoms_all_threads"). Goal (idle machine): the rigid-body cycle at
-// least 8 times faster on 32 threads than on one.
+// The bound, as in the other cycle benchmarks: the block of every point the
+// engine's point loop adds to the normal equations (its derivatives times
+// the square root of its weight, copied out in one cycle through
+// NORMAL_ROW_WATCH) through OpenBLAS's symmetric rank-k update (dsyrk, double
+// precision, one thread): "bound_ms_1_thread", and that over the thread
+// count, "bound_ms_all_threads"; the headlines "ratio_bound_1_thread" and
+// "ratio_bound_all_threads" are the rigid-body cycle over them, and
+// "ratio_adjusted_bound_all_threads" the all-thread cycle over the bound over
+// the threads times private_work_slowdown_all_threads (see
+// Private_Work_Slowdown), "adjusted_bound_ms_all_threads"; "bound_rows" is
+// the block's rows. The bound leaves out what costs most here, the groups'
+// structure factors with their derivatives through the groups' angles and
+// origins (80 atoms over some 2,400 reflections, against a block of 22
+// parameters): the ratios stand far above the powder cycles' (about 120 on
+// one thread where those are within 2) and tell how far the cycle is from
+// the work no engine avoids, with no goal set on them.
+//
+// Counters besides, on 1, 2, 4, 8, ... threads up to all threads
+// (OMP_NUM_THREADS, else every processor): "cycle_ms_<T>t" and
+// "speedup_<T>t" of the rigid-body job; with all threads "speedup" and
+// "speedup_whole_team" (the teams kept whole however busy the machine is;
+// they otherwise size themselves to the free processors),
+// "point_loop_ms_1_thread" and "point_loop_ms_all_threads" (the profiles with
+// the structure factors); the free-atom job on one and on all threads
+// ("free_cycle_ms_1_thread", "free_cycle_ms_all_threads",
+// "speedup_free_atoms") and the ratios of the rigid-body cycle over it
+// ("vs_free_atoms_1_thread", "vs_free_atoms_all_threads"): the engine
+// against itself, beside the bound, not in its place.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -257,6 +276,7 @@ void Rigid_Body_Cycle(benchmark::State& state) {
   const std::vector<int32_t> counts = Thread_Counts(threads);
   int32_t cycle = 2;
   std::vector<Measured> rigid, rigid_whole, free_atoms;
+  Derivative_Block block;
   double reflections = 0.0, rigid_parameters = RUN_ARRAYS.N_Refined, free_parameters = 0.0;
   try {
     Powder_Cycle(cycle++, damping);  // the first cycle: points ordered, groups set up
@@ -265,6 +285,7 @@ void Rigid_Body_Cycle(benchmark::State& state) {
     rigid_whole = Measure_Powder_Cycles({1, threads}, true, cycle, damping);
     omp_set_num_threads(threads);
     for (auto _ : state) Powder_Cycle(cycle++, damping);
+    block = Copy_Powder_Derivative_Block([&] { Powder_Cycle(cycle++, damping); });
     const int32_t nat = PHASE_SETTINGS.Nat(1);
     rt::close_all_units();
     Write_Free_Job(free_run.path(), nat);
@@ -280,8 +301,16 @@ void Rigid_Body_Cycle(benchmark::State& state) {
   omp_set_num_threads(threads);
   rt::close_all_units();
   fs::current_path(home);
+  const double slowdown = Private_Work_Slowdown(threads);
+  const double t_bound = Rank_K_Bound(block);
   const Measured& one = rigid.front();
   const Measured& all = rigid.back();
+  if (t_bound <= 0.0) {
+    state.SkipWithError("the point loop added no row to the normal equations");
+    return;
+  }
+  Report_Bound(state, block.rows, t_bound, one.cycle, all.cycle, threads, slowdown);
+  state.counters["private_work_slowdown_all_threads"] = slowdown;
   state.counters["threads"] = threads;
   state.counters["points"] = Points;
   state.counters["atoms"] = 2 * Molecule_Atoms;
