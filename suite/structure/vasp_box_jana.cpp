@@ -12,6 +12,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/structure_transform.h"
 
@@ -151,22 +152,93 @@ std::string SpeciesFromTitle(const std::string& title, size_t groups) {
   return names;
 }
 
+// Lines of a VASP file with their numbers, for refusals that name them.
+struct VaspLines {
+  TextFile f;
+  std::string path;
+  int64_t lineNo = 0;
+  std::string Next() {
+    if (f.Eof()) return std::string();
+    ++lineNo;
+    return f.ReadLine();
+  }
+  // "<path>: ERROR line <n>: <text>: <why>"; the reader's result 2.
+  int Refuse(const std::string& text, const std::string& why) const {
+    AddMessage(FormatText("%s: ERROR line %d: %s: %s", path, lineNo, CutUtf8(CompactSpaces(text), 80), why));
+    return 2;
+  }
+};
+
+// The words of a line of numbers (minus signs may glue them) and whether
+// each of the first `count` is one. Empty when they are, else why not.
+std::string VaspNumbers(const std::string& raw, size_t count, std::vector<std::string>& words,
+                        std::vector<double>& values) {
+  if (!ControlByteIn(raw).empty()) return ControlByteIn(raw);
+  words = SplitItems(PrepareNumberList(raw), ' ');
+  values.clear();
+  for (size_t k = 0; k < words.size() && k < count; ++k) {
+    double x = 0;
+    if (!PlainTextToReal(words[k], x)) return words[k] + " is no number";
+    values.push_back(x);
+  }
+  if (words.size() < count) return FormatText("%d value(s), %d expected", static_cast<int64_t>(words.size()),
+                                              static_cast<int64_t>(count));
+  return "";
+}
+
+// The atoms the counts add up to; -1 when one is negative.
+int64_t CountTotal(const std::vector<int>& groups) {
+  int64_t total = 0;
+  for (int n : groups) {
+    if (n < 0) return -1;
+    total += n;
+  }
+  return total;
+}
+
+bool IsElementSymbol(const std::string& word) {
+  const int z = ElementNo(word);
+  return !word.empty() && z != 0 && DelBlanks(ElementSymbolTable[static_cast<size_t>(z)]) == word;
+}
+
 }  // namespace
 
 int ReadVasp(const std::string& fileName, tvzd& v) {
   const std::string path = WithExtension(fileName, ".vaspin");
-  TextFile f;
-  if (!FileExists(path) || f.Open(path) != 0) return 2;
+  VaspLines in;
+  in.path = path;
+  if (!FileExists(path) || in.f.Open(path) != 0) return 2;
   ClearVzd(v);
   v.FileName = ChangeFileExt(path, "");
-  v.Title = Line(f);
+  v.Title = in.Next();
   const std::string title = v.Title.str();
-  double scale = 0;
-  StrToRealOk(Line(f), scale);
+  std::vector<std::string> words;
+  std::vector<double> values;
+  // One scale factor, or three for the Cartesian x, y and z of the vectors.
+  std::string line = in.Next();
+  std::string why = VaspNumbers(line, 1, words, values);
+  if (why.empty() && words.size() == 3) why = VaspNumbers(line, 3, words, values);
+  else if (why.empty() && words.size() != 1)
+    why = FormatText("%d values, 1 or 3 scale factors expected", static_cast<int64_t>(words.size()));
+  if (why.empty() && values.size() == 3 && !(values[0] > 0 && values[1] > 0 && values[2] > 0))
+    why = "three scale factors must each be positive";
+  if (!why.empty()) return in.Refuse(line, why);
+  double scale = values[0];
+  std::array<double, 3> axisScale = {1, 1, 1};
+  if (values.size() == 3) {
+    axisScale = {values[0], values[1], values[2]};
+    scale = 1;
+  }
   Mat3 vec{}, esd{};
   for (int r = 0; r < 3; ++r) {
-    std::string s = PrepareNumberList(Line(f));
-    for (int k = 0; k < 3; ++k) vec[r][k] = NextReal(s);
+    // A vector holds three numbers: one more is a number split in two (a
+    // = 4.6e12 A), one that is no number would be read as 0.
+    line = in.Next();
+    why = VaspNumbers(line, 3, words, values);
+    if (why.empty() && words.size() != 3)
+      why = FormatText("%d values, a lattice vector holds 3", static_cast<int64_t>(words.size()));
+    if (!why.empty()) return in.Refuse(line, why);
+    for (int k = 0; k < 3; ++k) vec[r][k] = values[static_cast<size_t>(k)] * axisScale[static_cast<size_t>(k)];
   }
   // A negative scale is the cell's volume: the vectors are scaled to give it.
   if (scale < 0) {
@@ -186,29 +258,41 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   // The species and the counts may each run over several lines, and files
   // of the older layout have no species line at all: the counts follow the
   // vectors.
-  std::string names, line = Line(f);
+  std::string names;
+  line = in.Next();
   std::vector<int> groups;
-  size_t species = 0;
-  while (!f.Eof() && !CountsLine(line) && !CompactSpaces(line).empty()) {
+  while (!in.f.Eof() && !CountsLine(line) && !CompactSpaces(line).empty()) {
+    if (!ControlByteIn(line).empty()) return in.Refuse(line, ControlByteIn(line));
+    // A species is a word ("Fe", or "2Fe" with its count): a whole number
+    // among the words is a damaged counts line, read as species it would
+    // leave the file without counts.
+    for (const std::string& w : SplitItems(CompactSpaces(line), ' ')) {
+      int n = 0;
+      if (StrToIntOk(w, n)) return in.Refuse(line, "not all whole numbers, the counts of atoms expected");
+    }
     names += (names.empty() ? "" : " ") + CompactSpaces(line);
-    line = Line(f);
+    line = in.Next();
   }
-  species = SplitItems(names, ' ').size();
+  const size_t species = SplitItems(names, ' ').size();
   if (CompactSpaces(line).empty() && names.empty()) {
-    line = Line(f);  // an empty species line stands for none
+    line = in.Next();  // an empty species line stands for none
   }
   if (CountsLine(line, &groups)) {
-    line = Line(f);
-    while (groups.size() < species && CountsLine(line, &groups)) line = Line(f);
+    std::string counts = line;
+    const int64_t countsLine = in.lineNo;
+    line = in.Next();
+    while (groups.size() < species && CountsLine(line, &groups)) line = in.Next();
+    // The counts go with the species one by one: one lost would give the
+    // atoms of the next species to this one, and drop the last species.
+    if (species > 0 && groups.size() != species && CountTotal(groups) >= 0 && CountTotal(groups) <= MaxAtoms) {
+      AddMessage(FormatText("%s: ERROR line %d: %s: %d count(s) for the %d species %s", path, countsLine,
+                            CutUtf8(CompactSpaces(counts), 80), static_cast<int64_t>(groups.size()),
+                            static_cast<int64_t>(species), CutUtf8(names, 80)));
+      return 2;
+    }
   }
-  if (names.empty()) names = SpeciesFromTitle(title, groups.size());
   // The counts are checked before any atom is made.
-  int64_t total = 0;
-  for (int n : groups) {
-    if (n < 0) total = -1;
-    if (total >= 0) total += n;
-    if (TooManyAtoms(total)) return 2;
-  }
+  if (TooManyAtoms(CountTotal(groups))) return 2;
   for (size_t k = 0; k < groups.size(); ++k) {
     // One letter per group: a, b, ... (past z the marks repeat).
     const char letter = static_cast<char>('a' + k % 26);
@@ -228,29 +312,72 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   // fractional; any other line is refused, as the atoms would otherwise all
   // stand at the origin.
   std::string kind = LowerCase(DelBlanks(line));
-  if (!kind.empty() && kind[0] == 's') kind = LowerCase(DelBlanks(Line(f)));
+  const bool selective = !kind.empty() && kind[0] == 's';
+  if (selective) kind = LowerCase(DelBlanks(in.Next()));
   const bool cartesian = !kind.empty() && (kind[0] == 'c' || kind[0] == 'k');
   if (kind.empty() || (kind[0] != 'd' && !cartesian)) {
     AddMessage(FormatText("%s: ERROR reading the kind of the positions (Direct or Cartesian)", path));
     return 2;
   }
   const Mat3 to_fractional = InvertMatrix3(vec);
+  std::vector<std::string> atomSpecies(static_cast<size_t>(v.AtomCount) + 1);
   for (int i = 1; i <= v.AtomCount; ++i) {
     // A file cut among its positions is refused: the atoms it counts but
     // no longer holds would stand at the origin.
-    std::string s = PrepareNumberList(Line(f));
-    bool ok = true;
-    std::array<double, 3> p{};
-    for (int k = 0; k < 3 && ok; ++k) p[static_cast<size_t>(k)] = NextReal(s, &ok);
-    if (!ok) {
-      AddMessage(FormatText("%s: ERROR reading the position of atom %d of %d", path, i, v.AtomCount));
+    line = in.Next();
+    const std::string atom = FormatText("the position of atom %d of %d", i, v.AtomCount);
+    if (in.f.Eof() && line.empty()) {
+      AddMessage(FormatText("%s: ERROR line %d: the file ends before %s", path, in.lineNo + 1, atom));
       return 2;
     }
+    why = VaspNumbers(line, 3, words, values);
+    // Three coordinates, the three flags of selective dynamics, then a
+    // species word may follow (it names the atom); a fourth number is
+    // damage, as a position of four numbers is not one of three.
+    size_t next = 3;
+    if (why.empty() && selective) {
+      for (; next < 6 && why.empty(); ++next)
+        if (next >= words.size() || (UpperCase(words[next]) != "T" && UpperCase(words[next]) != "F"))
+          why = "the three flags of selective dynamics (T or F) expected";
+    }
+    double extra = 0;
+    if (why.empty() && next < words.size() && PlainTextToReal(words[next], extra))
+      why = FormatText("%d numbers, a position holds 3", static_cast<int64_t>(next + 1));
+    if (!why.empty()) {
+      AddMessage(FormatText("%s: ERROR line %d: %s: %s: %s", path, in.lineNo, CutUtf8(CompactSpaces(line), 80), atom,
+                            why));
+      return 2;
+    }
+    if (next < words.size()) atomSpecies[static_cast<size_t>(i)] = words[next];
+    std::array<double, 3> p{};
+    for (size_t k = 0; k < 3; ++k) p[k] = values[k] * (cartesian ? axisScale[k] : 1);
     for (int r = 0; r < 3; ++r)
       v.Xyz[i][r] = cartesian ? scale * (p[0] * to_fractional[0][r] + p[1] * to_fractional[1][r] +
                                          p[2] * to_fractional[2][r])
                               : p[static_cast<size_t>(r)];
     v.Occupancy[i] = 1;
+  }
+  if (names.empty()) {
+    // Without a species line the older layout may name each atom's species
+    // after its position: taken when every atom has an element symbol.
+    bool each = true;
+    for (int i = 1; i <= v.AtomCount && each; ++i) each = IsElementSymbol(atomSpecies[static_cast<size_t>(i)]);
+    if (each) {
+      std::vector<std::pair<std::string, int>> seen;
+      for (int i = 1; i <= v.AtomCount; ++i) {
+        const std::string& e = atomSpecies[static_cast<size_t>(i)];
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == e; });
+        if (it == seen.end()) it = seen.insert(seen.end(), {e, 0});
+        v.Label[i] = Copy(e + std::to_string(++it->second), 1, 4);
+        v.ElementSymbol[i] = Copy(e, 1, 4);
+      }
+      v.SpaceGroup = "P1";
+      v.FormulaUnits = -1;
+      return 0;
+    }
+    names = SpeciesFromTitle(title, groups.size());
+    if (names.empty())
+      AddMessage(FormatText("%s: Warning: the file names no species, the atoms keep the group marks Qa, Qb, ...", path));
   }
   int i = 1;
   while (i <= v.AtomCount && !names.empty()) {

@@ -212,6 +212,46 @@ TEST_F(OtherFormats, VaspCartesianPositionsAreMadeFractional) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.Xyz[1][k], 0.25, 1e-12) << kind << k;
     EXPECT_EQ(v.Occupancy[1], 1) << kind;
   }
+  // three scale factors, one for each Cartesian axis of vectors and positions
+  Write("c.vaspin", "t\n 0.5 0.25 1\n 4 0 0\n 0 10 0\n 1 0 3\nFe\n1\nCartesian\n 1.25 2.5 0.75\n");
+  tvzd& v = vzdp[1];
+  ASSERT_EQ(ReadVasp(Path("c.vaspin"), v), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.Xyz[1][k], 0.25, 1e-12) << k;
+  EXPECT_NEAR(v.CellLen[1], 2.5, 1e-12);
+}
+
+// The older layout without a species line: the species written after each
+// position name the atoms (as pymatgen reads such files); without them the
+// atoms keep their group marks, and the reader says so.
+TEST_F(OtherFormats, VaspSpeciesAfterThePositions) {
+  const std::string head = "LiFePO4\n1.0\n 10.3 0 0\n 0 6.0 0\n 0 0 4.7\n1 1 2\nDirect\n";
+  Write("s.vaspin", head + " 0 0 0 Li\n 0.28 0.25 0.97 Fe\n 0.09 0.25 0.42 O\n 0.45 0.25 0.21 O\n");
+  tvzd& v = vzdp[1];
+  ClearMessages();
+  ASSERT_EQ(ReadVasp(Path("s.vaspin"), v), 0);
+  EXPECT_TRUE(PendingMessages().empty());
+  ASSERT_EQ(v.AtomCount, 4);
+  const char* labels[] = {"Li1", "Fe1", "O1", "O2"};
+  const char* elements[] = {"Li", "Fe", "O", "O"};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(v.Label[i].str(), labels[i - 1]);
+    EXPECT_EQ(v.ElementSymbol[i].str(), elements[i - 1]);
+  }
+  EXPECT_DOUBLE_EQ(v.Xyz[2][2], 0.97);
+  // selective dynamics: the species follows the three flags
+  Write("s.vaspin", "LiFePO4\n1.0\n 10.3 0 0\n 0 6.0 0\n 0 0 4.7\n1 1 2\nSelective dynamics\nDirect\n"
+                    " 0 0 0 T T T Li\n 0.28 0.25 0.97 F F F Fe\n 0.09 0.25 0.42 T T T O\n 0.45 0.25 0.21 T T T O\n");
+  ASSERT_EQ(ReadVasp(Path("s.vaspin"), v), 0);
+  EXPECT_EQ(v.ElementSymbol[2].str(), "Fe");
+  EXPECT_EQ(v.Label[4].str(), "O2");
+  // no species anywhere: the group marks stay, with a word
+  Write("s.vaspin", "relaxed\n1.0\n 10.3 0 0\n 0 6.0 0\n 0 0 4.7\n1 1 2\nDirect\n"
+                    " 0 0 0\n 0.28 0.25 0.97\n 0.09 0.25 0.42\n 0.45 0.25 0.21\n");
+  ASSERT_EQ(ReadVasp(Path("s.vaspin"), v), 0);
+  EXPECT_EQ(v.Label[3].str(), "Qc1");
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("s.vaspin") +
+                                                        ": Warning: the file names no species, the atoms keep the "
+                                                        "group marks Qa, Qb, ..."});
 }
 
 // A damaged cell or a file cut before its atoms are all placed is refused
@@ -225,8 +265,22 @@ TEST_F(OtherFormats, VaspFilesDamagedInTheirCellOrCut) {
       {"t\n" + std::string(300, '7') + "\n" + cell + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
       {"t\n 2.0\n 1 0 0\n 0 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
       {"t\n 2.0\n 1 0 0\n 2 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
-      {"t\n 2.0\n" + cell + atoms, "ERROR reading the position of atom 3 of 3"},
-      {"t\n 2.0\n" + cell + atoms + " 0.7 0.8", "ERROR reading the position of atom 3 of 3"},
+      {"t\n 2.0\n" + cell + atoms, "ERROR line 11: the file ends before the position of atom 3 of 3"},
+      {"t\n 2.0\n" + cell + atoms + " 0.7 0.8",
+       "ERROR line 11: 0.7 0.8: the position of atom 3 of 3: 2 value(s), 3 expected"},
+      // a position of four numbers, a vector with a number split in two or
+      // a letter in it, a count lost: each refused with its line
+      {"t\n 2.0\n" + cell + atoms + " 0.7 0.8 0.9 0.1\n",
+       "ERROR line 11: 0.7 0.8 0.9 0.1: the position of atom 3 of 3: 4 numbers, a position holds 3"},
+      {"t\n 2.0\n 1 0 0\n 0 1 0\n 0 0 1 5\n" + atoms + " 0.7 0.8 0.9\n", "ERROR line 5: 0 0 1 5: 4 values, a lattice vector holds 3"},
+      {"t\n 2.0\n 1 0 0\n 0 1x 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR line 4: 0 1x 0: 1x is no number"},
+      {"t\n 2.0\n" + cell + "Fe O\n3\nDirect\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n",
+       "ERROR line 7: 3: 1 count(s) for the 2 species Fe O"},
+      {"t\n 2.0\n" + cell + "Fe O\n2 x\nDirect\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n",
+       "ERROR line 7: 2 x: not all whole numbers, the counts of atoms expected"},
+      {"t\n 2.O\n" + cell + atoms + " 0.7 0.8 0.9\n", "ERROR line 2: 2.O: 2.O is no number"},
+      {"t\n 2.0\n" + cell + "Fe O\n2 1\nDirect\n 0.5 0.25 0.125\n \x1b" "0.1 0.2 0.3\n 0.7 0.8 0.9\n",
+       "ERROR line 10: 0.1 0.2 0.3: the position of atom 2 of 3: a control byte (code 27)"},
       {"t\n 2.0\n" + cell + "Fe O\n", "ERROR reading atom counts"},
       {"t\n 2.0\n" + cell + "Fe O\n2 1\nPositions\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n",
        "ERROR reading the kind of the positions (Direct or Cartesian)"},
