@@ -18,6 +18,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
 #include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_chemistry.h"
 
@@ -70,8 +71,9 @@ bool IsOperatorTag(const std::string& line) {
 
 // The values of a line in a loop: blank-separated, a value in quotes (' or
 // ") may hold blanks and ends at its quote followed by a blank; an unquoted
-// word beginning with '#' starts a comment that ends the line.
-std::vector<std::string> RowItems(const std::string& line) {
+// word beginning with '#' starts a comment that ends the line. A quote that
+// nothing closes sets `unclosed`.
+std::vector<std::string> RowItems(const std::string& line, bool* unclosed = nullptr) {
   std::vector<std::string> items;
   size_t i = 0;
   while (i < line.size()) {
@@ -84,6 +86,7 @@ std::vector<std::string> RowItems(const std::string& line) {
     if (q == '\'' || q == '"') {
       size_t end = i + 1;
       while (end < line.size() && !(line[end] == q && (end + 1 == line.size() || line[end + 1] == ' '))) ++end;
+      if (end >= line.size() && unclosed) *unclosed = true;
       items.push_back(line.substr(i + 1, end - i - 1));
       i = end + 1;
     } else {
@@ -94,6 +97,15 @@ std::vector<std::string> RowItems(const std::string& line) {
     }
   }
   return items;
+}
+
+// Whether a value of the line opens with a quote that no quote followed by a
+// blank (or the line's end) closes: the line is damaged, and its values
+// cannot be told apart.
+bool UnclosedQuote(const std::string& line) {
+  bool unclosed = false;
+  RowItems(line, &unclosed);
+  return unclosed;
 }
 
 bool IsUnknownValue(const std::string& item) { return item == "?"; }
@@ -135,7 +147,9 @@ private:
   bool ReadCifValue(const std::string& line, const std::string& tag, std::string& value);
   // A tag's value of the structure program's reading: the rest of the line,
   // else the next line, unquoted.
+  // A value of one item: more than one refuses the block.
   std::string TagValue(const std::string& line, const std::string& value, bool wholeText = false);
+  std::string SingleValue(const std::string& line, const std::string& tag, const std::string& value);
   void FollowLoop(const std::string& line);
   void BeginRows();
   void Feed(const std::vector<std::string>& items);
@@ -179,6 +193,16 @@ std::string CifBlockReader::TagValue(const std::string& line, const std::string&
   if (s == line) s = Eof() ? std::string() : CompactSpaces(NextLine());
   if (wholeText) return UnquoteValue(s);  // a symbol written unquoted with its blanks
   const std::vector<std::string> items = RowItems(s);
+  return items.empty() ? std::string() : items.front();
+}
+
+std::string CifBlockReader::SingleValue(const std::string& line, const std::string& tag, const std::string& value) {
+  std::string s = value;
+  if (s == line) s = Eof() ? std::string() : CompactSpaces(NextLine());
+  const std::vector<std::string> items = RowItems(s);
+  // (a tag where the value should stand is a value missing, told by the caller)
+  if (items.size() > 1 && !StartsWith(items.front(), "_"))
+    Fail(lineNumber_, FormatText("%s holds %d values: %s", tag, static_cast<int>(items.size()), CutUtf8(s, 80)));
   return items.empty() ? std::string() : items.front();
 }
 
@@ -284,6 +308,10 @@ void CifBlockReader::OperatorRow(const std::vector<std::string>& row) {
     operatorsBad_ = true;
     return;
   }
+  // An operator listed twice is one operator: the group is that of the
+  // distinct operators.
+  for (const Op34& known : ops)
+    if (SameOperatorsModuloCells({known}, {op})) return;
   ops.push_back(op);
 }
 
@@ -296,7 +324,14 @@ void CifBlockReader::Read() {
   NextLine();  // the block's "data_" line
   bool textBlock = false;
   while (!Eof()) {
-    std::string line = CompactSpaces(NextLine());
+    const std::string raw = NextLine();
+    std::string line = CompactSpaces(raw);
+    if (!textBlock && !StartsWith(line, ";")) {
+      if (!ControlByteIn(raw).empty())
+        Fail(lineNumber_, ControlByteIn(raw) + ": " + CutUtf8(line, 80));
+      else if (UnclosedQuote(line))
+        Fail(lineNumber_, "a quote that is not closed: " + CutUtf8(line, 80));
+    }
     if (StartsWith(line, ";")) {
       textBlock = !textBlock;
       if (!textBlock) HandleCifLine(line);
@@ -316,6 +351,16 @@ void CifBlockReader::Read() {
       else v_.CellAng[k - 3] = 90;  // the angles' default
     }
   if (operatorsBad_) cry_.Operators.clear();
+  // Without a symbol and without operators the block gives the structure
+  // program no group: P 1 would be a guess. (The batch programs keep the
+  // block's symbol, none here, as their rules write it.)
+  auto given = [](const std::string& t) {
+    const std::string s = DelBlanks(UnquoteValue(t));
+    return !s.empty() && s != "?" && s != ".";
+  };
+  if (rules_.GroupFromListings && v_.AtomCount > 0 && !given(cry_.SymbolText) && !given(cry_.HallSymbol) &&
+      cry_.Operators.empty() && !operatorsBad_)
+    Fail(0, "No Space Group/No Symmetry information in this file");
   if (rules_.ListVariant && v_.AtomCount < 1) return;  // the cleared structure stays
   if (!journalName_.empty() && !journalVolume_.empty() && !journalPage_.empty() && !journalYear_.empty())
     cry_.Journal = FormatText("%s %s, %s (%s)", journalName_, journalVolume_, journalPage_, journalYear_);
@@ -444,7 +489,7 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
     cry_.HallSymbol = TagValue(line, value, true);
   if (StartsWith(line, "_cell_formula_units_Z")) {
     double z = 0;
-    StrToRealOk(value, z);
+    StrToRealOk(SingleValue(line, "_cell_formula_units_Z", value), z);
     v_.FormulaUnits = -z;
     v_.DeriveFormulaUnits = false;
   }
@@ -452,7 +497,7 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
                              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   for (int k = 0; k < 6; ++k)
     if (StartsWith(line, cellTags[k]) && (line.size() == std::strlen(cellTags[k]) || line[std::strlen(cellTags[k])] == ' ')) {
-      const std::string item = TagValue(line, value);
+      const std::string item = SingleValue(line, cellTags[k], value);
       if (k < 3) CellValue(cellTags[k], item, v_.CellLen[k], v_.CellLenEsd[k], cellSeen_[static_cast<size_t>(k)]);
       else
         CellValue(cellTags[k], item, v_.CellAng[k - 3], v_.CellAngEsd[k - 3], cellSeen_[static_cast<size_t>(k)]);

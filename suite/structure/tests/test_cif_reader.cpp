@@ -67,7 +67,7 @@ TEST_F(CifReader, SpaceGroupSymbols) {
 // block refused by its name and its line in the file, the blocks after it
 // read; a "data_" line inside a text field belongs to its block.
 TEST_F(CifReader, BlocksOfAFileOneByOne) {
-  const std::string cell = "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n";
+  const std::string cell = "_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n";
   const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   Write("m.cif", "# three blocks\ndata_a\n" + cell + atoms + "Si1 0.1 0.2 0.3\nSi2 0 0 0\n" +
                      "data_b\n" + cell + atoms + "O1 0.1 x 0.3\n" +
@@ -77,7 +77,7 @@ TEST_F(CifReader, BlocksOfAFileOneByOne) {
   const struct {
     int atoms;
     std::string error;
-  } blocks[] = {{2, ""}, {0, "data_b: line 22: _atom_site_fract_y 'x' of atom O1 cannot be read"}, {1, ""}};
+  } blocks[] = {{2, ""}, {0, "data_b: line 24: _atom_site_fract_y 'x' of atom O1 cannot be read"}, {1, ""}};
   for (const auto& b : blocks) {
     SCOPED_TRACE(b.error);
     ReadCifBlockCry(f, vzdp[1], cry, CifReadRules());
@@ -317,6 +317,14 @@ TEST_F(CifWithListings, DamagedFilesAreRefusedWithTheLine) {
        "space group X 9 9: no listing of this symbol"},
       {"_atom_site_U_iso_or_equiv\n", "_atom_site_U_iso_or_equiv\n_atom_site_extra\n",
        "line 22: the loop of _atom_site_label ends inside a row: 6 values for 8 columns"},
+      // an item of two values, a quote left open, a control byte read as a blank
+      {"_cell_length_b 5.3", "_cell_length_b 5.3 697462", "line 3: _cell_length_b holds 2 values: 5.3 697462"},
+      {"_cell_angle_gamma 90", "\"cell_angle_gamma 90", "line 7: a quote that is not closed: \"cell_angle_gamma 90"},
+      {"O1 O 0.4", "O1 'O 0.4", "line 22: a quote that is not closed"},
+      {"O1 O 0.4", "O1 \x03O 0.4", "line 22: a control byte (code 3): O1 O 0.4"},
+      // no symbol and no operators: no group, as the library says
+      {"_symmetry_space_group_name_H-M 'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", "",
+       "No Space Group/No Symmetry information in this file"},
   };
   for (const Row& r : rows) {
     std::string text = good;
@@ -340,7 +348,7 @@ TEST_F(CifWithListings, LegalForms) {
   struct Row {
     std::string symmetry;  // the block's symmetry lines
     std::string atoms;
-    const char* group;  // empty: no symmetry given, loaded as P1
+    const char* group;
     int operators;  // -1: not loaded (the cell does not fit the group)
     int atomCount;
     const char* elements;  // of the atoms after the update, blank-separated
@@ -348,6 +356,7 @@ TEST_F(CifWithListings, LegalForms) {
   const std::string types =
       "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   const std::string labels = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  const std::string P1 = "_symmetry_space_group_name_H-M 'P 1'\n";
   const Row rows[] = {
       {"_symmetry_space_group_name_H-M 'P 1 21/c 1'\n", AtomLoop, "P21/c", 4, 2, "Fe O"},
       {"_symmetry_space_group_name_H-M 'C 1 2/c 1'\n", AtomLoop, "C2/c", 8, 2, "Fe O"},
@@ -374,16 +383,18 @@ TEST_F(CifWithListings, LegalForms) {
        "Fe O"},
       {OperatorLoop("Pnma", false), AtomLoop, "Pnma", 8, 2, "Fe O"},
       {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n", AtomLoop, "P1", 1, 2, "Fe O"},
+      // each operator listed twice: the group of the distinct ones
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nx,y,z\n-x,-y,-z\n-x,-y,-z\n", AtomLoop, "P-1", 2, 2, "Fe O"},
       {"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 'x, y, z'\n2 '-x, -y, -z'\n", AtomLoop,
        "P-1", 2, 2, "Fe O"},
       // elements: the type symbol's, else the label's letters
-      {"", labels + "O(1) 0 0 0\nCa1a 0.5 0 0\nOW3 0 0.5 0\n", "", 1, 3, "O Ca O"},
-      {"", types + "M1 Fe2+ 0 0 0\nSi1 Al 0.5 0 0\nCA1 C 0 0.5 0\nOW3 O 0.1 0.1 0.1\n", "", 1, 4, "Fe Al C O"},
+      {P1, labels + "O(1) 0 0 0\nCa1a 0.5 0 0\nOW3 0 0.5 0\n", "P1", 1, 3, "O Ca O"},
+      {P1, types + "M1 Fe2+ 0 0 0\nSi1 Al 0.5 0 0\nCA1 C 0 0.5 0\nOW3 O 0.1 0.1 0.1\n", "P1", 1, 4, "Fe Al C O"},
       // "?" in columns not used; a row over two lines, two rows on one line; comments end nothing
-      {"", types + "_atom_site_Wyckoff_symbol\n_atom_site_calc_flag\nFe1 Fe 0.1 0.2 0.3 ? ?\nO1 O\n0.4 0.5 0.6 . ?"
+      {P1, types + "_atom_site_Wyckoff_symbol\n_atom_site_calc_flag\nFe1 Fe 0.1 0.2 0.3 ? ?\nO1 O\n0.4 0.5 0.6 . ?"
                    " O2 O 0.7 0.8 0.9 b d # a comment\n#END Tags that were not found in dictionaries:\n"
                    "O3 O 0 0 0 c ?\n",
-       "", 1, 4, "Fe O O O"},
+       "P1", 1, 4, "Fe O O O"},
   };
   for (const Row& r : rows) {
     Write("l.cif", "data_l\n" + CellLines + r.symmetry + r.atoms);
@@ -410,12 +421,12 @@ TEST_F(CifWithListings, LegalForms) {
   EXPECT_EQ(PendingMessages(), std::vector<std::string>{
                                    "space group P 42/n m c: the listed operators are those of P42/nmcS, which is loaded"});
   // One block: the second block's atoms and cell are not read.
-  Write("l.cif", "data_one\n" + CellLines + AtomLoop + "data_two\n_cell_length_a 9\n" + AtomLoop);
+  Write("l.cif", "data_one\n_symmetry_space_group_name_H-M 'P 1'\n" + CellLines + AtomLoop + "data_two\n_cell_length_a 9\n" + AtomLoop);
   ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
   EXPECT_EQ(vzdp[1].AtomCount, 2);
   EXPECT_EQ(vzdp[1].CellLen[0], 5.3);
   // Values on the next line, a decimal comma read as the point, a default occupancy.
-  Write("l.cif", "data_n\n_cell_length_a\n5,3\n_cell_length_b 6\n_cell_length_c 7\n" + labels +
+  Write("l.cif", "data_n\n_symmetry_space_group_name_H-M P1\n_cell_length_a\n5,3\n_cell_length_b 6\n_cell_length_c 7\n" + labels +
                      "_atom_site_occupancy\nFe1 0,5 0.25 0 .\n");
   ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
   EXPECT_EQ(vzdp[1].CellLen[0], 5.3);
@@ -425,7 +436,7 @@ TEST_F(CifWithListings, LegalForms) {
   // A mixed site: the label stays as written (it became AlSi1) and the type's
   // element is carried beside it, through updates and copies; a label
   // renamed by hand takes the element it names, also when renamed back.
-  Write("l.cif", "data_m\n" + CellLines + types + "Si1 Al 0.5 0 0\nSi2 Si 0 0 0\nO1 O 0.5 0.5 0\n");
+  Write("l.cif", "data_m\n_symmetry_space_group_name_H-M P1\n" + CellLines + types + "Si1 Al 0.5 0 0\nSi2 Si 0 0 0\nO1 O 0.5 0.5 0\n");
   ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
   tvzd& m = vzdp[1];
   UpdateVzd(m);
@@ -536,7 +547,7 @@ TEST_F(CifWithListings, RealFilesAgainstGemmi) {
 
 TEST_F(CifReader, LimitsAndRefusals) {
   // More rows than the record holds: one message, the rest dropped.
-  std::string rows = "data_big\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  std::string rows = "data_big\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   for (int i = 0; i < MaxAtoms + 3; ++i) rows += "C1 0.1 0.2 0.3\n";
   Write("big.cif", rows);
   ASSERT_EQ(ReadCifFile(Path("big.cif"), vzdp[1]), 0);
@@ -546,7 +557,7 @@ TEST_F(CifReader, LimitsAndRefusals) {
 
   // More than 100 atom-site headers in a loop.
   // Every header is a column of the rows: a row holds a value for each.
-  std::string wide = "data_w\n_database_code_ICSD 77\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+  std::string wide = "data_w\n_database_code_ICSD 77\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
                      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   std::string row = "C1 0.1 0.2 0.3";
   for (int i = 0; i < 97; ++i) {
@@ -588,3 +599,37 @@ TEST_F(CifReader, TruncatedAndBinaryFiles) {
 }
 
 }  // namespace
+
+// The smallest damaged copies of published structures that the reader once
+// read as good: each refused with the file and the line, or read right.
+TEST_F(CifWithListings, ReadersHostileCopies) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
+  const std::pair<const char*, const char*> refused[] = {
+      {"cif_suite_item_two_values_first_taken.cif", "line 4: _cell_length_b holds 2 values: 3.86 697462"},
+      {"cif_suite_unclosed_quote_line_skipped.cif", "line 8: a quote that is not closed: \"cell_angle_gamma 60.0"},
+      {"cif_suite_no_symmetry_read_as_P1.cif", "No Space Group/No Symmetry information in this file"},
+      {"cif_suite_control_char_element.cif", "line 16: a control byte (code 3): i Si2 0.25 0.25 0.25"},
+  };
+  for (const auto& [name, message] : refused) {
+    const std::string p = folder + name;
+    if (!FileExists(p)) {
+      if (std::getenv("CI")) FAIL() << p << " missing under CI";
+      GTEST_SKIP() << p << " not found";
+    }
+    ClearMessages();
+    EXPECT_EQ(ReadCifFile(p, vzdp[1]), 2) << name;
+    const std::vector<std::string> m = PendingMessages();
+    ASSERT_EQ(m.size(), 1u) << name;
+    EXPECT_EQ(m[0].rfind(p + ": ", 0), 0u) << m[0];
+    EXPECT_NE(m[0].find(message), std::string::npos) << m[0];
+  }
+  // each operator twice: the four distinct ones are those of P 1 2/c 1
+  // (the C centring is not among them), not eight operators named C2/c
+  ClearMessages();
+  tvzd& v = vzdp[1];
+  ASSERT_EQ(ReadCifFile(folder + "cif_suite_duplicate_operators_kept.cif", v), 0);
+  EXPECT_EQ(v.SpaceGroup.str(), "P2/c");
+  ASSERT_EQ(Load(v), 0);
+  EXPECT_EQ(v.SymOpCount, 4);
+  ClearMessages();
+}
