@@ -77,14 +77,23 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
   int result = ReadOk;
   int scan = 0;
   bool stepFixed = false;
+  constexpr int kNotDeclared = -2;
+  int64_t countLine = 0;
   for (;;) {
     // header of a scan
     h.Drive = -1;
     std::string axis;
     bool dataStart = false;
-    while (!f.Eof() && !dataStart) dataStart = fmt.header(f.ReadLine(), h, axis);
+    while (!f.Eof() && !dataStart) {
+      const int declared = sink.declared;
+      sink.declared = kNotDeclared;
+      dataStart = fmt.header(f.ReadLine(), h, axis);
+      if (sink.declared == kNotDeclared) sink.declared = declared;
+      else countLine = f.LinesRead();  // the header line that declared the count
+    }
     if (!dataStart) {
-      AddMessage(FormatText("%s: Error: the file ends before the data of scan %d", path, scan + 1));
+      AddMessage(FormatText("%s: Error: line %d: the file ends before the data of scan %d", path,
+                            static_cast<int64_t>(f.LinesRead()), scan + 1));
       return ReadFailed;
     }
     if (h.Drive == -1) {
@@ -111,14 +120,15 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
       }
     }
     if (!ended) {
-      AddMessage(FormatText("%s: Error: the file ends inside the data of scan %d", path, scan));
+      AddMessage(FormatText("%s: Error: line %d: the file ends inside the data of scan %d", path,
+                            static_cast<int64_t>(f.LinesRead()), scan));
       return ReadFailed;
     }
     int count = h.N - scanFirst + 1;
     if (fmt.computeStep) {
       if (sink.declared >= 0 && sink.items != sink.declared) {
-        AddMessage(FormatText("%s: Error: scan %d declares %d intensities and holds %d", path, scan, sink.declared,
-                              sink.items));
+        AddMessage(FormatText("%s: Error: line %d: scan %d declares %d intensities and holds %d", path, countLine, scan,
+                              sink.declared, sink.items));
         return ReadFailed;
       }
       if (!stepFixed && h.Step == 0 && sink.items > 1) h.Step = (h.Last2Theta - h.First2Theta) / (sink.items - 1);

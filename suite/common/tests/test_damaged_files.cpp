@@ -241,8 +241,8 @@ TEST(DamagedFiles, Rigaku) {
            {
                {"good.asc", asc, ReadOk, {10, 10.1, 10.2, 10.3, 10.4}, {1, 2, 3, 4, 5}, ""},
                {"bom.asc", kBom + asc, ReadOk, {10, 10.1, 10.2, 10.3, 10.4}, {1, 2, 3, 4, 5}, ""},
-               {"short.asc", Replace(asc, "4, 5\n", ""), ReadFailed, {}, {}, "scan 1 declares 5 intensities and holds 3"},
-               {"cut.asc", CutBefore(asc, "*END"), ReadFailed, {}, {}, "the file ends inside the data"},
+               {"short.asc", Replace(asc, "4, 5\n", ""), ReadFailed, {}, {}, "line 6: scan 1 declares 5 intensities and holds 3"},
+               {"cut.asc", CutBefore(asc, "*END"), ReadFailed, {}, {}, "line 8: the file ends inside the data"},
                {"trailing_comma.asc", Replace(asc, "4, 5", "4, 5,"), ReadOk, {10, 10.1, 10.2, 10.3, 10.4},
                 {1, 2, 3, 4, 5}, ""},
                {"token.asc", Replace(asc, "2, 3", "2, x"), ReadFailed, {}, {}, "line 7: 1, 2, x,: x is no number"},
