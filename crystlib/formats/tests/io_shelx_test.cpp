@@ -741,7 +741,9 @@ TEST(ShelxStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
        "an isotropic atom line one number short is still an atom line: sof and U have SHELX's defaults"},
       {"number doubled", [](const std::string& l, const std::string&) { return Isotropic_Atom_Words(l) >= 5; },
        "an isotropic atom line one number longer is still one: sof or U added, or a peak height after U"},
-      {"number dropped", [&](const std::string& l, const std::string&) { return starts(l, "SYMM"); },
+      // With fractions (1/2+Y) a dropped number leaves no operator (/2+Y).
+      {"number dropped",
+       [&](const std::string& l, const std::string&) { return starts(l, "SYMM") && l.find('/') == std::string::npos; },
        "a decimal translation (0.5) dropped leaves another operator"},
       {"number doubled", [&](const std::string& l, const std::string&) { return starts(l, "FVAR"); },
        "FVAR holds any number of free variables"},
