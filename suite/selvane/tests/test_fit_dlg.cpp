@@ -4,11 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "suite/common/messages.h"
 #include "suite/selvane/fit_dlg.h"
@@ -217,22 +225,78 @@ TEST_F(FitDlg, GridEventsAndProgressInTheStatus) {
   EXPECT_EQ(dlg->StatusBar1->PanelText(3).rfind("NR:", 0), 0u);
 }
 
-// The window at 96 and 144 pixels per inch and at the screen's own: minimum
-// size, status panels and grid columns grow above 96; each grid is its
-// columns plus 32 x scale wide, side by side from the left; the window
-// stands at the top right of the work area; resizing gives the grids the
-// height left above 30 x scale and the parameter grid the width left, and
-// clears the saved normal matrix.
+// The offscreen screens the layout test sets, both of 96 pixels per inch: a
+// wide one, on which the window fits at every scale, and a narrow one,
+// narrower than the grids need at any scale and than the window's least
+// width at 144.
+struct Test_Screen {
+  const char* name;
+  int width, height;
+};
+constexpr Test_Screen Wide_Screen{"wide", 1600, 1000}, Narrow_Screen{"narrow", 700, 600};
+
+// How the window stands on the screen it opens on: as wide as its grids
+// need at the screen's top right; as wide as the screen (less the window's
+// frame) at its top left; or, on a screen narrower than that, at its least
+// width from the screen's left.
+enum class Placed { As_Wanted, Screen_Wide, Least_Width };
+
+// The window at 96 and 144 pixels per inch and at the screen's own (96),
+// each on a screen the test sets
+// (the test runs itself again on each, QT_QPA_PLATFORM naming the offscreen
+// screen): minimum size, status panels and grid columns grow above 96; each
+// grid is its columns plus 32 x scale wide, side by side from the left; the
+// window stands at the top of the work area, placed as the case says;
+// resizing gives the grids the height left above 30 x scale and the
+// parameter grid the width left, and clears the saved normal matrix.
 TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
+  const char* screen_name = std::getenv("SELVANE_FIT_TEST_SCREEN");
+  if (screen_name == nullptr) {
+    for (const Test_Screen& screen : {Wide_Screen, Narrow_Screen}) {
+      SCOPED_TRACE(screen.name);
+      QTemporaryFile config(QDir::tempPath() + "/selvane_fit_screen_XXXXXX.json");
+      ASSERT_TRUE(config.open());
+      config.write(QString(R"({"screens": [{"name": "%1", "x": 0, "y": 0, "width": %2, "height": %3, )"
+                           R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(screen.name)
+                       .arg(screen.width)
+                       .arg(screen.height)
+                       .toUtf8());
+      config.close();
+      QProcess self;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+      env.insert("SELVANE_FIT_TEST_SCREEN", screen.name);
+      self.setProcessEnvironment(env);
+      self.setProcessChannelMode(QProcess::MergedChannels);
+      self.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FitDlg.ScreenScaledLayoutAndResize"});
+      ASSERT_TRUE(self.waitForFinished(300000));
+      EXPECT_EQ(self.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(self.exitCode(), 0) << self.readAll().toStdString();
+    }
+    return;
+  }
+  const Test_Screen& screen = std::string(screen_name) == Wide_Screen.name ? Wide_Screen : Narrow_Screen;
+  ASSERT_EQ(QGuiApplication::screens().size(), 1);
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, screen.width, screen.height))
+      << "the offscreen screen is not the one the test set";
+  struct Case {
+    double ppi;  // 0: the screen's own
+    Placed placed;
+  };
+  const std::vector<Case> cases =
+      &screen == &Wide_Screen
+          ? std::vector<Case>{{96, Placed::As_Wanted}, {144, Placed::As_Wanted}, {0, Placed::As_Wanted}}
+          : std::vector<Case>{{96, Placed::Screen_Wide}, {144, Placed::Least_Width}, {0, Placed::Screen_Wide}};
   const int panels[8] = {50, 100, 80, 50, 150, 100, 50, 50};
   const int cols1[9] = {48, 24, 68, 68, 68, 16, 68, 24, 40};
   const int cols2[5] = {80, 60, 60, 60, 60};
   // Rounded to whole pixels (the cases hold no halves).
   auto Px = [](double x) { return static_cast<int>(std::lround(x)); };
   dlg.reset();
-  for (double ppi : {96.0, 144.0, 0.0}) {
-    TFitDlg1 d(nullptr, ppi);
-    const double s = (ppi > 0 ? ppi : d.logicalDpiX()) / 96;
+  for (const Case& c : cases) {
+    TFitDlg1 d(nullptr, c.ppi);
+    const double s = (c.ppi > 0 ? c.ppi : 96) / 96;
     const double up = s > 1 ? s : 1;
     SCOPED_TRACE(s);
     EXPECT_DOUBLE_EQ(d.Scale(), s);
@@ -242,28 +306,36 @@ TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
     // texts need more than the form's width is shown wider).
     auto gridWidth = [&](ui::TStringGrid* g, const int* design, int n) {
       int sum = 0;
-      for (int c = 0; c < n; ++c) {
-        EXPECT_EQ(g->ColWidth(c), Px(design[c] * up)) << c;
-        EXPECT_GE(g->ShownColWidth(c), g->ColWidth(c)) << c;
-        sum += g->ShownColWidth(c) + 1;
+      for (int col = 0; col < n; ++col) {
+        EXPECT_EQ(g->ColWidth(col), Px(design[col] * up)) << col;
+        EXPECT_GE(g->ShownColWidth(col), g->ColWidth(col)) << col;
+        sum += g->ShownColWidth(col) + 1;
       }
       EXPECT_EQ(g->DefaultRowHeight(), Px(24 * up));
       return Px(32 * s) + sum + 4;
     };
     const int w2 = gridWidth(d.StringGrid2, cols2, 5), w1 = gridWidth(d.StringGrid1, cols1, 9);
     d.show();
-    // On a screen narrower than the grids need, the window keeps to the
-    // screen (down to its minimum width) and the parameter grid gets less.
-    const QRect area = d.screen()->availableGeometry();
     const int wanted = w2 + w1 + 12;
-    const int room = area.width() - (d.frameGeometry().width() - d.width());  // less the window frame
-    const int width = std::max(std::min(wanted, room), d.minimumWidth());
-    EXPECT_EQ(d.width(), width);
-    if (width <= room)
-      EXPECT_EQ(d.frameGeometry().right(), area.right());
-    else
-      EXPECT_EQ(d.frameGeometry().left(), area.left());
-    EXPECT_EQ(d.frameGeometry().top(), area.top());
+    const int frame = d.frameGeometry().width() - d.width();
+    switch (c.placed) {
+      case Placed::As_Wanted:
+        EXPECT_LE(wanted + frame, screen.width);
+        EXPECT_EQ(d.width(), wanted);
+        EXPECT_EQ(d.frameGeometry().right(), screen.width - 1);
+        break;
+      case Placed::Screen_Wide:
+        EXPECT_GT(wanted + frame, screen.width);
+        EXPECT_EQ(d.width(), screen.width - frame);
+        EXPECT_EQ(d.frameGeometry().left(), 0);
+        break;
+      case Placed::Least_Width:
+        EXPECT_GT(d.minimumWidth() + frame, screen.width);
+        EXPECT_EQ(d.width(), Px(600 * up));
+        EXPECT_EQ(d.frameGeometry().left(), 0);
+        break;
+    }
+    EXPECT_EQ(d.frameGeometry().top(), 0);
     auto check = [&] {
       const int top = d.ToolBar1->geometry().bottom() + 1;
       const int h = d.height() - d.ToolBar1->y() - Px(30 * s) - d.ToolBar1->height();
@@ -271,11 +343,12 @@ TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
       EXPECT_EQ(d.StringGrid1->geometry(), QRect(4 + w2 + 4, top, d.width() - (4 + w2 + 4) - 4, h));
     };
     check();
-    EXPECT_EQ(d.StringGrid1->width(), w1 - (wanted - width));
+    // The parameter grid gives up what the window lacks of its wanted width.
+    EXPECT_EQ(d.StringGrid1->width(), w1 - (wanted - d.width()));
     FitModel.HessianCopy(1, 1) = 5;
     d.resize(d.width() + 100, d.height() + 50);
     check();
-    EXPECT_EQ(d.StringGrid1->width(), w1 - (wanted - width) + 100);
+    EXPECT_EQ(d.StringGrid1->width(), w1 - (wanted - d.width()));
     EXPECT_EQ(FitModel.HessianCopy(1, 1), 0);
   }
 }

@@ -112,21 +112,31 @@ TEST(TextCheck, StatusBarGrowsARowInsteadOfCutting) {
   for (const TextFinding& f : FindCutTexts(&w)) ADD_FAILURE() << f.kind << " " << f.widget << " " << f.text;
 }
 
-// A row of tool buttons too wide for its window keeps every caption whole
-// once its buttons keep them; a form placed off the screen is moved onto it.
+// A row of tool buttons in a window narrower than the style's buttons
+// (a form of its design size: the row does not set the window's least width)
+// keeps every caption whole once its buttons keep them; a form placed off
+// the screen is moved onto it.
 TEST(TextCheck, CaptionWideButtonsAndFormsOnTheScreen) {
   ui_test::App();
+  const char* captions[] = {" START MEAS ", " Open Pg&&Inf ", "Temp", "Cool", "Heat", "Stab"};
   QWidget w;
   auto* row = new QHBoxLayout(&w);
-  for (const char* c : {" START MEAS ", " Open Pg&&Inf ", "Temp", "Cool", "Heat", "Stab"}) {
+  row->setSizeConstraint(QLayout::SetNoConstraint);
+  // The row of the style's own buttons: their widths and the spacing.
+  int plain = row->contentsMargins().left() + row->contentsMargins().right() - row->spacing();
+  for (const char* c : captions) plain += QPushButton(c).sizeHint().width() + row->spacing();
+  for (const char* c : captions) {
     auto* b = new QPushButton(c, &w);
     KeepCaptionWhole(b, true);
     row->addWidget(b);
   }
-  row->addStretch(1);
-  w.resize(700, 60);
+  // A window of four fifths of that: the caption-wide buttons fit, the
+  // style's would be squeezed.
+  const int width = plain * 4 / 5;
+  EXPECT_LE(row->minimumSize().width(), width);
+  w.resize(width, 60);
   Show(w);
-  EXPECT_TRUE(FindCutTexts(&w).empty());
+  for (const TextFinding& f : FindCutTexts(&w)) ADD_FAILURE() << f.kind << " " << f.widget << " " << f.text;
 
   TForm f(nullptr, "Away");
   f.resize(300, 200);
