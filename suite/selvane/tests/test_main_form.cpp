@@ -1258,9 +1258,12 @@ TEST_F(MainFormTest, EveryGridColumnCanBeReachedAtTheDefaultSize) {
   for (ui::TStringGrid* grid : {form.StringGridLatt, form.StringGridVzd}) {
     SCOPED_TRACE(grid->objectName().toStdString());
     const int last = grid->ColCount() - 1;
-    // The last column ends inside the grid, or the grid scrolls to it.
+    // The last column ends inside the grid: the grid is as wide as its
+    // columns, none of them left to a scroll bar of its own (the lattice
+    // grid has none; the panel is what scrolls).
     const int end = grid->columnViewportPosition(last) + grid->columnWidth(last);
-    EXPECT_TRUE(end <= grid->viewport()->width() || grid->horizontalScrollBar()->maximum() > 0);
+    EXPECT_LE(end, grid->viewport()->width());
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
     // The grid ends inside its panel, and the panel scrolls to its end.
     EXPECT_LE(grid->mapTo(form.Panel1, QPoint(grid->width(), 0)).x(), form.Panel1->width());
   }
