@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "crystlib/text/zorl_text_utilities.h"
@@ -28,19 +27,6 @@
 namespace brovenix {
 
 namespace {
-
-// A run whose summary reports a value that is not finite has not ended
-// normally, whatever the cycles said: its results cannot be taken.
-void refuse_results_not_finite() {
-  if (Run_Mode.ABNORMAL_END || !rt::is_open(Summary_Unit)) return;
-  rt::flush(Summary_Unit);
-  const std::string name = rt::trim(rt::unit_file(Summary_Unit));
-  const std::string line = First_Line_Not_Finite(name);
-  if (line.empty()) return;
-  WRITE_MESSAGE(" => The results hold a value that is not finite (" + name + "): " + line.substr(0, 100));
-  WRITE_MESSAGE(" => WARNING: Abnormal end: the results cannot be taken");
-  Run_Mode.ABNORMAL_END = true;
-}
 
 // Both the listing and the summary receive the run's stamps.
 void write_listing_and_summary(std::string_view line) {
@@ -69,26 +55,6 @@ void Run_One_Problem(int32_t control_choice) {
     Problem_Run_Stand_In(control_choice);
   else
     RUN_PROBLEM(control_choice);
-}
-
-std::string First_Line_Not_Finite(const std::string& file) {
-  std::ifstream in(file);
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  for (std::string line; std::getline(in, line);) {
-    // the words of letters alone, compared in upper case
-    for (size_t k = 0; k < line.size();) {
-      if (!letter(line[k])) {
-        ++k;
-        continue;
-      }
-      size_t end = k;
-      while (end < line.size() && letter(line[end])) ++end;
-      const std::string word = rt::upper(line.substr(k, end - k));
-      if (word == "NAN" || word == "INF" || word == "INFINITY") return rt::trim(line);
-      k = end;
-    }
-  }
-  return {};
 }
 
 void RUN_PROBLEM(int32_t control_choice) {
@@ -157,7 +123,6 @@ void RUN_PROBLEM(int32_t control_choice) {
       Run_Mode.ABNORMAL_END = true;
   }
   if (EXTINCTION_WARNING.flag) WRITE_MESSAGE(EXTINCTION_WARNING.text);
-  refuse_results_not_finite();
 
   CPU_TIMER(2);
   GET_DATE_TIME(date, time);

@@ -26,10 +26,4 @@ void Run_One_Problem(int32_t control_choice);
 // other than 0 after the reader; only a positive one after the listing writer).
 void Stop_On_Input_Errors(std::string_view heading, bool positive_status_only);
 
-// The first line of the file (the run's summary) that shows a value that is
-// not a finite number (a word NaN, Inf or Infinity in any case, as the run
-// time writes them), without trailing blanks; "" when there is none. A run
-// whose summary holds one has not ended normally.
-std::string First_Line_Not_Finite(const std::string& file);
-
 }  // namespace brovenix

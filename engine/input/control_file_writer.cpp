@@ -112,11 +112,42 @@ int write_new_text(std::vector<std::string>& text, std::string& why) {
 
 }  // namespace
 
+namespace {
+
+// A new text that could not be written: a <code>.new reports it and the run
+// goes on; the control file read stays as it was and the run ends.
+void write_failed(const std::string& target, bool as_new, const std::string& why) {
+  if (as_new) {
+    zorl::Line_Reader_State.status = 100;
+    zorl::Line_Reader_State.message_count = 1;
+    zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);
+    report("Error opening file: " + target);
+    report(why);
+    return;
+  }
+  report(why);
+  STOP_MESSAGE("The control file " + target + " could not be rewritten: it is kept as it was", 1);
+}
+
+void put_text(const CONTROL_FILE_WRITER_Type::Held_Text& held) {
+  const int ios = rt::write_file_whole(held.target, rt::Open{.action = rt::Action::Write}, [&](int32_t unit) {
+    for (const std::string& record : held.text) rt::write_line(unit, record);
+  });
+  if (ios == 0) {
+    CONTROL_FILE_WRITER.Written_File = held.target;
+    return;
+  }
+  write_failed(held.target, held.as_new, rt::iomsg());
+}
+
+}  // namespace
+
 void WRITE_PCR() {
   PATTERN_SETTINGS_Type& s = S();
   CONTROL_FILE_WRITER_Type& w = CONTROL_FILE_WRITER;
   w.Written_File.clear();
   w.Unfit_Values.clear();
+  w.Held.reset();
   if (s.Pcr == 0) return;
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   std::string target = code + ".new";
@@ -128,40 +159,35 @@ void WRITE_PCR() {
   }
   std::vector<std::string> text;
   std::string why;
-  int ios = write_new_text(text, why);
+  const int ios = write_new_text(text, why);
   bool as_new = s.Pcr != 1;
-  if (ios == 0) {
-    // The new text is read back before it replaces anything: a value that
-    // it cannot hold keeps the control file as it was.
-    w.Unfit_Values = Read_Back_Control_Text(text, w.Kept_Records);
-    for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
-    for (const std::string& refused : Refused_Atom_Values()) w.Unfit_Values.push_back(refused);
-    w.Kept_Records.clear();
-    for (const std::string& value : w.Unfit_Values) report(value);
-    if (!w.Unfit_Values.empty() && !as_new) {
-      report(" => The control file " + target + " is kept as it was: the new values are in " + code + ".new");
-      target = code + ".new";
-      as_new = true;
-    }
-    ios = rt::write_file_whole(target, rt::Open{.action = rt::Action::Write}, [&](int32_t unit) {
-      for (const std::string& record : text) rt::write_line(unit, record);
-    });
-    if (ios == 0) {
-      w.Written_File = target;
-      return;
-    }
-    why = rt::iomsg();
-  }
-  if (as_new) {
-    zorl::Line_Reader_State.status = 100;
-    zorl::Line_Reader_State.message_count = 1;
-    zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);
-    report("Error opening file: " + target);
-    report(why);
+  if (ios != 0) {
+    write_failed(target, as_new, why);
     return;
   }
-  report(why);
-  STOP_MESSAGE("The control file " + target + " could not be rewritten: it is kept as it was", 1);
+  // The new text is read back before it replaces anything: a value that
+  // it cannot hold keeps the control file as it was.
+  w.Unfit_Values = Read_Back_Control_Text(text, w.Kept_Records);
+  for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
+  for (const std::string& refused : Refused_Atom_Values()) w.Unfit_Values.push_back(refused);
+  w.Kept_Records.clear();
+  for (const std::string& value : w.Unfit_Values) report(value);
+  if (!w.Unfit_Values.empty() && !as_new) {
+    report(" => The control file " + target + " is kept as it was: the new values are in " + code + ".new");
+    target = code + ".new";
+    as_new = true;
+  }
+  CONTROL_FILE_WRITER_Type::Held_Text held{target, as_new, std::move(text)};
+  if (w.Hold)
+    w.Held = std::move(held);
+  else
+    put_text(held);
+}
+
+void Put_Held_Control_File() {
+  std::optional<CONTROL_FILE_WRITER_Type::Held_Text> held = std::move(CONTROL_FILE_WRITER.Held);
+  CONTROL_FILE_WRITER.Held.reset();
+  if (held) put_text(*held);
 }
 
 }  // namespace brovenix

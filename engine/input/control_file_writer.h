@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ struct CONTROL_FILE_WRITER_Type {
   // The values the new text could not hold, one line each (empty when the
   // last write read back whole).
   std::vector<std::string> Unfit_Values;
+  // While Hold is set, WRITE_PCR keeps the new text and the file it goes to
+  // in Held in place of writing them: the run judges its results first and
+  // then writes the held text (Put_Held_Control_File) or drops it, so that
+  // a run whose results cannot be taken leaves the control file as it was.
+  struct Held_Text {
+    std::string target;
+    bool as_new = false;
+    std::vector<std::string> text;
+  };
+  bool Hold = false;
+  std::optional<Held_Text> Held;
   void reset() { *this = CONTROL_FILE_WRITER_Type{}; }
 };
 inline CONTROL_FILE_WRITER_Type CONTROL_FILE_WRITER;
@@ -71,6 +83,9 @@ std::vector<std::string> Refused_Propagation_Vectors();
 // rewritten stays as it was; the error is written to the listing and the run
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
+// Writes the text that WRITE_PCR held, as WRITE_PCR writes it (its failures
+// the same), and forgets it; nothing when no text is held.
+void Put_Held_Control_File();
 // The read-back of a new control-file text (its records in order) against
 // the numbers the writer kept: the values it cannot hold, one message each.
 std::vector<std::string> Read_Back_Control_Text(const std::vector<std::string>& text,

@@ -9,6 +9,7 @@
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
 #include "engine/output/refinement_analysis.h"
+#include "engine/output/result_verdict.h"
 #include "engine/output/spin_density_map.h"
 
 #include <algorithm>
@@ -59,7 +60,9 @@ void clear_r_tables() {
     for (int32_t n = 1; n <= Max_Phases; ++n) M.R_BRAGG(p, n) = M.CHI2_BRAGG(p, n) = M.SUM_IOBS(p, n) = M.R_F(p, n) = 0.0f;
 }
 
-// Step 5: the new control file, over the old one or as <code>.new.
+// Step 5: the new control file, over the old one or as <code>.new. Its text
+// is made here, from the values as they stand after the refinement, and held
+// until every result is computed and judged (results_judged).
 void new_control_file(bool any_calculation_pattern) {
   auto& s = S();
   CONTROL_FILE_WRITER.Global_Chi2 = REFINEMENT_CYCLE_STATE.Current_Chi2;
@@ -77,9 +80,47 @@ void new_control_file(bool any_calculation_pattern) {
       }
     }
     RESTORE_CELL_LIMITS();
+    CONTROL_FILE_WRITER.Hold = true;
     WRITE_PCR();
+    CONTROL_FILE_WRITER.Hold = false;
   }
   rt::close(Control_File_Unit);
+}
+
+// The last step: the held control file replaces the old one only when the
+// results can be taken; otherwise the run ends abnormally and the control
+// file (and any <code>.new) stays as it was.
+void results_judged() {
+  const std::vector<std::string> refused = Results_Refused();
+  if (refused.empty()) {
+    Put_Held_Control_File();
+    return;
+  }
+  std::vector<std::string> lines = refused;
+  lines.push_back(" => WARNING: Abnormal end: the results cannot be taken");
+  if (CONTROL_FILE_WRITER.Held)
+    lines.push_back(" => The new values are not written to " + CONTROL_FILE_WRITER.Held->target +
+                    ": the control file is kept as it was");
+  CONTROL_FILE_WRITER.Held.reset();
+  for (const std::string& line : lines) {
+    WRITE_MESSAGE(line);
+    if (Message_Unit != Listing_Unit && rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, Message_Line(line));
+  }
+  Run_Mode.ABNORMAL_END = true;
+}
+
+// The results of pattern p that its summary reports, noted for the verdict.
+void note_pattern_results(int32_t p) {
+  for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
+    if (PH().PHASE_EXCLUDED(n) || PP().Phase_Contribution(n, p) == 0) continue;
+    const std::string of = " of phase " + std::to_string(n) + " in pattern " + std::to_string(p);
+    Note_Result_Value("the Bragg R-factor" + of, EXPUT_MOD.R_BRAGG(p, n));
+    Note_Result_Value("the RF-factor" + of, EXPUT_MOD.R_F(p, n));
+    Note_Result_Value("the weight fraction" + of, EXPUT_MOD.WEIGHT_FRACTION(n));
+    Note_Result_Value("the standard deviation of the weight fraction" + of, EXPUT_MOD.WEIGHT_FRACTION_SIGMA(n));
+    Note_Result_Value("the cell volume" + of, PP().CELL_VOLUME(1, n, p));
+    Note_Result_Value("the variance of the cell volume" + of, PP().CELL_VOLUME(2, n, p));
+  }
 }
 
 // Step 10: the total calculated profile (background added) and its range.
@@ -280,6 +321,7 @@ bool pattern_results(int32_t p) {
     Write_Sav_Head(p);
   }
   phase_reflections(p);
+  note_pattern_results(p);
   if (s.Cry == 0 && !integrated(p)) Write_Bragg_Summary(p);
   if (s.Rpa == 2) {
     rt::write(Sav_File_Unit, "(I4)", -100);
@@ -324,6 +366,7 @@ void EXPUT(int32_t n) {
   const int32_t npatt = RUN_ARRAYS.NPATT, nph = RUN_ARRAYS.Nph;
   clear_r_tables();
   Merge_Listing_State.reset();
+  RESULT_VERDICT.reset();
 
   // Step 2: background and difference files, anomalous reference.
   bool any_calculation_pattern = false;
@@ -438,6 +481,7 @@ void EXPUT(int32_t n) {
           WRITE_PHASE_CONTRIBUTION(p, k, std::abs(PH().Jbt(k)) == 10 && PH().Isy(k) == 2 ? -1 : 0);
 
   WRITE_DIMENSIONS(Listing_Unit);  // step 21
+  results_judged();
 }
 
 }  // namespace brovenix

@@ -17,21 +17,6 @@ using testing::Lines_Of;
 using testing::Driver_Folder_Test;
 using testing::Stop_Status_Of;
 
-// The summary's values that are not finite: the words the run time writes,
-// in any case, not the letters inside a longer word (a title "NaNO3, an
-// infinite lattice" holds none).
-TEST(Run_Results, ValuesThatAreNotFiniteAreFoundInTheSummary) {
-  const std::string file = ::testing::TempDir() + "results_not_finite.sum";
-  const auto first = [&](const std::string& text) {
-    std::ofstream(file) << text;
-    return First_Line_Not_Finite(file);
-  };
-  EXPECT_EQ(first(" NaNO3, an infinite lattice, Info\n => Rwp:  14.0  Chi2: 0.982\n"), "");
-  EXPECT_EQ(first(" title\n => Fract(%):  100.00(  NaN)   \n => Chi2: Infinity\n"), " => Fract(%):  100.00(  NaN)");
-  EXPECT_EQ(first(" => Chi2:      -Inf\n"), " => Chi2:      -Inf");
-  EXPECT_EQ(first(" => Scale: -nan\n"), " => Scale: -nan");
-}
-
 TEST(Command_Line, JoiningQuotesArgumentsWithBlanks) {
   EXPECT_EQ(Join_Arguments({}), "");
   EXPECT_EQ(Join_Arguments({"abc"}), "abc");

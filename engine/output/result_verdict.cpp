@@ -1,0 +1,54 @@
+// The verdict on a run's results before its new control file is written.
+#include "engine/output/result_verdict.h"
+
+#include <cmath>
+
+#include "engine/listing/pattern_statistics.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+
+namespace {
+
+std::string pattern_tag(int32_t p) { return " of pattern " + std::to_string(p); }
+
+// The values of a refined pattern's two sets of reliability factors.
+void note_reliability(int32_t p) {
+  const auto& st = PATTERN_STATISTICS;
+  for (const Reliability_Set* set : {&st.A(p), &st.B(p)}) {
+    Note_Result_Value("Rp" + pattern_tag(p), set->Rp);
+    Note_Result_Value("Rwp" + pattern_tag(p), set->Rwp);
+    Note_Result_Value("Rexp" + pattern_tag(p), set->Rexp);
+    Note_Result_Value("Chi2" + pattern_tag(p), set->Chi2);
+  }
+}
+
+}  // namespace
+
+void Note_Result_Value(std::string_view name, double value) {
+  if (std::isfinite(value) || !RESULT_VERDICT.not_finite.empty()) return;
+  RESULT_VERDICT.not_finite = std::string(name) + " = " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", value)));
+}
+
+std::vector<std::string> Results_Refused() {
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  for (int32_t i = 1; i <= RUN_ARRAYS.N_Refined; ++i) {
+    const std::string name = "parameter " + std::to_string(i) + " (" + rt::trim(r.NAMPAR(i)) + ")";
+    Note_Result_Value(name, r.VALX(i));
+    Note_Result_Value("the standard deviation of " + name, r.SVALX(i));
+  }
+  Note_Result_Value("the global chi-square", REFINEMENT_CYCLE_STATE.Current_Chi2);
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    if (PATTERN_SETTINGS.Pattern_Flag(p) == 1) note_reliability(p);
+  std::vector<std::string> refused;
+  if (!RESULT_VERDICT.not_finite.empty())
+    refused.push_back(" => The results hold a value that is not finite: " + RESULT_VERDICT.not_finite);
+  return refused;
+}
+
+}  // namespace brovenix
