@@ -460,13 +460,7 @@ bool Plovisk::ReadTextFile(const std::string& path) {
   return true;
 }
 
-void Plovisk::TablesFromWorkPattern(const std::string& path) {
-  text.Clear();
-  text.columns = 3;
-  text.data.assign(1, {"", "1", "2"});
-  for (int i = 1; i <= WorkXrd.H.N; ++i)
-    text.data.push_back({std::string(), ShortestText(WorkXrd.X[i]), ShortestText(WorkXrd.Y[i])});
-  text.header = {{"", "1", "2"}, {"", "2theta", "Intensity"}};
+void Plovisk::MemoFromFile(const std::string& path) {
   TextFile f;
   if (f.Open(path) == 0) {
     int64_t chars = 0;
@@ -477,6 +471,36 @@ void Plovisk::TablesFromWorkPattern(const std::string& path) {
       text.hiddenMemo += '\n';
     }
   }
+}
+
+void Plovisk::TablesFromProfile(const std::string& path, const EngineProfile& profile) {
+  text.Clear();
+  const int columns = profile.observed ? 4 : 2;
+  text.columns = columns + 1;
+  std::vector<std::string> numbers = {""}, titles = {"", profile.xName};
+  for (int c = 1; c <= columns; ++c) numbers.push_back(std::to_string(c));
+  for (int c = 1; c < columns; ++c) titles.push_back(profile.names[static_cast<size_t>(profile.observed ? c - 1 : 1)]);
+  text.data.assign(1, numbers);
+  for (const auto& point : profile.points) {
+    std::vector<std::string> row = {std::string(), ShortestText(point[0])};
+    if (profile.observed)
+      for (int c = 1; c <= 3; ++c) row.push_back(ShortestText(point[static_cast<size_t>(c)]));
+    else
+      row.push_back(ShortestText(point[2]));
+    text.data.push_back(std::move(row));
+  }
+  text.header = {numbers, titles};
+  MemoFromFile(path);
+}
+
+void Plovisk::TablesFromWorkPattern(const std::string& path) {
+  text.Clear();
+  text.columns = 3;
+  text.data.assign(1, {"", "1", "2"});
+  for (int i = 1; i <= WorkXrd.H.N; ++i)
+    text.data.push_back({std::string(), ShortestText(WorkXrd.X[i]), ShortestText(WorkXrd.Y[i])});
+  text.header = {{"", "1", "2"}, {"", "2theta", "Intensity"}};
+  MemoFromFile(path);
   xColumn = 1;
   yColumn = 2;
 }
@@ -564,40 +588,62 @@ std::vector<std::string> PhaseNamesBeside(const std::string& prfPath) {
 
 }  // namespace
 
-bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
-  profile = EngineProfile();
-  TextFile f;
-  if (f.Open(path) != 0) return false;
-  bool titled = false;
+namespace {
+
+bool IsXName(const std::string& w) { return w == "2Theta" || w == "T.O.F." || w == "Energy"; }
+
+// Layouts 3 and -3: the head's number lines, the column title line, the
+// points and the reflections (below the points, or behind the first ones).
+bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profile) {
+  bool titled = false, bragg = false;
   std::vector<std::vector<double>> head;  // the number lines above the title line
-  int lineNo = 0;
-  while (!f.Eof()) {
-    const std::string raw = f.ReadLine();
-    ++lineNo;
-    const std::vector<std::string> words = SplitItems(CompactSpaces(raw), ' ');
+  std::vector<double> rowOrder;           // tick-row heights as met (phase order when no phase is written)
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::vector<std::string> words = SplitItems(CompactSpaces(lines[n]), ' ');
     if (!titled) {
       // The title line: the X name and at least Yobs, Ycal and Yobs-Ycal.
       if (words.size() >= 4 && words[1] == "Yobs" && words[2] == "Ycal" && words[3] == "Yobs-Ycal" &&
-          (words[0] == "2Theta" || words[0] == "T.O.F." || words[0] == "Energy")) {
+          IsXName(words[0])) {
         titled = true;
+        bragg = words.size() >= 6 && words[5] == "Bragg";
+        profile.layout = bragg ? -3 : 3;
         profile.xName = words[0];
         profile.names.assign(words.begin() + 1, words.begin() + 4);
-      } else if (lineNo > 1) {
-        head.push_back(NumbersOf(raw));
+      } else if (n > 0) {
+        head.push_back(NumbersOf(lines[n]));
       }
       continue;
     }
-    // A reflection: position, tick-row height, then "(h k l ...)"; a point:
-    // X, observed, calculated, difference (and background).
-    double x = 0, row = 0;
+    // A reflection: position, tick-row height, "(h k l)" and, in the newer
+    // build, " : phase"; layout -3 writes it behind a point's five items.
+    auto tick = [&](size_t at) {
+      double x = 0, row = 0;
+      if (!StrToRealOk(words[at], x) || !StrToRealOk(words[at + 1], row)) return;
+      ProfileTick t{x, row, 0};
+      const size_t colon = lines[n].rfind(':');
+      double phase = 0;
+      if (colon != std::string::npos && StrToRealOk(CompactSpaces(lines[n].substr(colon + 1)), phase) && phase >= 1)
+        t.phase = static_cast<int>(phase);
+      if (std::find(rowOrder.begin(), rowOrder.end(), row) == rowOrder.end()) rowOrder.push_back(row);
+      profile.ticks.push_back(t);
+    };
     if (words.size() >= 3 && !words[2].empty() && words[2][0] == '(') {
-      if (StrToRealOk(words[0], x) && StrToRealOk(words[1], row)) profile.ticks.push_back({x, row});
+      tick(0);
       continue;
     }
     std::array<double, 4> point{};
     bool numbers = words.size() >= 4;
     for (size_t k = 0; numbers && k < 4; ++k) numbers = StrToRealOk(words[k], point[k]);
-    if (numbers) profile.points.push_back(point);
+    if (!numbers) continue;
+    profile.points.push_back(point);
+    if (bragg && words.size() >= 8 && !words[7].empty() && words[7][0] == '(') tick(5);
+  }
+  if (!titled) return false;
+  // Without a written phase, the rows step down by phase from the highest.
+  std::sort(rowOrder.begin(), rowOrder.end(), std::greater<double>());
+  for (ProfileTick& t : profile.ticks) {
+    if (t.phase == 0) t.phase = static_cast<int>(std::find(rowOrder.begin(), rowOrder.end(), t.row) - rowOrder.begin()) + 1;
+    profile.phases = std::max(profile.phases, t.phase);
   }
   // The excluded regions are the last lines of the head: as many as the
   // last count says (the counts follow the phase-count line, two per phase
@@ -612,42 +658,203 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
       ++k;
     }
     if (phases >= 1 && counts.size() == want) {
+      profile.phases = std::max(profile.phases, phases);
       const double regions = counts.back();
       for (size_t r = head.size() - std::min(head.size() - k, static_cast<size_t>(std::max(regions, 0.0)));
            r < head.size(); ++r)
         if (head[r].size() == 2 && head[r][0] < head[r][1]) profile.excluded.push_back({head[r][0], head[r][1]});
     }
   }
-  profile.phaseNames = PhaseNamesBeside(path);
-  return titled && !profile.points.empty();
+  if (profile.points.empty()) profile.damage = "its column titles stand above no point";
+  return profile.damage.empty();
 }
 
-// The profile as a fit picture: the observed points, the calculated curve
-// and the difference below them, a row of short reflection ticks per phase
-// named after its phase, and the excluded regions shaded. The curves are
-// one set in series of their own, the observed one as series 0 (the file's
-// current curve); colours follow the set's order, so two files differ. A
-// reflection outside the measured range is left out (the X axis spans the
-// data), and the difference is broken over an excluded region, where the
-// engine writes no difference.
-bool Plovisk::PlotProfile(const EngineProfile& profile) {
-  double top = 0, xLow = 0, xHigh = 0;
-  for (const auto& point : profile.points) top = std::max({top, std::fabs(point[1]), std::fabs(point[2])});
-  if (!profile.points.empty()) {
-    xLow = xHigh = profile.points.front()[0];
-    for (const auto& point : profile.points) {
-      xLow = std::min(xLow, point[0]);
-      xHigh = std::max(xHigh, point[0]);
+// Layout 1: fixed lines, then blocks of numbers read in their order.
+bool ReadBlockProfile(const std::vector<std::string>& lines, EngineProfile& profile) {
+  if (lines.size() < 5 || !StartsWith(CompactSpaces(lines[1]), "3111")) return false;
+  const std::vector<double> zeroLine = NumbersOf(lines[1]), range = NumbersOf(lines[2]), sizes = NumbersOf(lines[3]);
+  if (zeroLine.size() < 3 || range.size() < 5 || sizes.size() < 2) return false;
+  profile.layout = 1;
+  const int phases = static_cast<int>(sizes[0]);
+  const double npts = sizes[1];
+  const double low = std::min(range[0], range[1]), step = range[2];
+  if (phases < 1 || phases > 99 || !(npts >= 1) || npts > MaxXrdPoints || !(step > 0)) {
+    profile.damage = "its phase and point counts cannot be read";
+    return false;
+  }
+  const int uni = static_cast<int>(range[4]);
+  profile.xName = uni == 1 ? "T.O.F." : uni == 2 ? "Energy" : "2Theta";
+  profile.names = {"Yobs", "Ycal", "Yobs-Ycal"};
+  profile.phases = phases;
+  // Every further number in order; a field of asterisks (a count too wide
+  // for its field) is no number and the file cannot be drawn.
+  std::vector<double> numbers;
+  size_t line = 4;
+  std::vector<double> counts;
+  const size_t countWords = static_cast<size_t>(phases) * 2;
+  while (line < lines.size() && counts.size() < countWords) {
+    const std::vector<double> v = NumbersOf(lines[line++]);
+    if (v.empty()) break;
+    counts.insert(counts.end(), v.begin(), v.end());
+  }
+  if (counts.size() != countWords) {
+    profile.damage = "its reflection counts cannot be read";
+    return false;
+  }
+  size_t reflections = 0;
+  for (int q = 0; q < phases; ++q) reflections += static_cast<size_t>(std::max(counts[static_cast<size_t>(q)], 0.0));
+  const size_t points = static_cast<size_t>(npts);
+  auto take = [&](size_t want, std::vector<double>& out) {
+    while (out.size() < want && line < lines.size()) {
+      const std::vector<double> v = NumbersOf(lines[line]);
+      if (v.empty() && !CompactSpaces(lines[line]).empty()) return false;
+      out.insert(out.end(), v.begin(), v.end());
+      ++line;
+    }
+    return out.size() == want;
+  };
+  std::vector<double> obs, calc, words, positions, regions;
+  if (!take(points, obs) || !take(points, calc)) {
+    profile.damage = FormatText("its %d observed and calculated counts cannot be read", static_cast<int>(points));
+    return false;
+  }
+  if (!take(reflections, words) || !take(reflections, positions)) {
+    profile.damage = FormatText("its %d reflections cannot be read", static_cast<int>(reflections));
+    return false;
+  }
+  const double zero = zeroLine[2];
+  for (size_t i = 0; i < points; ++i) {
+    const double x = low + static_cast<double>(i) * step;
+    profile.points.push_back({x, obs[i], calc[i], obs[i] - calc[i]});
+  }
+  constexpr double Two27 = 134217728.0;  // the phase field of an index word
+  for (size_t i = 0; i < reflections; ++i) {
+    const double w = words[i];
+    const int phase = static_cast<int>(w >= 0 ? std::floor(w / Two27) : 8 - std::ceil(w / Two27));
+    profile.ticks.push_back({positions[i] + zero, 0, std::clamp(phase, 1, phases)});
+  }
+  if (take(1, regions)) {
+    const int nex = static_cast<int>(regions[0]);
+    for (int j = 0; j < nex && line < lines.size(); ++j) {
+      const std::vector<double> r = NumbersOf(lines[line++]);
+      if (r.size() == 2 && r[0] < r[1]) profile.excluded.push_back({r[0], r[1]});
     }
   }
-  // The engine spaces the tick rows by a sixteenth of the highest count; a
-  // tick spans a third of that.
-  const double half = top * 0.0625 / 6;
-  std::vector<double> rows;
-  for (const ProfileTick& t : profile.ticks)
-    if (std::find(rows.begin(), rows.end(), t.row) == rows.end()) rows.push_back(t.row);
-  // Phase 1's row is the highest (the rows step down by phase).
-  std::sort(rows.begin(), rows.end(), std::greater<double>());
+  return true;
+}
+
+// Layout 2 (IGOR text): "WAVES" names the columns of the lines between
+// "BEGIN" and "END".
+bool ReadIgorProfile(const std::vector<std::string>& lines, EngineProfile& profile) {
+  if (lines.empty() || CompactSpaces(lines[0]) != "IGOR") return false;
+  profile.layout = 2;
+  std::vector<std::string> waves;
+  bool inside = false;
+  for (const std::string& raw : lines) {
+    const std::string line = CompactSpaces(raw);
+    if (StartsWith(line, "WAVES")) {
+      std::string rest = line.substr(5);
+      waves.clear();
+      for (std::string w : SplitItems(rest, ',')) waves.push_back(CompactSpaces(w));
+      continue;
+    }
+    if (line == "BEGIN") {
+      inside = true;
+      continue;
+    }
+    if (line == "END") {
+      inside = false;
+      continue;
+    }
+    if (!inside || waves.empty()) continue;
+    const std::vector<double> v = NumbersOf(line);
+    if (v.empty()) continue;
+    const std::string& first = waves[0];
+    if ((first == "TwoTheta" || first == "TOF") && v.size() == waves.size()) {
+      profile.xName = first == "TOF" ? "T.O.F." : "2Theta";
+      if (v.size() >= 4)
+        profile.points.push_back({v[0], v[1], v[2], v[3]});
+      else if (v.size() == 2)
+        profile.points.push_back({v[0], v[1], v[1], 0});
+      profile.observed = v.size() >= 4;
+    } else if (StartsWith(first, "Phase") && v.size() == 2) {
+      double phase = 0;
+      if (StrToRealOk(first.substr(5), phase) && phase >= 1) {
+        profile.ticks.push_back({v[0], v[1], static_cast<int>(phase)});
+        profile.phases = std::max(profile.phases, static_cast<int>(phase));
+      }
+    } else if (StartsWith(first, "Excrg") && v.size() == 2) {
+      if (!profile.excluded.empty() && profile.excluded.back().second < profile.excluded.back().first)
+        profile.excluded.back().second = v[0];
+      else
+        profile.excluded.push_back({v[0], -1e300});
+    }
+  }
+  profile.excluded.erase(std::remove_if(profile.excluded.begin(), profile.excluded.end(),
+                                        [](const auto& r) { return !(r.first < r.second); }),
+                         profile.excluded.end());
+  profile.names = profile.observed ? std::vector<std::string>{"Iobs", "Icalc", "Diff"}
+                                   : std::vector<std::string>{"Icalc", "Icalc", "Diff"};
+  if (profile.points.empty()) profile.damage = "its waves hold no point";
+  return profile.damage.empty();
+}
+
+}  // namespace
+
+bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
+  profile = EngineProfile();
+  TextFile f;
+  if (f.Open(path) != 0) return false;
+  std::vector<std::string> lines;
+  while (!f.Eof()) lines.push_back(f.ReadLine());
+  const bool read = ReadTabProfile(lines, profile) ||
+                    (profile.layout == 0 && (ReadBlockProfile(lines, profile) ||
+                                             (profile.layout == 0 && ReadIgorProfile(lines, profile))));
+  if (!read) {
+    if (profile.layout != 0 && profile.damage.empty()) profile.damage = "it cannot be read as the engine's profile";
+    profile.points.clear();
+    profile.ticks.clear();
+    return false;
+  }
+  profile.phaseNames = PhaseNamesBeside(path);
+  return true;
+}
+
+// The profile as a fit picture: the observed points, the calculated curve,
+// below the pattern a row of short reflection ticks per phase named after
+// its phase, and below the rows the difference, as Rietveld plots are drawn
+// (whatever heights the file's layout gives them); the excluded regions
+// shaded. The curves are one set in series of their own, the observed one
+// as series 0 (the file's current curve); colours follow the set's order,
+// so two files differ. A reflection outside the measured range is left out
+// (the X axis spans the data), and the difference is broken over an
+// excluded region, where the engine writes no difference. A calculated
+// pattern alone draws its curve and the ticks.
+bool Plovisk::PlotProfile(const EngineProfile& profile) {
+  double top = 0, xLow = 0, xHigh = 0, low = 0, diffHigh = 0;
+  bool first = true;
+  for (const auto& point : profile.points) {
+    top = std::max({top, std::fabs(point[1]), std::fabs(point[2])});
+    if (first) {
+      xLow = xHigh = point[0];
+      low = std::min(point[1], point[2]);
+      diffHigh = point[3];
+      first = false;
+    }
+    xLow = std::min(xLow, point[0]);
+    xHigh = std::max(xHigh, point[0]);
+    low = std::min({low, point[1], point[2]});
+    diffHigh = std::max(diffHigh, point[3]);
+  }
+  // The rows are spaced by a sixteenth of the highest count, as the engine
+  // spaces them; a tick spans a third of that. Row k stands k + 1 spacings
+  // below the pattern's lowest point, and the difference's highest point
+  // one spacing below the last row.
+  const double spacing = top > 0 ? top * 0.0625 : 1;
+  const double half = spacing / 6;
+  const int rowCount = profile.phases;
+  const auto rowHeight = [&](int phase) { return low - spacing * phase; };
+  const double diffShift = rowHeight(rowCount + 1) - diffHigh;
   std::string dir, name, ext;
   SplitFilePath(currentFile, dir, name, ext);
   const std::string file = name + ext;
@@ -685,23 +892,29 @@ bool Plovisk::PlotProfile(const EngineProfile& profile) {
     madeScales.push_back(sc);
     return made.back();
   };
-  PlotSeries& obs = curve(CurveLook::Observed, profile.names[0], "Intensity");
-  for (const auto& point : profile.points) obs.AddXY(point[0], point[1]);
-  obs.shaded = profile.excluded;
+  if (profile.observed) {
+    PlotSeries& obs = curve(CurveLook::Observed, profile.names[0], "Intensity");
+    for (const auto& point : profile.points) obs.AddXY(point[0], point[1]);
+  }
   PlotSeries& calc = curve(CurveLook::Calculated, profile.names[1], "Intensity");
   for (const auto& point : profile.points) calc.AddXY(point[0], point[2]);
-  PlotSeries& diff = curve(CurveLook::Difference, profile.names[2], "Intensity");
-  for (const auto& point : profile.points) diff.AddXY(point[0], point[3], excluded(point[0]));
-  for (size_t k = 0; k < rows.size(); ++k) {
-    const std::string phase = k < profile.phaseNames.size() && !profile.phaseNames[k].empty()
-                                  ? profile.phaseNames[k]
-                                  : FormatText("phase %d", static_cast<int>(k) + 1);
+  made.front().shaded = profile.excluded;
+  if (profile.observed) {
+    PlotSeries& diff = curve(CurveLook::Difference, profile.names[2], "Intensity");
+    for (const auto& point : profile.points) diff.AddXY(point[0], point[3] + diffShift, excluded(point[0]));
+  }
+  for (int k = 1; k <= rowCount; ++k) {
+    const size_t at = static_cast<size_t>(k - 1);
+    const std::string phase = at < profile.phaseNames.size() && !profile.phaseNames[at].empty()
+                                  ? profile.phaseNames[at]
+                                  : FormatText("phase %d", k);
     PlotSeries& s = curve(CurveLook::Ticks, phase, std::string());
+    const double row = rowHeight(k);
     for (const ProfileTick& t : profile.ticks) {
-      if (t.row != rows[k] || t.x < xLow || t.x > xHigh) continue;
-      s.AddXY(t.x, t.row + half);
-      s.AddXY(t.x, t.row - half);
-      s.AddXY(t.x, t.row, true);
+      if (t.phase != k || t.x < xLow || t.x > xHigh) continue;
+      s.AddXY(t.x, row + half);
+      s.AddXY(t.x, row - half);
+      s.AddXY(t.x, row, true);
     }
   }
   // The set goes in front of the curves shown already.
@@ -749,8 +962,22 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
   if (shiftAdds) addMode = shiftState;
   std::string ext = LowerCase(ExtractFileExt(currentFile));
   lastFailure.clear();
+  // An engine profile is read before the tables are touched: one with the
+  // engine's head that cannot be read is refused with its reason, and the
+  // window keeps what it shows.
+  EngineProfile profile;
+  const bool engineProfile = ext == ".prf" && ReadEngineProfile(currentFile, profile);
+  if (!engineProfile && !profile.damage.empty()) {
+    lastFailure = "it is an engine profile file, but " + profile.damage;
+    Changed();
+    return false;
+  }
   bool ok = false;
-  if (ext == ".uxd") {
+  if (engineProfile && profile.layout != 3 && profile.layout != -3) {
+    // The block and IGOR layouts are no columns: the tables show the points.
+    TablesFromProfile(currentFile, profile);
+    ok = true;
+  } else if (ext == ".uxd") {
     ok = ReadUxdFile(currentFile);
     if (!ok) lastFailure = "it is no diffractogram of the UXD format";
   } else if (ext != ".prf" && IsEngineFreeFormatData(currentFile)) {
@@ -766,9 +993,7 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
     Changed();
     return false;
   }
-  EngineProfile profile;
-  const bool engineProfile = ext == ".prf" && ReadEngineProfile(currentFile, profile);
-  if (engineProfile) {
+  if (engineProfile && (profile.layout == 3 || profile.layout == -3)) {
     // The count lines above an engine profile's points read as numbers
     // too (with two phases as many as a point has): they are no points.
     const int extra = text.DataRows() - static_cast<int>(profile.points.size());

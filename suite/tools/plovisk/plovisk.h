@@ -111,26 +111,44 @@ struct ColumnItem {
 // `defaultColumn` when its column is not an integer).
 ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
 
-// The engine's profile file (.prf, its tab-separated layout): the column
-// title line (X name, "Yobs", "Ycal", "Yobs-Ycal", "Backg", ...) above the
-// points, and below them one line per reflection: its position, the height
-// of its phase's tick row and "(h k l)".
-// Above the title line stand the title, a line whose first number is the
-// phase count, the reflection and vector counts of every phase with the
-// excluded-region count last, the vector lines and one line per excluded
-// region (its low and high X).
+// The engine's profile files (.prf), one per pattern (<code>.prf, or
+// <code><n>.prf for pattern n of a multi-pattern job), in the layouts the
+// engine writes:
+//  - 3 and -3 (tab-separated): the title, a line whose first number is the
+//    phase count, the reflection and vector counts of every phase with the
+//    excluded-region count last, the vector lines and one line per excluded
+//    region (its low and high X); the column title line (X name, "Yobs",
+//    "Ycal", "Yobs-Ycal", "Backg", ...) and the points; layout 3 then one
+//    line per reflection (its position, the height of its phase's tick row
+//    and "(h k l)"), layout -3 the reflection's position, height and
+//    "(h k l)" behind the first points instead;
+//  - 1 (blocks): the title, "3111" and the zero, the X range and step, the
+//    phase and point counts, the reflection and vector counts, then the
+//    observed and the calculated counts eight to a line, the reflections'
+//    packed index words (their phase in the top bits) and positions, and the
+//    excluded regions;
+//  - 2 (IGOR text): the waves of X, observed, calculated and difference (or
+//    the calculated curve alone), one wave of tick positions per phase and
+//    one per excluded region.
 struct ProfileTick {
-  double x = 0, row = 0;  // position and tick-row height
+  double x = 0, row = 0;  // position and the tick-row height the file gives
+  int phase = 1;
 };
 struct EngineProfile {
+  int layout = 0;                  // 3, -3, 1 or 2
   std::string xName;               // "2Theta", "T.O.F." or "Energy"
-  std::vector<std::string> names;  // the titles of columns 2..4
+  std::vector<std::string> names;  // the titles of the observed, calculated and difference curves
   std::vector<std::array<double, 4>> points;  // X, observed, calculated, difference
+  bool observed = true;            // false: a calculated pattern alone (no observed, no difference)
   std::vector<ProfileTick> ticks;
+  int phases = 0;                  // tick rows (phases) the file names
   std::vector<std::pair<double, double>> excluded;  // low and high X
   std::vector<std::string> phaseNames;  // from the job's control file, "" when not found
+  // Why a file with the engine's head cannot be read as its profile (empty
+  // when it was read, or when it is no profile file of the engine at all).
+  std::string damage;
 };
-// True when the file is such a profile file; its column titles, ticks and
+// True when the file is such a profile file; its curves, ticks and
 // excluded regions, and the phase names of the control file beside it.
 bool ReadEngineProfile(const std::string& path, EngineProfile& profile);
 // The names of the phases of a control file (the line below each phase's
@@ -227,7 +245,10 @@ private:
   bool ReadUxdFile(const std::string& path);
   bool ReadEngineData(const std::string& path);
   void TablesFromWorkPattern(const std::string& path);
+  void MemoFromFile(const std::string& path);  // its first characters into the hidden memo
   bool PlotProfile(const EngineProfile& profile);
+  // The text window's tables of a profile that is no table of columns.
+  void TablesFromProfile(const std::string& path, const EngineProfile& profile);
   void RemoveSet(int set);
   void ReplaceCurrentSet();
   int nextSet_ = 0;

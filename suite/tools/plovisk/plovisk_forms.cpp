@@ -93,7 +93,7 @@ TFormG::TFormG(TForm1* main) : ui::TForm(nullptr, "FormG"), main_(main) {
     QPoint g = Chart1->mapToGlobal(QPoint(x, y));
     ui::ChartPopup(g.x(), g.y());
   };
-  auto ranges = [this] { main_->ShowAxisRanges(); };
+  auto ranges = [this] { main_->AxesChanged(); };
   Chart1->OnZoom = ranges;
   Chart1->OnUndoZoom = ranges;
   Chart1->OnResize = ranges;
@@ -564,7 +564,39 @@ void TForm1::SyncChart() {
   c->BottomAxis().SetTitle(state.scales[0].xName);
   c->LeftAxis().SetTitle(state.scales[0].yName);
   c->Redraw();
+  if (c->LeftAxis().Automatic()) fullLeftSpan_ = c->LeftAxis().Maximum() - c->LeftAxis().Minimum();
+  SetTickHeights();
   UpdateLeftIncrement();
+  ShowAxisRanges();
+}
+
+void TForm1::SetTickHeights() {
+  ui::TChart* c = FormG->Chart1;
+  ui::TChartAxis& left = c->LeftAxis();
+  const double span = left.Maximum() - left.Minimum();
+  const double shrink = left.Automatic() || !(fullLeftSpan_ > 0) || !(span > 0) ? 1 : span / fullLeftSpan_;
+  for (int i = 0; i < c->SeriesCount() && i < static_cast<int>(state.series.size()); ++i) {
+    const PlotSeries& m = state.series[static_cast<size_t>(i)];
+    if (m.look != CurveLook::Ticks) continue;
+    // Each tick is a stroke of two points about its row, then a gap.
+    std::vector<double> x(m.points.size()), y(m.points.size());
+    for (size_t k = 0; k < m.points.size(); ++k) {
+      x[k] = m.points[k].x;
+      y[k] = m.points[k].null ? std::numeric_limits<double>::quiet_NaN() : m.points[k].y;
+      if (k % 3 == 1 && !m.points[k].null && !m.points[k - 1].null) {
+        const double row = (m.points[k - 1].y + m.points[k].y) / 2, half = (m.points[k - 1].y - m.points[k].y) / 2;
+        y[k - 1] = row + half * shrink;
+        y[k] = row - half * shrink;
+      }
+    }
+    c->Series(i)->SetData(x, y);
+  }
+}
+
+void TForm1::AxesChanged() {
+  SetTickHeights();
+  UpdateLeftIncrement();
+  FormG->Chart1->Redraw();
   ShowAxisRanges();
 }
 
@@ -784,7 +816,8 @@ void TForm1::MenuDerivation() {
   d.SpinEdit1->SetValue(0);
   d.Label1->setText("Series");
   d.LabelMinMax->setText(Q(FormatText("Min:%d Max:%d", 0, last)));
-  d.ShowModal();  // either button derives
+  // OK derives; Cancel leaves the curves (and the axes) as they are.
+  if (d.ShowModal() != morvelan::mrOk) return;
   state.DeriveSeries(ui::SpinEditValue(d.SpinEdit1, 0));
 }
 

@@ -119,6 +119,9 @@ public:
   void ArrangeWindows(bool maximise);
   void ScaleToScreen();
   void ShowAxisRanges();
+  // After a zoom, its undo or a resize: the left axis's labelled step for
+  // the range shown and the reflection ticks at their height on screen.
+  void AxesChanged();
   void SetPointsShown(bool on);
   void PrintChart(QPrinter& printer);
   bool PrintToPdf(const std::string& fileName);
@@ -143,7 +146,12 @@ private:
   void SyncText();
   void SyncPanels();
   void UpdateLeftIncrement();
+  void SetTickHeights();
   std::vector<std::string> args_;
+  // The left axis's span when it last scaled itself to the curves: a zoomed
+  // chart draws the ticks that many times shorter in its units as it spans
+  // less, so that they keep their height on screen.
+  double fullLeftSpan_ = 0;
   int textVersion_ = -1;
   bool syncing_ = false;
   bool legendChosen_ = false;  // the user pressed " Legend "

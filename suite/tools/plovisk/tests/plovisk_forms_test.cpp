@@ -7,13 +7,18 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "suite/common/messages.h"
 #include "suite/tools/plovisk/plovisk_forms.h"
+#include "suite/ui/dialogs.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -158,6 +163,73 @@ TEST_F(PloviskFormsTest, CommandLineRunsAtTheFirstPaintAndExportsWithoutOverwrit
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(m->hasImage() || m->hasFormat("image/png"));
   EXPECT_TRUE(m->hasFormat("image/svg+xml"));
+}
+
+// A fit zoomed into: the left axis keeps labelled steps for the range
+// shown, and the reflection ticks keep their height on screen (they grew
+// into tall bars with the zoom).
+TEST_F(PloviskFormsTest, ZoomedFitKeepsItsLeftLabelsAndTickHeight) {
+  std::ostringstream prf;
+  prf << "fit  CELL: 1 1 1 90 90 90\n  1     41   1.54051   1.54051   0.00000   0.00000   0.00000    0\n"
+         "     2     0     0\n 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  for (int i = 0; i <= 40; ++i) {
+    const double x = 20 + 0.5 * i, peak = 1000 * std::exp(-(x - 30) * (x - 30));
+    prf << x << "\t" << 50 + peak << "\t" << 48 + peak << "\t" << -250 << "\t" << 0 << "\n";
+  }
+  prf << "     30.0000\t        \t        \t        \t        \t       0\t(  1  1  1)\t  1  8 :  1\n"
+         "     35.0000\t        \t        \t        \t        \t       0\t(  2  0  0)\t  2  6 :  1\n";
+  std::ofstream(dir / "fit.prf") << prf.str();
+  TForm1* f = Make();
+  f->show();
+  f->OpenFile((dir / "fit.prf").string(), false);
+  QApplication::processEvents();
+  ui::TChart* c = f->FormG->Chart1;
+  ASSERT_EQ(c->SeriesCount(), 4);
+  ui::TChartAxis& left = c->LeftAxis();
+  // A tick's height as a part of the plot's height (the window may lay
+  // the chart out anew meanwhile).
+  auto tickPixels = [&] {
+    ui::TChartSeries* t = c->Series(3);
+    return std::abs(left.CalcPosValue(t->YValue(0)) - left.CalcPosValue(t->YValue(1))) / c->ChartRect().height();
+  };
+  // The labelled ticks the left axis draws inside its range.
+  auto labelledSteps = [&] {
+    c->Redraw();
+    int n = 0;
+    for (double t : left.Axis()->tickVector()) n += t >= left.Minimum() && t <= left.Maximum();
+    return n;
+  };
+  const double before = tickPixels();
+  EXPECT_GT(before, 0.005);
+  EXPECT_GE(labelledSteps(), 2);
+  // Zoom onto the foot of the peak: a fortieth of the height.
+  const QRect plot = c->ChartRect();
+  c->ZoomRect(QRect(plot.left() + plot.width() / 4, plot.bottom() - plot.height() / 40, plot.width() / 2,
+                    plot.height() / 40));
+  QApplication::processEvents();
+  EXPECT_LT(left.Maximum() - left.Minimum(), 60);
+  EXPECT_GE(labelledSteps(), 2) << left.Minimum() << " " << left.Maximum() << " " << left.Increment();
+  EXPECT_NEAR(tickPixels(), before, before * 0.05);
+  // The undo (a drag to the left does it and tells the window).
+  c->UndoZoomAll();
+  c->OnUndoZoom();
+  QApplication::processEvents();
+  EXPECT_NEAR(tickPixels(), before, before * 0.05);
+}
+
+// Data > Derivation: Cancel leaves the curves as they are; OK derives.
+TEST_F(PloviskFormsTest, DerivationCancelCancels) {
+  std::ofstream(dir / "seven.txt") << "1 1\n2 4\n3 9\n4 16\n5 25\n6 36\n7 49\n";
+  TForm1* f = Make();
+  f->OpenFile((dir / "seven.txt").string(), false);
+  const size_t curves = f->state.series.size();
+  ui::TInCisloDlg& d = ui::InCisloDlg();
+  QTimer::singleShot(0, &d, [&d] { d.CancelButton->click(); });
+  f->MenuDerivation();
+  EXPECT_EQ(f->state.series.size(), curves);
+  QTimer::singleShot(0, &d, [&d] { d.OKButton->click(); });
+  f->MenuDerivation();
+  ASSERT_EQ(f->state.series.size(), curves + 1);
 }
 
 TEST_F(PloviskFormsTest, ScreenshotOfTwoCurvesWithPoints) {

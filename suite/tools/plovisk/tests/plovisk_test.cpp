@@ -7,9 +7,12 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <vector>
 #include <sstream>
 
 #include "suite/common/messages.h"
+#include "suite/common/system_helpers.h"
 #include "suite/common/tests/test_helpers.h"
 #include "suite/tools/plovisk/plovisk.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -202,7 +205,9 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   };
   EXPECT_EQ(ys(0), (std::vector<double>{10, 100, 50, 11, 12}));
   EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10, 10}));
-  EXPECT_EQ(ys(2), (std::vector<double>{-27, -21, -27, -24, -25}));
+  // The difference's highest point one row spacing (100 / 16) below the
+  // last tick row: the file's values moved up by 12.25.
+  EXPECT_EQ(ys(2), (std::vector<double>{-14.75, -8.75, -14.75, -11.75, -12.75}));
   const std::vector<std::string> titles = {"fit.prf: Yobs", "fit.prf: Ycal", "fit.prf: Yobs-Ycal",
                                            "fit.prf: SiC 3C", "fit.prf: Zn"};
   const std::vector<CurveLook> looks = {CurveLook::Observed, CurveLook::Calculated, CurveLook::Difference,
@@ -224,11 +229,13 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   ASSERT_EQ(p.series[0].shaded.size(), 1u);
   EXPECT_EQ(p.series[0].shaded[0], (std::pair<double, double>{30.07, 30.09}));
   for (int k = 0; k < 5; ++k) EXPECT_EQ(p.series[2].points[k].null, k == 4) << k;
-  // Tick rows: phase 1 at 0, phase 2 at -6; each tick a short upright
-  // stroke ended by a gap, a third of the row spacing (100 / 16) high; the
-  // reflection at 31.5 lies past the data and is left out.
+  // Tick rows between the pattern and the difference, not at the file's
+  // heights 0 and -6 (inside the peaks' feet): phase 1 one spacing below
+  // the pattern's lowest point 10, phase 2 two; each tick a short upright
+  // stroke ended by a gap, a third of the row spacing high; the reflection
+  // at 31.5 lies past the data and is left out.
   struct Row { int series; double row; std::vector<double> x; };
-  for (const Row& r : {Row{3, 0, {30.015, 30.045}}, Row{4, -6, {30.03}}}) {
+  for (const Row& r : {Row{3, 3.75, {30.015, 30.045}}, Row{4, -2.5, {30.03}}}) {
     const PlotSeries& t = p.series[r.series];
     ASSERT_EQ(t.points.size(), 3 * r.x.size()) << r.series;
     for (size_t k = 0; k < r.x.size(); ++k) {
@@ -257,6 +264,128 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   ASSERT_TRUE(Open(other, Write("other.prf", "1 5\n2 6\n3 7\n")));
   ASSERT_EQ(other.series.size(), 1u);
   EXPECT_EQ(other.series[0].points[2].y, 7);
+}
+
+// The engine's own profile files of the nacl example, one run per layout
+// the engine writes (Prf 1: the block layout, 2: IGOR text, 3 and -3: the
+// tab-separated ones): each draws as the same fit, the observed counts of
+// the data file, the calculated curve, the difference below the tick row,
+// and the reflections of the one phase as its ticks (not column 1 against
+// column 2).
+TEST_F(PloviskTest, EveryLayoutTheEngineWritesDrawsAsItsFit) {
+  const std::string example = std::string(MORVELAN_SOURCE_DIR) + "/examples/nacl/";
+  std::vector<std::string> pcr;
+  {
+    std::ifstream f(example + "nacl.pcr");
+    for (std::string line; std::getline(f, line);) pcr.push_back(line);
+  }
+  // The switch line below "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf": its tenth number.
+  size_t switches = 0;
+  for (size_t k = 0; k + 1 < pcr.size(); ++k)
+    if (pcr[k].rfind("!Ipr", 0) == 0) switches = k + 1;
+  ASSERT_GT(switches, 0u);
+  std::vector<int> flags;
+  {
+    std::istringstream in(pcr[switches]);
+    for (int v; in >> v;) flags.push_back(v);
+  }
+  ASSERT_GE(flags.size(), 10u);
+  const fs::path previous = fs::current_path();
+  ::setenv("BROVENIX", MORVELAN_BUILD_DIR "/brovenix-home", 1);
+  struct Drawn {
+    std::vector<double> x, obs, calc, ticks;
+    double diffTop = 0, rowLow = 0, patternLow = 0;
+  };
+  std::vector<Drawn> drawn;
+  for (int layout : {1, 2, 3, -3}) {
+    SCOPED_TRACE(layout);
+    const fs::path run = dir / ("prf" + std::to_string(layout));
+    fs::create_directories(run);
+    fs::copy_file(example + "nacl.dat", run / "nacl.dat");
+    flags[9] = layout;
+    std::ofstream out(run / "nacl.pcr");
+    for (size_t k = 0; k < pcr.size(); ++k) {
+      if (k != switches) {
+        out << pcr[k] << "\n";
+        continue;
+      }
+      for (int v : flags) out << std::setw(4) << v;
+      out << "\n";
+    }
+    out.close();
+    fs::current_path(run);
+    int code = -1;
+    const int started = morvelan::StartProgram(BROVENIX_EXECUTABLE, {"nacl", "nacl.dat", "log"}, true, &code);
+    fs::current_path(previous);
+    ASSERT_EQ(started, 0);
+    ASSERT_EQ(code, 0);
+    EngineProfile profile;
+    ASSERT_TRUE(ReadEngineProfile((run / "nacl.prf").string(), profile)) << profile.damage;
+    EXPECT_EQ(profile.layout, layout);
+    Plovisk p;
+    ASSERT_TRUE(Open(p, (run / "nacl.prf").string())) << p.lastFailure;
+    ASSERT_EQ(p.series.size(), 4u) << "observed, calculated, difference and the phase's ticks";
+    const std::vector<CurveLook> looks = {CurveLook::Observed, CurveLook::Calculated, CurveLook::Difference,
+                                          CurveLook::Ticks};
+    Drawn d;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.series[i].look, looks[i]) << i;
+    for (const PlotPoint& q : p.series[0].points) {
+      d.x.push_back(q.x);
+      d.obs.push_back(q.y);
+    }
+    for (const PlotPoint& q : p.series[1].points) d.calc.push_back(q.y);
+    d.patternLow = std::min(*std::min_element(d.obs.begin(), d.obs.end()), *std::min_element(d.calc.begin(), d.calc.end()));
+    d.diffTop = -1e300;
+    for (const PlotPoint& q : p.series[2].points) d.diffTop = std::max(d.diffTop, q.y);
+    d.rowLow = 1e300;
+    for (const PlotPoint& q : p.series[3].points) {
+      if (q.null) continue;
+      d.rowLow = std::min(d.rowLow, q.y);
+      if (d.ticks.empty() || d.ticks.back() != q.x) d.ticks.push_back(q.x);
+    }
+    ASSERT_EQ(d.x.size(), 4001u);
+    EXPECT_NEAR(d.x.front(), 20, 1e-6);
+    EXPECT_NEAR(d.x.back(), 100, 1e-3);
+    EXPECT_EQ(d.obs.front(), 88);  // the data file's first count
+    // 24 reflections (K-alpha 1 and 2 of 12), two pairs at one position
+    // each and two past 100 degrees: 20 tick positions in the range.
+    EXPECT_EQ(d.ticks.size(), 20u);
+    // Rietveld order from the top: the pattern, the tick row, the difference.
+    EXPECT_LT(d.rowLow, d.patternLow);
+    EXPECT_LT(d.diffTop, d.rowLow);
+    drawn.push_back(d);
+  }
+  ::unsetenv("BROVENIX");
+  // The four layouts draw the same fit (to the decimals each layout writes).
+  for (size_t k = 1; k < drawn.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(drawn[k].x.size(), drawn[0].x.size());
+    for (size_t i = 0; i < drawn[0].x.size(); i += 97) {
+      EXPECT_NEAR(drawn[k].x[i], drawn[0].x[i], 1e-3);
+      EXPECT_NEAR(drawn[k].obs[i], drawn[0].obs[i], 0.06);
+      EXPECT_NEAR(drawn[k].calc[i], drawn[0].calc[i], 0.06);
+    }
+    for (size_t t = 0; t < drawn[0].ticks.size(); ++t) EXPECT_NEAR(drawn[k].ticks[t], drawn[0].ticks[t], 2e-3);
+  }
+}
+
+// A profile file with the engine's head that cannot be read (cut off
+// inside its counts) is refused with its reason; the curves shown stay.
+TEST_F(PloviskTest, DamagedEngineProfileIsRefusedAndTheCurvesStay) {
+  Plovisk p;
+  ASSERT_TRUE(Open(p, Write("a.txt", "1 2\n2 3\n3 5\n")));
+  const std::string cut = Write("cut.prf",
+                                "title  CELL: 1 1 1 90 90 90\n"
+                                "3111   1.0000   0.0000\n"
+                                " 100.000  20.000 0.02000       8       0\n"
+                                "  1   4001   1.54056   1.54439   0.00000   0.00000   0.00000\n"
+                                "   24    0\n"
+                                "   88.0    97.0   101.0    76.0    86.0   111.0   112.0   110.0\n");
+  EXPECT_FALSE(Open(p, cut));
+  EXPECT_EQ(p.lastFailure, "it is an engine profile file, but its 4001 observed and calculated counts cannot be read");
+  ASSERT_EQ(p.series.size(), 1u);
+  EXPECT_EQ(p.series[0].points.size(), 3u);
+  EXPECT_EQ(p.text.DataRows(), 3);
 }
 
 // Two profiles: added, each keeps its own five curves in colours of its
