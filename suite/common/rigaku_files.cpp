@@ -49,6 +49,10 @@ struct PointSink {
   // leaves a gap instead of moving every later point one step.
   int items = 0;
   int declared = -1;
+  // A header value the scan rests on that is no number refuses the file
+  // (why, else empty); whether the scan's header gave its first angle.
+  std::string headerWhy;
+  bool startGiven = false;
   void Add(double x, double y) {
     int& n = WorkXrd.H.N;
     if (n >= MaxXrdPoints) {
@@ -84,10 +88,16 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
     h.Drive = -1;
     std::string axis;
     bool dataStart = false;
+    sink.startGiven = false;
     while (!f.Eof() && !dataStart) {
       const int declared = sink.declared;
       sink.declared = kNotDeclared;
-      dataStart = fmt.header(f.ReadLine(), h, axis);
+      const std::string line = f.ReadLine();
+      dataStart = fmt.header(line, h, axis);
+      if (!sink.headerWhy.empty()) {
+        AddMessage(XyLineError(path, f.LinesRead(), CompactSpaces(line), sink.headerWhy));
+        return ReadFailed;
+      }
       if (sink.declared == kNotDeclared) sink.declared = declared;
       else countLine = f.LinesRead();  // the header line that declared the count
     }
@@ -125,10 +135,17 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
       return ReadFailed;
     }
     int count = h.N - scanFirst + 1;
+    // A scan holds the points its header declares: a line lost would pass
+    // for a scan one point shorter.
+    const int held = fmt.computeStep ? sink.items : count;
+    if (!sink.overflow && sink.declared >= 0 && held != sink.declared) {
+      AddMessage(FormatText("%s: Error: line %d: scan %d declares %d intensities and holds %d", path, countLine, scan,
+                            sink.declared, held));
+      return ReadFailed;
+    }
     if (fmt.computeStep) {
-      if (sink.declared >= 0 && sink.items != sink.declared) {
-        AddMessage(FormatText("%s: Error: line %d: scan %d declares %d intensities and holds %d", path, countLine, scan,
-                              sink.declared, sink.items));
+      if (!sink.startGiven) {
+        AddMessage(FormatText("%s: Error: the header of scan %d gives no *START", path, scan));
         return ReadFailed;
       }
       if (!stepFixed && h.Step == 0 && sink.items > 1) h.Step = (h.Last2Theta - h.First2Theta) / (sink.items - 1);
@@ -155,7 +172,8 @@ int ReadRigaku(const std::string& path, const RigakuFormat& fmt, PointSink& sink
 int ReadRas(const std::string& path) {
   static const std::vector<std::vector<std::string>> axes = {
       {"theta/2-theta", "TwoThetaTheta"}, {"2-theta/omega", "TwoThetaOmega"}, {"2-theta", "TwoTheta"}, {"omega", "Omega"}};
-  PointSink sink{path};
+  PointSink sink;
+  sink.path = path;
   RigakuFormat fmt;
   fmt.name = "RAS";
   fmt.firstLine = "*RAS_DATA_START";
@@ -163,13 +181,23 @@ int ReadRas(const std::string& path) {
   // The time per step: a continuous scan gives its speed in degrees per
   // minute (the step over the speed), a step scan its time per step.
   auto speed = std::make_shared<std::pair<double, std::string>>(0.0, std::string());
-  fmt.header = [speed](const std::string& line, txdat& h, std::string& axis) {
+  fmt.header = [speed, &sink](const std::string& line, txdat& h, std::string& axis) {
     std::string value = line, key;
     CutHead(value, key, ' ');
     if (key == "*RAS_INT_START") return true;
     value = UnquoteDouble(value);
     double v = 0;
-    auto num = [&](double& field) { if (StrToRealOk(value, v)) field = v; };
+    auto num = [&](double& field) {
+      if (StrToRealOk(value, v)) field = v;
+      else if (!DelBlanks(value).empty()) sink.headerWhy = value + " is no number";
+    };
+    if (key == "*MEAS_DATA_COUNT") {
+      double c = -1;
+      num(c);
+      if (sink.headerWhy.empty() && !(c >= 0 && c == std::floor(c) && c <= MaxXrdPoints))
+        sink.headerWhy = value + " is no count of points";
+      sink.declared = sink.headerWhy.empty() ? static_cast<int>(c) : -1;
+    }
     if (key == "*MEAS_SCAN_SPEED") num(speed->first);
     if (key == "*MEAS_SCAN_SPEED_UNIT") speed->second = LowerCase(value);
     if (key == "*MEAS_SCAN_SPEED" || key == "*MEAS_SCAN_SPEED_UNIT" || key == "*MEAS_SCAN_STEP") {
@@ -186,7 +214,10 @@ int ReadRas(const std::string& path) {
     else if (key == "*MEAS_COND_XG_CURRENT" && StrToRealOk(value, v)) h.MA = RoundInt(v);
     else if (key == "*HW_XG_WAVE_LENGTH_ALPHA1") num(h.Alpha1);
     else if (key == "*HW_XG_WAVE_LENGTH_ALPHA2") num(h.Alpha2);
-    else if (key == "*MEAS_SCAN_START") num(h.First2Theta);
+    else if (key == "*MEAS_SCAN_START") {
+      num(h.First2Theta);
+      sink.startGiven = true;
+    }
     else if (key == "*MEAS_SCAN_STEP") num(h.Step);
     else if (key == "*MEAS_SCAN_STOP") num(h.Last2Theta);
     return false;
@@ -214,7 +245,8 @@ int ReadRas(const std::string& path) {
 int ReadAsc(const std::string& path) {
   static const std::vector<std::vector<std::string>> axes = {
       {"2theta/theta"}, {"2theta/omega"}, {"2theta"}, {"omega"}};
-  PointSink sink{path};
+  PointSink sink;
+  sink.path = path;
   RigakuFormat fmt;
   fmt.name = "ASC";
   fmt.firstLine = "*TYPE = Raw";
@@ -222,19 +254,30 @@ int ReadAsc(const std::string& path) {
   fmt.header = [&sink](const std::string& line, txdat& h, std::string& axis) {
     std::string value = DelBlanks(line), key;
     CutHead(value, key, '=');
+    // Two words are no number: with the blank removed, "10 10" would be 1010.
+    std::string words = CompactSpaces(line);
+    words = words.find('=') == std::string::npos ? std::string() : CompactSpaces(words.substr(words.find('=') + 1));
+    const bool twoWords = words.find(' ') != std::string::npos;
     if (key == "*COUNT") {
       int c = 0;
-      sink.declared = StrToIntOk(value, c) && c >= 0 ? c : -1;
+      sink.declared = !twoWords && StrToIntOk(value, c) && c >= 0 ? c : -1;
+      if (sink.declared < 0 && !value.empty()) sink.headerWhy = words + " is no count of points";
       return true;
     }
     double v = 0;
-    auto num = [&](double& field) { if (StrToRealOk(value, v)) field = v; };
+    auto num = [&](double& field) {
+      if (!twoWords && StrToRealOk(value, v)) field = v;
+      else sink.headerWhy = value.empty() ? "no value" : words + " is no number";
+    };
     if (key == "*SCAN_MODE") {
       axis = value;
       h.Drive = DriveOf(value, axes);
     } else if (key == "*SAMPLE") h.Sample = value;
     else if (key == "*COMMENT") h.Title = value;
-    else if (key == "*START") num(h.First2Theta);
+    else if (key == "*START") {
+      num(h.First2Theta);
+      sink.startGiven = true;
+    }
     else if (key == "*STOP") num(h.Last2Theta);
     else if (key == "*STEP") num(h.Step);
     else if (key == "*KV" && StrToRealOk(value, v)) h.KV = RoundInt(v);

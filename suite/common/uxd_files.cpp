@@ -55,6 +55,7 @@ struct UxdReader {
   int skipped = 0;       // pair lines without a pair
   int firstSkipped = 0;  // the number of the first of them
   int stepCount = -1;    // the range's _STEPCOUNT= (-1 when not given)
+  bool headerLines = false;  // the header block holds lines other than comments
   int stepCountLine = 0;
   bool Eof() { return !hasPending && f.Eof(); }
   std::string Line() {
@@ -74,17 +75,33 @@ std::string TextValue(const std::string& v) {
   return UnquoteText(TrimRightSpaces(t));
 }
 
-// One header line: applies the key it holds.
-void ApplyUxdKey(txdat& h, const std::string& line, int& count) {
+// One header line: applies the key it holds. Empty when it could, else why
+// not: a number key whose value is no number is damage, and left out it
+// would place or scale the points wrong.
+std::string ApplyUxdKey(txdat& h, const std::string& line, int& count) {
   size_t eq = line.find('=');
   std::string value = line.substr(eq + 1);
   std::string num = DelBlanks(value);
   double r = 0;
   int i = 0;
   auto has = [&](const char* key) { return line.find(key) != std::string::npos; };
-  auto real = [&](double& field) { if (StrToRealOk(num, r)) field = r; };
-  auto real4 = [&](float& field) { if (StrToRealOk(num, r)) field = static_cast<float>(r); };
-  auto integer = [&](int32_t& field) { if (StrToIntOk(num, i)) field = i; };
+  std::string why;
+  // Two words are no number either: with the blank removed, "1 1" would be 11.
+  const std::string words = CompactSpaces(value);
+  auto bad = [&] { why = words.empty() ? "no value" : CutUtf8(words, 40) + " is no number"; };
+  if (words.find(' ') != std::string::npos) num = "?";
+  auto real = [&](double& field) {
+    if (StrToRealOk(num, r)) field = r;
+    else bad();
+  };
+  auto real4 = [&](float& field) {
+    if (StrToRealOk(num, r)) field = static_cast<float>(r);
+    else bad();
+  };
+  auto integer = [&](int32_t& field) {
+    if (StrToIntOk(num, i)) field = i;
+    else bad();
+  };
   auto yes = [&]() { return UpperCase(TextValue(value)) == "Y"; };
   if (has("_START=")) { real(h.First2Theta); ++count; }
   else if (has("_STEPSIZE=")) { real(h.Step); ++count; }
@@ -92,8 +109,14 @@ void ApplyUxdKey(txdat& h, const std::string& line, int& count) {
   else if (has("_STEPTIME=")) real(h.StepTime);
   else if (has("_ANODE=")) {
     h.Anode = TextValue(value).substr(0, 2);
-    double b;
-    AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+    // An anode the table does not know leaves the wavelengths the file gave.
+    double a1 = 0, a2 = 0, b = 0, ratio = 0;
+    AnodeWaves(h.Anode, a1, a2, b, ratio);
+    if (a1 != 0) {
+      h.Alpha1 = a1;
+      h.Alpha2 = a2;
+      h.Ratio = ratio;
+    }
   }
   else if (has("_WL1=")) real(h.Alpha1);
   else if (has("_WL2=")) real(h.Alpha2);
@@ -123,6 +146,8 @@ void ApplyUxdKey(txdat& h, const std::string& line, int& count) {
     if (StrToRealOk(num, r)) {
       double p = static_cast<double>(PascalRound(r));
       h.Phi = p == 360 ? 0 : p;
+    } else {
+      bad();
     }
   }
   else if (has("_DRIVE=")) {
@@ -132,6 +157,7 @@ void ApplyUxdKey(txdat& h, const std::string& line, int& count) {
   }
   else if (has("_QQ_DISP=")) real(h.Displacement);
   else if (has("_QQ_ZERO=")) real(h.Zero);
+  return why;
 }
 
 // Reads one header block: 0 end of file without a data line, 1 bad, 2 pair
@@ -140,6 +166,7 @@ int ReadUxdHeader(UxdReader& r) {
   txdat& h = WorkXrd.H;
   int count = 0, mode = 0;
   r.stepCount = -1;
+  r.headerLines = false;
   while (!r.Eof()) {
     std::string line = r.Line();
     if (!line.empty() && line[0] == ';') continue;
@@ -152,6 +179,7 @@ int ReadUxdHeader(UxdReader& r) {
       }
       r.stepCount = c;
       r.stepCountLine = r.lineNo;
+      r.headerLines = true;
       continue;
     }
     // A data line among the header lines after a range is a range whose
@@ -170,7 +198,14 @@ int ReadUxdHeader(UxdReader& r) {
       mode = 3;
       break;
     }
-    if (line.find('=') != std::string::npos) ApplyUxdKey(h, line, count);
+    if (line.find('=') != std::string::npos) {
+      const std::string why = ApplyUxdKey(h, line, count);
+      if (!why.empty()) {
+        AddMessage(XyLineError(r.path, r.lineNo, CompactSpaces(line), why));
+        return 1;
+      }
+    }
+    if (!CompactSpaces(line).empty()) r.headerLines = true;
   }
   if (mode == 0) return 0;
   if (mode - count > 1) {
@@ -315,6 +350,11 @@ static int ReadUxdPoints(const std::string& pathIn) {
     int before = n;
     mode = ReadUxdHeader(r);
     if (mode == 1) return ReadFailed;
+    // A range's header without its data ends a file cut short.
+    if (mode == 0 && r.headerLines) {
+      AddMessage(FormatText("%s: Error: line %d: the file ends before the data of range %d", path, r.lineNo, blocks + 1));
+      return ReadFailed;
+    }
     if (mode < 2) break;
     ++blocks;
     marker = ReadUxdData(r, mode, n, full);

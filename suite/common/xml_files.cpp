@@ -259,10 +259,22 @@ static int ReadXrdmlPoints(const std::string& path) {
     CompleteWavelengths(ratioGiven);
     AddRange(++scans);
   };
+  // A known element whose number is damaged refuses the file: left out, it
+  // would place the points or give the wavelength wrong.
+  std::string damaged;
+  bool startSeen = false, endSeen = false;  // of the positions element read
+  auto num = [&](const Tag& t, double& out) {
+    if (Number(t.value, out)) return true;
+    if (damaged.empty())
+      damaged = FormatText("line %d: <%s>: %s is no number", static_cast<int64_t>(f.LinesRead()), CutUtf8(t.text, 40),
+                           CutUtf8(t.value, 40));
+    return false;
+  };
   bool ended = false;
   while (!ended && !f.Eof()) {
     ReadTagLine(f);
     const std::string line = TagScanner.Raw;
+    if (!damaged.empty()) break;
     for (const Tag& t : TagsOf(line)) {
       const std::string& tag = t.text;
       if (tag.find("/xrdMeasurement") != std::string::npos) {
@@ -278,38 +290,46 @@ static int ReadXrdmlPoints(const std::string& path) {
         inPositions = true;
         posDrive = 0;
         seen2Theta = true;
+        startSeen = endSeen = false;
       } else if (tag == "positions axis=\"Omega\" unit=\"deg\"") {
         if (!seen2Theta) {
           inPositions = true;
           posDrive = 3;
+          startSeen = endSeen = false;
         }
-      } else if (inPositions && tag == "startPosition" && Number(t.value, v)) {
+      } else if (inPositions && tag == "startPosition" && num(t, v)) {
+        startSeen = true;
         h.First2Theta = v;
         h.Drive = posDrive;
         if (posDrive == 0) {
           h.TwoTheta = v;
           h.Theta = v / 2;
         }
-      } else if (inPositions && tag == "endPosition" && Number(t.value, v)) {
+      } else if (inPositions && tag == "endPosition" && num(t, v)) {
+        endSeen = true;
         h.Last2Theta = v;
-      } else if (tag == "commonCountingTime unit=\"seconds\"" && Number(t.value, v)) {
+      } else if (tag == "commonCountingTime unit=\"seconds\"" && num(t, v)) {
         h.StepTime = v;
-      } else if (tag == "kAlpha1 unit=\"Angstrom\"" && Number(t.value, v)) {
+      } else if (tag == "kAlpha1 unit=\"Angstrom\"" && num(t, v)) {
         h.Alpha1 = v;
-      } else if (tag == "kAlpha2 unit=\"Angstrom\"" && Number(t.value, v)) {
+      } else if (tag == "kAlpha2 unit=\"Angstrom\"" && num(t, v)) {
         h.Alpha2 = v;
-      } else if (tag == "ratioKAlpha2KAlpha1" && Number(t.value, v)) {
+      } else if (tag == "ratioKAlpha2KAlpha1" && num(t, v)) {
         h.Ratio = v;
         ratioGiven = true;
-      } else if (tag == "tension unit=\"kV\"" && Number(t.value, v)) {
+      } else if (tag == "tension unit=\"kV\"" && num(t, v)) {
         h.KV = RoundInt(v);
-      } else if (tag == "current unit=\"mA\"" && Number(t.value, v)) {
+      } else if (tag == "current unit=\"mA\"" && num(t, v)) {
         h.MA = RoundInt(v);
       } else if (tag == "beamAttenuationFactors" && line.find("</beamAttenuationFactors>") != std::string::npos) {
         const int count = static_cast<int>(SplitItems(CompactSpaces(t.value), ' ').size());
         declaredPoints = count > 1 ? count : -1;  // a single factor may stand for all
       } else if (tag == "intensities unit=\"counts\"" || tag == "counts unit=\"counts\"") {
         const std::string closing = tag[0] == 'i' ? "</intensities>" : "</counts>";
+        // The points are placed from the scan's start and end positions.
+        if (damaged.empty() && !(startSeen && endSeen))
+          damaged = FormatText("line %d: the scan gives no start and end position", static_cast<int64_t>(f.LinesRead()));
+        if (!damaged.empty()) break;
         int scanFirst = h.N + 1;
         // the rest of this line after the tag, then further lines
         size_t start = line.find(tag) + tag.size() + 1;
@@ -347,6 +367,10 @@ static int ReadXrdmlPoints(const std::string& path) {
         break;  // the data line is done
       }
     }
+  }
+  if (!damaged.empty()) {
+    AddMessage(path + ": Error: " + damaged);
+    return ReadFailed;
   }
   if (h.N == 0) {
     AddMessage(path + ": No data?");
@@ -408,6 +432,23 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   const std::string subScanInfo = "<RawData|<DataRoutes|<DataRoute|<SubScans|<SubScanInfo";
   const std::string slit =
       "<RawData|<FixedInformation|<Instrument|<SecondaryTracks|<TrackInfoData|<MountedOptics|<InfoData|<SlitID";
+  // The 2-theta axis's start, stop and increment declare a run's points.
+  double axisStart = 0, axisStop = 0, axisIncrement = 0;
+  int axisGiven = 0;   // bits: 1 start, 2 stop, 4 increment
+  int runDatums = 0;   // the run's data lines, negative intensities included
+  std::string damaged;  // a known element whose number is damaged, or a run of another length
+  int64_t damagedLine = 0;
+  // At the end of a data route: its points against its axis.
+  auto checkRoute = [&](int64_t line) {
+    const double steps = axisIncrement > 0 ? (axisStop - axisStart) / axisIncrement : -1;
+    if (axisGiven == 7 && routeRuns > 0 && steps >= 0 && steps < MaxXrdPoints &&
+        std::fabs(steps - std::round(steps)) < 1e-3 && std::llround(steps) + 1 != runDatums && damaged.empty()) {
+      damaged = FormatText("the scan from %s to %s in steps of %s holds %d points, the data %d",
+                           GeneralText(axisStart), GeneralText(axisStop), GeneralText(axisIncrement),
+                           std::llround(steps) + 1, runDatums);
+      damagedLine = line;
+    }
+  };
   auto endRun = [&] {
     inRun = false;
     int count = h.N - runFirst + 1;
@@ -438,7 +479,11 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
       runEndLine = lineNo;
       runEndText = line;
     }
-    if (kind == 1 && TagScanner.Path == "<RawData|<DataRoutes|<DataRoute|") routeRuns = 0;
+    if (kind == 1 && TagScanner.Path == "<RawData|<DataRoutes|<DataRoute|") {
+      routeRuns = 0;
+      axisGiven = 0;
+    }
+    if (kind == 3 && TagScanner.Path == "<RawData|<DataRoutes|") checkRoute(lineNo);
     if (kind == 1 && TagScanner.Path == scanInfo) {
       if (attr.find("ScanName=\"LockedCoupled\"") != std::string::npos) h.Drive = 0;
       else if (attr.find("ScanName=\"UnlockedCoupled\"") != std::string::npos) h.Drive = 1;
@@ -492,7 +537,21 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
       // a value given as an attribute, else as the element's text
       auto value = [&](double& out) {
         std::string a = AttributeValue(tag);
-        return Number(a.empty() ? t.value : a, out);
+        if (Number(a.empty() ? t.value : a, out)) return true;
+        if (damaged.empty()) {
+          damaged = "<" + CutUtf8(tag, 40) + ">: " + CutUtf8(a.empty() ? t.value : a, 40) + " is no number";
+          damagedLine = lineNo;
+        }
+        return false;
+      };
+      // the same for an element's text
+      auto text = [&](double& out) {
+        if (Number(t.value, out)) return true;
+        if (damaged.empty()) {
+          damaged = "<" + CutUtf8(tag, 40) + ">: " + CutUtf8(t.value, 40) + " is no number";
+          damagedLine = lineNo;
+        }
+        return false;
       };
       if (tag == "/RawData") {
         if (inRun) endRun();
@@ -501,22 +560,32 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
       }
       if (has("ScanAxisInfo AxisId=\"Phi\"") || has("ScanAxisInfo AxisId=\"Theta\"")) scanAxis = AxisTheta;
       else if (has("ScanAxisInfo AxisId=\"TwoTheta\"")) scanAxis = AxisTwoTheta;
-      else if (tag == "Start" && Number(t.value, v)) {
+      else if (tag == "Start" && text(v)) {
         if (scanAxis == AxisTheta) h.Theta = v;
         else if (scanAxis == AxisTwoTheta) {
           h.First2Theta = v;
           if (h.Drive == 0) h.TwoTheta = v;
+          axisStart = v;
+          axisGiven |= 1;
         }
-      } else if (tag == "Stop" && Number(t.value, v)) {
+      } else if (tag == "Stop" && text(v)) {
         if (scanAxis == AxisTheta) h.TwoTheta = v + h.Theta;
-        else if (scanAxis == AxisTwoTheta) h.Last2Theta = v;
-      } else if (tag == "Increment" && Number(t.value, v)) {
-        if (scanAxis == AxisTwoTheta) h.Step = v;
+        else if (scanAxis == AxisTwoTheta) {
+          h.Last2Theta = v;
+          axisStop = v;
+          axisGiven |= 2;
+        }
+      } else if (tag == "Increment" && text(v)) {
+        if (scanAxis == AxisTwoTheta) {
+          h.Step = v;
+          axisIncrement = v;
+          axisGiven |= 4;
+        }
       } else if (has("InfoItem Name=\"SampleName\"")) {
         h.Sample = AttributeValue(tag);
-      } else if (tag == "TimePerStep" && Number(t.value, v)) {
+      } else if (tag == "TimePerStep" && text(v)) {
         h.StepTime = v;
-      } else if (tag == "TimePerStepEffective" && Number(t.value, v)) {
+      } else if (tag == "TimePerStepEffective" && text(v)) {
         h.StepTimePsd = v;
       } else if (tag == "TimeStampFinished") {
         std::string d = t.value, time;
@@ -553,6 +622,7 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
           inRun = true;
           runFirst = h.N + 1;
           runFields = 0;
+          runDatums = 0;
         }
         std::string fields = CompactSpaces(t.value), w;
         std::vector<std::string> parts;
@@ -579,11 +649,20 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
           return ReadFailed;
         }
         runFields = parts.size();
+        ++runDatums;
         if (y >= 0) adder.Add(x, y);
       }
     }
+    if (!damaged.empty()) {
+      AddMessage(FormatText("%s: Error: line %d: %s", path, damagedLine, damaged));
+      return ReadFailed;
+    }
   }
   if (inRun) endRun();
+  if (!damaged.empty()) {
+    AddMessage(FormatText("%s: Error: line %d: %s", path, damagedLine, damaged));
+    return ReadFailed;
+  }
   if (h.N == 0) {
     AddMessage(path + ": No data?");
     return ReadFailed;

@@ -102,6 +102,7 @@ void SetAnode(txdat& h, const std::string& anode) {
 static std::string XyFields(const std::string& line, std::vector<std::string>& fields) {
   fields.clear();
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (!line.empty() && (line[0] == ',' || line[0] == ';')) return "the first field is empty";
   if (line.find(';') != std::string::npos) {
     for (std::string rest = line + ";"; !rest.empty();) {
       std::string field;
@@ -134,6 +135,10 @@ static std::string XyFields(const std::string& line, std::vector<std::string>& f
 }
 
 bool XyDataLine(const std::string& line) {
+  // A line that opens with a separator before a number has lost its first
+  // field: a damaged data line, not text.
+  if (!line.empty() && (line[0] == ',' || line[0] == ';'))
+    return line.find_first_of("0123456789") != std::string::npos;
   size_t i = 0;
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
   if (i < line.size() && line[i] == '.') ++i;

@@ -52,6 +52,13 @@ inline std::string ReadAll(const std::string& p) {
   return s.str();
 }
 
+// The text with its first `from` replaced by `to` (unchanged when absent).
+inline std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  const size_t p = s.find(from);
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+  return s;
+}
+
 // The pending messages, the collector then cleared.
 inline std::vector<std::string> TakeMessages() {
   auto m = morvelan::PendingMessages();

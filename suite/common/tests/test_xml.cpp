@@ -65,20 +65,31 @@ TEST(Xrdml, ScansAxesAndSplitData) {
   EXPECT_EQ(RangesTable.Count, 2);
   EXPECT_EQ(RangesTable.R[1].Last2Theta, 10.4);
   // only an omega axis: drive 3
-  p = Write("xrdml", "omega.xrdml",
-            head + "<positions axis=\"Omega\" unit=\"deg\">\n<startPosition>5</startPosition>\n</positions>\n"
-                   "<counts unit=\"counts\">1 2</counts>\n</xrdMeasurement>\n</xrdMeasurements>\n");
+  const std::string omega = head + "<positions axis=\"Omega\" unit=\"deg\">\n<startPosition>5</startPosition>\n"
+                                   "<endPosition>6</endPosition>\n</positions>\n"
+                                   "<counts unit=\"counts\">1 2</counts>\n</xrdMeasurement>\n</xrdMeasurements>\n";
+  p = Write("xrdml", "omega.xrdml", omega);
   ASSERT_EQ(ReadXrdml(p), ReadOk);
   EXPECT_EQ(WorkXrd.H.Drive, 3);
   EXPECT_EQ(WorkXrd.H.First2Theta, 5);
+  EXPECT_EQ(WorkXrd.X[2], 6);
+  // the points cannot be placed without the scan's end, nor with a damaged one
+  ClearMessages();
+  p = Write("xrdml", "no_end.xrdml", testfiles::Replace(omega, "<endPosition>6</endPosition>\n", ""));
+  EXPECT_EQ(ReadXrdml(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 8: the scan gives no start and end position"});
+  p = Write("xrdml", "bad_end.xrdml", testfiles::Replace(omega, ">6<", ">6l<"));
+  EXPECT_EQ(ReadXrdml(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 7: <endPosition>: 6l is no number"});
 }
 
 TEST(Xrdml, HostileFiles) {
   ClearMessages();
   // too many values: one warning, the first 80001 kept
-  std::string many = "<counts unit=\"counts\">";
+  std::string many = "<scan><positions axis=\"2Theta\" unit=\"deg\"><startPosition>10</startPosition>"
+                     "<endPosition>90</endPosition></positions>\n<counts unit=\"counts\">";
   for (int i = 0; i < 80005; ++i) many += "1 ";
-  std::string p = Write("xrdml", "many.xrdml", many + "</counts>\n");
+  std::string p = Write("xrdml", "many.xrdml", many + "</counts>\n</scan>\n");
   EXPECT_EQ(ReadXrdml(p), ReadOk);
   EXPECT_EQ(WorkXrd.H.N, 80001);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "Warning: Too many data, maximum is 80001"}));

@@ -1,0 +1,166 @@
+// The damaged-file contract every reader of an outside file goes through:
+// each fixture cut at every line and changed, line by line, by each kind of
+// damage the files of other programs suffer. A reader must give the intact
+// file's result or refuse the copy with a message that names the file; the
+// damages no reader can tell stand in the test's own table with the reason.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace contract {
+
+// One damaged copy: the kind of damage, the line it struck (from 1; 0 for
+// the whole file) and the text.
+struct Damaged {
+  std::string kind;
+  int line = 0;
+  std::string text;
+};
+
+// A damage no reader can tell, with why: the copy may read as a legal file
+// with another result.
+struct Untellable {
+  std::string reader, kind;
+  // The lines the row holds for: a text the damaged line holds, or one its
+  // successor in the intact file begins with ("" for any line).
+  std::string lineHolds, nextBegins;
+  std::string reason;
+};
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t b = 0;
+  while (b < text.size()) {
+    size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(b, e - b));
+    b = e + 1;
+  }
+  return lines;
+}
+
+inline std::string JoinLines(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string s;
+  for (size_t i = from; i < to && i < lines.size(); ++i) s += lines[i] + "\n";
+  return s;
+}
+
+// The first number of a line: a run of digits, points, signs and exponent
+// letters holding a digit, standing at the line's start or after a
+// separator. False when the line holds none.
+inline bool FirstNumber(const std::string& line, size_t& at, size_t& length) {
+  auto part = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || std::strchr(".+-eE", c) != nullptr; };
+  auto separator = [](char c) { return std::strchr(" \t,;=>'\"(", c) != nullptr; };
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i > 0 && !separator(line[i - 1])) continue;
+    size_t e = i;
+    while (e < line.size() && part(line[e])) ++e;
+    const std::string word = line.substr(i, e - i);
+    const bool digit = word.find_first_of("0123456789") != std::string::npos;
+    const bool ends = e == line.size() || separator(line[e]) || line[e] == '<' || line[e] == ')';
+    if (digit && ends && word[0] != 'e' && word[0] != 'E') {
+      at = i;
+      length = e - i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every damaged copy of `text`. Files longer than `everyLine` lines are
+// damaged at that many lines spread over the file (the first and last among
+// them), shorter ones at every line.
+inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyLine = 400) {
+  const std::vector<std::string> lines = SplitLines(text);
+  const size_t n = lines.size();
+  std::set<size_t> chosen;
+  if (n <= everyLine) {
+    for (size_t k = 0; k < n; ++k) chosen.insert(k);
+  } else {
+    for (size_t j = 0; j < everyLine; ++j) chosen.insert(j * (n - 1) / (everyLine - 1));
+  }
+  std::vector<Damaged> out;
+  out.push_back({"empty", 0, ""});
+  std::string binary;
+  for (int k = 0; k < 600; ++k) binary.push_back(static_cast<char>((k * 73 + 11) & 0xFF));
+  out.push_back({"binary", 0, binary});
+  auto withLine = [&](size_t k, const std::string& changed) {
+    return JoinLines(lines, 0, k) + changed + "\n" + JoinLines(lines, k + 1, n);
+  };
+  for (size_t k : chosen) {
+    const int no = static_cast<int>(k) + 1;
+    const std::string& line = lines[k];
+    if (k + 1 < n) out.push_back({"cut after the line", no, JoinLines(lines, 0, k + 1)});
+    if (line.size() >= 2)
+      out.push_back({k + 1 == n ? "cut inside the last line" : "cut inside the line", no,
+                     JoinLines(lines, 0, k) + line.substr(0, line.size() / 2)});
+    out.push_back({"line removed", no, JoinLines(lines, 0, k) + JoinLines(lines, k + 1, n)});
+    size_t at = 0, length = 0;
+    if (FirstNumber(line, at, length)) {
+      const std::string number = line.substr(at, length);
+      std::string s = line;
+      s.erase(at, length);
+      out.push_back({"number dropped", no, withLine(k, s)});
+      const char after = at + length < line.size() && line[at + length] == ',' ? ',' : ' ';
+      s = line;
+      s.insert(at + length, std::string(1, after) + number);
+      out.push_back({"number doubled", no, withLine(k, s)});
+      s = line;
+      s.insert(at + length / 2 + (length == 1 ? 1 : 0), "l");
+      out.push_back({"letter in a number", no, withLine(k, s)});
+      if (number.find('.') != std::string::npos) {
+        s = line;
+        s[at + number.find('.')] = ',';
+        out.push_back({"decimal comma", no, withLine(k, s)});
+      }
+      s = line;
+      s.insert(at, "\x1b");
+      out.push_back({"control byte", no, withLine(k, s)});
+    }
+    const size_t blank = line.find(' ');
+    if (blank != std::string::npos) {
+      std::string s = line;
+      s[blank] = '\t';
+      out.push_back({"tab", no, withLine(k, s)});
+    }
+    const auto letter = std::find_if(line.begin(), line.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (letter != line.end()) {
+      std::string s = line;
+      char& c = s[static_cast<size_t>(letter - line.begin())];
+      c = (c == 'z' || c == 'Z') ? static_cast<char>(c - 1) : static_cast<char>(c + 1);
+      out.push_back({"letter changed", no, withLine(k, s)});
+    }
+  }
+  return out;
+}
+
+// Whether the table lets this reader read this damage of the intact text
+// as another legal file.
+inline const Untellable* Allowed(const std::vector<Untellable>& table, const std::string& reader, const Damaged& d,
+                                 const std::string& intact) {
+  const std::vector<std::string> lines = SplitLines(intact);
+  const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
+  const std::string next = d.line > 0 && static_cast<size_t>(d.line) < lines.size() ? lines[static_cast<size_t>(d.line)]
+                                                                                    : std::string();
+  for (const Untellable& u : table)
+    if (u.reader == reader && u.kind == d.kind && line.find(u.lineHolds) != std::string::npos &&
+        next.rfind(u.nextBegins, 0) == 0)
+      return &u;
+  return nullptr;
+}
+
+// Whether some message begins with the file's path: the refusal names it.
+inline bool NamesTheFile(const std::vector<std::string>& messages, const std::string& path) {
+  for (const std::string& m : messages)
+    if (m.rfind(path, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace contract
