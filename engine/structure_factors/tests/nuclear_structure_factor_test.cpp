@@ -6,7 +6,6 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -252,44 +251,16 @@ TEST_F(Structure_Factor, OperatorRangesOfAnAtom) {
   EXPECT_NEAR(std::abs(intensity_with(5, 2)), 0.0, 1e-6);  // Fin < In: nothing
 }
 
-TEST_F(Structure_Factor, HeldCodesAreTheAtomsOwnAndScopesNest) {
-  Zinc_Oxide();
-  ATOM_ARRAYS.ATOM_NUM(2, 19) = 7;  // an object slot's code on an atom that is no object
-  ATOM_ARRAYS.ATOM_NUM(1, 3) = 1;   // and an own slot's, held with the scopes
-  ATOM_ARRAYS.ATOM_PAR_MULT(1, 3) = 1.0f;
-  {
-    const Held_Atom_Codes outer(1, 2);
-    EXPECT_EQ(outer.Past_Own(1), 0);
-    EXPECT_EQ(outer.Past_Own(2), 1);
-    EXPECT_EQ(outer.Past_Own(3), -1);  // not held: checked by the structure factor itself
-    // A code changed under a scope (which its users never do) shows that an
-    // inner scope reads the codes themselves, not the outer one's answers;
-    // the last slot counts.
-    ATOM_ARRAYS.ATOM_NUM(1, Max_Atom_Slots) = 3;
-    {
-      const Held_Atom_Codes inner(1, 1);
-      EXPECT_EQ(inner.Past_Own(1), 1);
-      EXPECT_EQ(inner.Past_Own(2), -1);
-    }
-    // the outer scope is the one in force again (the inner one's store is
-    // gone: a structure factor reading it is what the address checker
-    // reports), its own slots' codes with it
-    RUN_ARRAYS.N_Refined = 7;
-    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
-    Intensity({1, 0, 1});
-    EXPECT_NE(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
-  }
-  const Held_Atom_Codes whole(0, 1000);  // bounds clamped to the atom arrays
-  EXPECT_EQ(whole.Past_Own(1), 1);
-  EXPECT_EQ(whole.Past_Own(0), -1);
-}
-
 // With the atoms' codes held, only their refined own slots are visited; the
 // derivatives must be the bits of the loop over every slot: the Friedel
 // mean and single reflections, acentric and centric, codes slots share
 // (their terms added in the slots' order), one past the row, one of zero,
-// an isotropic atom (slots 1-5 alone), a negative multiplier, and sums
-// that are not finite (every slot then takes the terms of Fk and Gk).
+// an object slot's on an atom that is no object (held as refining a slot
+// past its own), an isotropic atom (slots 1-5 alone), a negative
+// multiplier, and sums that are not finite (every slot then takes the terms
+// of Fk and Gk). After the scope the loop over every slot is back, reading
+// nothing of it (a scope left in force past its end is what the address
+// checker reports there).
 TEST_F(Structure_Factor, HeldCodesGiveTheSlotLoopsBits) {
   const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
   for (int kind = 0; kind < 6; ++kind) {
@@ -316,18 +287,34 @@ TEST_F(Structure_Factor, HeldCodesGiveTheSlotLoopsBits) {
     ATOM_ARRAYS.ATOM_NUM(1, 16) = ATOM_ARRAYS.ATOM_NUM(1, 17) = ATOM_ARRAYS.ATOM_NUM(1, 13);
     ATOM_ARRAYS.ATOM_NUM(1, 14) = REFINED_PARAMETER_ARRAYS.DERIV.ubound(1) + 1;  // past the row
     ATOM_ARRAYS.ATOM_NUM(1, 15) = 0;
+    // in two cases (sums finite and not), an object slot's code on the
+    // anisotropic atom, which is no object: its derivative is a zero of the
+    // sums or not finite with them, and the atom takes the loop over every
+    // slot (elsewhere its own refined slots alone)
+    if (kind % 3 == 1) {
+      ATOM_ARRAYS.ATOM_NUM(1, 19) = ++n;
+      ATOM_ARRAYS.ATOM_PAR_MULT(1, 19) = 1.0f;
+    }
     RUN_ARRAYS.N_Refined = n;
     for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 1}, {2, 1, 3}, {1, 1, 1}, {3, 1, -2}}) {
       SCOPED_TRACE(::testing::Message() << "case " << kind << " hkl " << h[0] << " " << h[1] << " " << h[2]);
-      std::array<std::vector<uint32_t>, 2> rows;
-      for (int held = 0; held < 2; ++held) {
-        std::optional<Held_Atom_Codes> codes;
-        if (held == 1) codes.emplace(1, 2);
+      // the loop over every slot, with the codes held, and after their scope
+      std::array<std::vector<uint32_t>, 3> rows;
+      const auto row_of = [&](std::vector<uint32_t>& into) {
         REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
         Intensity(h);
-        for (int32_t p = 1; p <= n; ++p) rows[held].push_back(bits(REFINED_PARAMETER_ARRAYS.DERIV(p)));
+        for (int32_t p = 1; p <= n; ++p) into.push_back(bits(REFINED_PARAMETER_ARRAYS.DERIV(p)));
+      };
+      row_of(rows[0]);
+      {
+        // the two atoms, or every atom of the arrays (bounds clamped to them)
+        const bool every = kind % 3 == 2;
+        const Held_Atom_Codes codes(every ? 0 : 1, every ? 1000 : 2);
+        row_of(rows[1]);
       }
+      row_of(rows[2]);
       EXPECT_EQ(rows[0], rows[1]);
+      EXPECT_EQ(rows[0], rows[2]);
       // the case is the one meant: derivatives there, finite or not
       const bool finite = std::isfinite(REFINED_PARAMETER_ARRAYS.DERIV(1));
       EXPECT_EQ(finite, kind < 4);
