@@ -92,6 +92,16 @@ float Fast_Sum(int32_t pattern, int32_t upper, int32_t j, int32_t phase, int32_t
 
 }  // namespace
 
+int32_t Searched_Reflections(int32_t available) {
+  auto& s = PATTERN_SETTINGS;
+  if (s.Num_Ref < 0)
+    STOP_MESSAGE(" The number of reflections of the search, Num_Ref = " + std::to_string(s.Num_Ref) +
+                     ", is no count: 0 (all of them) or a count from 1",
+                 1);
+  if (s.Num_Ref == 0 || s.Num_Ref > available) s.Num_Ref = available;
+  return s.Num_Ref;
+}
+
 SA_Metric SA_Phase_Metric(int32_t pattern, int32_t phase) {
   SA_Metric m{};
   for (int32_t k = 0; k < 6; ++k) m[static_cast<size_t>(k)] = PHASE_PATTERN_PARAMETERS.PHASE_PAR(phase, 6 + k, pattern);

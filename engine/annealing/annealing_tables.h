@@ -26,6 +26,13 @@ SA_Metric SA_Phase_Metric(int32_t pattern, int32_t phase);
 // satellite sum of the superspace list entry IHKL.
 std::array<float, 3> SA_Scattering_Vector(int32_t pattern, int32_t j, int32_t phase);
 
+// The count of reflections of a block of `available` that a search rates its
+// configurations on: Num_Ref, where 0 or more than the block holds means all
+// of them (Num_Ref then becomes that count, in the control file written back
+// too). A negative Num_Ref is no count and ends the run naming it: taken as
+// it is, -2147483648 would overflow the block's first index.
+int32_t Searched_Reflections(int32_t available);
+
 // Fills the table for reflections upper down to lower of the phase (atoms
 // after offset a0); sets CORR through the extinction model (FF = FOBS first
 // when the phase has one). More rows than MaxPOINT stop the run with the

@@ -123,11 +123,10 @@ void Insert(Rating& g, int32_t q, float rf2) {
 void Search_Phase(int32_t n, int32_t p, int32_t a0, const std::string& title) {
   auto& s = PATTERN_SETTINGS;
   const int32_t np = std::max(PS.NREF_SX(p, n), 0);
-  if (s.Num_Ref == 0 || s.Num_Ref > np) s.Num_Ref = np;
   Rating g;
   g.n = n, g.p = p, g.a0 = a0;
   g.upper = RUN_ARRAYS.MaxREFLX - Integrated_Reflections_Before(n, p - 1);
-  g.lower = std::max(0, g.upper - s.Num_Ref) + 1;
+  g.lower = std::max(0, g.upper - Searched_Reflections(np)) + 1;
   if (std::abs(PP.Irf(p, n)) != 4) return;
   for (int32_t i = g.upper; i >= g.lower; --i)
     if (RA.FOBS(i, n) >= PP.RMub(p, n) * RA.SIGM(i, n) && RA.FOBS(i, n) > 0.0f) g.S += RA.FOBS(i, n);

@@ -84,9 +84,9 @@ class Phase_Search {
     f0_ = b.first, f1_ = b.last;
     const int32_t nref = std::max(f1_ - f0_ + 1, 0);
     SETUP_SF_TABLES(pattern_, phase_, a0_, f1_, f0_, SA_Phase_Metric(pattern_, phase_));
-    if (s.Num_Ref == 0 || s.Num_Ref > nref) s.Num_Ref = nref;
+    const int32_t used = Searched_Reflections(nref);
     if (s.Ipr(pattern_) == -1 || s.Ipr(pattern_) == -2) Keep_Profile_Reflections(nref);
-    first_ = f1_ - s.Num_Ref + 1;
+    first_ = f1_ - used + 1;
     RUN_ARRAYS.Current_Cycle = 0;
     const auto& ra = REFLECTION_ARRAYS;
     const float rmub = PHASE_PATTERN_PARAMETERS.RMub(phase_, pattern_);

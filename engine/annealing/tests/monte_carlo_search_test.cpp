@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/annealing/configuration_files.h"
 #include "engine/integrated/tests/nacl_crystal_test_support.h"
@@ -13,6 +15,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "runtime/console.h"
+#include "runtime/stop.h"
 #include "runtime/units.h"
 
 namespace brovenix::testing {
@@ -71,6 +74,25 @@ TEST_F(Monte_Carlo, RankedListBestInTheModelAndTheGridTitleWithTheSameDraws) {
   EXPECT_EQ(grid.find("MONTECARLO"), std::string::npos);
   EXPECT_FLOAT_EQ(sol(1, 1), best);
   EXPECT_FLOAT_EQ(rank(1), best_rf2);
+}
+
+// Num_Ref counts the reflections rated (0 or more than the phase holds: all
+// of them); a negative count is refused before any index is formed from it
+// (the least 32-bit integer overflowed the block's first index).
+TEST_F(Monte_Carlo, NumRefUsesItsReflectionsAndRefusesANegativeCount) {
+  for (const auto& [given, used] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {4, 4}, {2147483647, 4}}) {
+    PATTERN_SETTINGS.Num_Ref = given;
+    Search();
+    EXPECT_EQ(PATTERN_SETTINGS.Num_Ref, used) << given;
+  }
+  for (const int32_t given : {-1, -2147483647 - 1}) {
+    PATTERN_SETTINGS.Num_Ref = given;
+    rt::ConsoleCapture console;
+    EXPECT_THROW(MONTE_CARLO_SEARCH(1), rt::Stop);
+    EXPECT_NE(console.out().find("Num_Ref = " + std::to_string(given) + ", is no count"), std::string::npos)
+        << console.out();
+    EXPECT_EQ(console.out().find("STARTING CONFIGURATION"), std::string::npos);
+  }
 }
 
 TEST_F(Monte_Carlo, PhaseThatIsNotIntegratedIsLeftAlone) {

@@ -14,6 +14,7 @@
 #include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "engine/run/job_names.h"
 #include "runtime/console.h"
+#include "runtime/stop.h"
 #include "runtime/random.h"
 
 namespace brovenix::testing {
@@ -76,6 +77,15 @@ TEST_F(Search, RandomStartFindsTheDisplacementFactor) {
   EXPECT_EQ(anl.substr(0, 44), "! Simulated Anneling Run from Brovenix 2000\n");
   EXPECT_NE(anl.find("! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp    Biso_Na"), std::string::npos) << anl;
   EXPECT_TRUE(std::filesystem::exists(code_ + ".cfg"));
+}
+
+// The annealing rates the same reflections a Monte Carlo search does: a
+// negative Num_Ref is refused before the search forms the block's first index.
+TEST_F(Search, NegativeNumRefIsRefused) {
+  PATTERN_SETTINGS.Num_Ref = -2147483647 - 1;
+  rt::ConsoleCapture console;
+  EXPECT_THROW(SIMULATED_ANNEALING(1, 1), rt::Stop);
+  EXPECT_NE(console.out().find("Num_Ref = -2147483648, is no count"), std::string::npos) << console.out();
 }
 
 TEST_F(Search, FixedSeedRepeatsTheRun) {
