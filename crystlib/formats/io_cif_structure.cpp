@@ -5,6 +5,7 @@
 // betas.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -277,6 +278,11 @@ bool block_atoms(const Cif_Block& block, std::vector<ATOM_TYPE>& work, int32_t& 
     Set_IO_Formats_Error(error);
     return false;
   }
+  // The label is the key of the atom's rows; the anisotropic rows name it.
+  if (loop->column("_atom_site_label") < 0) {
+    Set_IO_Formats_Error(" => The atom loop gives no _atom_site_label (line " + std::to_string(loop->line) + ")");
+    return false;
+  }
   const int32_t label = loop->column("_atom_site_label"), type = loop->column("_atom_site_type_symbol"),
                 occ = loop->column("_atom_site_occupancy"), uiso = loop->column("_atom_site_u_iso_or_equiv"),
                 biso = loop->column("_atom_site_b_iso_or_equiv");
@@ -285,12 +291,22 @@ bool block_atoms(const Cif_Block& block, std::vector<ATOM_TYPE>& work, int32_t& 
   std::vector<const Cif_Value*> unknown_u;
   for (size_t r = 0; r < loop->rows(); ++r) {
     ATOM_TYPE& a = work.emplace_back();
-    const std::string name = label >= 0 ? loop->at(r, label).text : std::string();
+    const std::string& name = loop->at(r, label).text;
     a.Label = rt::fit(name, Atom_Label_Length);
     const bool typed = type >= 0 && !unknown(loop->at(r, type));
+    // The species comes from the type symbol, else from the label: a text
+    // that begins with no letter or holds a byte beyond ASCII names none.
+    const Cif_Value& species = typed ? loop->at(r, type) : loop->at(r, label);
+    const std::string& s = species.text;
+    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0])) ||
+        std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      Set_IO_Formats_Error(" => '" + s + "' of " + (typed ? "_atom_site_type_symbol" : "_atom_site_label") +
+                           " names no species (line " + std::to_string(species.line) + ")");
+      return false;
+    }
     if (typed) {
-      a.Form_Symbol = rt::fit(loop->at(r, type).text, Atom_Form_Symbol_Length);
-      a.Chem_Symbol = rt::fit(chemical_symbol(loop->at(r, type).text), Atom_Chem_Symbol_Length);
+      a.Form_Symbol = rt::fit(s, Atom_Form_Symbol_Length);
+      a.Chem_Symbol = rt::fit(chemical_symbol(s), Atom_Chem_Symbol_Length);
     } else {
       a.Chem_Symbol = rt::fit(Element_Of_Label(name), Atom_Chem_Symbol_Length);
       a.Form_Symbol = rt::fit(a.Chem_Symbol, Atom_Form_Symbol_Length);
@@ -334,11 +350,24 @@ bool block_atoms(const Cif_Block& block, std::vector<ATOM_TYPE>& work, int32_t& 
   furthest = loop->values.empty() ? loop->line : loop->values.back().line;
 
   // The anisotropic loop: U (or B) values given to the first atom of the
-  // label that is not yet anisotropic.
+  // label that is not yet anisotropic. A loop with some of the six U (or B)
+  // names, or without the label, lost a name.
+  static constexpr std::array<const char*, 6> tails = {"11", "22", "33", "12", "13", "23"};
+  for (const Cif_Loop& l : block.loops)
+    for (const char* kind : {"_atom_site_aniso_u_", "_atom_site_aniso_b_"}) {
+      int32_t given = 0;
+      for (const char* t : tails) given += l.column(std::string(kind) + t) >= 0;
+      if (given == 0) continue;
+      if (given < 6 || l.column("_atom_site_aniso_label") < 0) {
+        Set_IO_Formats_Error(" => The anisotropic loop lacks _atom_site_aniso_label or one of its six " +
+                             std::string(kind[17] == 'u' ? "U" : "B") + " values (line " +
+                             std::to_string(l.line) + ")");
+        return false;
+      }
+    }
   int32_t al = -1;
   const Cif_Loop* aniso = block.loop("_atom_site_aniso_label", al);
   if (aniso) {
-    static constexpr std::array<const char*, 6> tails = {"11", "22", "33", "12", "13", "23"};
     std::array<int32_t, 6> col{};
     bool u = true, b = false;
     for (size_t k = 0; k < 6; ++k) {
@@ -362,7 +391,11 @@ bool block_atoms(const Cif_Block& block, std::vector<ATOM_TYPE>& work, int32_t& 
         const auto atom = std::find_if(work.begin(), work.end(), [&](const ATOM_TYPE& a) {
           return rt::trim(a.Displacement_Type) != "aniso" && rt::trim(a.Label) == name;
         });
-        if (atom == work.end()) continue;
+        if (atom == work.end()) {
+          Set_IO_Formats_Error(" => The anisotropic values of '" + name + "' belong to no atom of the atom loop (line " +
+                               std::to_string(aniso->at(r, al).line) + ")");
+          return false;
+        }
         for (int k = 1; k <= 6; ++k) {
           const std::string item = std::string(u ? "_atom_site_aniso_U_" : "_atom_site_aniso_B_") + tails[static_cast<size_t>(k - 1)];
           if (!needed_number(aniso->at(r, col[static_cast<size_t>(k - 1)]), item, atom->U(k), atom->U_Sigma(k))) return false;
@@ -404,6 +437,19 @@ bool parsed_atoms(Text_Lines lines, int32_t first, int32_t last, Cif_Block& bloc
     Set_IO_Formats_Error(error);
     return false;
   }
+  // A damaged data name or loop_ leaves values that belong to nothing, and
+  // a loop cut or damaged leaves a row short: either way a value would be
+  // read from the wrong place or not at all.
+  if (!block.strays.empty()) {
+    const Cif_Value& v = block.strays.front();
+    Set_IO_Formats_Error(" => The value '" + v.text + "' follows no data name (line " + std::to_string(v.line) + ")");
+    return false;
+  }
+  for (const Cif_Loop& loop : block.loops)
+    if (!loop.complete(error)) {
+      Set_IO_Formats_Error(error);
+      return false;
+    }
   return block_atoms(block, work, furthest);
 }
 

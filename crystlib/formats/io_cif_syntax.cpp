@@ -142,6 +142,8 @@ bool Parse_Cif_Block(Vector_View<const std::string> lines, int32_t first, int32_
         item.missing = true;
       }
       block.items.push_back(std::move(item));
+    } else if (!reserved(v)) {
+      block.strays.push_back(v);
     }
     ++k;
   }

@@ -109,6 +109,9 @@ struct Cif_Loop {
 struct Cif_Block {
   std::vector<Cif_Item> items;
   std::vector<Cif_Loop> loops;
+  // Values that follow no data name (a name or "loop_" damaged): the
+  // syntax allows none.
+  std::vector<Cif_Value> strays;
   const Cif_Item* item(std::string_view name) const;
   const Cif_Loop* loop(std::string_view name, int32_t& column) const;
 };

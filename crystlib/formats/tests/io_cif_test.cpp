@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_cif.h"
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 
@@ -179,7 +180,7 @@ TEST(CifAtoms, ColumnsSymbolsDisplacementsAndOccupancies) {
                             "Fe1 FE3+ 0 0 0 0.02 Uani 0.5", "Fe1 FE3+ 0.5 0 0 0.02 Uani .", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
                             "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
                             "_atom_site_aniso_U_13", "_atom_site_aniso_U_23", "Fe1 0.01 0.02 0.03(1) 0 0 0",
-                            "Xx 0.01 0.02 0.03 0 0 0", "Fe1 0.04 0.05 0.06 0 0 0"});
+                            "Fe1 0.04 0.05 0.06 0 0 0"});
   ATOM_LIST_TYPE atoms;
   int32_t first = 1, count = 0;
   Get_Cif_Atoms(lines, first, static_cast<int32_t>(lines.size()), count, atoms);
@@ -555,10 +556,14 @@ O1 O 0.3 0.2 0.1 1 0.02
 )";
 
 
+const std::string Aniso_Loop =
+    "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+    "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n";
+
 TEST(CifStructure, DamagedFilesAreRefusedWithTheItemAndLine) {
   struct Case {
     const char* from;
-    const char* to;
+    std::string to;
     std::vector<const char*> said;  // parts of the message
   } cases[] = {
       {"_cell_length_a 5.0", "_cell_length_a ?", {"'?'", "_cell_length_a", "line 2"}},
@@ -583,6 +588,20 @@ TEST(CifStructure, DamagedFilesAreRefusedWithTheItemAndLine) {
       {"_cell_length_c 7.0", "_cell_length_c 7.0\n_cell_length_c 7.5", {"_cell_length_c", "given twice", "lines 4 and 5"}},
       {"O1 O 0.3", "O1 \x03O 0.3", {"control byte 0x03", "line 22"}},
       {"'P -1'", "'P \x01-1'", {"control byte 0x01", "line 8"}},
+      // A data name or loop_ damaged: values that follow no name, or a loop
+      // whose rows no longer fit its names.
+      {"_cell_angle_gamma 90", "\xdf" "cell_angle_gamma 90", {"'\xdf" "cell_angle_gamma' follows no data name", "line 7"}},
+      {"loop_\n_atom_site_label", "lo\n_atom_site_label", {"follows no data name", "(line 22)"}},
+      {"_atom_site_fract_y\n", "", {"fewer values", "line 20"}},
+      {"_atom_site_label\n", "_atom_site_lab\n", {"no _atom_site_label", "line 13"}},
+      {"Fe1 Fe 0.1", "Fe1 1 0.1", {"'1' of _atom_site_type_symbol names no species", "line 21"}},
+      {"O1 O 0.3", "O1 \xcf 0.3", {"'\xcf' of _atom_site_type_symbol names no species", "line 22"}},
+      // Anisotropic values for no atom, or short of a U.
+      {"O1 O 0.3 0.2 0.1 1 0.02\n", "O1 O 0.3 0.2 0.1 1 0.02\n" + Aniso_Loop + "Xx 0.01 0.02 0.03 0 0 0\n",
+       {"'Xx' belong to no atom", "line 31"}},
+      {"O1 O 0.3 0.2 0.1 1 0.02\n",
+       "O1 O 0.3 0.2 0.1 1 0.02\n" + testing::Changed(Aniso_Loop, "_atom_site_aniso_U_23\n", "") + "O1 0.01 0.02 0.03 0 0\n",
+       {"lacks", "line 23"}},
   };
   for (const Case& c : cases) {
     const auto lines = testing::Text_Lines_Of(testing::Changed(Base_Cif, c.from, c.to));
@@ -732,6 +751,50 @@ TEST(CifStructure, AMissingFileIsNamedAsMissing) {
   EXPECT_EQ(Message(), "The file " + missing + " does not exist");
   Read_Structure_File(empty, cell, group, atoms, "CIF");
   EXPECT_EQ(Message(), "The file " + empty + " contains nothing");
+}
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+// A CIF and two real ones cut after and inside every line and changed by
+// each damage kind: each copy reads as the intact file or is refused naming
+// the file and a line, but for the damages of the table below.
+TEST(CifStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
+  std::vector<std::pair<std::string, std::string>> fixtures = {{"small_p-1.cif", Base_Cif}};
+  const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/";
+  for (const char* name : {"Calcite.cif", "bi2te3.cif"}) {
+    if (std::ifstream(real + name).good()) fixtures.emplace_back(name, testing::Bytes_Of(real + name));
+    else if (std::getenv("CI")) ADD_FAILURE() << "missing " << real + name;
+  }
+  // A loop row: no data name, no loop_.
+  const auto row = [](const std::string& l) {
+    const std::string a = rt::adjustl(l);
+    return !a.empty() && a[0] != '_' && a[0] != '\'' && rt::lower(a).rfind("loop_", 0) != 0;
+  };
+  const auto name = [](const std::string& l) { return rt::adjustl(l).rfind('_', 0) == 0; };
+  const std::vector<testing::Unseen> unseen = {
+      {"file cut after the line", [&](const std::string& l, const std::string&) { return row(l); },
+       "a CIF has no end mark and its loops no count: a file cut after a row reads the rows before the cut"},
+      {"line cut", [&](const std::string& l, const std::string& d) { return name(l) && name(d); },
+       "a data name cut short is another name, one the reader does not know: what it named is not read (a cell "
+       "angle stays 90 degrees, an atom's U 0)"},
+      {"flipped byte", [&](const std::string& l, const std::string& d) { return name(l) && name(d); },
+       "a data name with a byte changed is another name: what it named is not read"},
+      {"flipped byte",
+       [&](const std::string& l, const std::string& d) {
+         return row(l) && l.substr(l.find(' ')) == d.substr(d.find(' '));
+       },
+       "a label is a name: with a byte changed (and a type symbol to give the species) it is another name"},
+  };
+  std::vector<size_t> used(unseen.size(), 0);
+  for (const auto& [name, text] : fixtures) testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "CIF", unseen, used,
+                                                     {" Error reading atoms", "No Space Group/No Symmetry information"});
+  if (fixtures.size() == 3) {
+    for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_shelx.h"
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 
@@ -491,52 +492,6 @@ TEST(ShelxPublishedFiles, ReadAsCctbxReadsThem) {
 namespace zorl {
 namespace {
 
-// The file read through the structure-file reader: its structure, or the
-// message of its refusal.
-struct Read_Back {
-  CELL_TYPE cell;
-  SPACE_GROUP_TYPE group;
-  ATOM_LIST_TYPE atoms;
-  std::string refusal;  // blank when read
-};
-
-void Read_Shelx_File(const std::string& path, Read_Back& r) {
-  Reset_IO_Formats_Error();
-  Read_Structure_File(path, r.cell, r.group, r.atoms, "SHX");
-  r.refusal = IO_Formats_Error ? rt::trim(IO_Formats_Error_Text) : std::string();
-}
-
-void Write_File(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string Bytes_Of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The first field in which two reads differ; blank when they are the same.
-std::string Difference(const Read_Back& a, const Read_Back& b) {
-  for (int i = 1; i <= 3; ++i)
-    if (a.cell.Lengths(i) != b.cell.Lengths(i) || a.cell.Angles(i) != b.cell.Angles(i) ||
-        a.cell.Length_Sigmas(i) != b.cell.Length_Sigmas(i) || a.cell.Angle_Sigmas(i) != b.cell.Angle_Sigmas(i))
-      return "the cell";
-  if (a.group.Multiplicity != b.group.Multiplicity || a.group.Number != b.group.Number) return "the group";
-  for (int32_t k = 1; k <= a.group.Multiplicity; ++k)
-    if (!Equal_Sym_Op(a.group.Ops(k), b.group.Ops(k))) return "operator " + std::to_string(k);
-  if (a.atoms.Num_Atoms != b.atoms.Num_Atoms) return "the number of atoms";
-  for (int32_t k = 1; k <= a.atoms.Num_Atoms; ++k) {
-    const ATOM_TYPE &x = a.atoms.Atoms(k), &y = b.atoms.Atoms(k);
-    bool same = x.Label == y.Label && x.Chem_Symbol == y.Chem_Symbol && x.Occ == y.Occ && x.Ueq == y.Ueq &&
-                x.Biso == y.Biso && x.Mult == y.Mult && x.Displacement_Type == y.Displacement_Type;
-    for (int i = 1; i <= 3; ++i) same = same && x.X(i) == y.X(i);
-    for (int i = 1; i <= 6; ++i) same = same && x.U(i) == y.U(i);
-    if (!same) return "atom " + rt::trim(x.Label);
-  }
-  return std::string();
-}
-
 // The shelx_* files of the damaged outside files: each refused with its
 // name and line, or, for the legal lines that leave out sof or U, read as
 // cctbx reads the same file with SHELX's defaults (sof 11, U 0.05) written
@@ -570,8 +525,8 @@ TEST(ShelxStructure, DamagedOutsideFilesAreRefusedOrReadRight) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(cases.count(name)) << "a new damaged file needs its row";
     const Case& c = cases.at(name);
-    Read_Back r;
-    Read_Shelx_File(e.path().string(), r);
+    testing::Read_Back r;
+    testing::Read_Structure_Copy(e.path().string(), "SHX", r);
     if (!c.said.empty()) {
       testing::Expect_Parts(r.refusal, c.said, name);
       EXPECT_NE(r.refusal.find(name), std::string::npos) << r.refusal;
@@ -581,7 +536,7 @@ TEST(ShelxStructure, DamagedOutsideFilesAreRefusedOrReadRight) {
     ASSERT_TRUE(r.refusal.empty()) << r.refusal;
     if (!cctbx) continue;
     const std::string written = (std::filesystem::temp_directory_path() / ("written_" + name)).string();
-    Write_File(written, testing::Changed(Bytes_Of(e.path().string()), c.from, c.to));
+    testing::Write_File(written, testing::Changed(testing::Bytes_Of(e.path().string()), c.from, c.to));
     Expect_As_Cctbx(e.path().string(), written);
   }
   EXPECT_EQ(seen, cases.size());
@@ -592,105 +547,6 @@ TEST(ShelxStructure, DamagedOutsideFilesAreRefusedOrReadRight) {
 
 namespace zorl {
 namespace {
-
-// A damaged copy of a file: what was done, to which line, and its bytes.
-struct Damaged {
-  std::string kind;
-  int32_t line = 0;  // 0: the whole file
-  std::string bytes;
-};
-
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-
-std::string Joined(const std::vector<std::string>& lines, size_t count) {
-  std::string s;
-  for (size_t k = 0; k < count; ++k) s += lines[k] + "\n";
-  return s;
-}
-
-// The numbers of a line as damage meets them: runs of digits and points
-// that do not continue a name (the 1 of C1 is none, those of 1/2+Y are).
-std::vector<std::pair<size_t, size_t>> Number_Runs(const std::string& l) {
-  std::vector<std::pair<size_t, size_t>> runs;
-  const auto part = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; };
-  for (size_t p = 0; p < l.size();) {
-    if (!part(l[p]) || (p > 0 && (std::isalnum(static_cast<unsigned char>(l[p - 1])) || l[p - 1] == '_'))) {
-      ++p;
-      continue;
-    }
-    size_t q = p;
-    while (q < l.size() && part(l[q])) ++q;
-    if (std::any_of(l.begin() + static_cast<long>(p), l.begin() + static_cast<long>(q),
-                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      runs.emplace_back(p, q - p);
-    p = q;
-  }
-  return runs;
-}
-
-// Every damaged copy of a file: cut after each line and inside it, each
-// line cut short, each number of a line dropped, doubled, given a letter or
-// a decimal comma, a blank made a tab, a byte flipped, a control byte put
-// before a number; and an empty and a binary file.
-std::vector<Damaged> Damaged_Copies(const std::string& text) {
-  const std::vector<std::string> lines = Lines_Of(text);
-  std::vector<Damaged> out{{"empty file", 0, ""}};
-  std::string binary;
-  for (int k = 0; k < 1024; ++k) binary += static_cast<char>((k * 37) % 256);
-  out.push_back({"binary file", 0, binary});
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int32_t n = static_cast<int32_t>(i + 1);
-    const std::string& l = lines[i];
-    const std::string before = Joined(lines, i), after = Joined(lines, lines.size()).substr(Joined(lines, i + 1).size());
-    const auto with = [&](const std::string& kind, const std::string& changed) {
-      out.push_back({kind, n, before + changed + "\n" + after});
-    };
-    if (i + 1 < lines.size()) out.push_back({"file cut after the line", n, Joined(lines, i + 1)});
-    const size_t half = rt::trim(l).size() / 2;
-    out.push_back({"file cut inside the line", n, before + l.substr(0, half)});
-    if (half > 0) with("line cut", l.substr(0, half));
-    for (const auto& [p, len] : Number_Runs(l)) {
-      const std::string run = l.substr(p, len);
-      size_t from = p, to = p + len;
-      // A number that is a word of its own goes with its sign and a blank.
-      if (from > 0 && (l[from - 1] == '-' || l[from - 1] == '+')) --from;
-      const bool word = (from == 0 || l[from - 1] == ' ') && (to == l.size() || l[to] == ' ');
-      if (word)
-        while (from > 0 && l[from - 1] == ' ') --from;
-      with("number dropped", word ? l.substr(0, from) + l.substr(to) : l.substr(0, p) + l.substr(p + len));
-      with("number doubled", l.substr(0, p) + run + " " + l.substr(p));
-      with("letter in a number", l.substr(0, p + len / 2) + "x" + l.substr(p + len / 2));
-      if (run.find('.') != std::string::npos) {
-        std::string comma = l;
-        comma[p + run.find('.')] = ',';
-        with("decimal comma", comma);
-      }
-    }
-    const size_t word_end = l.find(' ', l.find_first_not_of(' '));
-    if (word_end != std::string::npos) {
-      std::string tab = l;
-      tab[word_end] = '\t';
-      with("tab for a blank", tab);
-    }
-    const size_t first = l.find_first_not_of(' ');
-    if (first != std::string::npos) {
-      for (const size_t at : {first, first + (l.size() - first) / 2}) {
-        std::string flipped = l;
-        flipped[at] = static_cast<char>(flipped[at] ^ 0x80);
-        with("flipped byte", flipped);
-      }
-      const auto runs = Number_Runs(l);
-      const size_t at = runs.empty() ? first : runs.front().first;
-      with("control byte", l.substr(0, at) + "\x1b" + l.substr(at));
-    }
-  }
-  return out;
-}
 
 // The words of an isotropic atom line (label, whole scattering type, then
 // three to six numbers); 0 for any other line.
@@ -724,19 +580,12 @@ HKLF 4
 END
 )";
 
-// The damages no reader can tell: each row says on what line and why.
-struct Unseen {
-  const char* kind;
-  std::function<bool(const std::string& line, const std::string& damaged)> where;
-  const char* why;
-};
-
 TEST(ShelxStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   std::vector<std::pair<std::string, std::string>> fixtures = {{"small_p21.ins", Small_P21}};
   if (Cctbx_Or_Skip())
-    for (const char* name : {"thpp.ins", "sucrose_p1.res"}) fixtures.emplace_back(name, Bytes_Of(Cctbx_Files + name));
+    for (const char* name : {"thpp.ins", "sucrose_p1.res"}) fixtures.emplace_back(name, testing::Bytes_Of(Cctbx_Files + name));
   const auto starts = [](const std::string& line, const char* word) { return rt::adjustl(line).rfind(word, 0) == 0; };
-  const std::vector<Unseen> unseen = {
+  const std::vector<testing::Unseen> unseen = {
       {"number dropped", [](const std::string& l, const std::string&) { return Isotropic_Atom_Words(l) >= 6; },
        "an isotropic atom line one number short is still an atom line: sof and U have SHELX's defaults"},
       {"number doubled", [](const std::string& l, const std::string&) { return Isotropic_Atom_Words(l) >= 5; },
@@ -751,55 +600,7 @@ TEST(ShelxStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
        "PART n may give a sof for its atoms"},
   };
   std::vector<size_t> used(unseen.size(), 0);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "shelx_damaged";
-  std::filesystem::create_directories(dir);
-  // "line 12" or "lines 4 and 5".
-  const auto names_line = [](const std::string& m) {
-    for (size_t at = m.find("line"); at != std::string::npos; at = m.find("line", at + 1)) {
-      const size_t digit = m.find_first_not_of("s ", at + 4);
-      if (digit != std::string::npos && digit > at + 4 && std::isdigit(static_cast<unsigned char>(m[digit]))) return true;
-    }
-    return false;
-  };
-  for (const auto& [name, text] : fixtures) {
-    const std::string path = (dir / name).string();
-    Write_File(path, text);
-    Read_Back intact;
-    Read_Shelx_File(path, intact);
-    ASSERT_TRUE(intact.refusal.empty()) << name << ": " << intact.refusal;
-    const std::vector<std::string> lines = Lines_Of(text);
-    size_t copies = 0, refused = 0;
-    for (const Damaged& d : Damaged_Copies(text)) {
-      ++copies;
-      Write_File(path, d.bytes);
-      Read_Back r;
-      Read_Shelx_File(path, r);
-      const std::string what = name + ", " + d.kind + (d.line > 0 ? " at line " + std::to_string(d.line) : "");
-      if (!r.refusal.empty()) {
-        ++refused;
-        EXPECT_NE(r.refusal.find(name), std::string::npos) << what << ": " << r.refusal;
-        if (d.kind != "empty file") {
-          EXPECT_TRUE(names_line(r.refusal)) << what << ": " << r.refusal;
-        }
-        continue;
-      }
-      const std::string differs = Difference(intact, r);
-      if (differs.empty()) continue;
-      const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
-      const std::vector<std::string> damaged_lines = Lines_Of(d.bytes);
-      const std::string damaged =
-          d.line > 0 && d.line <= static_cast<int32_t>(damaged_lines.size()) ? damaged_lines[static_cast<size_t>(d.line - 1)]
-                                                                             : std::string();
-      size_t k = 0;
-      while (k < unseen.size() && !(d.kind == unseen[k].kind && unseen[k].where(line, damaged))) ++k;
-      if (k < unseen.size()) {
-        ++used[k];
-        continue;
-      }
-      ADD_FAILURE() << what << " reads as good with another " << differs << ":\n  " << line << "\n  " << damaged;
-    }
-    std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
-  }
+  for (const auto& [name, text] : fixtures) testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "SHX", unseen, used);
   if (fixtures.size() == 3) {
     for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
   }
