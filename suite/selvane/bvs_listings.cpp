@@ -2,8 +2,11 @@
 // lines of one atom with runs of equal bonds merged, and the all-atoms table.
 #include "suite/selvane/bvs_listings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -11,6 +14,7 @@
 #include "suite/selvane/distance_listings.h"
 #include "suite/structure/bond_valence.h"
 #include "suite/structure/generated_atoms.h"
+#include "suite/structure/structure_chemistry.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
 
@@ -35,18 +39,44 @@ std::string CloseBracket(std::string head) {
 
 bool ValidKind(int kind) { return kind >= 1 && kind <= BvsTableCount; }
 
-// Atoms left without a sum are named, so an empty cell is not read as a
-// valence of 0: their element has no row in the anion's table (the shipped
-// tables are small; users add their own rows) or no bond within its cut-off.
-void NoteAtomsWithoutSum(const tvzd& v, int first, int last, int kind) {
-  std::string labels;
-  for (int i = first; i <= last; ++i)
-    if (v.Bvs[i] == 0) labels += (labels.empty() ? "" : ", ") + TrimRightSpaces(v.Label[i].str());
-  if (labels.empty()) return;
-  AddMessage(FormatText("No bond-valence sum against %s for %s: the table BVS%2.2d.tab has no parameters for the "
-                        "element, or it has no bond within the cut-off",
-                        BvsAnionOf(kind).Symbol, labels, BvsAnionOf(kind).AtomicNumber));
+// Why an atom has no sum against the anion of the table: a cation whose
+// element has no row at any valence, or whose rows find no anion within
+// their cut-off; the anion, when no cation within the search limit has a
+// row. One cause holds, and it is the one named.
+std::string NoSumCause(tvzd& v, int atom, int kind) {
+  const BvsAnion& a = BvsAnionOf(kind);
+  const std::string table = FormatText("BVS%2.2d.tab", a.AtomicNumber);
+  if (v.AtomicNumber[atom] == a.AtomicNumber)
+    return FormatText("no cation within the search limit of %4.2f A has a row in %s", Options.LimitBvs, table);
+  const std::string element = ElementSymbolOf(v.AtomicNumber[atom]);
+  double cutOff = 0;
+  for (int valence = 1; valence <= MaxBvsValence; ++valence) {
+    double B = 0, Dlim = 0;
+    if (FindBvsParams(v, atom, valence, kind, B, Dlim) > 0) cutOff = std::max(cutOff, Dlim);
+  }
+  if (!(cutOff > 0)) return FormatText("%s has no row for %s", table, element.empty() ? "its element" : element);
+  return FormatText("no %s lies within the cut-off of %4.2f A of %s's rows in %s", a.Symbol, cutOff, element, table);
 }
+
+// Atoms left without a sum are named with their cause, so an empty cell is
+// not read as a valence of 0; atoms of one cause share a line.
+void NoteAtomsWithoutSum(tvzd& v, int first, int last, int kind) {
+  std::vector<std::pair<std::string, std::string>> causes;  // cause, labels
+  for (int i = first; i <= last; ++i) {
+    if (v.Bvs[i] != 0) continue;
+    const std::string cause = NoSumCause(v, i, kind), label = TrimRightSpaces(v.Label[i].str());
+    auto it = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return c.first == cause; });
+    if (it == causes.end())
+      causes.push_back({cause, label});
+    else
+      it->second += ", " + label;
+  }
+  for (const auto& c : causes)
+    AddMessage(FormatText("No bond-valence sum against %s for %s: %s", BvsAnionOf(kind).Symbol, c.second, c.first));
+}
+
+// A sum as the grid shows it: empty for an atom without one.
+std::string SumText(double sum) { return sum != 0 ? FormatText("%6.2f", sum) : std::string(); }
 
 }  // namespace
 
@@ -78,7 +108,7 @@ void ListBvsOneAtom(TSelvaneView& view, int kind) {
                                   OccupancyNote(e.Neighbour)));
     c = 1;
   }
-  view.AddOutputLine(FormatText("BVS: %6.2f", v.Bvs[atom]));
+  view.AddOutputLine(TrimRightSpaces("BVS: " + SumText(v.Bvs[atom])));
   NoteAtomsWithoutSum(v, atom, atom, kind);
   if (v.AtomicNumber[atom] != BvsAnionOf(kind).AtomicNumber) {
     for (int i = 1; i <= MaxBvsValence; ++i) {
@@ -107,7 +137,7 @@ void ListBvsAllAtoms(TSelvaneView& view, bool listed, int kind) {
   view.AddOutputLine(CloseBracket(FormatText("%4s %5s(%2s)", "Atom", "BVS", AnionSymbol(kind))) +
                      FormatText(" (%3s %5s %6s %6s)", "ro", 'B', "ch", "dlim"));
   for (int i = 1; i <= v.AtomCount; ++i) {
-    std::string line = FormatText("%s %6.2f", v.Label[i].str(), v.Bvs[i]);
+    std::string line = TrimRightSpaces(FormatText("%s %s", v.Label[i].str(), SumText(v.Bvs[i])));
     if (v.Bvs[i] > 0)
       line += FormatText("    (%6.3f %6.3f %2d %6.3f)", v.BvsR0[i], v.BvsB[i], v.BvsCharge[i], v.BvsDlim[i]);
     view.AddOutputLine(line);

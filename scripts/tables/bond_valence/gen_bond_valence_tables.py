@@ -1150,6 +1150,70 @@ def write_bvs(rows, deb):
 
 
 # ---------------------------------------------------------------------------
+# The structure program's anion tables (suite/structure/data/selvane)
+# ---------------------------------------------------------------------------
+
+SELVANE_DATA = os.path.join(TOP, "suite", "structure", "data", "selvane")
+# The structure program's eight tables: file number (the anion's atomic
+# number), anion symbol, the anion's column of the table above.
+SELVANE_ANIONS = [(8, "O", "O-2"), (1, "H", "H-1"), (7, "N", "N-3"), (9, "F", "F-1"),
+                  (16, "S", "S-2"), (17, "Cl", "CL-1"), (35, "Br", "BR-1"), (53, "I", "I-1")]
+SELVANE_DEFAULT_B = 0.37
+
+
+def selvane_value(x):
+    return ("%.6g" % x)
+
+
+def selvane_table_rows(rows, anion):
+    """{element: {valence: (R0, B)}} of one anion column: the pairs of the
+    table above whose values are the published ones (mask '.', a reference
+    index), of a cation of valence 1..8 (the rows of charge digit 9 name no
+    valence, NH+1 no element); the first row of a key, as the table's lookup
+    takes it. No derived pair (mask 'd'), none whose values are unknown."""
+    k = COL[anion]
+    out, seen = {}, set()
+    for r in rows:
+        key = r["key"]
+        if key in seen:
+            continue
+        seen.add(key)
+        element, valence = split_key(key)
+        if not 1 <= valence <= 8 or element in ("NH", "HX", "D", "OX", "DU"):
+            continue
+        p = r["pairs"][k]
+        if p["known"] != KNOWN or p["ref"] == 0 or p.get("derived", NOT_DERIVED) != NOT_DERIVED:
+            continue
+        out.setdefault(element.capitalize(), {})[valence] = (p["r0"], p["b"])
+    return out
+
+
+def write_selvane_tables(rows):
+    counts = []
+    for number, symbol, anion in SELVANE_ANIONS:
+        table = selvane_table_rows(rows, anion)
+        lines = ["%s bond-valence parameters R0 by cation valence 1..8 (B= where B is not %s): the published "
+                 "pairs of crystlib/bondvalence's table, written by %s from %s (revision 2011-06-01) and the "
+                 "rows the system's data print" % (anion, selvane_value(SELVANE_DEFAULT_B), SCRIPT, ACCUMULATED)]
+        for element in sorted(table):
+            by_valence = table[element]
+            top = max(by_valence)
+            r0 = [selvane_value(by_valence[v][0]) if v in by_valence else "0" for v in range(1, top + 1)]
+            lines.append("%-2s %s" % (element, " ".join(r0)))
+            if any(b != SELVANE_DEFAULT_B for _, b in by_valence.values()):
+                bs = [selvane_value(by_valence[v][1]) if v in by_valence and by_valence[v][1] != SELVANE_DEFAULT_B
+                      else "0" for v in range(1, top + 1)]
+                lines.append("B= " + " ".join(bs))
+        path = os.path.join(SELVANE_DATA, "BVS%2.2d.tab" % number)
+        tmp = path + ".tmp"
+        with open(tmp, "w", encoding="utf-8", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+        os.replace(tmp, path)
+        counts.append("%s %d" % (symbol, sum(len(v) for v in table.values())))
+    print("structure program's tables (pairs): " + ", ".join(counts))
+
+
+# ---------------------------------------------------------------------------
 # Constant lists: anions, radii, references
 # ---------------------------------------------------------------------------
 
@@ -1330,6 +1394,7 @@ def main():
     accumulated, refs = read_accumulated()
     bvs, derived = build_bvs(pmg["_bvparam_1991"], accumulated, reference_ids(refs))
     write_bvs(bvs, deb)
+    write_selvane_tables(bvs)
     write_constants(build_references())
     write_oxidation(build_oxidation())
     for n in notes:

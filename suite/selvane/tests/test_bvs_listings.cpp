@@ -74,10 +74,11 @@ TEST_F(BvsListings, AllAtomsTableWithAnAtomWithoutBonds) {
   EXPECT_EQ(v.Bvs[3], 0);
   EXPECT_EQ(view.lines, (Lines{"Atom   BVS(O)  ( ro     B     ch   dlim)",
                                FormatText("Mg1    %4.2f    ( 1.693  0.370  2  3.200)", one),
-                               FormatText("O1    %5.2f", -one), "Mg2    0.00"}));
-  // The atom left without a sum is named, listed or not.
-  EXPECT_EQ(PendingMessages(), (Lines{"No bond-valence sum against O for Mg2: the table BVS08.tab has no parameters for "
-                                      "the element, or it has no bond within the cut-off"}));
+                               FormatText("O1    %5.2f", -one), "Mg2"}));
+  // The atom left without a sum is shown as the grid shows it (no 0.00) and
+  // named with the cause that holds, listed or not.
+  EXPECT_EQ(PendingMessages(),
+            (Lines{"No bond-valence sum against O for Mg2: no O lies within the cut-off of 3.20 A of Mg's rows in BVS08.tab"}));
   // Not listed: the sums only.
   ClearMessages();
   RecordingView quiet;
@@ -101,9 +102,16 @@ TEST_F(BvsListings, AnElementWithoutParametersHasNoBondsAndIsNamed) {
   view.selected = 1;
   ListBvsOneAtom(view, 1);
   EXPECT_EQ(v.Bvs[1], 0);
-  EXPECT_EQ(view.lines, (Lines{" Ca1 : 0(0.00) bonds", "Atom   BVS(O)  dist   ro     B     ch   dlim", "BVS:   0.00"}));
-  ASSERT_EQ(PendingMessages().size(), 1u);
-  EXPECT_NE(PendingMessages()[0].find("for Ca1:"), std::string::npos);
+  EXPECT_EQ(view.lines, (Lines{" Ca1 : 0(0.00) bonds", "Atom   BVS(O)  dist   ro     B     ch   dlim", "BVS:"}));
+  EXPECT_EQ(PendingMessages(), (Lines{"No bond-valence sum against O for Ca1: BVS08.tab has no row for Ca"}));
+  // The oxygen then has no cation with a row: its own cause.
+  ClearMessages();
+  view.selected = 2;
+  ListBvsOneAtom(view, 1);
+  EXPECT_EQ(v.Bvs[2], 0);
+  EXPECT_EQ(PendingMessages(),
+            (Lines{"No bond-valence sum against O for O1: no cation within the search limit of 3.50 A has a row in "
+                   "BVS08.tab"}));
   ClearMessages();
 }
 

@@ -1,17 +1,26 @@
 // Bond-valence sums: MgO from a table written by the test (sums against the
 // analytic 6 exp((R0 - d) / B)), the valence choice, the charges of the
 // neighbours, cut-offs, the two table formats and their limits, and the
-// shipped tables spot-checked against pairs of the engine's bond-valence
-// table (crystlib/bondvalence) that they hold.
+// shipped tables against the published pairs of the engine's bond-valence
+// table (crystlib/bondvalence), and the sums of calcite and quartz.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "suite/common/messages.h"
+#include "suite/common/unit_pom.h"
 #include "suite/structure/bond_valence.h"
+#include "suite/structure/cif_reader.h"
+#include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/tests/structure_generation_support.h"
 
@@ -200,42 +209,152 @@ TEST_F(Bvs, TablesHoldAtMostAThousandRows) {
   EXPECT_EQ(BvsState.Table[5].back().Valence, 8);  // record 125 whole
 }
 
-TEST_F(Bvs, ShippedTables) {
+// The published pairs of the engine's bond-valence table as it is
+// committed (crystlib/bondvalence/bond_valence_param_table.cpp): per anion
+// column, the element and valence 1..8 of every row whose values are the
+// published ones (mask '.', a reference, not derived), the first row of a
+// key. The structure program's tables are written from the same pairs.
+struct LibraryPair {
+  double r0 = 0, b = 0;
+};
+using LibraryColumn = std::map<std::pair<std::string, int>, LibraryPair>;
+std::vector<LibraryColumn> LibraryTable() {
+  std::ifstream f(std::string(MORVELAN_SOURCE_DIR) + "/crystlib/bondvalence/bond_valence_param_table.cpp");
+  std::stringstream all;
+  all << f.rdbuf();
+  const std::string text = all.str();
+  std::vector<LibraryColumn> columns(14);
+  std::set<std::string> seen;
+  auto numbers = [](const std::string& group) {
+    std::vector<double> v;
+    std::stringstream in(group);
+    for (std::string item; std::getline(in, item, ',');) v.push_back(std::atof(item.c_str()));
+    return v;
+  };
+  for (size_t at = text.find("{\""); at != std::string::npos; at = text.find("{\"", at + 1)) {
+    const size_t q = text.find('"', at + 2);
+    const std::string key = text.substr(at + 2, q - at - 2);
+    size_t p = q;
+    std::vector<std::string> groups, masks;
+    for (int g = 0; g < 3; ++g) {
+      const size_t open = text.find('{', p), close = text.find('}', open);
+      groups.push_back(text.substr(open + 1, close - open - 1));
+      p = close;
+    }
+    for (int m = 0; m < 2; ++m) {
+      const size_t open = text.find('"', p + 1), close = text.find('"', open + 1);
+      masks.push_back(text.substr(open + 1, close - open - 1));
+      p = close;
+    }
+    const size_t plus = key.find('+');
+    if (plus == std::string::npos || !seen.insert(key).second) continue;
+    std::string element = key.substr(0, plus);
+    const int valence = std::atoi(key.c_str() + plus + 1);
+    if (valence < 1 || valence > 8 || element == "NH") continue;
+    for (size_t c = 1; c < element.size(); ++c) element[c] = static_cast<char>(std::tolower(element[c]));
+    const std::vector<double> r0 = numbers(groups[0]), b = numbers(groups[1]), ref = numbers(groups[2]);
+    for (size_t c = 0; c < 14 && c < r0.size(); ++c)
+      if (masks[0][c] == '.' && masks[1][c] == '-' && ref[c] != 0) columns[c][{element, valence}] = {r0[c], b[c]};
+  }
+  return columns;
+}
+
+// Every pair of the shipped tables is a published pair of the engine's
+// table, and every such pair of the eight anions is shipped; a few
+// published rows by their values (Brown and Altermatt 1985, Brese and
+// O'Keeffe 1991).
+TEST_F(Bvs, ShippedTablesHoldThePublishedPairsOfTheEnginesTable) {
   SelvaneDataDir = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/selvane";
   LoadBvsTables();
-  for (int t = 1; t <= BvsTableCount; ++t) EXPECT_GT(BvsCount(t), 0) << t;
+  const std::vector<LibraryColumn> library = LibraryTable();
+  // The engine's anion columns of the eight tables O, H, N, F, S, Cl, Br, I.
+  const size_t column[BvsTableCount + 1] = {0, 0, 11, 8, 1, 5, 2, 3, 4};
+  for (int t = 1; t <= BvsTableCount; ++t) {
+    SCOPED_TRACE(t);
+    const LibraryColumn& want = library[column[t]];
+    ASSERT_GT(want.size(), 20u);
+    EXPECT_EQ(BvsCount(t), static_cast<int>(want.size()));
+    for (const TBvsParam& row : BvsState.Table[t]) {
+      const auto it = want.find({TrimRightSpaces(row.Symbol.str()), row.Valence});
+      ASSERT_NE(it, want.end()) << row.Symbol.str() << row.Valence;
+      EXPECT_NEAR(row.R0, it->second.r0, 1e-6) << row.Symbol.str() << row.Valence;
+      EXPECT_NEAR(row.B, it->second.b, 1e-6) << row.Symbol.str() << row.Valence;
+      EXPECT_EQ(row.Dlim, t <= 4 ? 3.5 : t <= 6 ? 5.0 : 6.0);
+    }
+  }
   tvzd& v = vzdp[1];
   ClearVzd(v);
-  v.AtomCount = 3;
-  v.AtomicNumber[1] = 26;  // Fe
-  v.AtomicNumber[2] = 82;  // Pb
-  v.AtomicNumber[3] = 1;   // H
+  v.AtomCount = 6;
+  for (int i = 1; i <= 6; ++i) v.AtomicNumber[i] = std::array<int, 6>{26, 82, 1, 20, 14, 6}[static_cast<size_t>(i - 1)];
   const struct {
     int atom, valence, table;
     double r0, b, dlim;
   } cases[] = {{1, 3, 1, 1.759, 0.37, 3.5}, {1, 3, 4, 1.679, 0.37, 3.5}, {2, 2, 1, 1.963, 0.49, 3.5},
-               {1, 2, 1, 0, 0, 0},          {3, 1, 1, 0.569, 0.94, 3.5}, {3, 1, 4, 0.70779, 0.558, 3.5},
-               {2, 2, 3, 2.18, 0.40, 3.5},  {2, 2, 6, 2.53, 0.37, 5.0}};
+               {3, 1, 1, 0.569, 0.94, 3.5}, {3, 1, 4, 0.70779, 0.558, 3.5}, {2, 2, 6, 2.53, 0.37, 5.0},
+               {4, 2, 1, 1.967, 0.37, 3.5}, {5, 4, 1, 1.624, 0.37, 3.5},   {6, 4, 1, 1.39, 0.37, 3.5},
+               {4, 3, 1, 0, 0, 0}};
   for (const auto& c : cases) {
     double B = -1, Dlim = -1;
-    EXPECT_EQ(FindBvsParams(v, c.atom, c.valence, c.table, B, Dlim), c.r0) << c.atom << " " << c.table;
-    EXPECT_EQ(B, c.b);
+    EXPECT_NEAR(FindBvsParams(v, c.atom, c.valence, c.table, B, Dlim), c.r0, 1e-9) << c.atom << " " << c.table;
+    EXPECT_NEAR(B, c.b, 1e-9);
     EXPECT_EQ(Dlim, c.dlim);
   }
-  // A regular FeO6 octahedron at 2.01 A.
-  tvzd& fe = Octahedron("Fe", 2.01);
-  int valence = 0;
-  EXPECT_NEAR(CalcBvs(fe, vzdgen(), 1, 1, valence), 6 * std::exp((1.759 - 2.01) / 0.37), 1e-9);
-  EXPECT_NEAR(6 * std::exp((1.759 - 2.01) / 0.37), 3.045, 1e-3);
-  EXPECT_EQ(valence, 3);
-  tvzd& pb = Octahedron("Pb", 2.5);
-  valence = 0;
-  EXPECT_NEAR(CalcBvs(pb, vzdgen(), 1, 1, valence), 6 * std::exp((1.963 - 2.5) / 0.49), 1e-9);
-  EXPECT_EQ(pb.BvsB[1], 0.49);
-  tvzd& mg = Octahedron("Mg", 2.106);
-  valence = 0;
-  EXPECT_EQ(CalcBvs(mg, vzdgen(), 1, 1, valence), 0);
-  EXPECT_EQ(valence, 0);
+  // Regular octahedra: FeO6 at 2.01 A, PbO6 at 2.5 A, MgO6 at 2.106 A.
+  const struct {
+    const char* metal;
+    double d, r0, b;
+    int valence;
+  } octahedra[] = {{"Fe", 2.01, 1.759, 0.37, 3}, {"Pb", 2.5, 1.963, 0.49, 2}, {"Mg", 2.106, 1.693, 0.37, 2}};
+  for (const auto& o : octahedra) {
+    tvzd& m = Octahedron(o.metal, o.d);
+    int valence = 0;
+    EXPECT_NEAR(CalcBvs(m, vzdgen(), 1, 1, valence), 6 * std::exp((o.r0 - o.d) / o.b), 1e-9) << o.metal;
+    EXPECT_EQ(valence, o.valence) << o.metal;
+    EXPECT_EQ(m.BvsB[1], o.b);
+  }
+}
+
+// Calcite and alpha-quartz: every atom's sum with the shipped tables within
+// 0.05 of the sum of the engine table's parameters over the bonds gemmi
+// finds (scripts/references/make-selvane-bvs-reference).
+TEST_F(Bvs, CalciteAndQuartzSumsAgreeWithTheEnginesParameters) {
+  SelvaneDataDir = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/selvane";
+  LoadBvsTables();
+  std::ifstream ref(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/bvs_calcite_quartz.txt");
+  std::map<std::string, std::vector<std::pair<std::string, double>>> want;
+  for (std::string line; std::getline(ref, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string file, label;
+    double sum = 0;
+    in >> file >> label >> sum;
+    want[file].push_back({label, sum});
+  }
+  ASSERT_EQ(want.size(), 3u);
+  int compared = 0;
+  for (const auto& [file, atoms] : want) {
+    SCOPED_TRACE(file);
+    const std::string path = file == "Calcite.cif" ? std::string(MORVELAN_TESTDATA_DIR) + "/real/Calcite.cif"
+                                                   : std::string(MORVELAN_PUBLISHED_CIFS_DIR) + "/" + file;
+    if (!std::filesystem::exists(path)) {
+      if (std::getenv("CI")) ADD_FAILURE() << path << " missing under CI";
+      continue;
+    }
+    tvzd& v = vzdp[0];
+    ClearMessages();
+    ASSERT_EQ(ReadCifFile(path, v), 0) << ::testing::PrintToString(PendingMessages());
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    ASSERT_EQ(v.AtomCount, static_cast<int>(atoms.size()));
+    for (int i = 1; i <= v.AtomCount; ++i) {
+      int valence = 0;
+      const double sum = CalcBvs(v, vzdgen(), i, 1, valence);
+      const auto& [label, expected] = atoms[static_cast<size_t>(i - 1)];
+      EXPECT_EQ(TrimRightSpaces(v.Label[i].str()), label);
+      EXPECT_NEAR(sum, expected, 0.05) << label;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 5);
 }
 
 }  // namespace
