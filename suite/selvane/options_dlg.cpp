@@ -2,8 +2,10 @@
 #include "suite/selvane/options_dlg.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 #include <cmath>
 
 #include "suite/common/messages.h"
@@ -51,10 +53,26 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   Layout()->addWidget(PageControl1, 1);
+  // A page of one or two columns of titled groups: the groups stand
+  // beside and below each other, none over another.
   auto page = [this](const char* title) {
     auto* w = new QWidget;
     PageControl1->addTab(w, title);
     return new QFormLayout(w);
+  };
+  auto columns = [this](const char* title) {
+    auto* w = new QWidget;
+    PageControl1->addTab(w, title);
+    auto* row = new QHBoxLayout(w);
+    auto* left = new QVBoxLayout, *right = new QVBoxLayout;
+    row->addLayout(left, 1);
+    row->addLayout(right, 1);
+    return std::make_pair(left, right);
+  };
+  auto group = [this](QVBoxLayout* column, const char* title) {
+    auto* g = new QGroupBox(title, this);
+    column->addWidget(g);
+    return new QFormLayout(g);
   };
   auto spin = [this](const char* name) { return new ui::TSpinEdit(this, name); };
   auto edit = [this](const char* name, const char* text = "") {
@@ -68,83 +86,101 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
     return c;
   };
 
-  QFormLayout* dist = page("Distances");
+  const auto [distLeft, distRight] = columns("Distances");
+  QFormLayout* places = group(distLeft, " Decimal Places ");
   seDecimalDis = spin("seDecimalDis");
   seDecimalAng = spin("seDecimalAng");
-  dist->addRow("Distances:", seDecimalDis);
-  dist->addRow("Angles:", seDecimalAng);
+  places->addRow("Distances:", seDecimalDis);
+  places->addRow("Angles:", seDecimalAng);
+  QFormLayout* limits = group(distLeft, " Bond Distances Limits [A] ");
   Edit1 = edit("Edit1");
   EditMinDist = edit("EditMinDist");
-  dist->addRow("Maximum: ", Edit1);
-  dist->addRow("Minimum: ", EditMinDist);
-  rgVzca = new TRadioGroup(this, "rgVzca", " Calculate distances ", {"Between all atoms", "Only cation – anion"});
-  rgVzall = new TRadioGroup(this, "rgVzall", " Distances All ", {"All atoms", "Cations – anions", "Anions – cations"});
-  rgVzout = new TRadioGroup(this, "rgVzout", " Output distances ",
-                            {"Reduced", "Full", "Full + rel. xyz", "Full + abs. XYZ"});
-  dist->addRow(rgVzca);
-  dist->addRow(rgVzall);
-  dist->addRow(rgVzout);
-  cbVzout23Dif = check("cbVzout23Dif", "XYZ - XYZo");
-  dist->addRow(cbVzout23Dif);
+  limits->addRow("Maximum: ", Edit1);
+  limits->addRow("Minimum: ", EditMinDist);
+  QFormLayout* adjust = group(distLeft, " Limit adjust ");
   seHLimAdj = spin("seHLimAdj");
   seNLimAdj = spin("seNLimAdj");
   cbLimAdjOut = check("cbLimAdjOut", "detailed output");
   Label22 = new QLabel("LimFin", this);
   Label22->setObjectName("Label22");
-  dist->addRow("increase %:", seHLimAdj);
-  dist->addRow("repeat:", seNLimAdj);
-  dist->addRow(cbLimAdjOut, Label22);
+  adjust->addRow("increase %:", seHLimAdj);
+  adjust->addRow("repeat:", seNLimAdj);
+  adjust->addRow(cbLimAdjOut, Label22);
+  QFormLayout* type = group(distLeft, " Distances - type ");
   EditLimEqDist = edit("EditLimEqDist");
   cbVypisNdist = check("cbVypisNdist", "Output X=n Y=d");
-  dist->addRow("Step Y=d:", EditLimEqDist);
-  dist->addRow(cbVypisNdist);
+  type->addRow("Step Y=d:", EditLimEqDist);
+  type->addRow(cbVypisNdist);
+  QFormLayout* rmt = group(distLeft, " Check RMT ");
+  EditRMToutlim = edit("EditRMToutlim", "90");
+  rmt->addRow("Output limit (%):", EditRMToutlim);
+  distLeft->addStretch(1);
+  rgVzca = new TRadioGroup(this, "rgVzca", " Calculate distances ", {"Between all atoms", "Only cation – anion"});
+  rgVzall = new TRadioGroup(this, "rgVzall", " Distances All ", {"All atoms", "Cations – anions", "Anions – cations"});
+  rgVzout = new TRadioGroup(this, "rgVzout", " Output distances ",
+                            {"Reduced", "Full", "Full + rel. xyz", "Full + abs. XYZ"});
+  for (QWidget* w : {static_cast<QWidget*>(rgVzca), static_cast<QWidget*>(rgVzall), static_cast<QWidget*>(rgVzout)})
+    distRight->addWidget(w);
+  cbVzout23Dif = check("cbVzout23Dif", "XYZ - XYZo");
   cbSortDist = check("cbSortDist", "Sort distances");
   cbSingleCell = check("cbSingleCell", "Single cell only");
-  dist->addRow(cbSortDist);
-  dist->addRow(cbSingleCell);
-  EditRMToutlim = edit("EditRMToutlim", "90");
-  dist->addRow("Output limit (%):", EditRMToutlim);
+  for (QCheckBox* c : {cbVzout23Dif, cbSortDist, cbSingleCell}) distRight->addWidget(c);
+  distRight->addStretch(1);
 
-  QFormLayout* files = page("Files");
+  const auto [filesLeft, filesRight] = columns("Files");
   cbOpenWienSym = check("cbOpenWienSym", "with Symmetry matrices");
   cbSaveWienSym = check("cbSaveWienSym", "with Symmetry matrices");
   cbSaveWienZ = check("cbSaveWienZ", "with Atom's Z");
   cbVzeDec = check("cbVzeDec", "Auto decimal places");
   cbVzeEsd = check("cbVzeEsd", "Save e.s.d.");
   CheckBox1 = check("CheckBox1", "Try open both PCR+SUM");
-  for (QCheckBox* c : {cbOpenWienSym, cbSaveWienSym, cbSaveWienZ, cbVzeDec, cbVzeEsd, CheckBox1}) files->addRow(c);
+  group(filesLeft, " Open Wien2k ")->addRow(cbOpenWienSym);
+  QFormLayout* saveWien = group(filesLeft, " Save Wien2k ");
+  saveWien->addRow(cbSaveWienSym);
+  saveWien->addRow(cbSaveWienZ);
+  QFormLayout* vze = group(filesRight, " Save VZE, CIF ");
+  vze->addRow(cbVzeDec);
+  vze->addRow(cbVzeEsd);
+  group(filesRight, " Open Brovenix ")->addRow(CheckBox1);
+  filesLeft->addStretch(1);
+  filesRight->addStretch(1);
 
-  QFormLayout* misc = page("Misc");
+  const auto [miscLeft, miscRight] = columns("Misc");
   SpinEditDeep = spin("SpinEditDeep");
-  misc->addRow("% of Io:", SpinEditDeep);
+  group(miscLeft, " Linear Absorption ")->addRow("% of Io:", SpinEditDeep);
+  QFormLayout* subgroups = group(miscLeft, " Sub/Super-group ");
   EditSubgOrigin = edit("EditSubgOrigin");
-  misc->addRow("1 / Shift origin:", EditSubgOrigin);
+  subgroups->addRow("1 / Shift origin:", EditSubgOrigin);
   SpinEditSubgDivide = spin("SpinEditSubgDivide");
-  misc->addRow("Multiplicity divide:", SpinEditSubgDivide);
+  subgroups->addRow("Multiplicity divide:", SpinEditSubgDivide);
   Edit3 = edit("Edit3", "0");
-  misc->addRow("Tolerance: ", Edit3);
+  subgroups->addRow("Tolerance: ", Edit3);
   cbHledejSymBezInv = check("cbHledejSymBezInv", "Shift origin also with inversion");
+  subgroups->addRow(cbHledejSymBezInv);
   cbCoordfull = check("cbCoordfull", "Full");
-  misc->addRow(cbHledejSymBezInv);
-  misc->addRow(cbCoordfull);
+  group(miscLeft, " Output coordinations ")->addRow(cbCoordfull);
   Label8 = new QLabel(this);
   Label8->setObjectName("Label8");
   Label9 = new QLabel(this);
   Label9->setObjectName("Label9");
-  misc->addRow(Label8, Label9);
+  group(miscLeft, " Form dimensions ")->addRow(Label8, Label9);
+  QFormLayout* bvs = group(miscRight, " BVS ");
   Edit2 = edit("Edit2");
-  misc->addRow("Limit Distance: ", Edit2);
+  bvs->addRow("Limit Distance: ", Edit2);
   cbBVSsearchVal = check("cbBVSsearchVal", "Test all valencies");
-  misc->addRow(cbBVSsearchVal);
+  bvs->addRow(cbBVSsearchVal);
+  QFormLayout* pattern = group(miscRight, " Diffractogram ");
   cbDifAnode = new QComboBox(this);
   cbDifAnode->setObjectName("cbDifAnode");
-  misc->addRow("Anode: ", cbDifAnode);
+  pattern->addRow("Anode: ", cbDifAnode);
   EditLam = edit("EditLam", "2.0");
-  misc->addRow("lambda: ", EditLam);
+  pattern->addRow("lambda: ", EditLam);
   EditThs = edit("EditThs");
   EditThe = edit("EditThe");
-  misc->addRow("2theta range: ", EditThs);
-  misc->addRow("", EditThe);
+  pattern->addRow("2theta range: ", EditThs);
+  pattern->addRow("", EditThe);
+  miscLeft->addStretch(1);
+  miscRight->addStretch(1);
 
   QFormLayout* dec = page("Decimal");
   const std::pair<ui::TSpinEdit**, std::pair<const char*, const char*>> decs[] = {

@@ -2,7 +2,15 @@
 // the widened limit label, the anode rule and "Save".
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <filesystem>
+#include <vector>
 
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
@@ -129,4 +137,55 @@ TEST_F(OptionsDlgTest, SaveAsksAndWritesTheIniFolder) {
   EXPECT_EQ(prompter.Messages()[0], "Accept and save in " + (dir / "Ini" / "Selvane.ini").string() + "?");
   MorvIni = saved;
   std::filesystem::remove_all(dir);
+}
+
+// Every page shows its controls whole at the dialog's fixed size: no
+// control overlaps another, none is squashed below the height it needs or
+// reaches out of its page, and every radio button stands inside its group
+// (the three radio groups of "Distances" were drawn over each other). The
+// two "with Symmetry matrices" boxes are told apart by their groups.
+TEST_F(OptionsDlgTest, EveryPageShowsItsControlsWholeAndApart) {
+  TOptionsDlg dlg;
+  dlg.Fill();
+  dlg.show();
+  for (int p = 0; p < dlg.PageControl1->count(); ++p) {
+    dlg.PageControl1->setCurrentIndex(p);
+    QApplication::processEvents();
+    QWidget* page = dlg.PageControl1->widget(p);
+    SCOPED_TRACE(dlg.PageControl1->tabText(p).toStdString());
+    std::vector<QWidget*> leaves;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (!w->isVisible() || qobject_cast<QGroupBox*>(w) || w->parentWidget() == nullptr) continue;
+      // The controls themselves (a spin edit's inner line edit is part of it).
+      if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+      if (!(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+            qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w)))
+        continue;
+      leaves.push_back(w);
+    }
+    ASSERT_FALSE(leaves.empty());
+    auto rectOf = [page](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+    for (QWidget* w : leaves) {
+      const std::string name = w->objectName().toStdString() + " " +
+                               (qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text().toStdString()
+                                                                  : std::string());
+      EXPECT_TRUE(page->rect().contains(rectOf(w))) << name;
+      EXPECT_GE(w->height(), std::min(w->minimumSizeHint().height(), w->sizeHint().height())) << name;
+      if (auto* g = qobject_cast<QGroupBox*>(w->parentWidget())) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), g->size()).contains(QRect(w->pos(), w->size()))) << name;
+      }
+    }
+    for (size_t a = 0; a < leaves.size(); ++a)
+      for (size_t b = a + 1; b < leaves.size(); ++b)
+        EXPECT_FALSE(rectOf(leaves[a]).intersects(rectOf(leaves[b])))
+            << leaves[a]->objectName().toStdString() << " / " << leaves[b]->objectName().toStdString();
+    const auto groups = page->findChildren<QGroupBox*>();
+    for (int a = 0; a < groups.size(); ++a)
+      for (int b = a + 1; b < groups.size(); ++b)
+        EXPECT_FALSE(rectOf(groups[a]).intersects(rectOf(groups[b])))
+            << groups[a]->title().toStdString() << " / " << groups[b]->title().toStdString();
+  }
+  auto groupOf = [](QWidget* w) { return qobject_cast<QGroupBox*>(w->parentWidget())->title().toStdString(); };
+  EXPECT_EQ(groupOf(dlg.cbOpenWienSym), " Open Wien2k ");
+  EXPECT_EQ(groupOf(dlg.cbSaveWienSym), " Save Wien2k ");
 }
