@@ -7,6 +7,8 @@
 
 #include "suite/common/pascal_format.h"
 #include "suite/tarvello/forms/dialog_parts.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/qsavgol.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/smooth.h"
@@ -95,9 +97,10 @@ void TSmoothDlg::CalcClick() {
   const int slot = Tarvello.Slots.Kept.SmoothSource;
   const int focused = Tarvello.Slots.FocusXrd;
   if (XrdSlotUsed(slot) && Tarvello.Slots.Series[slot].Count() >= m && Tarvello.SavGol.Ok) SmoothXrd(slot, p, m);
-  TTarvelloForm::NastavFokusXrd(focused);
-  // The smoothed pattern shows at once, as the background dialog's result
-  // does (not only when the dialog closes).
+  tarvello::TTarvelloForm::NastavFokusXrd(focused);
+  // The smoothed pattern shows at once (not only when the command ends with
+  // the dialog): the chart takes the new slot's series, then the zoom.
+  if (TTarvelloForm* main = MainForm()) main->SyncChart();
   Call(Tarvello.Ops.ZoomChanged);
   ShowMessages();
 }

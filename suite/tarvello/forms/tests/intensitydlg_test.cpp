@@ -17,6 +17,7 @@
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/poctydlg1.h"
 #include "suite/tarvello/forms/smoothdlg.h"
+#include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/forms/spikesdlg.h"
 #include "suite/tarvello/smooth.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
@@ -141,21 +142,26 @@ TEST_F(IntensityDialogTest, SmoothDialog) {
     x.push_back(10 + 0.02 * i);
     y.push_back(100 + (i % 2) * 10);
   }
+  // The main window's chart, so that "Calc" is seen to draw.
+  forms::TTarvelloForm* main = forms::CreateTarvelloForms({});
+  main->InicGraf();
   const int s = tarvello_test::StoreXrd("noisy", x, y);
+  main->SyncChart();
   Answers answers;
   answers.Bind(d);
-  // "Calc" redraws the chart while the dialog is open.
-  int redrawnAtCalc = 0, redraws = 0;
-  const auto zoomChanged = Tarvello.Ops.ZoomChanged;
-  Tarvello.Ops.ZoomChanged = [&] { ++redraws; };
+  // "Calc" draws the smoothed pattern in the chart while the dialog is
+  // still open (not only when the command ends).
+  int shownAtCalc = -1;
+  bool activeAtCalc = false;
   answers.seen = [&] {
     d.CalcClick();
-    redrawnAtCalc = redraws;
+    shownAtCalc = main->DBChart1->Series(2)->Count();
+    activeAtCalc = main->DBChart1->Series(2)->Active();
     QTimer::singleShot(0, &d, [&] { d.CancelBtn->click(); });
   };
   d.Proved(s);
-  Tarvello.Ops.ZoomChanged = zoomChanged;
-  EXPECT_GE(redrawnAtCalc, 1);
+  EXPECT_EQ(shownAtCalc, 20);
+  EXPECT_TRUE(activeAtCalc);
   EXPECT_EQ(d.Caption(), "Smooth noisy");
   EXPECT_EQ(Tarvello.Slots.XrdCount, 2);
   EXPECT_EQ(Tarvello.Slots.XrdSlots[2].Name, "noisy_sm201");
