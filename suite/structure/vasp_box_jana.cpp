@@ -320,6 +320,7 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     return 2;
   }
   const Mat3 to_fractional = InvertMatrix3(vec);
+  const int64_t positionsLine = in.lineNo;  // the line before the first position
   std::vector<std::string> atomSpecies(static_cast<size_t>(v.AtomCount) + 1);
   for (int i = 1; i <= v.AtomCount; ++i) {
     // A file cut among its positions is refused: the atoms it counts but
@@ -362,6 +363,16 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     // after its position: taken when every atom has an element symbol.
     bool each = true;
     for (int i = 1; i <= v.AtomCount && each; ++i) each = IsElementSymbol(atomSpecies[static_cast<size_t>(i)]);
+    // The atoms of one count are of one species: another inside a group
+    // means a count lost or changed, and the atoms would be miscounted.
+    for (int i = 2; i <= v.AtomCount && each; ++i)
+      if (v.ElementSymbol[i].str() == v.ElementSymbol[i - 1].str() &&
+          atomSpecies[static_cast<size_t>(i)] != atomSpecies[static_cast<size_t>(i - 1)]) {
+        AddMessage(FormatText("%s: ERROR line %d: atom %d is %s, atom %d of its count %s", path,
+                              positionsLine + i, i, atomSpecies[static_cast<size_t>(i)], i - 1,
+                              atomSpecies[static_cast<size_t>(i - 1)]));
+        return 2;
+      }
     if (each) {
       std::vector<std::pair<std::string, int>> seen;
       for (int i = 1; i <= v.AtomCount; ++i) {

@@ -244,6 +244,13 @@ TEST_F(OtherFormats, VaspSpeciesAfterThePositions) {
   ASSERT_EQ(ReadVasp(Path("s.vaspin"), v), 0);
   EXPECT_EQ(v.ElementSymbol[2].str(), "Fe");
   EXPECT_EQ(v.Label[4].str(), "O2");
+  // a count lost: the species change inside a count, and the file is refused
+  ClearMessages();
+  Write("s.vaspin", "LiFePO4\n1.0\n 10.3 0 0\n 0 6.0 0\n 0 0 4.7\n2 2\nDirect\n"
+                    " 0 0 0 Li\n 0.28 0.25 0.97 Fe\n 0.09 0.25 0.42 O\n 0.45 0.25 0.21 O\n");
+  EXPECT_EQ(ReadVasp(Path("s.vaspin"), v), 2);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("s.vaspin") + ": ERROR line 9: atom 2 is Fe, atom 1 of its count Li"});
+  ClearMessages();
   // no species anywhere: the group marks stay, with a word
   Write("s.vaspin", "relaxed\n1.0\n 10.3 0 0\n 0 6.0 0\n 0 0 4.7\n1 1 2\nDirect\n"
                     " 0 0 0\n 0.28 0.25 0.97\n 0.09 0.25 0.42\n 0.45 0.25 0.21\n");

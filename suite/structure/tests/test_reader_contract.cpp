@@ -1,0 +1,143 @@
+// The structure readers through the damaged-file contract (the
+// diffractogram readers' in suite/common): the real and published CIFs and
+// small VASP files, each cut at every line and damaged line by line; each
+// copy reads as the intact file or is refused with a message naming it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "suite/common/messages.h"
+#include "suite/common/tests/reader_contract.h"
+#include "suite/common/tests/test_helpers.h"
+#include "suite/structure/cif_reader.h"
+#include "suite/structure/space_group_files.h"
+#include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/structure/tests/structure_test_support.h"
+
+using namespace morvelan;
+using namespace morvelan::test;
+
+namespace {
+
+// What a read leaves of the structure.
+struct Structure {
+  int result = 2;
+  std::string group;
+  std::vector<double> cell;
+  std::vector<std::string> atoms;  // label, element, position, occupancy and B of each
+};
+
+Structure Take(int result, const tvzd& v) {
+  Structure s;
+  s.result = result;
+  s.group = v.SpaceGroup.str();
+  for (int k = 0; k < 3; ++k) {
+    s.cell.push_back(v.CellLen[k]);
+    s.cell.push_back(v.CellAng[k]);
+  }
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    std::ostringstream a;
+    a.precision(12);
+    a << v.Label[i].str() << " " << v.ElementSymbol[i].str() << " " << v.Xyz[i][0] << " " << v.Xyz[i][1] << " "
+      << v.Xyz[i][2] << " " << v.Occupancy[i] << " " << v.Biso[i];
+    s.atoms.push_back(a.str());
+  }
+  return s;
+}
+
+bool Same(const Structure& a, const Structure& b) {
+  if (a.group != b.group || a.atoms != b.atoms) return false;
+  for (size_t k = 0; k < a.cell.size(); ++k)
+    if (std::fabs(a.cell[k] - b.cell[k]) > 1e-9) return false;
+  return true;
+}
+
+struct StructureReader {
+  std::string name;
+  std::function<int(const std::string&, tvzd&)> read;
+  std::vector<std::string> fixtures;  // "real/", "published/" or a committed file name
+  std::string extension;
+};
+
+// The damages no reader can tell: each copy may read as a legal file.
+const std::vector<contract::Untellable>& Table() {
+  static const std::vector<contract::Untellable> t = {
+      {"cif", "cut after the line", "", "", "a CIF declares no count of atoms: cut after an atom row it is a smaller structure"},
+      {"cif", "line removed", "", "", "an atom row removed leaves a legal structure of one atom fewer"},
+      {"cif", "cut inside the last line", "", "", "the last value cut short is a smaller number"},
+      {"cif", "letter changed", "", "", "a label or type symbol changed names another atom or element"},
+      {"vasp", "cut inside the last line", "", "", "the last coordinate cut short is a shorter number"},
+      {"vasp", "letter changed", "", "", "a species word changed names another element"},
+      {"vasp", "line removed", "", "",
+       "the species line removed leaves a legal file of the older layout (the reader says the atoms keep their marks)"},
+  };
+  return t;
+}
+
+class ReaderContract : public StructurePoolTest {
+protected:
+  void SetUp() override {
+    StructurePoolTest::SetUp();
+    SpgDir = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg";
+  }
+  void TearDown() override {
+    SpgDir.clear();
+    StructurePoolTest::TearDown();
+  }
+  static std::string Fixture(const std::string& name) {
+    if (name.rfind("real/", 0) == 0) return std::string(MORVELAN_TESTDATA_DIR) + "/" + name;
+    if (name.rfind("published/", 0) == 0) return std::string(MORVELAN_PUBLISHED_CIFS_DIR) + "/" + name.substr(10);
+    return std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/readers/" + name;
+  }
+};
+
+}  // namespace
+
+TEST_F(ReaderContract, StructureReaders) {
+  const std::vector<StructureReader> readers = {
+      {"cif", [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); },
+       {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
+      {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
+       {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
+  };
+  for (const StructureReader& reader : readers) {
+    for (const std::string& fixture : reader.fixtures) {
+      SCOPED_TRACE(reader.name + " " + fixture);
+      const std::string text = testfiles::ReadAll(Fixture(fixture));
+      if (text.empty()) {
+        // the real files lie beside the checkout; a plain clone reads the others
+        EXPECT_EQ(std::getenv("CI"), nullptr) << Fixture(fixture) << " missing under CI";
+        continue;
+      }
+      tvzd& v = vzdp[1];
+      Write("intact" + reader.extension, text);
+      const Structure intact = Take(reader.read(Path("intact" + reader.extension), v), v);
+      ASSERT_EQ(intact.result, 0) << testing::PrintToString(PendingMessages());
+      ASSERT_FALSE(intact.atoms.empty());
+      ClearMessages();
+      int refused = 0;
+      for (const contract::Damaged& d : contract::DamagedCopies(text, 400)) {
+        const std::string p = Path("copy" + reader.extension);
+        Write("copy" + reader.extension, d.text);
+        const Structure got = Take(reader.read(p, v), v);
+        const std::vector<std::string> m = PendingMessages();
+        ClearMessages();
+        if (got.result != 0) {
+          EXPECT_TRUE(contract::NamesTheFile(m, p))
+              << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+          ++refused;
+        } else if (!Same(got, intact) && !contract::Allowed(Table(), reader.name, d, text)) {
+          ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line
+                        << " reads as good (" << got.atoms.size() << " atoms against " << intact.atoms.size()
+                        << ", group " << got.group << "): " << testing::PrintToString(m);
+        }
+      }
+      EXPECT_GT(refused, 0);
+    }
+  }
+}
