@@ -114,8 +114,8 @@ inline std::vector<std::pair<size_t, size_t>> Number_Runs(const std::string& l) 
 }
 
 // Every damaged copy of a file: cut after each line and inside it, each
-// line cut short, each number of a line dropped, doubled, given a letter or
-// a decimal comma, a blank made a tab, a byte flipped, a control byte put
+// line cut short, each number of a line dropped, doubled, split by a blank,
+// given a letter or a decimal comma, a blank made a tab, a byte flipped, a control byte put
 // before a number; and an empty and a binary file.
 inline std::vector<Damaged> Damaged_Copies(const std::string& text) {
   const std::vector<std::string> lines = Lines_Of(text);
@@ -145,6 +145,7 @@ inline std::vector<Damaged> Damaged_Copies(const std::string& text) {
       with("number dropped", word ? l.substr(0, from) + l.substr(to) : l.substr(0, p) + l.substr(p + len));
       with("number doubled", l.substr(0, p) + run + " " + l.substr(p));
       with("letter in a number", l.substr(0, p + len / 2) + "x" + l.substr(p + len / 2));
+      if (len >= 2) with("number split", l.substr(0, p + len / 2) + " " + l.substr(p + len / 2));
       if (run.find('.') != std::string::npos) {
         std::string comma = l;
         comma[p + run.find('.')] = ',';
