@@ -230,6 +230,8 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     scale = 1;
   }
   Mat3 vec{}, esd{};
+  std::array<std::string, 3> vectorLines;
+  std::array<int64_t, 3> vectorLineNos{};
   for (int r = 0; r < 3; ++r) {
     // A vector holds three numbers: one more is a number split in two (a
     // = 4.6e12 A), one that is no number would be read as 0.
@@ -239,11 +241,24 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
       why = FormatText("%d values, a lattice vector holds 3", static_cast<int64_t>(words.size()));
     if (!why.empty()) return in.Refuse(line, why);
     for (int k = 0; k < 3; ++k) vec[r][k] = values[static_cast<size_t>(k)] * axisScale[static_cast<size_t>(k)];
+    vectorLines[static_cast<size_t>(r)] = line;
+    vectorLineNos[static_cast<size_t>(r)] = in.lineNo;
   }
   // A negative scale is the cell's volume: the vectors are scaled to give it.
   if (scale < 0) {
     const double volume = std::fabs(Determinant3(vec));
     scale = volume > 0 ? std::cbrt(-scale / volume) : 0;
+  }
+  // No cell of a structure calculation is a micrometre long: such a vector
+  // holds a number split in two (4.170 4589747753724 for 4.1704589747753724).
+  constexpr double LongestVector = 1e4;  // in the file's units, angstrom at scale 1
+  for (size_t r = 0; r < 3; ++r) {
+    const double length = std::sqrt(vec[r][0] * vec[r][0] + vec[r][1] * vec[r][1] + vec[r][2] * vec[r][2]);
+    if (length > LongestVector) {
+      AddMessage(FormatText("%s: ERROR line %d: %s: a lattice vector of %s A, a number split in two?", path,
+                            vectorLineNos[r], CutUtf8(CompactSpaces(vectorLines[r]), 80), GeneralText(length, 4)));
+      return 2;
+    }
   }
   for (auto& row : vec)
     for (double& x : row) x *= scale;

@@ -18,6 +18,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/cell_metric.h"
 #include "suite/structure/cif_reader.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/structure_chemistry.h"
@@ -264,17 +265,18 @@ TEST_F(Generated, WithoutTheSphereWindowOnlyTheHomeCellIsSearched) {
   EXPECT_NEAR(DistanceState.DistList[1].Dist, 1.980775, 1e-6);
 }
 
-// Files damaged in one number: a lattice vector with a component of 1E30
+// Cells damaged in one number: a lattice vector with a component of 1E30
 // (the other axes lose their digits beside it, so the fractional coordinates
-// of a sphere of 3 A run to 1E11) and a cell of 1E-4 A that the limit spans
-// millions of times. The search visits at most MaxWindowReach cells along an
+// of a sphere of 3 A run to 1E11; the VASP reader now refuses such a file,
+// so the cell is set from the vectors after the read) and a cell of 1E-4 A
+// that the limit spans millions of times. The search visits at most MaxWindowReach cells along an
 // axis and says so, instead of a window no int holds or a search of hours.
 TEST_F(Generated, DamagedCellsBoundTheDistanceSearch) {
   const struct {
     const char* file;
     const char* text;
   } cases[] = {
-      {"huge.vaspin", "t\n 4.99\n 0.57735027 0 1.13971276\n -0.28867513 -1E30 1.13971276\n"
+      {"huge.vaspin", "t\n 4.99\n 0.57735027 0 1.13971276\n -0.28867513 0.5 1.13971276\n"
                       " -0.28867513 -0.5 1.13971276\n Ca C O\n 2 2 6\nDirect\n 0 0 0\n 0.5 0.5 0.5\n"
                       " 0.25 0.25 0.25\n 0.75 0.75 0.75\n 0.5078 0.9922 0.25\n 0.25 0.5078 0.9922\n"
                       " 0.9922 0.25 0.5078\n 0.4922 0.0078 0.75\n 0.75 0.4922 0.0078\n 0.0078 0.75 0.4922\n"},
@@ -285,6 +287,12 @@ TEST_F(Generated, DamagedCellsBoundTheDistanceSearch) {
     Write(c.file, c.text);
     tvzd& v = vzdp[0];
     ASSERT_EQ(ReadVasp(Path(c.file), v), 0);
+    if (std::string(c.file) == "huge.vaspin") {
+      const Mat3 damaged = {{{4.99 * 0.57735027, 0, 4.99 * 1.13971276},
+                             {4.99 * -0.28867513, 4.99 * -1E30, 4.99 * 1.13971276},
+                             {4.99 * -0.28867513, 4.99 * -0.5, 4.99 * 1.13971276}}};
+      CellFromVectors(v, damaged, Mat3{});
+    }
     ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
     ClearMessages();
     int stopped = 0;
