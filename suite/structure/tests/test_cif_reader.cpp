@@ -599,37 +599,3 @@ TEST_F(CifReader, TruncatedAndBinaryFiles) {
 }
 
 }  // namespace
-
-// The smallest damaged copies of published structures that the reader once
-// read as good: each refused with the file and the line, or read right.
-TEST_F(CifWithListings, ReadersHostileCopies) {
-  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
-  const std::pair<const char*, const char*> refused[] = {
-      {"cif_suite_item_two_values_first_taken.cif", "line 4: _cell_length_b holds 2 values: 3.86 697462"},
-      {"cif_suite_unclosed_quote_line_skipped.cif", "line 8: a quote that is not closed: \"cell_angle_gamma 60.0"},
-      {"cif_suite_no_symmetry_read_as_P1.cif", "No Space Group/No Symmetry information in this file"},
-      {"cif_suite_control_char_element.cif", "line 16: a control byte (code 3): i Si2 0.25 0.25 0.25"},
-  };
-  for (const auto& [name, message] : refused) {
-    const std::string p = folder + name;
-    if (!FileExists(p)) {
-      if (std::getenv("CI")) FAIL() << p << " missing under CI";
-      GTEST_SKIP() << p << " not found";
-    }
-    ClearMessages();
-    EXPECT_EQ(ReadCifFile(p, vzdp[1]), 2) << name;
-    const std::vector<std::string> m = PendingMessages();
-    ASSERT_EQ(m.size(), 1u) << name;
-    EXPECT_EQ(m[0].rfind(p + ": ", 0), 0u) << m[0];
-    EXPECT_NE(m[0].find(message), std::string::npos) << m[0];
-  }
-  // each operator twice: the four distinct ones are those of P 1 2/c 1
-  // (the C centring is not among them), not eight operators named C2/c
-  ClearMessages();
-  tvzd& v = vzdp[1];
-  ASSERT_EQ(ReadCifFile(folder + "cif_suite_duplicate_operators_kept.cif", v), 0);
-  EXPECT_EQ(v.SpaceGroup.str(), "P2/c");
-  ASSERT_EQ(Load(v), 0);
-  EXPECT_EQ(v.SymOpCount, 4);
-  ClearMessages();
-}

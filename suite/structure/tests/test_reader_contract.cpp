@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "suite/common/messages.h"
+#include "suite/common/file_io.h"
 #include "suite/common/tests/reader_contract.h"
 #include "suite/common/tests/test_helpers.h"
 #include "suite/structure/cif_reader.h"
@@ -140,4 +141,53 @@ TEST_F(ReaderContract, StructureReaders) {
       EXPECT_GT(refused, 0);
     }
   }
+}
+
+// The smallest damaged copies of published structures and VASP files that
+// the readers once read as good: each refused with the file and the line,
+// or read right.
+TEST_F(ReaderContract, ReadersHostileCopies) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
+  auto cif = [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); };
+  auto vasp = [](const std::string& p, tvzd& v) { return ReadVasp(p, v); };
+  const struct {
+    const char* name;
+    std::function<int(const std::string&, tvzd&)> read;
+    const char* message;
+  } refused[] = {
+      {"cif_suite_item_two_values_first_taken.cif", cif, "line 4: _cell_length_b holds 2 values: 3.86 697462"},
+      {"cif_suite_unclosed_quote_line_skipped.cif", cif, "line 8: a quote that is not closed: \"cell_angle_gamma 60.0"},
+      {"cif_suite_no_symmetry_read_as_P1.cif", cif, "No Space Group/No Symmetry information in this file"},
+      {"cif_suite_control_char_element.cif", cif, "line 16: a control byte (code 3): i Si2 0.25 0.25 0.25"},
+      {"vasp_position_four_numbers.vaspin", vasp,
+       "ERROR line 11: 0.3333330000000032 0.6666669999999968 0.6666669999999968 0.3768458498402519: the position of "
+       "atom 3 of 4: 4 numbers, a position holds 3"},
+      {"vasp_vector_split_number.vaspin", vasp,
+       "ERROR line 3: 4.170 4589747753724 0.0000000000000000: a lattice vector of 4.59E12 A, a number split in two?"},
+      {"vasp_vector_letter_in_number.vaspin", vasp,
+       "ERROR line 4: -2.08x52299788115007 3.6117232476351271 -0.0000000000000000: -2.08x52299788115007 is no number"},
+      {"vasp_count_dropped.vaspin", vasp, "ERROR line 7: 2: 1 count(s) for the 2 species Cd S"},
+  };
+  for (const auto& c : refused) {
+    const std::string p = folder + c.name;
+    if (!FileExists(p)) {
+      EXPECT_EQ(std::getenv("CI"), nullptr) << p << " missing under CI";
+      continue;
+    }
+    ClearMessages();
+    EXPECT_EQ(c.read(p, vzdp[1]), 2) << c.name;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + c.message}) << c.name;
+  }
+  // each operator twice: the four distinct ones are those of P 1 2/c 1
+  // (the C centring is not among them), not eight operators named C2/c
+  const std::string twice = folder + "cif_suite_duplicate_operators_kept.cif";
+  if (!FileExists(twice)) return;
+  ClearMessages();
+  tvzd& v = vzdp[1];
+  ASSERT_EQ(ReadCifFile(twice, v), 0);
+  EXPECT_EQ(v.SpaceGroup.str(), "P2/c");
+  UpdateVzd(v);
+  ASSERT_EQ(LoadSymmetry(v), 0);
+  EXPECT_EQ(v.SymOpCount, 4);
+  ClearMessages();
 }

@@ -461,29 +461,3 @@ TEST_F(OtherFormats, SpaceGroupSearch) {
 }
 
 }  // namespace
-
-// The smallest damaged copies of VASP files that the reader once read as
-// good: each is refused with the file and the line.
-TEST_F(OtherFormats, VaspReadersHostileCopies) {
-  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
-  const std::pair<const char*, const char*> copies[] = {
-      {"vasp_position_four_numbers.vaspin",
-       "ERROR line 11: 0.3333330000000032 0.6666669999999968 0.6666669999999968 0.3768458498402519: the position of "
-       "atom 3 of 4: 4 numbers, a position holds 3"},
-      {"vasp_vector_split_number.vaspin",
-       "ERROR line 3: 4.170 4589747753724 0.0000000000000000: a lattice vector of 4.59E12 A, a number split in two?"},
-      {"vasp_vector_letter_in_number.vaspin", "ERROR line 4: -2.08x52299788115007 3.6117232476351271 -0.0000000000000000: "
-                                              "-2.08x52299788115007 is no number"},
-      {"vasp_count_dropped.vaspin", "ERROR line 7: 2: 1 count(s) for the 2 species Cd S"},
-  };
-  for (const auto& [name, message] : copies) {
-    const std::string p = folder + name;
-    if (!FileExists(p)) {
-      if (std::getenv("CI")) FAIL() << p << " missing under CI";
-      GTEST_SKIP() << p << " not found";
-    }
-    ClearMessages();
-    EXPECT_EQ(ReadVasp(p, vzdp[1]), 2) << name;
-    EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + message}) << name;
-  }
-}
