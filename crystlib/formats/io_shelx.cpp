@@ -56,6 +56,8 @@ struct Shelx_Line {
   std::vector<std::string> words;
   std::string text;  // after the first word (TITL, SYMM)
   int32_t line = 0;
+  int32_t last_line = 0;             // of its last continuation (line when none)
+  std::vector<int32_t> word_lines;  // the line of each word
 };
 
 // The instruction names SHELX knows: a line that begins with one is never an atom.
@@ -140,6 +142,8 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
       if (eq != std::string::npos) l.erase(eq);
       if (!control_byte_free(l, i)) return false;
       joined += " " + l;
+      s.word_lines.resize(blank_words(joined).size(), i);
+      s.last_line = i;
       if (eq == std::string::npos || i >= last) break;
       l = clean(++i);
     }
@@ -232,7 +236,14 @@ bool shelx_number(const std::string& word, float& value) {
   return Cif_Number(word, value, sigma) && word.find('(') == std::string::npos;
 }
 
-std::string line_ref(const Shelx_Line& s) { return line_ref(s.line); }
+// The lines of an instruction, or of one of its words.
+std::string line_ref(const Shelx_Line& s) {
+  if (s.last_line <= s.line) return line_ref(s.line);
+  return " (lines " + std::to_string(s.line) + " to " + std::to_string(s.last_line) + ")";
+}
+std::string word_ref(const Shelx_Line& s, size_t k) {
+  return line_ref(k < s.word_lines.size() ? s.word_lines[k] : s.line);
+}
 
 // The numbers after the name; false with the error set when one is no number.
 bool numbers_of(const Shelx_Line& s, std::vector<float>& v) {
@@ -240,7 +251,7 @@ bool numbers_of(const Shelx_Line& s, std::vector<float>& v) {
   for (size_t k = 1; k < s.words.size(); ++k) {
     float x = 0.0f;
     if (!shelx_number(s.words[k], x)) {
-      Set_IO_Formats_Error(" => The value '" + s.words[k] + "' of " + s.name + " is not a number" + line_ref(s));
+      Set_IO_Formats_Error(" => The value '" + s.words[k] + "' of " + s.words[0] + " is not a number" + word_ref(s, k));
       return false;
     }
     v.push_back(x);
@@ -308,7 +319,7 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     // what follows them.
     const size_t n = s.words.size();
     if (!std::isalpha(static_cast<unsigned char>(s.words[0][0]))) {
-      Set_IO_Formats_Error(" => '" + s.words[0] + "' begins neither an instruction nor an atom" + line_ref(s));
+      Set_IO_Formats_Error(" => '" + s.words[0] + "' begins neither an instruction nor an atom" + word_ref(s, 0));
       return false;
     }
     if (n < 5 || (n > 8 && n != 12)) {
@@ -320,7 +331,7 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     const size_t sign = second[0] == '-' ? 1 : 0;
     if (second.size() == sign || second.find_first_not_of("0123456789", sign) != std::string::npos) {
       Set_IO_Formats_Error(" => The scattering type '" + second + "' of " + s.words[0] + " is not a whole number" +
-                           line_ref(s));
+                           word_ref(s, 1));
       return false;
     }
     const float type_number = static_cast<float>(std::atof(second.c_str()));
@@ -329,7 +340,7 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     const long type = std::lround(type_number);
     if (type < 0 || type > static_cast<long>(sfac.size())) {
       Set_IO_Formats_Error(" => The atom " + s.words[0] + " names scattering type " + s.words[1] + " of " +
-                           std::to_string(sfac.size()) + " given by SFAC" + line_ref(s));
+                           std::to_string(sfac.size()) + " given by SFAC" + word_ref(s, 1));
       return false;
     }
     ATOM_TYPE& a = work.emplace_back();
@@ -537,7 +548,11 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       float x = 0.0f;
       const bool coefficients = s.words.size() > 2 && shelx_number(s.words[2], x);
       if (coefficients) {
-        if (!numbers_of(Shelx_Line{s.name, {s.words.begin() + 1, s.words.end()}, "", s.line}, v)) return;
+        // The label's numbers: the line without its SFAC word.
+        Shelx_Line numbers = s;
+        numbers.words.erase(numbers.words.begin());
+        if (!numbers.word_lines.empty()) numbers.word_lines.erase(numbers.word_lines.begin());
+        if (!numbers_of(numbers, v)) return;
         if (v.size() != Sfac_Coefficients)
           return Set_IO_Formats_Error(" => SFAC " + s.words[1] + " holds " + std::to_string(v.size()) +
                                       " coefficients, not 14" + line_ref(s));

@@ -328,6 +328,9 @@ TEST(ShelxStructure, DamagedFilesAreRefusedWithTheLine) {
       {"C1 1 0.1", "C1 1Z 0.1", {"'1Z'", "C1", "line 9"}},
       {"C1 1 0.1", "C1 1 \x1b" "0.1", {"control byte 0x1B", "line 9"}},
       {"SFAC C O", "SFAC C \x03O", {"control byte 0x03", "line 6"}},
+      // A damaged continuation is named by its own line; a short one by both.
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 0.02 =\n  0.03 0.01 0.0x2 0.0", {"'0.0x2'", "O1", "line 11"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 0.02 =\n  0.03 0.01 0.02", {"11 words", "lines 10 to 11"}},
       // A continuation whose "=" was lost.
       {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03\n   0.03 0.01 0.02 0.0", {"'0.03'", "begins neither", "line 11"}},
       // Cut short: no END (nor HKLF as the last instruction).
