@@ -115,6 +115,11 @@ inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyL
       s = line;
       s.insert(at + length / 2 + (length == 1 ? 1 : 0), "l");
       out.push_back({"letter in a number", no, withLine(k, s)});
+      if (length >= 2) {
+        s = line;
+        s.insert(at + length / 2, " ");
+        out.push_back({"number split", no, withLine(k, s)});
+      }
       if (number.find('.') != std::string::npos) {
         s = line;
         s[at + number.find('.')] = ',';

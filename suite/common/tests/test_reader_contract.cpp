@@ -93,6 +93,7 @@ const std::vector<contract::Untellable>& Table() {
       {"dat", "line removed", "", "", "the warning that the last angle differs from the header's"},
       {"dat", "number dropped", "", "", "the warning that the last angle differs from the header's"},
       {"dat", "number doubled", "", "", "the warning that the last angle differs from the header's"},
+      {"dat", "number split", "", "", "the warning that the last angle differs from the header's"},
       {"dat", "cut inside the last line", "", "", "the last intensity cut short is a smaller number"},
       {"uxd", "cut inside the last line", "", "", "the last count cut short is a smaller count"},
       {"uxd", "cut after the line", "", ";", "cut before the next range's comment: a legal file of fewer ranges"},
