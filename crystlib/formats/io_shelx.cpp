@@ -305,7 +305,15 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
   // leaves the atom lines' own.
   bool part_sof = false;
   float part_occ = 0.0f;
+  // The atom lines between FRAG and FEND give the shape of a fragment that
+  // AFIX fits to the structure's atoms: they are no atoms of the structure.
+  bool fragment = false;
   for (const Shelx_Line& s : input) {
+    if (s.name == "FRAG" || s.name == "FEND") {
+      fragment = s.name == "FRAG";
+      continue;
+    }
+    if (fragment) continue;
     if (s.name == "PART") {
       std::vector<float> v;
       if (!numbers_of(s, v)) return false;

@@ -404,6 +404,9 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
       {testing::Changed(Base_Res, "HKLF 4\nEND\n", "REM: a remark\nHKLF 4\n"), "C1", 0.1f, 1.0f,
        0.02f, 2, 4, "C "},
       {testing::Changed(Base_Res, "SFAC C O", "SFAC C O2-"), "O1", 0.2f, 1.0f, 0.03f, 2, 4, "O "},
+      // A fragment's shape (FRAG to FEND) holds no atoms of the structure.
+      {testing::Changed(Base_Res, "HKLF 4", "FRAG 17 1 1 1 90 90 90\nC1 1 1.2 0.7 0\nC2 1 0.0 1.4 0\nFEND\nHKLF 4"),
+       "C1", 0.1f, 1.0f, 0.02f, 2, 4, "C "},
   };
   for (const Case& c : cases) {
     Read_Result r;
