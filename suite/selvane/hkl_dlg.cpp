@@ -1,6 +1,9 @@
 // The structure-factor window.
 #include "suite/selvane/hkl_dlg.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,6 +83,9 @@ THklDlg::THklDlg(QWidget* parent) : ui::TForm(parent, "HklDlg") {
   lbLamAn = new QLabel(this);
   Memo1 = new ui::TMemo(this, "Memo1");
   Memo1->SetReadOnly(true);
+  // The listing's columns line up and its lines stay whole (no wrapping).
+  Memo1->SetWordWrap(false);
+  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   sgFhkl = new ui::TStringGrid(this, "sgFhkl");
   sgFhkl->setSelectionBehavior(QAbstractItemView::SelectRows);
   ComboBoxAnoda = new QComboBox(this);
@@ -105,6 +111,16 @@ THklDlg::THklDlg(QWidget* parent) : ui::TForm(parent, "HklDlg") {
   controls->addWidget(btnEwald, 7, 0);
   controls->addWidget(ComboBox1, 7, 1);
   controls->addWidget(btnCancel, 8, 0);
+  // The index grid shows its four columns (name, h, k and l) and six rows
+  // whole, not cut at the column of l.
+  const QFontMetrics metrics(StringGridhkl->font());
+  StringGridhkl->SetColWidth(0, metrics.horizontalAdvance("hkl00") + 12);
+  for (int c = 1; c < 4; ++c) StringGridhkl->SetColWidth(c, metrics.horizontalAdvance("-999") + 12);
+  int gridWidth = 2 * StringGridhkl->frameWidth(), gridHeight = 2 * StringGridhkl->frameWidth();
+  for (int c = 0; c < 4; ++c) gridWidth += StringGridhkl->ColWidth(c) + 1;
+  gridHeight += 6 * (StringGridhkl->DefaultRowHeight() + 1);
+  StringGridhkl->setMinimumSize(gridWidth, gridHeight);
+  StringGridhkl->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QHBoxLayout();
   body->addLayout(controls);
   body->addWidget(Memo1, 1);

@@ -1,7 +1,10 @@
 // The Ewald construction offscreen: the circles of Cu K-alpha1, the spots of
 // a cubic cell's l = 0 plane, the rotation spin edit's wrap-around, the list
 // of reflections met and the spot size.
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +146,26 @@ TEST_F(HklWindow, ListingTableAndFiles) {
   hkl.SaveUxp();
   EXPECT_EQ(hkl.lbProgress->text().toStdString(), "Saved as " + uxp.files[0]);
   EXPECT_TRUE(std::filesystem::exists(uxp.files[0]));
+}
+
+// Shown at its own size, the index grid shows h, k and l whole (the l
+// column was cut off) and the listing's lines do not wrap.
+TEST_F(HklWindow, IndexGridShowsHklAndTheListingDoesNotWrap) {
+  THklDlg hkl;
+  hkl.Ewald = dlg.get();
+  hkl.show();
+  hkl.FormShow();
+  QApplication::processEvents();
+  ui::TStringGrid* g = hkl.StringGridhkl;
+  const QRect view = g->viewport()->rect();
+  for (int c = 0; c < 4; ++c) {
+    const QRect cell = g->visualRect(g->model()->index(5, c));
+    EXPECT_TRUE(view.contains(cell)) << c;
+  }
+  EXPECT_EQ(std::string(g->Cells[3][0]), "l");
+  EXPECT_EQ(hkl.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  ASSERT_GE(hkl.Memo1->Lines.All().size(), 9u);
+  EXPECT_TRUE(QFontInfo(hkl.Memo1->font()).fixedPitch()) << "its columns line up";
 }
 
 // Heading sorts (ignored while reduction stage 1 or 2 is pending), the
