@@ -2,12 +2,14 @@
 #include "suite/zephrane/band_dlg.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/messages.h"
@@ -55,6 +57,28 @@ ui::TChartSeries* PicturePointSeries(ui::TChart* chart, ui::TColor color, int ta
   p.PenColor = color;
   p.BrushColor = color;
   return s;
+}
+
+// The DOS chart is narrow: its value axis labels every step that leaves a
+// label and a label's width free between labels (1, 2 or 5 times a power
+// of ten), so that the numbers stand apart instead of running together.
+void FitBottomLabels(ui::TChart* chart) {
+  ui::TChartAxis& axis = chart->BottomAxis();
+  const double span = axis.Maximum() - axis.Minimum();
+  const int pixels = std::abs(axis.IEndPos() - axis.IStartPos());
+  if (!(span > 0) || pixels <= 0) return;
+  const QFontMetrics metrics(axis.Axis()->tickLabelFont());
+  const double widest = std::max({std::fabs(axis.Minimum()), std::fabs(axis.Maximum()), 1.0});
+  const int label = metrics.horizontalAdvance(QString::number(widest, 'g', 6)) + metrics.horizontalAdvance("0");
+  const double wanted = span * 2.0 * label / pixels;
+  const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
+  double step = decade;
+  for (double f : {1.0, 2.0, 5.0, 10.0})
+    if (f * decade >= wanted) {
+      step = f * decade;
+      break;
+    }
+  axis.SetIncrement(step);
 }
 
 }  // namespace
@@ -194,6 +218,10 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
     };
   }
   OnCreate = [this] { FormCreate(); };
+  Chart2->OnResize = [this] {
+    FitBottomLabels(Chart2);
+    Chart2->Invalidate();
+  };
   OnResize = [this] {
     refit_ = true;
     Chart3->LeftAxis().SetAutomatic(true);
@@ -295,6 +323,13 @@ std::string TBandDlg::BandPointLine(int index) const {
   return Memo1->Lines.Get(bandLines_[static_cast<size_t>(index)]);
 }
 
+// After a run the k-point controls show its last point; with "Auto
+// Calculation" on, the eigenvalue table and the Eigen Values window show
+// that point's values too (the DOS run leaves the table as it was).
+void TBandDlg::ShowControlsKpoint(TFormBrantel& main) {
+  if (main.cbAutoCalc->isChecked()) main.btnCalcKpointClick();
+}
+
 void TBandDlg::btnBandClick() {
   TFormBrantel& main = FormBrantel();
   SetRunning(true, false);
@@ -340,6 +375,7 @@ void TBandDlg::btnBandClick() {
   ui::StatusPanelFit(StatusBar1, 2, counts);
   SetRunning(false, false);
   btnPause->setText("Pause");
+  ShowControlsKpoint(main);
   morvelan::ProcessMessages();
   Chart2->Redraw();
   if (Chart2->SeriesCount() > 0)
@@ -438,9 +474,12 @@ void TBandDlg::btnDOSClick() {
   }
   SetRunning(false, true);
   Zephrane.ShowSteps = true;
+  ShowControlsKpoint(main);
   Zephrane.DosPointCount = DosRun.Count > 0 ? count : 0;
   if (FermiDlgExists()) FermiDlg().RefreshCounters();
   morvelan::ProcessMessages();
+  Chart2->Redraw();
+  FitBottomLabels(Chart2);
   Chart2->Redraw();
   if (Chart1->SeriesCount() > 0)
     ui::SetAxisMinMax(Chart1->LeftAxis(), Chart2->LeftAxis().Minimum(), Chart2->LeftAxis().Maximum());

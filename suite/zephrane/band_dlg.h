@@ -18,6 +18,7 @@ class QSlider;
 
 namespace zephrane {
 
+class TFormBrantel;
 // Colour table of the bands window (orbital o uses entry o; entry 0 is the
 // DOS total, and orbital 20, beyond the table, takes entry 0 too).
 ui::TColor BandColor(int index);
@@ -93,6 +94,7 @@ public:
   int HighlightSeries(bool one) const { return one ? highlightOne_ : highlightPair_; }
 
 private:
+  void ShowControlsKpoint(TFormBrantel& main);
   void RebuildBandSeries(int n);
   void DrawOrbital(int i, double px, double py, double c);
   std::vector<int> bandLines_;  // memo line of each band point

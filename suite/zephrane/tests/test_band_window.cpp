@@ -3,6 +3,9 @@
 // controls during a run, the Fermi cuts and the orbital pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -130,6 +133,33 @@ TEST_F(BandWindow, DefaultPathBandRun) {
   EXPECT_EQ(form->lbkx->text().toStdString(), "kx=1.00");
 }
 
+// With Auto Calculation on, the main window's eigenvalue table follows a
+// band run and a DOS run: it ends with the values of the k-point the
+// controls show (the run's last point), as a calculation there gives them.
+TEST_F(BandWindow, EigenTableFollowsTheRunsWithAutoCalculation) {
+  OneOrbitalModel(0.3, -1);
+  ASSERT_TRUE(form->cbAutoCalc->isChecked());
+  auto table = [&] {
+    std::vector<std::string> cells;
+    for (int r = 0; r < form->sgEigen->RowCount(); ++r)
+      for (int c = 0; c < form->sgEigen->ColCount(); ++c) cells.push_back(form->sgEigen->Cell(c, r));
+    return cells;
+  };
+  // k = (5, 0, 0) of 20 first, so that the table holds other values.
+  form->SetKpointControls(5, 0, 0, 20);
+  form->btnCalcKpointClick();
+  const std::vector<std::string> atFive = table();
+  band->SpinEdit1->SetValue(0);
+  for (QPushButton* run : {band->btnBand, band->btnDOS}) {
+    SCOPED_TRACE(run->text().toStdString());
+    run->click();
+    const std::vector<std::string> after = table();
+    EXPECT_NE(after, atFive);
+    form->btnCalcKpointClick();  // the controls' k-point computed again
+    EXPECT_EQ(table(), after);
+  }
+}
+
 TEST_F(BandWindow, OwnLabelsWideDenominatorAndHiddenMarkers) {
   OneOrbitalModel(0.3, -1);
   band->Memo1->Lines.Clear();
@@ -214,6 +244,28 @@ TEST_F(BandWindow, DosRunAgainstNumpyProgressAndSmoothing) {
     sum += t->XValue(j);
   }
   EXPECT_EQ(sum, 216);
+  // The value axis's labels stand apart on the narrow chart (they ran
+  // together, "0100020003000400050000"): the labelled ticks leave a label's
+  // width free between them.
+  {
+    band->resize(900, 600);
+    band->show();
+    QApplication::processEvents();
+    ui::TChartAxis& axis = band->Chart2->BottomAxis();
+    band->Chart2->Redraw();
+    std::vector<double> ticks;
+    for (double v : axis.Axis()->tickVector())
+      if (v >= axis.Minimum() && v <= axis.Maximum()) ticks.push_back(v);
+    ASSERT_GE(ticks.size(), 2u);
+    const QFontMetrics metrics(axis.Axis()->tickLabelFont());
+    for (size_t k = 1; k < ticks.size(); ++k) {
+      const double gap = std::fabs(axis.CalcPosValue(ticks[k]) - axis.CalcPosValue(ticks[k - 1]));
+      const double widths = (metrics.horizontalAdvance(QString::number(ticks[k])) +
+                             metrics.horizontalAdvance(QString::number(ticks[k - 1]))) / 2.0 +
+                            metrics.horizontalAdvance("0");
+      EXPECT_GE(gap, widths) << ticks[k - 1] << " " << ticks[k];
+    }
+  }
   band->SpinEdit5->SetValue(D);
   band->btnDOS->click();
   t = band->Chart2->Series(0);  // the run builds its series anew
