@@ -167,9 +167,9 @@ void TForm1::FormCreate(const std::vector<std::string>& args, const std::string&
   Memo2->Lines.Add(FormatText("%d. Click SETUP button to finish setup.", ++step));
   Memo2->Lines.Add(std::string(40, '_'));
   Memo2->Lines.Add(FormatText("Windows version: %d.%d %s", major, minor, os));
-  Memo2->Lines.Add(FormatText("BROVENIX: %s", engine && *engine ? engine : "???"));
+  Memo2->Lines.Add(FormatText("BROVENIX: %s", ::setupmorvelan::EngineReport(Paths, engine)));
   // No outside file manager registers an uninstall command here.
-  Memo2->Lines.Add("TOTALCMD: ???");
+  Memo2->Lines.Add("TOTALCMD: not installed");
 }
 
 void TForm1::DeriveSetupPaths() {

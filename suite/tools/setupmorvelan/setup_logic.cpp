@@ -192,6 +192,17 @@ void DeriveRootFiles(SetupPaths& p) {
   p.TarvelloIni = morvelan::JoinPath(p.morvdir, "Ini/Tarvello.ini");
 }
 
+std::string EngineReport(const SetupPaths& p, const char* environment) {
+  if (environment && *environment) return environment;
+  // The suite's program folder, as the lay step names it ("Exe"; "exe" in
+  // a root laid by hand).
+  for (const char* folder : {"Exe", "exe"}) {
+    const std::string engine = morvelan::JoinPath(morvelan::JoinPath(p.morvdir, folder), "brovenix");
+    if (morvelan::FileExists(engine)) return engine;
+  }
+  return "not found in " + morvelan::JoinPath(p.morvdir, "Exe");
+}
+
 SetupPaths StartPaths(const std::vector<std::string>& args, const std::string& workingDir,
                       const std::string& homeDir) {
   SetupPaths p;

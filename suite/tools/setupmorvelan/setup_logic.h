@@ -83,6 +83,11 @@ void DeriveRootFiles(SetupPaths& p);
 // The start: no argument takes the parent of the working folder as source
 // and program folder; one argument is the source (the program folder stays
 // the user's home). A source without a "morvelan" folder is dropped.
+// The engine the window reports: the environment's BROVENIX when set,
+// else the engine laid into the suite's Exe folder (what the programs'
+// batch scripts run), else "not found in <that folder>".
+std::string EngineReport(const SetupPaths& p, const char* environment);
+
 SetupPaths StartPaths(const std::vector<std::string>& args, const std::string& workingDir,
                       const std::string& homeDir);
 

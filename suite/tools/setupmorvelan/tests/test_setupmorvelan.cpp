@@ -345,6 +345,19 @@ TEST_F(Setup, CopyTree) {
   EXPECT_TRUE(fs::is_directory(dst + "/Update"));
 }
 
+// The engine the window names: BROVENIX when set, else the engine laid
+// into the root's Exe folder, else where it was looked for (never "???").
+TEST_F(Setup, EngineReportedFromTheLaidFolder) {
+  SetupPaths p;
+  p.morvdir = root + "/suite";
+  std::filesystem::create_directories(p.morvdir + "/Exe");
+  EXPECT_EQ(EngineReport(p, nullptr), "not found in " + p.morvdir + "/Exe");
+  std::ofstream(p.morvdir + "/Exe/brovenix") << "#!/bin/sh\n";
+  EXPECT_EQ(EngineReport(p, nullptr), p.morvdir + "/Exe/brovenix");
+  EXPECT_EQ(EngineReport(p, ""), p.morvdir + "/Exe/brovenix");
+  EXPECT_EQ(EngineReport(p, "/opt/brovenix"), "/opt/brovenix");
+}
+
 TEST_F(Setup, WindowRunsSetupAndAsksBeforeUninstalling) {
   ui_test::App();
   morvelan::ScriptedPrompter prompter;
