@@ -128,15 +128,21 @@ int32_t largest_limited_parameter() {
 
 // The number of cycles per temperature (annealing) or of random
 // configurations (Monte Carlo) sets the length of the run: 2147483647 typed
-// for 100 would run for ever. The listing gives the count in seven digits,
-// so a count beyond 9999999 is refused with its line.
-constexpr int32_t Max_Search_Cycles = 9999999;
-
+// for 100 would run for ever.
 bool search_cycles_bounded(const char* name, int32_t count) {
-  if (count <= Max_Search_Cycles) return true;
+  const Input_Value_Range& range = Input_Value_Range_Of(name);
+  if (count <= range.upper) return true;
   Fail({rt::write_string("(A,A,A,I11,A,I6)", " ", name, ":", count, " in line", zorl::Line_Reader_State.line_count),
-        rt::write_string("(A,I8)", "         Maximum:", Max_Search_Cycles)});
+        rt::write_string("(A,I8)", "         Maximum:", static_cast<int32_t>(range.upper))});
   return false;
+}
+
+// The counts of a search line: Num_Ref among them, whose least integer
+// would overflow the search's arithmetic of the reflections it takes.
+bool search_counts_in_range(const char* cycles, int32_t count) {
+  const PATTERN_SETTINGS_Type& s = S();
+  return In_Range(cycles, count) && In_Range("Nsolu", s.Nsolu) && In_Range("Num_Ref", s.Num_Ref) &&
+         In_Range("Nscalef", s.Nscalef);
 }
 
 // Each temperature is the one before times Anneal: a factor of 0 or below
@@ -177,7 +183,8 @@ bool read_run_kind_lines() {
   switch (s.Cry) {
     case 2:
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
-      return Read_Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef) && search_cycles_bounded("Nconfg", s.Nconfg);
+      return Read_Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef) && search_cycles_bounded("Nconfg", s.Nconfg) &&
+             search_counts_in_range("Nconfg", s.Nconfg);
     case 3: {
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
       int32_t seed = 0;
@@ -187,7 +194,7 @@ bool read_run_kind_lines() {
       s.SA_PROFILE_FLAG = s.Accept < 0.0f;
       s.Accept = std::fabs(s.Accept);
       if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
-      if (!search_cycles_bounded("NCyclM", s.NCyclM)) return false;
+      if (!search_cycles_bounded("NCyclM", s.NCyclM) || !search_counts_in_range("NCyclM", s.NCyclM)) return false;
       if (!Read_Items_Short("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
       if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2 && !read_real_imag_switch()) return false;
       if (s.Ipr(1) == -1 || s.Ipr(1) == -2) READ_PROFILE_POINTS(1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/input/input_value_ranges.h"
 #include "runtime/units.h"
 
 namespace brovenix::pcr {
@@ -22,7 +23,20 @@ bool Read_Items_Line(std::string_view mask, std::string& line) {
   Last_Item_Format.clear();
   const int32_t echo = Control_Reader_State.debug_unit;
   zorl::Read_Line_Items(Control_Unit, line, mask, Last_Item_Format, echo > 0 ? std::optional<int32_t>(echo) : std::nullopt);
+  Last_Item_Line = line;
   return !failed();
+}
+
+bool In_Range(std::string_view name, double v) { return In_Range_Of_Line(name, v, Last_Item_Line); }
+
+bool In_Range_Of_Line(std::string_view name, double v, const std::string& line, std::string_view what) {
+  const Input_Value_Range& range = Input_Value_Range_Of(name);
+  if (In_Input_Range(range, v)) return true;
+  std::string where(what);
+  if (!where.empty()) where += " ";
+  where += "in line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count);
+  Fail({Out_Of_Range_Message(range, v, where), "  " + std::string(range.reason), " " + rt::trim(line)});
+  return false;
 }
 
 size_t Required_Items(std::string_view mask, size_t items) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystlib/text/zorl_text_utilities.h"
+#include "engine/input/input_value_ranges.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 
@@ -39,6 +40,8 @@ inline std::string Pattern_Tag(int32_t n) { return rt::write_string("(I3)", n); 
 // (the status and messages set) on a format error or the end of the file.
 // The format that the line reader wrote for the last item line.
 inline std::string Last_Item_Format;
+// The last item line as read, for the messages of the checks after it.
+inline std::string Last_Item_Line;
 bool Read_Items_Line(std::string_view mask, std::string& line);
 // A number beyond the reals of its item (1E40 in a single-precision item)
 // reads as an infinity, and NaN reads as itself: either would end the run in
@@ -68,6 +71,14 @@ bool Finite_Items(const std::string& line, const A&... items) {
 size_t Required_Items(std::string_view mask, size_t items);
 // Fails when the line just scanned holds fewer items than required.
 bool Items_Present(std::string_view mask, size_t items, const std::string& line);
+
+// A value of the last item line against its entry of the range table
+// (input_value_ranges.h): false, with the status set and a message naming the
+// value, the line and the reason of its limits, when it lies outside.
+bool In_Range(std::string_view name, double v);
+// The same for a line read whole (line, the text shown); `what` tells which
+// of its values it is ("of pattern 2").
+bool In_Range_Of_Line(std::string_view name, double v, const std::string& line, std::string_view what = {});
 
 // The lines whose trailing items a user may leave out (they keep 0 or
 // blank): Read_Items_Short reads them as given.

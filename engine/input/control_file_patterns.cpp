@@ -11,6 +11,7 @@
 #include "crystlib/math/zorl_angle_constants.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_reader.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -87,6 +88,20 @@ bool cylinder_absorption_sound(int32_t k) {
   return true;
 }
 
+// The values of a constant-wavelength line against their ranges: those the
+// pattern takes from the line (a resolution file's own are checked where
+// that file is read); the second wavelength only when a ratio gives it a
+// part.
+bool wavelength_line_in_range(int32_t k, bool lambdas, float l1, float l2, float ratio, bool own_cthm, float cthm,
+                              bool own_rpolarz, float rpolarz) {
+  const PATTERN_SETTINGS_Type& s = S();
+  if (lambdas && (!In_Range("Lambda1", l1) || (ratio != 0.0f && !In_Range("Lambda2", l2)) || !In_Range("Ratio", ratio)))
+    return false;
+  return In_Range("Bkpos", s.Bkpos(k)) && In_Range("Wdt", s.Wdt(k)) && (!own_cthm || In_Range("Cthm", cthm)) &&
+         In_Range("muR", s.muR(k)) && In_Range("AsyLim", s.AsyLim(k)) && (!own_rpolarz || In_Range("Rpolarz", rpolarz)) &&
+         In_Range("2nd-muR", s.muR2(k));
+}
+
 }  // namespace
 
 void READ_VARY_FIX(int32_t pattern) {
@@ -104,7 +119,9 @@ void Read_Wavelength_Lines() {
     }
     if (JOB_NAMES.INT_PATTERN(k)) continue;
     if (s.Uni(k) == 1 || s.Uni(k) == 2) {
-      if (!Read_Items("ffi", s.Bkpos(k), s.Wdt(k), s.Iabscor(k))) return;
+      if (!Read_Items("ffi", s.Bkpos(k), s.Wdt(k), s.Iabscor(k)) || !In_Range("Bkpos", s.Bkpos(k)) ||
+          !In_Range("Wdt", s.Wdt(k)))
+        return;
       READ_VARY_FIX(k);
       s.Lambda1(k) = s.Lambda2(k) = 1.0f;
       s.Ratio(k) = 1.0f;
@@ -120,6 +137,9 @@ void Read_Wavelength_Lines() {
     // A resolution file's own wavelengths, Cthm and Rpolarz win over the
     // control file's; the flags count only while the pattern names one.
     const bool irf = s.Res(k) != 0;
+    if (!wavelength_line_in_range(k, !(irf && s.IRF_LAMBDA_GIVEN(k)), l1, l2, ratio, !(irf && s.IRF_CTHM_GIVEN(k)), cthm,
+                                  !(irf && s.IRF_RPOLARZ_GIVEN(k)), rpolarz))
+      return;
     if (!(irf && s.IRF_LAMBDA_GIVEN(k))) {
       s.Lambda1(k) = l1;
       s.Lambda2(k) = l2;
@@ -396,17 +416,15 @@ bool read_zero_items(int32_t k) {
   return false;
 }
 
-// A zero shift of a million degrees, microseconds or keV lies beyond every
-// instrument: -1E15 typed for -0.015 would move every reflection out of the
-// pattern and end the run on "no reflections".
-constexpr float Zero_Shift_Bound = 1.0e6f;
-
+// A zero shift beyond its range (-1E15 typed for -0.015) would move every
+// reflection out of the pattern and end the run on "no reflections".
 bool read_zero_line(int32_t k) {
   if (!read_zero_items(k)) return false;
-  if (std::fabs(value(1, k)) <= Zero_Shift_Bound) return true;
+  const Input_Value_Range& zero = Input_Value_Range_Of("Zero");
+  if (In_Input_Range(zero, value(1, k))) return true;
   Fail({" The zero shift" + rt::write_string("(G14.6)", value(1, k)) + " of pattern#" + Pattern_Tag(k) + " in line" +
             rt::write_string("(I6)", zorl::Line_Reader_State.line_count),
-        rt::write_string("(A,G10.3)", "  lies beyond +/-", Zero_Shift_Bound)});
+        rt::write_string("(A,G10.3)", "  lies beyond +/-", static_cast<float>(zero.upper))});
   return false;
 }
 

@@ -242,10 +242,11 @@ float& pref(int32_t ph, int32_t i, int32_t pat) { return PP().PREF_ORIENT(ph, i,
 // before anything is sized by it.
 bool special_reflection_count_fits(int32_t ph, int32_t k) {
   const int32_t nsp = PP().Nsp_Ref(ph, k);
-  if (nsp >= 0 && nsp <= Max_Phase_Slots / 5) return true;
+  const Input_Value_Range& range = Input_Value_Range_Of("Nsp_Ref");
+  if (In_Input_Range(range, nsp)) return true;
   Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(k),
         rt::write_string("(A,I11,A,I6)", " Nsp_Ref:", nsp, " in line", zorl::Line_Reader_State.line_count),
-        rt::write_string("(A,I6)", " Maximum:", Max_Phase_Slots / 5)});
+        rt::write_string("(A,I6)", " Maximum:", static_cast<int32_t>(range.upper))});
   return false;
 }
 
@@ -254,11 +255,19 @@ bool special_reflection_count_fits(int32_t ph, int32_t k) {
 // infinity in the weight fractions' deviations.
 bool atz_sound(int32_t ph) {
   const float atz = P().ATZ(ph);
-  if (std::fabs(atz) <= 1.0e12f) return true;
+  if (In_Input_Range("ATZ", atz)) return true;
   Fail({" The ATZ" + rt::write_string("(G14.6)", atz) + " of phase" + Phase_Tag2(ph) + " in line" +
             rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + " lies beyond +/-1E12",
         "  (ATZ = Z Mw f^2 / t, some 1E6 for the largest cells)"});
   return false;
+}
+
+// The counts of the phase line, where they are read: Nvk among them before
+// its absolute value is taken (that of the least integer has no value).
+bool phase_counts_in_range(int32_t ph) {
+  const PHASE_SETTINGS_Type& p = P();
+  return In_Range("Nat", p.Nat(ph)) && In_Range("Dis", p.Dis(ph)) && In_Range("Ang", p.Ang(ph)) &&
+         In_Range("Nvk", p.Nvk(ph));
 }
 
 // Step 4: the phase lines of the single-pattern layout.
@@ -268,7 +277,7 @@ bool read_single_pattern_lines(int32_t ph) {
   if (!Read_Items("iiifffiiiiifiii", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1), pref(ph, 3, 1),
                   p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), p.Nvk(ph), q.Npr(ph, 1),
                   p.More(ph)) ||
-      !atz_sound(ph))
+      !atz_sound(ph) || !phase_counts_in_range(ph))
     return false;
   q.Jtyp(ph, 1) = S().Job(1);
   if (intensities_without_atoms(ph, 1, false)) return false;
@@ -277,7 +286,7 @@ bool read_single_pattern_lines(int32_t ph) {
     if (!Read_Items("iiiiiiffffiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), q.Brind(ph, 1),
                     q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), jtyp, q.Nsp_Ref(ph, 1), p.Ph_Shift(ph, 1),
                     p.N_Domains(ph)) ||
-        !special_reflection_count_fits(ph, 1))
+        !In_Range("Mom", p.Mom(ph)) || !special_reflection_count_fits(ph, 1))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
     q.Jtyp(ph, 1) = S().Job(1);
@@ -292,10 +301,11 @@ bool read_multi_pattern_lines(int32_t ph) {
   PHASE_PATTERN_PARAMETERS_Type& q = PP();
   if (!Read_Items_Short("iiiiiiifii", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
                   p.ATZ(ph), p.Nvk(ph), p.More(ph)) ||
-      !atz_sound(ph))
+      !atz_sound(ph) || !phase_counts_in_range(ph))
     return false;
   if (p.More(ph) != 0) {
-    if (!Read_Items("iiiiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph)))
+    if (!Read_Items("iiiiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph)) ||
+        !In_Range("Mom", p.Mom(ph)))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
   }

@@ -69,14 +69,11 @@ std::vector<int32_t> run(int32_t first, int32_t last) {
   return s;
 }
 
-// A scale factor runs from some 1E-8 (large cells, high counts) to some 1E4
-// in the jobs users run; one beyond 1E12 (1E30 typed in its place) takes the
+// A scale factor beyond its range (1E30 typed in its place) takes the
 // calculated profile and the chi-square to an infinity.
-constexpr float Scale_Bound = 1.0e12f;
-
 bool scale_sound(const Block& b) {
   const float scale = b.v(1);
-  if (std::fabs(scale) <= Scale_Bound) return true;
+  if (In_Input_Range("Scale", scale)) return true;
   Fail({" The scale factor" + rt::write_string("(G14.6)", scale) + " of phase" + Phase_Tag2(b.ph) + " in pattern" +
         Pattern_Tag(b.pat) + " (line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
         ") lies beyond +/-1E12"});
@@ -179,15 +176,21 @@ void check_cell_in_hkl_file(const Block& b) {
 }
 
 // Step 5: the cell line, the reflection-file check and the VARY and FIX keywords.
+// The cell line holds all six values: one left out would be read with the
+// values after it moved left (an angle of 90 taken for c) and a 0 at the end.
 bool read_cell(const Block& b) {
   std::string line;
   if (!Read_Items_Line("ffffff", line)) return false;
   b.cell_line = zorl::Line_Reader_State.line_count;
+  if (!Items_Present("ffffff", 6, line)) return false;
   if (rt::read_ios(line, Last_Item_Format, b.v(6), b.v(7), b.v(8), b.v(9), b.v(10), b.v(11)) != 0) {
     Fail({" Error reading the cell line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
     return false;
   }
   if (!Finite_Items(line, b.v(6), b.v(7), b.v(8), b.v(9), b.v(10), b.v(11))) return false;
+  if (!In_Range("a", b.v(6)) || !In_Range("b", b.v(7)) || !In_Range("c", b.v(8)) ||
+      !In_Range("alpha", b.v(9)) || !In_Range("beta", b.v(10)) || !In_Range("gamma", b.v(11)))
+    return false;
   const size_t hash = line.find('#');
   if (hash != std::string::npos && b.pat == 1) P().CELL_INFO_TEXT(b.ph) = rt::fit(line.substr(hash), 80);
   if (P().Jbt(b.ph) == 3 || P().Jbt(b.ph) == -3) check_cell_in_hkl_file(b);

@@ -14,6 +14,7 @@
 #include "engine/input/brovenix_codes.h"
 #include "engine/input/brovenix_init.h"
 #include "engine/input/control_file_lines.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/input/instrumental_resolution.h"
 #include "engine/run/dimension_file.h"
 #include "engine/run/engine_error_state.h"
@@ -59,6 +60,12 @@ bool read_leading_comments() {
   return false;
 }
 
+// A count as the messages of step 14 give it: in four columns, or as many
+// as a count that does not fit them needs.
+std::string count_text(int64_t n) {
+  return n >= -999 && n <= 9999 ? rt::write_string("(I4)", static_cast<int32_t>(n)) : " " + std::to_string(n);
+}
+
 // Step 3: the NPATT and W_PAT lines of the multi-pattern layout.
 bool read_layout() {
   std::string line;
@@ -78,9 +85,10 @@ bool read_layout() {
     Fail({" Error reading the number of patterns (NPATT line)"});
     return false;
   }
-  if (n < 1 || n > Max_Patterns) {
-    Fail({rt::write_string("(A,I4)", "                Number of patterns:", n),
-          rt::write_string("(A,I4)", "        Maximum number of patterns:", Max_Patterns), " Wrong number of patterns "});
+  if (!In_Input_Range("NPATT", n)) {
+    Fail({"                Number of patterns:" + count_text(n),
+          rt::write_string("(A,I4)", "        Maximum number of patterns:", Max_Patterns), " Wrong number of patterns ",
+          " (the NPATT line, line " + std::to_string(zorl::Line_Reader_State.line_count) + ": " + rt::trim(shifted) + ")"});
     return false;
   }
   RUN_ARRAYS.NPATT = n;
@@ -96,7 +104,11 @@ bool read_layout() {
   line = rt::adjustl(line);
   if (line.size() <= 5 || rt::read_list_ios(std::string_view(line).substr(5), weights) != 0)
     std::fill(weights.begin(), weights.end(), 1.0f);
-  for (int32_t k = 1; k <= n; ++k) S().W_PAT(k) = weights[static_cast<size_t>(k - 1)];
+  for (int32_t k = 1; k <= n; ++k) {
+    const float w = weights[static_cast<size_t>(k - 1)];
+    if (!In_Range_Of_Line("W_PAT", w, line, "of pattern " + std::to_string(k))) return false;
+    S().W_PAT(k) = w;
+  }
   return true;
 }
 
@@ -152,10 +164,13 @@ void set_neutron_flag(int32_t k) {
   S().PERP_PAR_DISPLACEMENT(k) = S().Neutron_Data(k);
 }
 
+// Nph where it is read (the job line, or the global line of the
+// multi-pattern layout).
 bool check_phase_count() {
-  if (RUN_ARRAYS.Nph >= 0 && RUN_ARRAYS.Nph <= Max_Phases) return true;
-  Fail({rt::write_string("(A,I4)", "                  Number of phases:", RUN_ARRAYS.Nph),
-        rt::write_string("(A,I4)", "          Maximum number of phases:", Max_Phases), " Wrong number of phases "});
+  if (In_Input_Range("Nph", RUN_ARRAYS.Nph)) return true;
+  Fail({"                  Number of phases:" + count_text(RUN_ARRAYS.Nph),
+        rt::write_string("(A,I4)", "          Maximum number of phases:", Max_Phases), " Wrong number of phases ",
+        " (line " + std::to_string(zorl::Line_Reader_State.line_count) + ": " + rt::trim(Last_Item_Line) + ")"});
   return false;
 }
 
@@ -173,6 +188,9 @@ bool check_units() {
   return true;
 }
 
+// The job line of each pattern, for the messages on its counts.
+std::vector<std::pair<int32_t, std::string>> job_lines;
+
 // Step 7: the job lines.
 bool read_job_lines() {
   PATTERN_SETTINGS_Type& s = S();
@@ -181,15 +199,20 @@ bool read_job_lines() {
     if (!Read_Items_Short("iiiiiiiiiiiiiiiiiii", s.Job(1), s.Npr(1), RUN_ARRAYS.Nph, s.Nba(1), s.Nex(1), s.Nsc(1), s.Nor(1),
                     s.Dum, s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Ste(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut))
       return false;
+    job_lines.assign(1, {zorl::Line_Reader_State.line_count, Last_Item_Line});
+    if (!In_Range("Nsc", s.Nsc(1)) || !check_phase_count()) return false;
     if (s.Uni(1) == 10 && s.Cry == 0) s.Cry = 1;
     set_neutron_flag(1);
   } else {
-    if (!Read_Items("iiiiiii", RUN_ARRAYS.Nph, s.Dum, s.Ias, s.Nre, s.Cry, opt, aut)) return false;
+    if (!Read_Items("iiiiiii", RUN_ARRAYS.Nph, s.Dum, s.Ias, s.Nre, s.Cry, opt, aut) || !check_phase_count()) return false;
+    job_lines.clear();
     for (int32_t k = 1; k <= npatt(); ++k) {
       int32_t integrated = 0;
       if (!Read_Items("iiiiiiiiiiiiii", s.Job(k), s.Npr(k), s.Nba(k), s.Nex(k), s.Nsc(k), s.Nor(k), s.Iwg(k), s.Ilo(k),
                       s.Res(k), s.Ste(k), s.Uni(k), s.Cor(k), s.Anm(k), integrated))
         return false;
+      job_lines.emplace_back(zorl::Line_Reader_State.line_count, Last_Item_Line);
+      if (!In_Range("Nsc", s.Nsc(k))) return false;
       JOB_NAMES.INT_PATTERN(k) = integrated != 0;
       set_neutron_flag(k);
     }
@@ -197,7 +220,7 @@ bool read_job_lines() {
   s.Opt = opt == 1 ? 1 : 0;
   s.Aut = aut;
   s.Aut_Flag = aut == 1;
-  return check_units() && check_phase_count();
+  return check_units();
 }
 
 // Step 9: the WGHT lines of the patterns whose Iwg is 3.
@@ -302,11 +325,7 @@ bool read_resolution_names() {
 
 // A resolution value of 1E38 is finite, but the widths it enters (its
 // square among them) are not, and every listed width and R-factor becomes
-// Infinity. No value of a resolution file reaches 1E10: widths in degrees^2
-// or microseconds^2, shape terms, conversion constants and angles are all
-// far below it.
-constexpr float Max_Resolution_Value = 1.0e10f;
-
+// Infinity.
 bool resolution_values_sound(int32_t k) {
   const PATTERN_SETTINGS_Type& s = S();
   std::vector<float> values;
@@ -314,7 +333,7 @@ bool resolution_values_sound(int32_t k) {
   for (int32_t j = 1; j <= std::min(s.IRF_LIST_NPTS(k), Max_IRF_List); ++j)
     for (int32_t c = 1; c <= 6; ++c) values.push_back(s.IRF_LIST(c, j, k));
   for (const float v : values) {
-    if (std::fabs(v) < Max_Resolution_Value) continue;
+    if (In_Input_Range("Resolution value", v)) continue;
     Fail({" The resolution file " + rt::trim(JOB_NAMES.IRF_FILE(k)) + " of pattern " + std::to_string(k) +
               " gives the value " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", v))) +
               ": no resolution value reaches 1E10"});
@@ -323,20 +342,32 @@ bool resolution_values_sound(int32_t k) {
   return true;
 }
 
+std::string job_line_text(int32_t k) {
+  if (k < 1 || static_cast<size_t>(k) > job_lines.size()) return {};
+  const auto& [number, text] = job_lines[static_cast<size_t>(k - 1)];
+  return " (the job line of pattern " + std::to_string(k) + ", line " + std::to_string(number) + ": " + rt::trim(text) + ")";
+}
+
 // Step 14: background and excluded-region counts; the resolution files.
 bool check_patterns() {
   PATTERN_SETTINGS_Type& s = S();
   for (int32_t k = 1; k <= npatt(); ++k) {
-    s.Nba_Sign(k) = s.Nba(k) < 0 ? -1 : 1;
-    s.Nba(k) = std::abs(s.Nba(k));
-    if (s.Nba(k) >= 378) {
-      Fail({rt::write_string("(A,I4)", "         Number of backg. points/pattern:", s.Nba(k)),
-            rt::write_string("(A,I4)", " Maximum Number of backg. points/pattern:", 377), " Too many background points "});
+    // Checked before its absolute value is taken (that of the least integer
+    // has no value).
+    const Input_Value_Range& nba = Input_Value_Range_Of("Nba");
+    if (!In_Input_Range(nba, s.Nba(k))) {
+      Fail({"         Number of backg. points/pattern:" + count_text(std::abs(static_cast<int64_t>(s.Nba(k)))),
+            rt::write_string("(A,I4)", " Maximum Number of backg. points/pattern:", static_cast<int32_t>(nba.upper)),
+            " Too many background points ", job_line_text(k)});
       return false;
     }
-    if (s.Nex(k) >= 31 || s.Nex(k) < 0) {
-      Fail({rt::write_string("(A,I4)", "          Number of excl. regions/pattern: ", s.Nex(k)),
-            rt::write_string("(A,I4)", "  Maximum number of excl. regions/pattern: ", 30), " Too many excluded regions "});
+    s.Nba_Sign(k) = s.Nba(k) < 0 ? -1 : 1;
+    s.Nba(k) = std::abs(s.Nba(k));
+    const Input_Value_Range& nex = Input_Value_Range_Of("Nex");
+    if (!In_Input_Range(nex, s.Nex(k))) {
+      Fail({"          Number of excl. regions/pattern: " + count_text(s.Nex(k)),
+            rt::write_string("(A,I4)", "  Maximum number of excl. regions/pattern: ", static_cast<int32_t>(nex.upper)),
+            " Too many excluded regions ", job_line_text(k)});
       return false;
     }
     if (s.Res(k) != 0) {
@@ -415,15 +446,29 @@ bool read_cycle_and_ranges() {
     for (int i = 0; i < 5; ++i) *dest[i] = s.Res(k) != 0 ? std::max(*dest[i], v[i]) : v[i];
   };
   float r[5] = {};
+  // The pattern's range as the line gives it (a resolution file's range is
+  // checked where that file is read).
+  auto range_in_range = [&r]() {
+    return In_Range("Thmin", r[0]) && In_Range("Step", r[1]) && In_Range("Thmax", r[2]) && In_Range("PSD", r[3]) &&
+           In_Range("Sent0", r[4]);
+  };
+  auto cycle_in_range = [&s]() {
+    return In_Range("NCY", s.NCY) && In_Range("Eps", s.Eps) && In_Range("R_at", s.R_at) && In_Range("R_an", s.R_an) &&
+           In_Range("R_pr", s.R_pr) && In_Range("R_gl", s.R_gl);
+  };
   if (s.Single_Pattern_Layout) {
-    if (!Read_Items_Short("iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0], r[1], r[2], r[3], r[4]))
+    if (!Read_Items_Short("iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0], r[1], r[2], r[3], r[4]) ||
+        !cycle_in_range())
       return false;
-    if (s.Uni(1) != 10) store_range(1, r);
+    if (s.Uni(1) != 10) {
+      if (!range_in_range()) return false;
+      store_range(1, r);
+    }
   } else {
-    if (!Read_Items("ifffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl)) return false;
+    if (!Read_Items("ifffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl) || !cycle_in_range()) return false;
     for (int32_t k = 1; k <= npatt(); ++k) {
       if (JOB_NAMES.INT_PATTERN(k)) continue;
-      if (!Read_Items_Short("fffff", r[0], r[1], r[2], r[3], r[4])) return false;
+      if (!Read_Items_Short("fffff", r[0], r[1], r[2], r[3], r[4]) || !range_in_range()) return false;
       store_range(k, r);
     }
   }

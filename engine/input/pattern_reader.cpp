@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -76,10 +77,9 @@ class Data_File {
   int line_number_ = 0;
 };
 
-// No detector counts, and no normalised pattern holds, 1E12 at a point; a
-// count beyond it (-1E15 typed for a count, a file whose numbers have run
-// away) makes the profile sums and the chi-square infinite.
-constexpr double Count_Bound = 1.0e12;
+// A count beyond its range (-1E15 typed for a count, a file whose numbers
+// have run away) makes the profile sums and the chi-square infinite.
+const Input_Value_Range& Count_Range = Input_Value_Range_Of("Count");
 
 // The points of a pattern as they are read: the count is checked against
 // MaxPOINT (and the arrays' extent) before a point is stored.
@@ -105,7 +105,7 @@ class Point_Sink {
     const auto single = [](double v) { return std::fabs(v) <= most; };
     if (!single(x) || !single(y) || (sigma && !(std::fabs(*sigma) <= std::sqrt(most))))
       file_.fail("a value that is not a finite number");
-    if (std::fabs(y) > Count_Bound)
+    if (!In_Input_Range(Count_Range, y))
       file_.fail("the count " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", y))) + " of point " +
                  std::to_string(count_ + 1) + " lies beyond +/-1E12");
     ++count_;

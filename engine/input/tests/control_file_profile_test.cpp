@@ -218,10 +218,10 @@ TEST_F(Profile_Block_Test, ClosingGivesTheReciprocalMetric) {
   EXPECT_NEAR(v(8), 0.0314348f, 1.0e-7f);
   EXPECT_NEAR(v(9), 0.0f, 1.0e-9f);
   EXPECT_EQ(rt::trim(P.CELL_INFO_TEXT(1)), "# NaCl at room temperature");
-  // A cell that cannot be set up stops the reading with the cell line.
+  // A cell length outside its range stops the reading with the cell line.
   read(block(0, 0, {}, "  0.0 4.0 4.0 90.0 90.0 90.0"));
   EXPECT_EQ(status(), 100);
-  EXPECT_NE(messages().find("(line     6)"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("in line     6"), std::string::npos) << messages();
   // A magnetic triclinic phase with a hexagonal cell and refined gamma turns hexagonal.
   P.Jbt(1) = 1;
   P.Laue(1) = 1;

@@ -12,6 +12,7 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_reader.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_names.h"
@@ -362,11 +363,13 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
       {32, "-1E15 0.0 0.0 0.0 0.0 0.0 0", 100, "The scale factor -0.100000E+16 of phase 1"},
       {32, "1E12 0.0 0.0 0.0 0.0 0.0 0", 0, ""},
       // cells that make no lattice
-      {38, "0.0 5.6402 5.6402 90.0 90.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)\n  Bad cell parameters"},
-      {38, "5.6402 -5.6402 5.6402 90.0 90.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
-      {38, "1E20 5.6402 5.6402 90.0 90.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
-      {38, "5.6402 5.6402 5.6402 90.0 180.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
-      {38, "5.6402 5.6402 5.6402 90.0 200.0 90.0", 100, "Error in the cell of phase 1 for pattern  1 (line    39)"},
+      {38, "0.0 5.6402 5.6402 90.0 90.0 90.0", 100, "The a 0.00000 in line    39 lies outside 0.1 to 9999:"},
+      {38, "5.6402 -5.6402 5.6402 90.0 90.0 90.0", 100, "The b -5.64020 in line    39 lies outside 0.1 to 9999:"},
+      {38, "1E20 5.6402 5.6402 90.0 90.0 90.0", 100, "The a 0.100000E+21 in line    39 lies outside 0.1 to 9999:"},
+      {38, "5.6402 5.6402 5.6402 90.0 180.0 90.0", 100, "The beta 180.000 in line    39 lies outside 1 to 179:"},
+      {38, "5.6402 5.6402 5.6402 90.0 200.0 90.0", 100, "The beta 200.000 in line    39 lies outside 1 to 179:"},
+      // A cell line that lost c: the angles would move left, 90 taken for c.
+      {38, "5.6402 5.6402 90.0 90.0 90.0", 100, "Error reading line     39: it holds 5 items, its layout 6: item 6 is missing"},
       {43, "A1 B1 0 0.5 0.5 0.5 2.5 0.1", 100,
        "Soft distance constraint#   1 of phase 1: rotation index 0 in line    44\n"
        "  (a rotation index is 1 to 36, or -36 to -1 for the rotation times -1)",
@@ -599,6 +602,113 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
     } else {
       EXPECT_EQ(zorl::Line_Reader_State.status, 100) << c.job << ": " << c.text << "\n" << messages();
       EXPECT_NE(messages().find(c.message), std::string::npos) << c.job << ": " << c.text << "\n" << messages();
+    }
+  }
+}
+
+// The range table's entries, each given its extremes in a copy of a job
+// whose line holds it: the least and greatest 32-bit integer, or +/-1E30 and
+// NaN and Inf written as words; a value just outside either limit; 0 where
+// it lies outside. Each is refused with the number of its line. Every entry
+// of the control file has its case here, so a new entry brings its own.
+TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
+  struct Field {
+    const char* name;
+    const char* job;  // relative to examples/, or a fixture of the tests
+    size_t line;      // from 0
+    size_t item;      // from 0, among the line's blank-separated words
+  };
+  const Field fields[] = {
+      {"NPATT", "fixture:multi_pattern.pcr", 1, 1},  {"W_PAT", "fixture:multi_pattern.pcr", 2, 2},
+      {"Nph", "nacl/nacl.pcr", 2, 2},                {"Nba", "nacl/nacl.pcr", 2, 3},
+      {"Nex", "nacl/nacl.pcr", 2, 4},                {"Nsc", "nacl/nacl.pcr", 2, 5},
+      {"Lambda1", "nacl/nacl.pcr", 8, 0},            {"Lambda2", "nacl/nacl.pcr", 8, 1},
+      {"Ratio", "nacl/nacl.pcr", 8, 2},              {"Bkpos", "nacl/nacl.pcr", 8, 3},
+      {"Wdt", "nacl/nacl.pcr", 8, 4},                {"Cthm", "nacl/nacl.pcr", 8, 5},
+      {"muR", "nacl/nacl.pcr", 8, 6},                {"AsyLim", "nacl/nacl.pcr", 8, 7},
+      {"Rpolarz", "nacl/nacl.pcr", 8, 8},            {"2nd-muR", "nacl/nacl.pcr", 8, 9},
+      {"NCY", "nacl/nacl.pcr", 11, 0},               {"Eps", "nacl/nacl.pcr", 11, 1},
+      {"R_at", "nacl/nacl.pcr", 11, 2},              {"R_an", "nacl/nacl.pcr", 11, 3},
+      {"R_pr", "nacl/nacl.pcr", 11, 4},              {"R_gl", "nacl/nacl.pcr", 11, 5},
+      {"Thmin", "nacl/nacl.pcr", 11, 6},             {"Step", "nacl/nacl.pcr", 11, 7},
+      {"Thmax", "nacl/nacl.pcr", 11, 8},             {"PSD", "nacl/nacl.pcr", 11, 9},
+      {"Sent0", "nacl/nacl.pcr", 11, 10},            {"Zero", "nacl/nacl.pcr", 20, 0},
+      {"Nat", "nacl/nacl.pcr", 27, 0},               {"Dis", "nacl/nacl.pcr", 27, 1},
+      {"Ang", "nacl/nacl.pcr", 27, 2},               {"ATZ", "nacl/nacl.pcr", 27, 11},
+      {"Nvk", "nacl/nacl.pcr", 27, 12},              {"Mom", "nacl-own-peak/nacl_own_peak.pcr", 29, 4},
+      {"Nsp_Ref", "nacl-own-peak/nacl_own_peak.pcr", 29, 11},
+      {"Scale", "nacl/nacl.pcr", 37, 0},             {"a", "nacl/nacl.pcr", 43, 0},
+      {"b", "nacl/nacl.pcr", 43, 1},                 {"c", "nacl/nacl.pcr", 43, 2},
+      {"alpha", "nacl/nacl.pcr", 43, 3},             {"beta", "nacl/nacl.pcr", 43, 4},
+      {"gamma", "nacl/nacl.pcr", 43, 5},             {"Nconfg", "fesi-mc/fesi_mc.pcr", 42, 0},
+      {"NCyclM", "anneal-pnma/anneal_pnma.pcr", 46, 0}, {"Nsolu", "anneal-pnma/anneal_pnma.pcr", 46, 1},
+      {"Num_Ref", "anneal-pnma/anneal_pnma.pcr", 46, 2}, {"Nscalef", "fesi-mc/fesi_mc.pcr", 42, 3},
+  };
+  for (const Input_Value_Range& range : Input_Value_Ranges()) {
+    if (range.source != "control file") continue;
+    const bool covered =
+        std::any_of(std::begin(fields), std::end(fields), [&](const Field& f) { return f.name == range.name; });
+    EXPECT_TRUE(covered) << range.name << " has no case in a job";
+  }
+  const auto job_lines = [](const std::string& job) {
+    const std::string path = job.rfind("fixture:", 0) == 0
+                                 ? std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/" + job.substr(8)
+                                 : std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + job;
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  // "line" and the number, a colon and blanks between them allowed, no digit
+  // after it (the line reader's own refusal of a word reads "at line:  9").
+  const auto names_line = [](const std::string& text, size_t number) {
+    const std::string digits = std::to_string(number);
+    for (size_t at = text.find("line"); at != std::string::npos; at = text.find("line", at + 1)) {
+      size_t k = at + 4;
+      if (k < text.size() && text[k] == ':') ++k;
+      while (k < text.size() && text[k] == ' ') ++k;
+      if (text.compare(k, digits.size(), digits) == 0 &&
+          (k + digits.size() == text.size() || !std::isdigit(static_cast<unsigned char>(text[k + digits.size()]))))
+        return true;
+    }
+    return false;
+  };
+  const auto real_text = [](double v) {
+    std::ostringstream o;
+    o.precision(9);
+    o << v;
+    return o.str();
+  };
+  for (const Field& f : fields) {
+    const Input_Value_Range& range = Input_Value_Range_Of(f.name);
+    std::vector<std::string> values;
+    if (range.integer) {
+      values = {"-2147483648", "2147483647", std::to_string(static_cast<int64_t>(range.lower) - 1),
+                std::to_string(static_cast<int64_t>(range.upper) + 1)};
+    } else {
+      const double below = range.lower - std::max(0.01 * std::fabs(range.lower), 1.0e-4);
+      const double above = range.upper + std::max(0.01 * std::fabs(range.upper), 1.0e-4);
+      values = {"-1E30", "1E30", "NaN", "Inf", real_text(below), real_text(above)};
+      if (range.lower > 0.0) values.push_back("0");
+    }
+    for (const std::string& value : values) {
+      std::vector<std::string> lines = job_lines(f.job);
+      ASSERT_LT(f.line, lines.size()) << f.job;
+      std::istringstream words(lines[f.line]);
+      std::vector<std::string> items;
+      for (std::string w; words >> w;) items.push_back(w);
+      ASSERT_LT(f.item, items.size()) << f.name << ": " << lines[f.line];
+      items[f.item] = value;
+      std::string text = " ";
+      for (const std::string& w : items) text += w + " ";
+      lines[f.line] = text;
+      fresh_case();
+      std::ofstream("data1.dat") << "x";
+      std::ofstream("data2.int") << "x";
+      read(lines);
+      EXPECT_NE(zorl::Line_Reader_State.status, 0) << f.name << " " << value << "\n" << messages();
+      EXPECT_TRUE(names_line(messages(), f.line + 1))
+          << f.name << " " << value << ": the refusal does not name line " << f.line + 1 << "\n" << messages();
     }
   }
 }

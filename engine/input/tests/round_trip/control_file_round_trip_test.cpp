@@ -686,7 +686,7 @@ Randomised Randomise_Values(Extreme_Values& pick) {
       for (int32_t i = 1; i <= std::min(s.Nba(k), 300); ++i)
         put(tag + " background " + std::to_string(i), s.PATTERN_PARAMS(13 + i, k), pick(0.0, 1.0e9, 2));
     if (s.Res(k) != 0 || s.Uni(k) != 0) continue;
-    put(tag + " Cthm", s.Cthm(k), pick(0.0, 999.0, 4));
+    put(tag + " Cthm", s.Cthm(k), pick(0.0, 1.0, 4));  // a cos^2, as the reader's range has it
     put(tag + " Wdt", s.Wdt(k), pick(3.0, 999.0, 4));  // the reader makes a smaller one 3
   }
   // the convergence setting, to its own digits (0.005 is not 0.00)

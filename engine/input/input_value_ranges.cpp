@@ -1,0 +1,168 @@
+// The range table of the values read from the control file, the data files
+// and the resolution files. A limit is either a physical one (a wavelength, a
+// cell angle, a cos^2) or the largest value a real job needs with room to
+// spare, kept within the field the control-file writer writes the value in,
+// so that every value inside its range is written back readable. The
+// extremes of the types (the least and greatest 32-bit integer, 1E30 and
+// beyond in a real) lie outside every range.
+#include "engine/input/input_value_ranges.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "runtime/format.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+namespace {
+
+constexpr std::string_view Control = "control file";
+constexpr std::string_view Data = "data file";
+constexpr std::string_view Resolution = "resolution file";
+
+constexpr std::string_view Wavelength_Reason =
+    "a wavelength in angstrom: 0.02 for electrons, some 20 for the coldest neutrons";
+constexpr std::string_view Absorption_Reason =
+    "absorption times sample radius: some 10 for the strongest absorbers in a capillary";
+constexpr std::string_view Relaxation_Reason =
+    "a relaxation factor, the part of the computed shift applied: beyond 2 each cycle overshoots more than it corrects";
+constexpr std::string_view Abscissa_Reason =
+    "an abscissa: 2theta in degrees, energy in keV, or a time of flight in microseconds (some 2E5 at the longest "
+    "instruments)";
+constexpr std::string_view Cell_Length_Reason =
+    "a cell length in angstrom: no crystal has an edge below 1, a protein some 1000";
+constexpr std::string_view Cell_Angle_Reason = "a cell angle in degrees (no cell has one of 0 or 180)";
+
+constexpr std::array Table = {
+    // The frame of the control file.
+    Input_Value_Range{"NPATT", Control, true, 1, 80, "the pattern slots of a job"},
+    Input_Value_Range{"W_PAT", Control, false, 0, 1.0e6,
+                      "the weight of a pattern against the others (normalised to a sum of 1); a million to one already "
+                      "drowns the other patterns"},
+    Input_Value_Range{"Nph", Control, true, 0, 16, "the phase slots of a job"},
+    Input_Value_Range{"Nba", Control, true, -377, 377,
+                      "the background points a pattern holds (377); -1 to -5 name the polynomial and Fourier models"},
+    Input_Value_Range{"Nex", Control, true, 0, 30, "the excluded regions a pattern holds"},
+    Input_Value_Range{"Nsc", Control, true, -30, 30, "the additional scattering factors a pattern holds"},
+    // The wavelength line.
+    Input_Value_Range{"Lambda1", Control, false, 1.0e-3, 99.0, Wavelength_Reason},
+    Input_Value_Range{"Lambda2", Control, false, 1.0e-3, 99.0, Wavelength_Reason},
+    Input_Value_Range{
+        "Ratio", Control, false, -1.0, 1.0,
+        "the intensity of lambda2 against lambda1 (0.5 for K-alpha2), negative to refine U V W of lambda2 apart"},
+    Input_Value_Range{"Bkpos", Control, false, -9999.0, 99999.0, "a position on the pattern's abscissa"},
+    Input_Value_Range{"Wdt", Control, false, -999.0, 999.0,
+                      "the reach of a peak in half-widths (below 3 it becomes 3); some 20 for the longest tails"},
+    Input_Value_Range{"Cthm", Control, false, 0.0, 1.0, "the monochromator's cos^2(2theta)"},
+    Input_Value_Range{"muR", Control, false, -999.0, 999.0, Absorption_Reason},
+    Input_Value_Range{"AsyLim", Control, false, -180.0, 180.0, "an angle 2theta in degrees"},
+    Input_Value_Range{"Rpolarz", Control, false, 0.0, 1.0, "the polarisation of a synchrotron beam (a fraction)"},
+    Input_Value_Range{"2nd-muR", Control, false, -999.0, 999.0, Absorption_Reason},
+    // The cycle line and the range of each pattern.
+    Input_Value_Range{"NCY", Control, true, 0, 999, "the cycles of a refinement: some tens converge any job"},
+    Input_Value_Range{"Eps", Control, false, 0.0, 100.0,
+                      "the convergence limit on the shifts in units of their sigma (0.1 in most jobs)"},
+    Input_Value_Range{"R_at", Control, false, 0.0, 2.0, Relaxation_Reason},
+    Input_Value_Range{"R_an", Control, false, 0.0, 2.0, Relaxation_Reason},
+    Input_Value_Range{"R_pr", Control, false, 0.0, 2.0, Relaxation_Reason},
+    Input_Value_Range{"R_gl", Control, false, 0.0, 2.0, Relaxation_Reason},
+    Input_Value_Range{"Thmin", Control, false, -1000.0, 500000.0, Abscissa_Reason},
+    Input_Value_Range{"Step", Control, false, -1000.0, 1000.0,
+                      "the step of the abscissa: a fraction of a degree, some microseconds of time of flight"},
+    Input_Value_Range{"Thmax", Control, false, -1000.0, 500000.0, Abscissa_Reason},
+    Input_Value_Range{"PSD", Control, false, -180.0, 180.0, "an incidence angle in degrees"},
+    Input_Value_Range{"Sent0", Control, false, -180.0, 180.0, "an angle 2theta in degrees"},
+    // The instrument lines.
+    Input_Value_Range{"Zero", Control, false, -1.0e6, 1.0e6,
+                      "a zero shift of a million degrees, microseconds or keV lies beyond every instrument"},
+    // The phase lines.
+    Input_Value_Range{"Nat", Control, true, 0, 830, "the atom slots of a job"},
+    Input_Value_Range{"Dis", Control, true, 0, 500, "the soft distance constraints a phase holds"},
+    Input_Value_Range{"Ang", Control, true, 0, 500, "the soft angle constraints a phase holds"},
+    Input_Value_Range{"Mom", Control, true, 0, 500, "the moment constraints a phase holds"},
+    Input_Value_Range{
+        "ATZ", Control, false, -1.0e12, 1.0e12,
+        "Z Mw f^2 / t of a phase, some 1E6 for the largest cells; its square enters the weight fractions' deviations"},
+    Input_Value_Range{"Nvk", Control, true, -24, 24,
+                      "the propagation vectors a phase holds (24), negative when K is not equivalent to -K"},
+    Input_Value_Range{"Nsp_Ref", Control, true, 0, 360,
+                      "the special reflections of a phase: five parameter slots each in the 1800 of the phase"},
+    // The profile block of a phase in a pattern.
+    Input_Value_Range{"Scale", Control, false, -1.0e12, 1.0e12,
+                      "a scale factor runs from some 1E-8 (large cells, high counts) to some 1E4; beyond 1E12 the "
+                      "chi-square is infinite"},
+    Input_Value_Range{"a", Control, false, 0.1, 9999.0, Cell_Length_Reason},
+    Input_Value_Range{"b", Control, false, 0.1, 9999.0, Cell_Length_Reason},
+    Input_Value_Range{"c", Control, false, 0.1, 9999.0, Cell_Length_Reason},
+    Input_Value_Range{"alpha", Control, false, 1.0, 179.0, Cell_Angle_Reason},
+    Input_Value_Range{"beta", Control, false, 1.0, 179.0, Cell_Angle_Reason},
+    Input_Value_Range{"gamma", Control, false, 1.0, 179.0, Cell_Angle_Reason},
+    // The search lines.
+    Input_Value_Range{"Nconfg", Control, true, 0, 9999999,
+                      "the random configurations of a Monte Carlo search; the listing gives the count in seven digits"},
+    Input_Value_Range{"NCyclM", Control, true, 0, 9999999,
+                      "the cycles per temperature of an annealing search; the listing gives the count in seven digits"},
+    Input_Value_Range{"Nsolu", Control, true, 0, 9999, "the solutions a search keeps"},
+    Input_Value_Range{"Num_Ref", Control, true, 0, 999999,
+                      "the reflections a search uses (0 all of them); the listing gives the count in six digits"},
+    Input_Value_Range{"Nscalef", Control, true, -9999, 9999, "the scale factor's switch of a search"},
+    // The data files.
+    Input_Value_Range{"Count", Data, false, -1.0e12, 1.0e12,
+                      "no detector count, and no normalised pattern, holds 1E12 at a point; beyond it the profile sums "
+                      "and the chi-square become infinite"},
+    // The resolution files.
+    Input_Value_Range{"Resolution value", Resolution, false, -1.0e10, 1.0e10,
+                      "widths in degrees^2 or microseconds^2, shape terms, conversion constants and angles are all far "
+                      "below 1E10; the widths square them"},
+};
+
+// A limit as a message gives it: integers as they are, reals in the general
+// form with the exponent in capitals and without its zeros ("1E6").
+std::string limit_text(double v, bool integer) {
+  if (integer) return std::to_string(static_cast<int64_t>(v));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  std::string text = buffer;
+  const size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  const bool negative = exponent[0] == '-';
+  exponent.erase(0, exponent.find_first_not_of("+-0"));
+  return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
+}
+
+}  // namespace
+
+std::span<const Input_Value_Range> Input_Value_Ranges() { return Table; }
+
+const Input_Value_Range *Find_Input_Value_Range(std::string_view name) {
+  for (const Input_Value_Range &r : Table)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+const Input_Value_Range &Input_Value_Range_Of(std::string_view name) {
+  const Input_Value_Range *r = Find_Input_Value_Range(name);
+  if (r == nullptr) throw std::logic_error("no range of the input value " + std::string(name));
+  return *r;
+}
+
+bool In_Input_Range(const Input_Value_Range &range, double v) { return v >= range.lower && v <= range.upper; }
+
+bool In_Input_Range(std::string_view name, double v) { return In_Input_Range(Input_Value_Range_Of(name), v); }
+
+std::string Input_Range_Text(const Input_Value_Range &range) {
+  return limit_text(range.lower, range.integer) + " to " + limit_text(range.upper, range.integer);
+}
+
+std::string Out_Of_Range_Message(const Input_Value_Range &range, double v, std::string_view where) {
+  const std::string shown =
+      range.integer ? std::to_string(static_cast<int64_t>(v)) : rt::trim(rt::adjustl(rt::write_string("(G14.6)", v)));
+  std::string text = " The " + std::string(range.name) + " " + shown;
+  if (!where.empty()) text += " " + std::string(where);
+  return text + " lies outside " + Input_Range_Text(range) + ":";
+}
+
+}  // namespace brovenix
