@@ -506,9 +506,10 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       }
       at.Vek(a) = at.Vek(head);
       at.Mag(a) = at.Mag(head);
-      // the codes of the five values, of the three internal coordinates
-      if (!Read_Items_Needing(5, "ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0], unused[1],
-                      unused[2]))
+      // the codes of the five values (alone, or with the three the writer
+      // writes after them), of the three internal coordinates
+      if (!Read_Items_Counts({5, 8}, "ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0],
+                             unused[1], unused[2]))
         return false;
       if (!Read_Items_Needing(3, "ffffffff", value(a, 9), value(a, 10), value(a, 11), unused[0], unused[1], unused[2], unused[3],
                       unused[4]))

@@ -56,6 +56,26 @@ bool Items_Present(std::string_view mask, size_t items, const std::string& line)
   return false;
 }
 
+bool Items_Count_Allowed(const std::vector<size_t>& counts, const std::string& line) {
+  const int32_t found = zorl::Line_Reader_State.items_found;
+  if (found < 0 || counts.size() == 0) return true;
+  const size_t n = static_cast<size_t>(found);
+  size_t longest = 0;
+  for (const size_t c : counts) {
+    if (n == c) return true;
+    longest = std::max(longest, c);
+  }
+  if (n >= longest) return true;
+  std::string forms;
+  size_t k = 0;
+  for (const size_t c : counts) forms += (k++ == 0 ? "" : k == counts.size() ? " or " : ", ") + std::to_string(c);
+  Fail({" Error reading line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": it holds " +
+            std::to_string(found) + (found == 1 ? " item" : " items") + ", its layout " + forms +
+            ": a value is missing, and the values after it would move left",
+        " " + rt::trim(line)});
+  return false;
+}
+
 bool Refuse_Not_Finite(const std::string& line) {
   Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
             ": a number that is not finite (beyond the range of its item)",

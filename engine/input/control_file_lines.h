@@ -80,6 +80,12 @@ bool In_Range(std::string_view name, double v);
 // of its values it is ("of pattern 2").
 bool In_Range_Of_Line(std::string_view name, double v, const std::string& line, std::string_view what = {});
 
+// A line that a user may end early holds one of the item counts given
+// (its mandatory items alone, or the forms the writer writes, the longest
+// last) or more: a line between them has lost a value in the middle, and the
+// values after it would be read moved left.
+bool Items_Count_Allowed(const std::vector<size_t>& counts, const std::string& line);
+
 // The lines whose trailing items a user may leave out (they keep 0 or
 // blank): Read_Items_Short reads them as given.
 template <class... A>
@@ -115,6 +121,14 @@ bool Read_Items(std::string_view mask, A&&... items) {
 template <class... A>
 bool Read_Items_Short(std::string_view mask, A&&... items) {
   return Read_Items_Needing(0, mask, items...);
+}
+
+template <class... A>
+bool Read_Items_Counts(const std::vector<size_t>& counts, std::string_view mask, A&&... items) {
+  std::string line;
+  if (!Read_Items_Line(mask, line)) return false;
+  if (!Items_Count_Allowed(counts, line)) return false;
+  return Read_Scanned_Items(line, items...);
 }
 
 // The next line of the file read whole (counted and echoed); false at the end

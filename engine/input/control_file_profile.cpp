@@ -89,19 +89,23 @@ bool read_scale_and_widths(const Block& b) {
     std::vector<float> x(7, 0.0f);
     int32_t nscale = p.Num_ScaleFact(ph, pat);
     const bool domains = p.N_Domains(ph) != 0;
-    if (domains ? !Read_Items_Short("ffffff", x[0], x[1], x[2], x[3], x[4], x[5])
-                : !Read_Items_Short("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], nscale))
+    // The scale alone, or every scale factor (Num_ScaleFact may be left out).
+    if (domains ? !Read_Items_Counts({1, 6}, "ffffff", x[0], x[1], x[2], x[3], x[4], x[5])
+                : !Read_Items_Counts({1, 6}, "ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], nscale))
       return false;
     p.Num_ScaleFact(ph, pat) = nscale;
     const std::vector<int32_t> slots = {1, 2, 3, 4, 5, 12};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     if (!scale_sound(b)) return false;
     std::vector<float> codes(6, 0.0f);
-    if (!Read_Items_Short("ffffff", codes)) return false;
+    if (!Read_Items_Counts({1, 6}, "ffffff", codes)) return false;
     for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
   } else {
     std::vector<float> x(6, 0.0f);
-    if (!Read_Items_Short("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
+    // The scale alone, or the whole line as the writer writes it: with the
+    // Strain-Model switch last, a line short of a value in the middle would
+    // read the switch as Str3.
+    if (!Read_Items_Counts({1, 7}, "ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
     const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     if (!scale_sound(b)) return false;
@@ -111,7 +115,7 @@ bool read_scale_and_widths(const Block& b) {
     }
     if (b.npr() == 5 && b.v(17) < 1.0e-5f) b.v(17) = 1.0e-5f;
     std::vector<float> codes(6, 0.0f);
-    if (!Read_Items_Short("ffffff", codes)) return false;
+    if (!Read_Items_Counts({1, 6}, "ffffff", codes)) return false;
     for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
     if (b.npr() < 4)
       for (int32_t s = 17; s <= 20; ++s) b.c(s) = 0.0f;
@@ -130,16 +134,18 @@ bool read_scale_and_widths(const Block& b) {
   if (b.crystal) {
     p.Size_Model(ph) = 0;
     std::vector<float> x(7, 0.0f);
-    if (!Read_Items_Short("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Ext_Model(ph))) return false;
+    if (!Read_Items_Counts({1, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Ext_Model(ph))) return false;
     for (int32_t s = 13; s <= 19; ++s) b.v(s) = x[static_cast<size_t>(s - 13)];
     std::fill(x.begin(), x.end(), 0.0f);
-    if (!Read_Items_Short("fffffff", x)) return false;
+    if (!Read_Items_Counts({1, 7}, "fffffff", x)) return false;
     for (int32_t s = 13; s <= 19; ++s) b.c(s) = x[static_cast<size_t>(s - 13)];
     if (std::fabs(b.c(13)) > 0.001f && p.Ext_Model(ph) == 0) p.Ext_Model(ph) = 1;
   } else {
     const std::vector<int32_t> slots = {3, 4, 5, 15, 16, 34, 51};
     std::vector<float> x(7, 0.0f);
-    if (!Read_Items_Short("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
+    // U V W alone, or the whole line as the writer writes it (Size-Model
+    // last: a line without U would read it as LorSiz).
+    if (!Read_Items_Counts({3, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
     float sum = 0.0f;
     for (size_t i = 0; i < 7; ++i) {
       b.v(slots[i]) = x[i];
@@ -151,7 +157,7 @@ bool read_scale_and_widths(const Block& b) {
       return false;
     }
     std::fill(x.begin(), x.end(), 0.0f);
-    if (!Read_Items_Short("fffffff", x)) return false;
+    if (!Read_Items_Counts({3, 7}, "fffffff", x)) return false;
     for (size_t i = 0; i < 7; ++i) b.c(slots[i]) = x[i];
   }
   if (b.irf() != 4 && b.irf() != -4 && (b.npr() == 11 || b.uni() == 1)) return value_line(b, run(46, 50));

@@ -456,8 +456,16 @@ bool read_cycle_and_ranges() {
     return In_Range("NCY", s.NCY) && In_Range("Eps", s.Eps) && In_Range("R_at", s.R_at) && In_Range("R_an", s.R_an) &&
            In_Range("R_pr", s.R_pr) && In_Range("R_gl", s.R_gl);
   };
+  // The cycle line holds its six items alone, or with the range the writer
+  // writes after them (no PSD and Sent0 in a time-of-flight or energy
+  // pattern): a line that lost a relaxation factor would read Thmin as R_gl.
+  const auto cycle_counts = [](int32_t uni) -> std::vector<size_t> {
+    if (uni == 0) return {6, 9, 11};
+    return uni == 10 ? std::vector<size_t>{6} : std::vector<size_t>{6, 9};
+  };
   if (s.Single_Pattern_Layout) {
-    if (!Read_Items_Short("iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0], r[1], r[2], r[3], r[4]) ||
+    if (!Read_Items_Counts(cycle_counts(s.Uni(1)), "iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0],
+                           r[1], r[2], r[3], r[4]) ||
         !cycle_in_range())
       return false;
     if (s.Uni(1) != 10) {
@@ -468,7 +476,7 @@ bool read_cycle_and_ranges() {
     if (!Read_Items("ifffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl) || !cycle_in_range()) return false;
     for (int32_t k = 1; k <= npatt(); ++k) {
       if (JOB_NAMES.INT_PATTERN(k)) continue;
-      if (!Read_Items_Short("fffff", r[0], r[1], r[2], r[3], r[4]) || !range_in_range()) return false;
+      if (!Read_Items_Counts({3, 5}, "fffff", r[0], r[1], r[2], r[3], r[4]) || !range_in_range()) return false;
       store_range(k, r);
     }
   }

@@ -272,22 +272,28 @@ bool decimal_comma_among_separators(const std::string& line) {
 }
 
 // A data line of a .csv file: the abscissa, the intensity and maybe sigma,
-// separated by commas or semicolons (blanks around them are no values). A
-// decimal comma makes more fields than the layout's three, or a field that
-// is no number, and is refused.
+// separated by commas or semicolons (blanks around them are no values), or,
+// in a line that holds neither, by blanks or tabs (the x y files of other
+// programs). A decimal comma makes more fields than the layout's three, or a
+// field that is no number, and is refused.
 void add_csv_line(Data_File& f, Point_Sink& sink, const std::string& line) {
   if (rt::blank_line(line)) return;
-  if (decimal_comma_among_separators(rt::clean_line(line)))
+  const std::string text = rt::clean_line(line);
+  if (decimal_comma_among_separators(text))
     f.fail("a comma between two digits where the values are separated by a comma and a blank (a decimal comma?)");
   std::vector<std::string> fields(1);
-  for (const char c : rt::clean_line(line)) {
-    if (c == ',' || c == ';')
-      fields.emplace_back();
-    else
-      fields.back() += c;
+  if (text.find_first_of(",;") == std::string::npos) {
+    fields = words_of(text);
+  } else {
+    for (const char c : text) {
+      if (c == ',' || c == ';')
+        fields.emplace_back();
+      else
+        fields.back() += c;
+    }
+    // a separator that closes the line adds no field
+    if (fields.size() > 1 && rt::trim(fields.back()).empty()) fields.pop_back();
   }
-  // a separator that closes the line adds no field
-  if (fields.size() > 1 && rt::trim(fields.back()).empty()) fields.pop_back();
   if (fields.size() < 2 || fields.size() > 3)
     f.fail("the line holds " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") + ", not the abscissa, the intensity and maybe its sigma" +
            (fields.size() > 3 ? " (a decimal comma?)" : ""));
@@ -318,6 +324,36 @@ void read_csv(Data_File& f, Point_Sink& sink) {
     add_csv_line(f, sink, line);
   }
 }
+
+// The lines of a block of counts: every line holds as many counts as the
+// first, the last at most as many. A line that lost a count (or holds one
+// more) would move every count after it by a step, so it is found by its own
+// number.
+class Counts_Per_Line {
+ public:
+  explicit Counts_Per_Line(Data_File& f) : f_(f) {}
+  // Before the counts of the next line are taken: the line before it was
+  // short, and it was not the last.
+  void next_line() {
+    if (per_line_ != 0 && last_count_ < per_line_)
+      f_.fail_at(last_line_, "the line holds " + std::to_string(last_count_) + " counts, not the " +
+                                 std::to_string(per_line_) + " of the first line of the scan, and is not its last");
+  }
+  // The line just read held count counts.
+  void counted(int64_t count) {
+    last_count_ = count;
+    last_line_ = f_.line_number();
+    if (per_line_ == 0) per_line_ = count;
+    if (count > per_line_)
+      f_.fail("the line holds " + std::to_string(count) + " counts, more than the " + std::to_string(per_line_) +
+              " of the first line of the scan");
+  }
+
+ private:
+  Data_File& f_;
+  int64_t per_line_ = 0, last_count_ = 0;
+  int last_line_ = 0;
+};
 
 // A fixed-width field of a line (blank beyond its end).
 std::string field(const std::string& line, size_t start, size_t width) {
@@ -392,6 +428,13 @@ void read_gsas(Data_File& f, Point_Sink& sink) {
       // a comma would end a field early: "10,05" read as 10
       if (c == ',') f.fail("a comma in a line of fixed columns (a decimal comma?)");
     }
+    // Every field is right-aligned in its columns: a line that ends inside
+    // a field is a cut record (" 1" of a counter with its count lost would
+    // read as 0 counts).
+    if (used % width != 0)
+      f.fail("the line ends inside its field " + std::to_string(used / width + 1) + " (columns " +
+             std::to_string(used / width * width + 1) + " to " + std::to_string((used / width + 1) * width) +
+             "): a cut " + type + " record");
     const int64_t fields = (used + width - 1) / width;
     if (fields < std::min<int64_t>(per_line, nchan - sink.count()))
       f.fail("the line holds " + std::to_string(fields) + " of the " + std::to_string(per_line) + " " + type +
@@ -429,10 +472,13 @@ std::optional<double> key_value(const std::string& line) {
 // first data block, which is either "_COUNT" (counts only, at _START plus
 // multiples of _STEPSIZE) or "_2THETACOUNTS" (a 2-theta and a count per
 // line); the block ends at the next line that begins with "_", ";" or "*".
-// A "/" is no end: a damaged line would drop every count after it. Only the first range is read; _TEMPERATURE sets the sample temperature.
+// A "/" is no end: a damaged line would drop every count after it. Only the
+// first range is read; _TEMPERATURE sets the sample temperature. The lines of
+// a _COUNT block hold as many counts as the first (the last at most as
+// many), and a range that declares its count (_STEPCOUNT) holds that many.
 void read_uxd(Data_File& f, Point_Sink& sink) {
   std::string line;
-  std::optional<double> start, step;
+  std::optional<double> start, step, steps;
   bool pairs = false;
   while (true) {
     if (!f.next(line)) f.fail("no _COUNT or _2THETACOUNTS data block");
@@ -445,11 +491,13 @@ void read_uxd(Data_File& f, Point_Sink& sink) {
     if (t.find("_COUNT") != std::string::npos) break;
     if (t.rfind("_START=", 0) == 0 || t.rfind("_START =", 0) == 0) start = key_value(t);
     if (t.rfind("_STEPSIZE", 0) == 0) step = key_value(t);
+    if (t.rfind("_STEPCOUNT", 0) == 0) steps = key_value(t);
     if (t.rfind("_TEMPERATURE", 0) == 0) {
       if (const std::optional<double> v = key_value(t)) PATTERN_SETTINGS.TSample(f.pattern()) = static_cast<float>(*v);
     }
   }
   if (!pairs && (!start || !step || !(*step > 0))) f.fail("a _COUNT block needs _START and a positive _STEPSIZE");
+  Counts_Per_Line lines(f);
   while (f.next(line)) {
     const std::string t = rt::trim(rt::adjustl(line));
     if (t.empty()) continue;
@@ -463,8 +511,16 @@ void read_uxd(Data_File& f, Point_Sink& sink) {
       sink.add(x, y);
       continue;
     }
-    for (const double y : line_numbers(f, t)) sink.add(*start + sink.count() * *step, y);
+    lines.next_line();
+    const std::vector<double> counts = line_numbers(f, t);
+    for (const double y : counts) sink.add(*start + sink.count() * *step, y);
+    lines.counted(static_cast<int64_t>(counts.size()));
   }
+  if (steps && !pairs && *steps != static_cast<double>(sink.count()))
+    f.fail("the _COUNT block holds " + std::to_string(sink.count()) + " counts, not the " +
+           (*steps == std::floor(*steps) && std::fabs(*steps) < 1.0e15 ? std::to_string(static_cast<int64_t>(*steps))
+                                                                         : rt::trim(rt::write_string("(G14.6)", *steps))) +
+           " of its _STEPCOUNT");
 }
 
 // The text between <tag ...> and </tag> within [from, to) of xml, or
@@ -576,15 +632,10 @@ void read_udf(Data_File& f, Point_Sink& sink) {
   }
   if (!start || !step || !(*step > 0)) f.fail("the header needs DataAngleRange and a positive ScanStepSize");
   bool ended = false;
-  // Every line holds as many counts as the first, the last at most as many:
-  // a line that lost a count is found by its own number.
-  int64_t per_line = 0, last_count = 0;
-  int last_line = 0;
+  Counts_Per_Line lines(f);
   while (!ended && f.next(line)) {
     if (rt::blank_line(line)) continue;
-    if (per_line != 0 && last_count < per_line)
-      f.fail_at(last_line, "the line holds " + std::to_string(last_count) + " counts, not the " + std::to_string(per_line) +
-                               " of the first line of the scan, and is not its last");
+    lines.next_line();
     const int32_t before = sink.count();
     // counts separated by commas; the closing "/" may follow the last count
     // without a separator
@@ -612,12 +663,7 @@ void read_udf(Data_File& f, Point_Sink& sink) {
       if (!y) f.fail("count " + std::to_string(k + 1) + " of the line (\"" + word.substr(0, 40) + "\") is not a number");
       sink.add(*start + sink.count() * *step, *y);
     }
-    last_count = sink.count() - before;
-    last_line = f.line_number();
-    if (per_line == 0) per_line = last_count;
-    if (last_count > per_line)
-      f.fail("the line holds " + std::to_string(last_count) + " counts, more than the " + std::to_string(per_line) +
-             " of the first line of the scan");
+    lines.counted(sink.count() - before);
   }
   if (!ended) f.fail("the scan ends without its closing \"/\"");
   // The declared range tells the count: a lost or split count would move

@@ -583,6 +583,24 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"fesi-mc/fesi_mc.pcr", 40, "   2      0.5000    8388608.      0.0000   0  x(Si)",
        "The limits of parameter 2 (line 41), 0.500000 to 0.838861E+07, reach 2^23 (8388608) or beyond:"},
       {"fesi-mc/fesi_mc.pcr", 40, "   2     -1000.0     1000.0      0.0000   0  x(Si)", ""},
+      // Lines a user may end early hold their mandatory items alone or every
+      // item the writer writes: a line between lost a value in the middle
+      // (a relaxation factor, U, Shape1, the code of W, a member's code).
+      {"nacl/nacl.pcr", 11, " 30  0.10  1.00  1.00  1.00     20.0000   0.020000   100.0000   0.000   0.000",
+       "Error reading line     12: it holds 10 items, its layout 6, 9 or 11: a value is missing"},
+      {"nacl/nacl.pcr", 11, " 30  0.10  1.00  1.00  1.00  1.00", ""},
+      {"nacl/nacl.pcr", 11, " 30  0.10  1.00  1.00  1.00  1.00     20.0000   0.020000   100.0000", ""},
+      {"nacl/nacl.pcr", 40, "  -0.010000   0.010000   0.000000   0.000000   0.000000   0.000000    0",
+       "Error reading line     41: it holds 7 items, its layout 3 or 8: a value is missing"},
+      {"nacl/nacl.pcr", 40, "   0.010000  -0.010000   0.010000", ""},
+      {"nacl/nacl.pcr", 41, "      0.000      0.000      0.000      0.000      0.000      0.000",
+       "Error reading line     42: it holds 6 items, its layout 3 or 7: a value is missing"},
+      {"nacl/nacl.pcr", 37, "  0.0040   0.00000   0.00000   0.00000   0.00000       0",
+       "Error reading line     38: it holds 6 items, its layout 1 or 7: a value is missing"},
+      {"nacl/nacl.pcr", 37, "  0.0040", ""},
+      {"rigid-so4/rigid_so4.pcr", 41, "     0.00     0.00   171.00     0.00     0.00     0.00     0.00",
+       "Error reading line     42: it holds 7 items, its layout 5 or 8: a value is missing"},
+      {"rigid-so4/rigid_so4.pcr", 41, "     0.00     0.00     0.00   171.00     0.00", ""},
       // Internal lengths of a rigid group.
       {"rigid-so4/rigid_so4.pcr", 54, "    1000.0  109.471  240.000",
        "The internal coordinate   1000.00     A of the rigid-group atom S5 (line    55) lies outside -1000 to 1000 A"},

@@ -283,6 +283,38 @@ TEST_F(Pattern_Reader, AMissingFileEndsTheRunWithTheOpenersMessage) {
       << console_;
 }
 
+// A count block whose range declares its count holds that many counts, and
+// a short last line of the block is its end, not a lost count.
+TEST_F(Pattern_Reader, UxdCountBlockHoldsTheCountItsRangeDeclares) {
+  Write_File("steps.uxd", "_START=10\n_STEPSIZE=0.1\n_STEPCOUNT=5\n_COUNT\n 1 2 3\n 4 5\n");
+  ASSERT_EQ(Read("steps.uxd", 9), -1) << console_;
+  EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 5);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.Y(5, 1), 5.0f);
+  Write_File("steps.uxd", "_START=10\n_STEPSIZE=0.1\n_STEPCOUNT=6\n_COUNT\n 1 2 3\n 4 5\n");
+  EXPECT_EQ(Read("steps.uxd", 9), 1);
+  EXPECT_NE(console_.find("Error reading the data file steps.uxd, line 6: the _COUNT block holds 5 counts, not the 6 of "
+                          "its _STEPCOUNT"),
+            std::string::npos)
+      << console_;
+}
+
+// An x y file of another program, blank-separated, given the .csv layout.
+TEST_F(Pattern_Reader, BlankSeparatedCsvOfAnotherProgram) {
+  const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/engine_csv_blank_separated_refused.csv";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "reader test files not found in " << MORVELAN_TESTDATA_DIR;
+  std::filesystem::copy_file(real, "blanks.csv");
+  std::ifstream in(real);
+  std::vector<std::array<double, 2>> xy;
+  for (double x, y; in >> x >> y;) xy.push_back({x, y});
+  ASSERT_GE(xy.size(), 2u);
+  ASSERT_EQ(Read("blanks.csv", 0), -1) << console_;
+  ASSERT_EQ(PATTERN_SETTINGS.NPTS(1), static_cast<int32_t>(xy.size()));
+  for (size_t i = 0; i < xy.size(); ++i) {
+    EXPECT_FLOAT_EQ(POINT_ARRAYS.TXV(static_cast<int32_t>(i + 1), 1), static_cast<float>(xy[i][0])) << i;
+    EXPECT_FLOAT_EQ(POINT_ARRAYS.Y(static_cast<int32_t>(i + 1), 1), static_cast<float>(xy[i][1])) << i;
+  }
+}
+
 TEST_F(Pattern_Reader, TheRealXrdmlScan) {
   const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/simpack_xrd_AlGaAs.xrdml";
   if (!std::filesystem::exists(real)) GTEST_SKIP() << "real test files not found in " << MORVELAN_TESTDATA_DIR;
@@ -338,14 +370,14 @@ TEST_F(Pattern_Reader, EveryLayoutRefusesItsDamagedLinesByTheirNumber) {
        {"title", "BANK 1 7 2 CONST 1000 5 0 0 ESD", "      50       1      51       1      52       1      53       1      54       1",
         "      55       1      56       1"},
        3},
-      {"hurt_counts.uxd", 9, {"_START=10", "_STEPSIZE=0.1", "_COUNT", " 1 2 3", " 4 5 6"}, 4},
+      {"hurt_counts.uxd", 9, {"_START=10", "_STEPSIZE=0.1", "_COUNT", " 1 2 3", " 4 5 6", " 7 8"}, 5},
       {"hurt_pairs.uxd", 9, {"_2THETACOUNTS", " 10.00 5", " 10.05 6", " 10.10 7"}, 3},
       {"hurt_scan.udf", 0,
        {"DataAngleRange, 20.0, 20.35,/", "ScanStepSize, 0.05,/", "RawScan", " 10,   12,   15,", " 22,   14,   11,", "  9,    8/"},
        5},
       {"hurt_scan.jcp", 0, {"##FIRSTX=15.0", "##LASTX=15.6", "##NPOINTS=7", "##XYDATA=(X++(Y..Y))", "15.0 100 110 120 130", "15.4 140 150 160", "##END="}, 5},
   };
-  enum class Damage { Comma, Slash, Tab, Letter, Lost, Extra };
+  enum class Damage { Comma, Slash, Tab, Letter, Lost, Extra, Cut, Blanks };
   struct Case {
     std::string file;
     Damage damage;
@@ -364,14 +396,24 @@ TEST_F(Pattern_Reader, EveryLayoutRefusesItsDamagedLinesByTheirNumber) {
       {"hurt_spread.csv", Damage::Lost, "5.5", 3},             {"hurt_spread.csv", Damage::Extra, "5.5,16,4,8", 3},
       // the decimal comma of a file without blanks: 5,5,16 reads as x 5 after 5.0
       {"hurt_spread.csv", Damage::Comma, "5,5,16", 3},
+      // blanks or tabs separate a line that holds no comma or semicolon; a
+      // decimal comma among blanks is still refused
+      {"hurt_spread.csv", Damage::Blanks, "5.5 16", 0},        {"hurt_spread.csv", Damage::Blanks, "\t5.5\t16\t", 0},
+      {"hurt_spread.csv", Damage::Comma, "5,5 16", 3},         {"hurt_spread.csv", Damage::Lost, "5.5 ", 3},
+      {"hurt_spread.csv", Damage::Extra, "5.5 16 4 8", 3},
       {"hurt_bank.gsa", Damage::Comma, std_line.substr(0, 8) + " 1 10,05" + std_line.substr(16), 3},
       {"hurt_bank.gsa", Damage::Slash, "/", 3},                {"hurt_bank.gsa", Damage::Tab, "\t", 3},
       {"hurt_bank.gsa", Damage::Letter, " 1   1x0" + std_line.substr(8), 3},
       {"hurt_bank.gsa", Damage::Lost, std_line.substr(0, 72), 3},
+      // a record cut inside a count field: " 1" of its counter alone
+      {"hurt_bank.gsa", Damage::Cut, std_line.substr(0, 74), 3},
+      {"hurt_bank.gsa", Damage::Cut, std_line.substr(0, 78), 3},
       {"hurt_esd.gsa", Damage::Tab, "\t", 3},
       {"hurt_esd.gsa", Damage::Comma, "      50       1     5,1       1      52       1      53       1      54       1", 3},
-      {"hurt_counts.uxd", Damage::Comma, " 1 2,5 3", 4},       {"hurt_counts.uxd", Damage::Slash, "/", 4},
-      {"hurt_counts.uxd", Damage::Tab, "\t", 0},               {"hurt_counts.uxd", Damage::Letter, " 1 2 3o", 4},
+      {"hurt_counts.uxd", Damage::Comma, " 4 5,5 6", 5},       {"hurt_counts.uxd", Damage::Slash, "/", 5},
+      {"hurt_counts.uxd", Damage::Tab, "\t", 0},               {"hurt_counts.uxd", Damage::Letter, " 4 5 6o", 5},
+      // a count line with one count fewer or more than the first, not the last
+      {"hurt_counts.uxd", Damage::Lost, " 4 5", 5},            {"hurt_counts.uxd", Damage::Extra, " 4 5 6 9", 5},
       {"hurt_pairs.uxd", Damage::Comma, " 10,05 6", 3},        {"hurt_pairs.uxd", Damage::Slash, "/", 3},
       {"hurt_pairs.uxd", Damage::Tab, "\t", 0},                {"hurt_pairs.uxd", Damage::Lost, " 10.05", 3},
       {"hurt_pairs.uxd", Damage::Extra, " 10.05 6 8", 3},
