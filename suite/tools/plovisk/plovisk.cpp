@@ -998,6 +998,10 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
     // too (with two phases as many as a point has): they are no points.
     const int extra = text.DataRows() - static_cast<int>(profile.points.size());
     if (extra > 0) text.data.erase(text.data.begin() + 1, text.data.begin() + 1 + extra);
+    // Counts the engine writes without decimals ("0.") fall apart under
+    // the header clean-up (". " joins the fields): the tables then show
+    // the points as the profile reads them.
+    if (extra < 0) TablesFromProfile(currentFile, profile);
   }
   FinishTables();
   // The engine's profile file draws as its fit (a list file's entries plot

@@ -2,6 +2,7 @@
 // interpolation or a piecewise cubic, the numerical derivative, normalising
 // X or Y ranges onto series 0 and undoing it, multiplying or shifting
 // series 0 and joining curves of one colour. Results are new series.
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/messages.h"
@@ -187,7 +188,17 @@ void Plovisk::JoinColors() {
 }
 
 bool Plovisk::AskInterpolation(InterpolationMode mode) {
+  // The box proposes series 0's range at its mean point spacing.
   std::string answer;
+  if (!series.empty() && series[0].points.size() >= 2) {
+    double low = series[0].points.front().x, high = low;
+    for (const PlotPoint& q : series[0].points) {
+      low = std::min(low, q.x);
+      high = std::max(high, q.x);
+    }
+    if (high > low)
+      answer = FormatText("%g %g %g", low, high, (high - low) / static_cast<double>(series[0].points.size() - 1));
+  }
   if (!GetPrompter().InputQuery(mode == Cubic ? "Data cubic spline" : "Data interpolation", "Start End Step", answer))
     return false;
   std::string rest = CompactSpaces(answer), a, b, c;

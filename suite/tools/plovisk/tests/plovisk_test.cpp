@@ -259,6 +259,17 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   ASSERT_EQ(listed.series.size(), 1u);
   EXPECT_EQ(listed.series[0].points[1].y, 96);
 
+  // Counts written without decimals ("100.", the engine's F8.0 of a strong
+  // pattern) read as the points in the text window's table too.
+  std::string whole = kEngineProfile;
+  for (const char* d : {".000\t", ".000\n"})
+    for (size_t at; (at = whole.find(d)) != std::string::npos;) whole.replace(at, 4, ".");
+  Plovisk integral;
+  ASSERT_TRUE(Open(integral, Write("whole.prf", whole)));
+  EXPECT_EQ(integral.text.DataRows(), 5);
+  EXPECT_EQ(integral.series[0].points[1].y, 100);
+  EXPECT_EQ(integral.text.DataCell(2, 2), "100");
+
   // A .prf of other columns (no engine column titles) plots as columns.
   Plovisk other;
   ASSERT_TRUE(Open(other, Write("other.prf", "1 5\n2 6\n3 7\n")));
@@ -344,6 +355,8 @@ TEST_F(PloviskTest, EveryLayoutTheEngineWritesDrawsAsItsFit) {
       if (d.ticks.empty() || d.ticks.back() != q.x) d.ticks.push_back(q.x);
     }
     ASSERT_EQ(d.x.size(), 4001u);
+    // The text window's table holds the points, whatever the layout.
+    EXPECT_EQ(p.text.DataRows(), 4001) << layout;
     EXPECT_NEAR(d.x.front(), 20, 1e-6);
     EXPECT_NEAR(d.x.back(), 100, 1e-3);
     EXPECT_EQ(d.obs.front(), 88);  // the data file's first count
@@ -712,6 +725,19 @@ TEST_F(PloviskTest, InterpolationEdgesCubicAndLimits) {
   EXPECT_DOUBLE_EQ(s.points[1].y, 2.625);
   EXPECT_DOUBLE_EQ(s.points[2].y, 8);
 
+  // The box proposes series 0's range and mean spacing.
+  struct Proposal : morvelan::ScriptedPrompter {
+    std::string seen;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+      seen = value;
+      return ScriptedPrompter::InputQuery(caption, prompt, value);
+    }
+  } offered;
+  {
+    morvelan::PrompterScope offer(offered);
+    EXPECT_FALSE(c.AskInterpolation(Linear));
+    EXPECT_EQ(offered.seen, "0 3 1");
+  }
   // start = end is refused by the input step
   morvelan::ScriptedPrompter prompter;
   morvelan::PrompterScope scope(prompter);
