@@ -336,14 +336,17 @@ static int ReadPrfPoints(const std::string& path, int curve) {
   bool tof = false;
   double headerLast = 0;
   if (layout == 1) {
-    std::string l3 = f.ReadLine();
+    const std::string raw3 = f.ReadLine();
+    std::string l3 = raw3;
     if (l3.size() >= 16) l3.insert(16, " ");
     auto w3 = Words(l3);
-    auto w4 = Words(f.ReadLine());
+    const std::string raw4 = f.ReadLine();
+    auto w4 = Words(raw4);
     double last = 0, first = 0, nn = 0;
-    if (w3.size() < 3 || w4.size() < 6 || !Num(w3[0], last) || !Num(w3[1], first) || !Num(w4[1], nn) ||
-        !Num(w4[2], h.Alpha1) || !Num(w4[3], h.Alpha2) || !Num(w4[4], h.Zero) || !Num(w4[5], h.Displacement))
-      return ReadFailed;
+    if (w3.size() < 3 || !Num(w3[0], last) || !Num(w3[1], first)) return Refuse(path, 3, raw3, "no last and first 2-theta");
+    if (w4.size() < 6 || !Num(w4[1], nn) || !Num(w4[2], h.Alpha1) || !Num(w4[3], h.Alpha2) || !Num(w4[4], h.Zero) ||
+        !Num(w4[5], h.Displacement))
+      return Refuse(path, 4, raw4, "no count of points, wavelengths, zero shift and displacement");
     f.SkipLine();
     if (nn >= MaxXrdPoints + 1) {
       AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
@@ -376,12 +379,13 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     double p = 0;
     if (w2.size() < 6 || !Num(w2[0], p) || !Num(w2[2], h.Alpha1) || !Num(w2[3], h.Alpha2) || !Num(w2[4], h.Zero) ||
         !Num(w2[5], h.Displacement))
-      return ReadFailed;
-    auto w3 = Words(f.ReadLine());
+      return Refuse(path, 2, line2, "no count of phases, wavelengths, zero shift and displacement");
+    const std::string line3 = f.ReadLine();
+    auto w3 = Words(line3);
     int phases = RoundInt(p);
     double r = 0, m = 0;
     if (phases < 0 || static_cast<int>(w3.size()) <= phases || !Num(w3[phases], r) || !Num(w3.back(), m))
-      return ReadFailed;
+      return Refuse(path, 3, line3, "no phase names and counts of lines to skip");
     for (double k = 0; k < r + m && !f.Eof(); ++k) f.SkipLine();
     std::string titles = f.ReadLine();
     size_t px = titles.find("2Theta");

@@ -441,32 +441,35 @@ int ReadBox(const std::string& fileName, tvzd& v) {
   v.FileName = ChangeFileExt(path, "");
   std::string s = Line(f);
   int colon = Pos(":", s);
-  s = CompactSpaces(Copy(s, colon + 1, static_cast<int>(s.size())));
-  for (int k = 0; k < 3; ++k) {
-    bool ok = false;
-    v.CellLen[k] = NextReal(s, &ok);
-    if (!ok || v.CellLen[k] <= 0) {
-      AddMessage(FormatText("%s: ERROR reading lattice parameters", path));
-      return 2;
-    }
+  s = Copy(s, colon + 1, static_cast<int>(s.size()));
+  std::vector<std::string> words;
+  std::vector<double> values;
+  // Three lengths, no more: a fourth is a number split in two or doubled.
+  if (!VaspNumbers(s, 3, words, values).empty() || words.size() != 3 ||
+      !(values[0] > 0 && values[1] > 0 && values[2] > 0)) {
+    AddMessage(FormatText("%s: ERROR reading lattice parameters", path));
+    return 2;
   }
+  for (int k = 0; k < 3; ++k) v.CellLen[k] = values[static_cast<size_t>(k)];
   int n = 0;
   while (n < MaxAtoms && !f.Eof()) {
-    s = CompactSpaces(f.ReadLine());
+    const std::string raw = f.ReadLine();
+    s = CompactSpaces(raw);
     if (s.empty()) break;
     ++n;
     std::string label;
     CutHead(s, label, ' ');
     v.Label[n] = Copy(label, 1, 4);
-    for (int k = 0; k < 3; ++k) {
-      bool ok = false;
-      double x = NextReal(s, &ok);
-      if (!ok) {
-        AddMessage(FormatText("%s: ERROR reading %d.atom coordinates", path, n));
-        return 2;
-      }
-      v.Xyz[n][k] = x / v.CellLen[k];
+    // The label and three coordinates: another count of numbers is damage.
+    if (!ControlByteIn(raw).empty() || !VaspNumbers(s, 3, words, values).empty() || words.size() != 3) {
+      AddMessage(FormatText("%s: ERROR reading %d.atom coordinates", path, n));
+      return 2;
     }
+    for (int k = 0; k < 3; ++k) v.Xyz[n][k] = values[static_cast<size_t>(k)] / v.CellLen[k];
+  }
+  if (n == 0) {
+    AddMessage(FormatText("%s: ERROR reading %d.atom coordinates", path, 1));
+    return 2;
   }
   v.AtomCount = n;
   v.CellAng = {90, 90, 90};

@@ -74,6 +74,10 @@ const std::vector<contract::Untellable>& Table() {
       {"cif", "letter changed", "", "", "a label or type symbol changed names another atom or element"},
       {"vasp", "cut inside the last line", "", "", "the last coordinate cut short is a shorter number"},
       {"vasp", "letter changed", "", "", "a species word changed names another element"},
+      {"box", "cut after the line", "", "", "a box file declares no count of atoms: cut after an atom line it is a smaller structure"},
+      {"box", "line removed", "", "", "an atom line removed leaves a legal structure of one atom fewer"},
+      {"box", "cut inside the last line", "", "", "the last coordinate cut short is a shorter number"},
+      {"box", "letter changed", "", "", "a label changed names another atom"},
       {"vasp", "line removed", "", "",
        "the species line removed leaves a legal file of the older layout (the reader says the atoms keep their marks)"},
   };
@@ -105,6 +109,7 @@ TEST_F(ReaderContract, StructureReaders) {
        {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
       {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
        {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
+      {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box"},
   };
   for (const StructureReader& reader : readers) {
     for (const std::string& fixture : reader.fixtures) {
