@@ -8,6 +8,7 @@
 #include <utility>
 #include <cmath>
 
+#include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
@@ -244,7 +245,15 @@ void TOptionsDlg::InicOpt() {
 
 void TOptionsDlg::ApplyAnodeRule() {
   std::string a = S(cbDifAnode->currentText());
-  EditLam->setEnabled(a == "N" || a == "X");
+  const bool own = a == "N" || a == "X";
+  // The greyed field shows the chosen anode's K-alpha-1 wavelength (not a
+  // stale number); the wavelength typed for "N" or "X" is kept for them.
+  if (EditLam->isEnabled() && !own) ownLambda_ = S(EditLam->text());
+  if (own && !EditLam->isEnabled()) EditLam->setText(Q(ownLambda_));
+  if (!own)
+    for (const AnodeRow& row : AnodeWavelengths.Rows)
+      if (a == row.Symbol) EditLam->setText(Q(FormatText("%g", row.Alpha1)));
+  EditLam->setEnabled(own);
 }
 
 void TOptionsDlg::NastavEditLimEqDist() { EditLimEqDist->setEnabled(cbVypisNdist->isChecked()); }
@@ -333,7 +342,7 @@ void TOptionsDlg::Proved() {
   o.VzeDecimals = cbVzeDec->isChecked() ? -1 : 1;
   o.VzeEsd = cbVzeEsd->isChecked() ? 0 : 100;
   SelvaneState.DifAnode = S(cbDifAnode->currentText());
-  SelvaneState.LambdaText = S(EditLam->text());
+  SelvaneState.LambdaText = EditLam->isEnabled() ? S(EditLam->text()) : ownLambda_;
   o.OpenSumAndPcr = CheckBox1->isChecked();
   o.AbsorptionFraction = ui::SpinEditValue(SpinEditDeep, static_cast<int>(std::lround(o.AbsorptionFraction * 100))) / 100.0;
   int divisor = 0;

@@ -71,6 +71,9 @@ public:
   // "Save": asks "Accept and save in %s?"; Yes takes the values and writes
   // the settings file.
   void SaveClick();
+
+private:
+  std::string ownLambda_ = "2.0";  // the wavelength typed for "N" and "X"
 };
 
 }  // namespace morvelan::selvane

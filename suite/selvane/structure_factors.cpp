@@ -139,6 +139,10 @@ void CalcReflection(const Vec3& hkl, int kind, std::vector<std::string>* listing
                                 "m", "fn*oc", "Intensity", "Freal", "Fimag"));
   listing->insert(listing->end(), atomLines.begin(), atomLines.end());
   listing->push_back(FormatText("%s%37s: %12.2f [%10.2f +i%10.2f]", "Tot", " ", A * A + B * B, A, B));
+  // What the numbers are: F scaled to the cell's atom count, with no
+  // displacement (temperature) factor.
+  listing->push_back(FormatText("F scaled by %g / %d (atoms in the cell); no displacement factor",
+                                kind == 1 || kind == 3 ? 10000.0 : 100.0, std::max(1, cellAtoms)));
   st.ReflCount = 0;
   st.Grid.assign(1, {});
 }

@@ -113,6 +113,8 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   SpinEdit4 = AddSpin(gbDos, ld, "SpinEdit4", 10, 1000, 100, "Number of energy intervals");
   SpinEdit5 = AddSpin(gbDos, ld, "SpinEdit5", 0, 5, 0, "Gauss smoothing");
   Label2 = AddLabel(gbDos, ld, "Label2");
+  // Room for the longest progress text, 51^3 points of the finest grid.
+  Label2->setMinimumWidth(QFontMetrics(Label2->font()).horizontalAdvance("132651 of 132651 (100%)") + 4);
   top->addWidget(gbDos);
 
   auto* gbRun = new QGroupBox(this);

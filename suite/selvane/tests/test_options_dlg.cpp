@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "suite/common/konstant.h"
 #include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/morv_ini.h"
 #include "suite/selvane/options_dlg.h"
 #include "suite/selvane/selvane_settings.h"
@@ -110,9 +112,20 @@ TEST_F(OptionsDlgTest, AnodeRuleAndWavelengthError) {
   EXPECT_EQ(dlg.cbDifAnode->count(), 8);
   EXPECT_EQ(dlg.cbDifAnode->currentText().toStdString(), "Cu");
   EXPECT_FALSE(dlg.EditLam->isEnabled());
+  // The greyed field shows the anode's own wavelength; the one typed for
+  // "N" or "X" comes back with them.
+  EXPECT_EQ(dlg.EditLam->text().toStdString(), FormatText("%g", AnodeWavelengths.Rows[3].Alpha1));
+  EXPECT_STREQ(AnodeWavelengths.Rows[3].Symbol, "Cu");
   dlg.cbDifAnode->setCurrentText("N");
   EXPECT_TRUE(dlg.EditLam->isEnabled());
+  EXPECT_EQ(dlg.EditLam->text().toStdString(), "2.0");
+  dlg.EditLam->setText("1.2");
+  dlg.cbDifAnode->setCurrentText("Mo");
+  EXPECT_NE(dlg.EditLam->text().toStdString(), "1.2");
+  dlg.cbDifAnode->setCurrentText("X");
+  EXPECT_EQ(dlg.EditLam->text().toStdString(), "1.2");
   dlg.EditLam->setText("1.54x");
+  dlg.cbDifAnode->setCurrentText("N");
   double lambda = 0;
   std::string text;
   EXPECT_FALSE(dlg.AnodeLambda(lambda, text));

@@ -128,14 +128,17 @@ TEST_F(StructureFactors, OneAtomAtTheOrigin) {
   ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
   std::vector<std::string> listing;
   CalcReflection({1, 2, 3}, 3, &listing);
-  ASSERT_EQ(listing.size(), 4u);
+  ASSERT_EQ(listing.size(), 5u);
   EXPECT_EQ(listing[3], FormatText("%s%37s: %12.2f [%10.2f +i%10.2f]", "Tot", " ", 100000000.0, 10000.0, 0.0));
+  // The listing says how its F are scaled: 10000 / 1 atom for Z, 100 / 1 for X-rays.
+  EXPECT_EQ(listing[4], "F scaled by 10000 / 1 (atoms in the cell); no displacement factor");
   EXPECT_EQ(listing[3].substr(listing[3].find(':')), ": 100000000.00 [  10000.00 +i      0.00]");
   EXPECT_EQ(HklState.ReflCount, 0);  // the listing empties the table
   listing.clear();
   CalcReflection({1, 0, 0}, 2, &listing);
   EXPECT_EQ(listing[3].substr(listing[3].find(':')), ":   6760000.00 [   2600.00 +i      0.00]");
   EXPECT_EQ(listing[0].substr(0, 17), "----- d(100)=3.00");
+  EXPECT_EQ(listing[4], "F scaled by 100 / 1 (atoms in the cell); no displacement factor");
 }
 
 TEST_F(StructureFactors, TableOrderAndReduction) {

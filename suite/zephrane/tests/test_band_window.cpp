@@ -229,6 +229,9 @@ TEST_F(BandWindow, DosRunAgainstNumpyProgressAndSmoothing) {
   ASSERT_EQ(progress.size(), 36u) << "at the end of every x row";
   EXPECT_EQ(progress.front(), "6 of 216 (3%)");
   EXPECT_EQ(progress.back(), "216 of 216 (100%)");
+  // The label holds the longest progress text whole (the finest grid's).
+  EXPECT_GE(band->Label2->minimumWidth(),
+            QFontMetrics(band->Label2->font()).horizontalAdvance("132651 of 132651 (100%)"));
   EXPECT_EQ(Zephrane.DosPointCount, 216);
   EXPECT_EQ(Zephrane.DosGridSize, n);
   EXPECT_TRUE(Zephrane.ShowSteps);
