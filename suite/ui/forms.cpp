@@ -2,6 +2,7 @@
 #include "suite/ui/forms.h"
 
 #include <QAbstractButton>
+#include <climits>
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -17,6 +19,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/window_check.h"
 
 namespace ui {
 
@@ -66,6 +69,7 @@ int TForm::ShowModal() {
     // Headless runs: the form is shown, filled and answered from the script.
     show();
     ProcessMessages();
+    if (WindowCheckActive()) CheckShownWindow(this);
     modalResult_ = script->ModalAnswer(this);
     close();  // the close query and OnClose run as after a button
     if (isVisible()) {
@@ -132,21 +136,171 @@ void CenterForm(QWidget* form) {
              area.top() + std::max(0, (area.height() - form->height()) / 2));
 }
 
+namespace {
+
+// The frame a window manager draws round a window (title bar and borders):
+// known only once the window has been framed. The last frame seen stands for
+// windows not framed yet, so that a window is placed with its title bar
+// counted before it is first shown.
+QMargins seenFrame;
+
+// How often and how long a window is watched for its frame.
+constexpr int kLookMs = 40, kLooks = 75;
+
+QMargins FrameOf(const QWidget* w) {
+  const QRect f = w->frameGeometry(), g = w->geometry();
+  return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+bool Framed(const QWidget* w) { return !FrameOf(w).isNull(); }
+
+// Windows that a window manager frames: not menus, tool tips or frameless ones.
+bool TakesFrame(const QWidget* w) {
+  const Qt::WindowType t = w->windowType();
+  if (t == Qt::Popup || t == Qt::ToolTip || t == Qt::SplashScreen || t == Qt::Desktop) return false;
+  return !w->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+}  // namespace
+
+QMargins ExpectedFrame(const QWidget* window) {
+  if (!window) return QMargins();
+  if (Framed(window)) return FrameOf(window);
+  return TakesFrame(window) ? seenFrame : QMargins();
+}
+
+void NoteWindowFrame(const QWidget* window) {
+  // A maximised window's frame lacks the borders of the others.
+  if (window && window->isWindow() && window->isVisible() && !window->isMaximized() && TakesFrame(window) &&
+      Framed(window))
+    seenFrame = FrameOf(window);
+}
+
+QRect ExpectedFrameGeometry(const QWidget* window) {
+  const QMargins m = ExpectedFrame(window);
+  const QRect g = window->geometry();
+  // pos() is the frame's corner once the frame is known, and the place the
+  // frame will take when it is not (the window manager keeps it there).
+  const QPoint corner = Framed(window) ? window->frameGeometry().topLeft() : window->pos();
+  return QRect(corner, QSize(g.width() + m.left() + m.right(), g.height() + m.top() + m.bottom()));
+}
+
+int BarsBottom(const QWidget* main) {
+  const int top = ExpectedFrameGeometry(main).top() + ExpectedFrame(main).top();
+  int bottom = top - 1;
+  auto lowest = [&](const QWidget* b) {
+    if (b->window() == main && b->isVisible())
+      bottom = std::max(bottom, top + b->mapTo(main, QPoint(0, b->height() - 1)).y());
+  };
+  for (const QMenuBar* b : main->findChildren<QMenuBar*>()) lowest(b);
+  for (const QToolBar* b : main->findChildren<QToolBar*>()) lowest(b);
+  return bottom;
+}
+
 void KeepOnScreen(QWidget* form) {
   if (!form || !form->isWindow() || form->isMaximized() || form->isFullScreen()) return;
   QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
   if (!s) return;
   const QRect area = s->availableGeometry();
   // The window frame (title bar and borders) counts as part of the window.
-  const QRect frame = form->frameGeometry(), inner = form->geometry();
-  const int extraW = frame.width() - inner.width(), extraH = frame.height() - inner.height();
+  const QMargins m = ExpectedFrame(form);
+  const QRect inner = form->geometry();
+  const int extraW = m.left() + m.right(), extraH = m.top() + m.bottom();
   const int w = std::max(std::min(inner.width(), area.width() - extraW), form->minimumWidth());
   const int h = std::max(std::min(inner.height(), area.height() - extraH), form->minimumHeight());
   if (w != inner.width() || h != inner.height()) form->resize(w, h);
-  const QRect now = form->frameGeometry();
+  const QRect now = ExpectedFrameGeometry(form);
   const int x = std::max(area.left(), std::min(now.left(), area.right() + 1 - now.width()));
   const int y = std::max(area.top(), std::min(now.top(), area.bottom() + 1 - now.height()));
-  if (x != now.left() || y != now.top()) form->move(x, y);
+  if (x != now.left() || y != now.top()) MoveFrameTo(form, QPoint(x, y));
+}
+
+void MoveFrameTo(QWidget* window, QPoint corner) {
+  if (!window) return;
+  window->move(corner);
+  // A window shown but not framed yet is put with its client area at the
+  // point (the frame it gets then lies above and left of it): moved once
+  // more when the frame is known.
+  if (window->isVisible() && !Framed(window) && QGuiApplication::platformName() == "xcb") {
+    QPointer<QWidget> w(window);
+    WhenFramed(window, [w, corner] {
+      if (w && w->frameGeometry().topLeft() != corner) w->move(corner);
+    });
+  }
+}
+
+namespace {
+
+void LookForFrame(QPointer<QWidget> w, std::function<void()> then, int looks) {
+  QTimer::singleShot(kLookMs, w, [w, then, looks] {
+    if (!w) return;
+    if ((w->isVisible() && Framed(w)) || looks >= kLooks) {
+      NoteWindowFrame(w);
+      then();
+    } else {
+      LookForFrame(w, then, looks + 1);
+    }
+  });
+}
+
+}  // namespace
+
+void WhenFramed(QWidget* window, std::function<void()> then) {
+  if (!window) return;
+  if ((window->isVisible() && Framed(window)) || QGuiApplication::platformName() != "xcb") {
+    then();
+    return;
+  }
+  LookForFrame(window, std::move(then), 0);
+}
+
+void MinimiseWindow(QWidget* window) {
+  if (!window) return;
+  // A window kept with its owner (transient for it) is minimised with the
+  // owner alone by the window managers: it is hidden instead.
+  if (window->parentWidget() && QGuiApplication::platformName() == "xcb") window->hide();
+  else window->showMinimized();
+}
+
+namespace {
+
+// Every window of the program, dialogs and message boxes among them, is put
+// on its screen's work area as it is shown, and once more when the window
+// manager has framed it: a window placed before its frame was known (or
+// moved by the program just after it was shown) may have its title bar or
+// its bottom beyond the screen's edge. The frame is not announced by an
+// event of its own, so it is looked for a few times a second after the show
+// (WhenFramed).
+class WindowPlacer : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!w->isWindow() || !TakesFrame(w)) return false;
+    KeepOnScreen(w);
+    // A dialog sizes itself in its own show handling, after this one, and
+    // programs place their windows right after showing them.
+    QPointer<QWidget> shown(w);
+    QTimer::singleShot(0, this, [shown] {
+      if (shown && shown->isVisible()) KeepOnScreen(shown);
+    });
+    WhenFramed(w, [w] { KeepOnScreen(w); });
+    return false;
+  }
+
+};
+
+QPointer<WindowPlacer> windowPlacer;
+
+}  // namespace
+
+void InstallWindowPlacer() {
+  if (windowPlacer || !QCoreApplication::instance()) return;
+  windowPlacer = new WindowPlacer(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(windowPlacer);
 }
 
 void TForm::showEvent(QShowEvent* e) {

@@ -5,6 +5,8 @@
 // and size kept in the program's settings file. Components keep their names
 // as Qt object names, so tests and later code find them by name.
 #pragma once
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -97,8 +99,37 @@ private:
 // Centres a window on the screen's work area (at 0 when it is larger).
 void CenterForm(QWidget* form);
 // Moves a window (and shrinks it, down to its minimum size) so that it lies
-// on its screen's work area; every form does so when it is shown.
+// on its screen's work area, its window frame counted; every form does so
+// when it is shown.
 void KeepOnScreen(QWidget* form);
+// Moves the window's frame (title bar and borders) to the screen point,
+// also for a shown window that the window manager would otherwise put with
+// its client area at the point.
+void MoveFrameTo(QWidget* window, QPoint corner);
+// The frame a window manager draws round the window (title bar, borders):
+// the window's own once it is framed, before that the last frame seen on a
+// window of the program (none without a window manager).
+QMargins ExpectedFrame(const QWidget* window);
+// The window's rectangle on the screen with that frame.
+QRect ExpectedFrameGeometry(const QWidget* window);
+// The screen row of the lowest pixel of the window's menu bar and tool bars
+// (the top of its client area less one when it has none): start windows
+// beside a main window open below it.
+int BarsBottom(const QWidget* main);
+// Runs `then` once the window manager has framed the window, shown now or
+// soon (at once without a window manager or when it is framed already; at
+// the latest after three seconds).
+void WhenFramed(QWidget* window, std::function<void()> then);
+// Minimises a window; one that has an owner window (which window managers
+// minimise only together with its owner) is hidden instead under a window
+// manager.
+void MinimiseWindow(QWidget* window);
+// Remembers a framed window's frame for the windows shown after it.
+void NoteWindowFrame(const QWidget* window);
+// Keeps every window the program shows (dialogs and message boxes too) on
+// its screen's work area, as it is shown and once more when it has been
+// framed. InstallUiServices installs it.
+void InstallWindowPlacer();
 
 // The shift state of Qt modifiers and buttons as morvelan::ShiftStateBits.
 unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);

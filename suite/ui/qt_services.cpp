@@ -7,6 +7,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QStyle>
+#include <QScreen>
+#include <QLabel>
+#include <QGridLayout>
+#include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QPointer>
@@ -30,9 +36,11 @@
 #include "suite/common/unit_pom.h"
 #include "suite/ui/chart.h"
 #include "suite/ui/colors.h"
+#include "suite/ui/forms.h"
 #include "suite/ui/qt_text.h"
 #include "suite/ui/text_check.h"
 #include "suite/ui/widgets.h"
+#include "suite/ui/window_check.h"
 
 namespace ui {
 
@@ -227,30 +235,103 @@ std::string QtFilterOf(const std::string& filter) {
   return S(out.join(";;"));
 }
 
-// ------------------------------------------------------------- QtPrompter
+// ------------------------------------------------------------ message boxes
 
-int QtPrompter::MessageDlg(const std::string& text, MsgDlgType type, unsigned buttons, const std::string& caption) {
-  QMessageBox box(DialogParent());
+namespace {
+
+QMessageBox::Icon IconOf(MsgDlgType type) {
   switch (type) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
   }
+}
+
+QStyle::StandardPixmap PixmapOf(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Warning: return QStyle::SP_MessageBoxWarning;
+    case QMessageBox::Critical: return QStyle::SP_MessageBoxCritical;
+    case QMessageBox::Question: return QStyle::SP_MessageBoxQuestion;
+    default: return QStyle::SP_MessageBoxInformation;
+  }
+}
+
+// A message too long for a message box (a list of hundreds of atoms) in a
+// box of the same icon, caption and buttons whose text scrolls: a message
+// box grows with its text, and its buttons would lie below the screen.
+class ScrollingMessageBox : public QDialog {
+public:
+  ScrollingMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                      QMessageBox::StandardButtons buttons, QSize room)
+      : QDialog(parent) {
+    setObjectName("ScrollingMessageBox");
+    setWindowTitle(title);
+    auto* grid = new QGridLayout(this);
+    if (icon != QMessageBox::NoIcon) {
+      auto* picture = new QLabel(this);
+      const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+      picture->setPixmap(style()->standardIcon(PixmapOf(icon), nullptr, this).pixmap(side, side));
+      grid->addWidget(picture, 0, 0, Qt::AlignTop);
+    }
+    auto* view = new QPlainTextEdit(this);
+    view->setObjectName("MessageText");
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setPlainText(text);
+    const QFontMetrics fm(view->font());
+    int widest = 0;
+    for (const QString& line : text.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+    const int chrome = 2 * view->frameWidth() + 8 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    view->setMinimumSize(std::min(widest + chrome, room.width()),
+                         std::min(static_cast<int>(text.count('\n') + 1) * fm.lineSpacing() + chrome, room.height()));
+    grid->addWidget(view, 0, 1);
+    auto* row = new QDialogButtonBox(QDialogButtonBox::StandardButtons(static_cast<int>(buttons)), this);
+    connect(row, &QDialogButtonBox::clicked, this, [this, row](QAbstractButton* b) { done(row->standardButton(b)); });
+    grid->addWidget(row, 1, 0, 1, 2);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeMessageBox(const std::string& text, MsgDlgType type, unsigned buttons,
+                                        const std::string& caption, QWidget* parent) {
   std::string title = caption.empty() ? TypeName(type) : caption;
   if (title.empty()) title = S(QApplication::applicationName());
-  box.setWindowTitle(Q(title));
-  box.setText(Q(DisplayText(text)));
   QMessageBox::StandardButtons sb;
   for (const auto& b : kButtons)
     if (buttons & b.button) sb |= b.qt;
   if (sb == QMessageBox::NoButton) sb = QMessageBox::Ok;
-  box.setStandardButtons(sb);
-  int pressed = box.exec();
+  const QString shown = Q(DisplayText(text));
+  // The room a message may take: half the work area's height, four fifths
+  // of its width (a message box wraps lines wider than about that).
+  const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const QSize room(area.width() * 4 / 5, area.height() / 2);
+  const QFontMetrics fm(QApplication::font("QMessageBox"));
+  const QRect needs = fm.boundingRect(QRect(0, 0, room.width(), 1 << 24), Qt::TextWordWrap | Qt::TextExpandTabs, shown);
+  if (needs.height() > room.height())
+    return std::make_unique<ScrollingMessageBox>(parent, IconOf(type), Q(title), shown, sb, room);
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setIcon(IconOf(type));
+  box->setWindowTitle(Q(title));
+  box->setText(shown);
+  box->setStandardButtons(sb);
+  return box;
+}
+
+int MessageResult(int pressed, unsigned buttons) {
   for (const auto& b : kButtons)
     if (pressed == b.qt) return b.result;
   return EscapeResult(buttons);
+}
+
+// ------------------------------------------------------------- QtPrompter
+
+int QtPrompter::MessageDlg(const std::string& text, MsgDlgType type, unsigned buttons, const std::string& caption) {
+  std::unique_ptr<QDialog> box = MakeMessageBox(text, type, buttons, caption, DialogParent());
+  return MessageResult(box->exec(), buttons);
 }
 
 bool QtPrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
@@ -414,6 +495,13 @@ void ScriptFilePrompter::Log(const std::string& head, const std::string& text, c
 int ScriptFilePrompter::MessageDlg(const std::string& text, MsgDlgType type, unsigned buttons,
                                    const std::string& caption) {
   int r = ScriptedPrompter::MessageDlg(text, type, buttons, caption);
+  if (WindowCheckActive()) {
+    // The box the user would see is shown and checked, then closed.
+    std::unique_ptr<QDialog> box = MakeMessageBox(text, type, buttons, caption, DialogParent());
+    box->show();
+    CheckShownWindow(box.get());
+    box->hide();
+  }
   std::string head = "MessageDlg";
   if (*TypeName(type)) head += std::string(" ") + TypeName(type);
   Log(head, text, ModalResultName(r));
@@ -542,6 +630,8 @@ bool InstallUiServices() {
     QObject::connect(timerPump.data(), &QTimer::timeout, [] { RunDueTimers(); });
     timerPump->start(kTimerPumpMs);
   }
+  InstallWindowPlacer();
+  StartWindowCheckFromEnvironment();
   const char* grab = std::getenv("MORVELAN_GRAB_WINDOW");
   const char* grabChart = std::getenv("MORVELAN_GRAB_CHART");
   if ((grab && *grab) || (grabChart && *grabChart))

@@ -50,6 +50,7 @@
 #include "suite/common/messages.h"
 
 class QApplication;
+class QDialog;
 
 class QWidget;
 
@@ -109,6 +110,15 @@ private:
   void Log(const std::string& head, const std::string& text, const std::string& answer);
   std::string logFile_;
 };
+
+// The box MessageDlg shows: a message box, or for a text taller than half
+// the screen a box of the same icon, caption and buttons whose text
+// scrolls. Its exec() gives the pressed button, which MessageResult turns
+// into the modal result (Escape or closing: the escape result of the
+// buttons).
+std::unique_ptr<QDialog> MakeMessageBox(const std::string& text, morvelan::MsgDlgType type, unsigned buttons,
+                                        const std::string& caption, QWidget* parent);
+int MessageResult(int pressed, unsigned buttons);
 
 // The text of a modal result ("Ok", "Cancel", ...), and back (-1 when unknown).
 std::string ModalResultName(int result);

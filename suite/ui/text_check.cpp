@@ -226,9 +226,14 @@ public:
       if (!chart->legend || !chart->legend->visible()) return;
       for (int r = 0; r < chart->legend->itemCount(); ++r) {
         QCPAbstractLegendItem* item = chart->legend->item(r);
+        if (!item) continue;  // an empty cell of a legend laid in columns
         const int s = chart->LegendSeries(r);
         const QString text = s >= 0 ? QString::fromStdString(chart->Series(s)->Title()) : QString();
         ++measured;
+        if (QString(text).trimmed().isEmpty()) {
+          found.push_back({"empty", Name(w) + " legend", "", 0, 0, "entry " + std::to_string(r + 1) + " has no name"});
+          continue;
+        }
         const QRect outer = item->outerRect();
         const QSize want = item->minimumOuterSizeHint();
         if (!chart->rect().contains(outer) || outer.width() < want.width() || outer.height() < want.height())

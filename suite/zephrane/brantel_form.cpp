@@ -336,16 +336,15 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   band.TrackBar1->setTickInterval(4);
   band.TrackBar1->setValue(position);
   cbEigVecSqClick();
-  // The main window at the top left, "Bands&DOS" beside it, the "Eigen
-  // Values" window (hidden) at the top with its right edge on the work
-  // area's.
   band.show();
-  if (QScreen* sc = screen()) {
-    QRect work = sc->availableGeometry();
-    move(work.topLeft());
-    EigenDlg().move(work.right() + 1 - EigenDlg().width(), work.top());
-    band.move(std::min(work.width() - band.width(), width()), work.top());
-  }
+  if (QScreen* sc = screen()) move(sc->availableGeometry().topLeft());
+  // Placed once the window manager has framed both windows: the main
+  // window's menu and tool bar lie where its frame puts them, and the frame
+  // of "Bands&DOS" takes its room.
+  TBandDlg* bandWindow = &band;
+  ui::WhenFramed(this, [this, bandWindow] {
+    ui::WhenFramed(bandWindow, [this, bandWindow] { PlaceStartWindows(*bandWindow); });
+  });
   raise();
   if (modelRead) {
     band.PlotGamma33();
@@ -355,6 +354,24 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
 }
 
 // ---------------------------------------------------------------- grid
+
+void TFormBrantel::PlaceStartWindows(TBandDlg& band) {
+  // The main window at the top left, "Bands&DOS" beside it (where the
+  // screen is too narrow for both, at the work area's right edge below the
+  // main window's menu and tool bar), the "Eigen Values" window (hidden) at
+  // the top with its right edge on the work area's. Frames (title bars)
+  // count.
+  QScreen* sc = screen();
+  if (!sc) return;
+  const QRect work = sc->availableGeometry();
+  const int mainWidth = ui::ExpectedFrameGeometry(this).width();
+  const int bandWidth = ui::ExpectedFrameGeometry(&band).width();
+  EigenDlg().move(work.right() + 1 - ui::ExpectedFrameGeometry(&EigenDlg()).width(), work.top());
+  if (work.left() + mainWidth + bandWidth <= work.right() + 1)
+    ui::MoveFrameTo(&band, QPoint(work.left() + mainWidth, work.top()));
+  else
+    ui::MoveFrameTo(&band, QPoint(work.right() + 1 - bandWidth, std::max(work.top(), ui::BarsBottom(this) + 1)));
+}
 
 void TFormBrantel::WriteLabelEverywhere(int i) {
   std::string label = Model.OrbitalLabel[static_cast<size_t>(i)];

@@ -27,6 +27,8 @@ class TFormBrantel : public ui::TForm {
   Q_OBJECT
 public:
   explicit TFormBrantel(QWidget* parent = nullptr);
+  // Places "Bands&DOS" and "Eigen Values" beside the main window at start.
+  void PlaceStartWindows(TBandDlg& band);
 
   // ---- components (object names as in the form)
   QLineEdit* edHeader;

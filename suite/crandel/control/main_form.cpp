@@ -968,13 +968,18 @@ WindowLayout ComputeLayout(Arrangement kind, int W, int stabHeight, int clientWi
 
 namespace {
 
-void place(QWidget* w, const WindowPlace& p) {
+// The arrangement's places are those of the windows' frames inside the main
+// window's client area below its bars (`origin` on the screen); its sizes
+// are frame sizes, less the frame (`frame`: the title bar and borders) for
+// the window itself.
+void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame) {
   if (!w) return;
   if (p.Left >= 0) {
-    w->move(p.Left, p.Top);
-    if (p.Width >= 0 && p.Height >= 0) w->resize(p.Width, p.Height);
+    w->move(origin + QPoint(p.Left, p.Top));
+    if (p.Width >= 0 && p.Height >= 0)
+      w->resize(std::max(0, p.Width - frame.width()), std::max(0, p.Height - frame.height()));
   }
-  if (p.Minimised) w->showMinimized();
+  if (p.Minimised) ui::MinimiseWindow(w);
   else w->showNormal();
 }
 
@@ -990,28 +995,51 @@ void TSebForm1::Arrange(Arrangement kind) {
                    (StatusBar1->isVisible() ? StatusBar1->sizeHint().height() : 0) + PageControl1->sizeHint().height();
   // A maximise just asked for may not have reached the window yet: the
   // client size of a maximised window is the screen's less the frame.
+  const QMargins ownFrame = ui::ExpectedFrame(this);
   QSize client = size();
+  QPoint clientCorner = geometry().topLeft();
   if ((windowState() & Qt::WindowMaximized) && screen()) {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    client = screen()->availableGeometry().size() - frame;
+    const QRect area = screen()->availableGeometry();
+    client = area.size() - QSize(ownFrame.left() + ownFrame.right(), ownFrame.top() + ownFrame.bottom());
+    clientCorner = area.topLeft() + QPoint(ownFrame.left(), ownFrame.top());
   }
+  // The windows open below the menu and the tool bar, each with its frame.
+  const QPoint origin =
+      clientCorner + QPoint(0, (MenuBar() ? MenuBar()->sizeHint().height() : 0) + ToolBar1->sizeHint().height());
+  const QMargins m = ui::ExpectedFrame(FormStab);
+  const QSize frame(m.left() + m.right(), m.top() + m.bottom());
   const int H = std::max(0, client.height() - Layout()->contentsMargins().top() - bars - 8);
   const bool minimised = Program_State.CellType == Cell_LT_SSE || Program_State.Methods.Measure_General;
-  const WindowLayout l = ComputeLayout(kind, FormStab->width(), FormStab->height(), client.width(), H,
-                                       heater ? heater->height() : 0, minimised);
-  place(FormStab, l.Stab);
-  place(FormGrafy, l.Graphs);
-  place(FormSamp, l.Sample);
-  place(FormKresd, l.Results);
-  place(dialog("SeebeckDlg"), l.Evaluation);
+  const WindowLayout l =
+      ComputeLayout(kind, FormStab->width() + frame.width(), FormStab->height() + frame.height(), client.width(), H,
+                    heater ? heater->height() + frame.height() : 0, minimised);
+  place(FormStab, l.Stab, origin, frame);
+  place(FormGrafy, l.Graphs, origin, frame);
+  place(FormSamp, l.Sample, origin, frame);
+  place(FormKresd, l.Results, origin, frame);
+  ui::TForm* evaluation = dialog("SeebeckDlg");
+  place(evaluation, l.Evaluation, origin, frame);
   // The resistivity dialog sits right of the stability window, its bottom
-  // at the measured-data window's; it follows the evaluation dialog's state.
+  // at the measured-data window's; it follows the evaluation dialog's state,
+  // and where the screen leaves it no room beside the evaluation dialog it
+  // starts minimised instead of covering it.
   if (auto* odpor = findChild<TOdporDlg*>()) {
-    place(odpor, WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised});
-    if (kind != Arrangement::ReadingGraphs)
-      odpor->OdporPlaceWindow(FormStab->width(), FormKresd->geometry().bottom());
+    place(odpor, WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised}, origin, frame);
+    if (kind != Arrangement::ReadingGraphs) {
+      odpor->OdporPlaceWindow(ui::ExpectedFrameGeometry(FormStab).right() + 1,
+                              ui::ExpectedFrameGeometry(FormKresd).bottom());
+      if (!l.Evaluation.Minimised && evaluation &&
+          ui::ExpectedFrameGeometry(odpor).intersects(ui::ExpectedFrameGeometry(evaluation)))
+        odpor->showMinimized();
+    }
   }
   LastLayout = l;
+  // Laid out before the window manager had framed the windows: once more
+  // with their frames.
+  if (ui::ExpectedFrame(FormStab).isNull() && QGuiApplication::platformName() == "xcb")
+    ui::WhenFramed(FormStab, [this, kind] {
+      if (!ui::ExpectedFrame(FormStab).isNull()) Arrange(kind);
+    });
 }
 
 void TSebForm1::ArrangeMeasurement() {

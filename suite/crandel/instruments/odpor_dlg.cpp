@@ -152,7 +152,7 @@ void TOdporDlg::EnableControls(bool on) {
 }
 
 void TOdporDlg::OdporPlaceWindow(int stabWidth, int resultsBottom) {
-  move(stabWidth, resultsBottom - height());
+  move(stabWidth, resultsBottom + 1 - ui::ExpectedFrameGeometry(this).height());
   ui::KeepOnScreen(this);
 }
 

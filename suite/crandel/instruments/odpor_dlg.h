@@ -29,8 +29,9 @@ class TOdporDlg : public ui::TForm {
   void ShowSource(bool open);
   // btnStart, btnOhm, btnVolt enabled and Panel2 shown.
   void EnableControls(bool on);
-  // Left at the stability window's width, the bottom at the measured-data
-  // window's bottom.
+  // The frame's left edge at screen column `stabWidth` (right of the
+  // stability window), its bottom row at `resultsBottom` (the measured-data
+  // window's).
   void OdporPlaceWindow(int stabWidth, int resultsBottom);
 
   QComboBox *ComboBox1, *ComboBox2;

@@ -172,7 +172,9 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
     });
   }
   Chart = new ui::TChart(this, nano ? "ChartNanoKeit" : "ChartMultKeit");
-  for (int k = 0; k < 3; ++k) Chart->AddSeries(ui::skPoint, false);
+  // Series 1 and 2 stay empty: no legend entries; series 0 has one once
+  // it holds a burst with its title.
+  for (int k = 0; k < 3; ++k) Chart->Series(Chart->AddSeries(ui::skPoint, false))->SetShowInLegend(false);
   Chart->setMinimumHeight(160);
   Layout()->addWidget(Chart);
   Chart->OnDblClick = [this](int x, int y) {
@@ -339,6 +341,7 @@ void TKeitVoltDlg::Refresh() {
   // Series 0 holds the burst (or the terminal loop); 1 and 2 stay empty.
   ui::TChartSeries* s = Chart->Series(0);
   s->SetTitle(Meter.ChartTitle);
+  s->SetShowInLegend(Meter.ChartTitle.find_first_not_of(" \t") != std::string::npos);
   std::vector<double> x, y;
   for (const auto& [px, py] : Meter.ChartPoints) {
     x.push_back(px);

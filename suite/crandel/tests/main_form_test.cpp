@@ -169,8 +169,8 @@ TEST(Crandel_Main, WindowArrangementsFollowTheirFormulas) {
   // The places are taken from the windows themselves (the platform may
   // still move a top-level window by its frame).
   EXPECT_EQ(form.LastLayout.Graphs.Left, 0);
-  EXPECT_EQ(form.LastLayout.Graphs.Top, form.FormStab->height());
-  EXPECT_EQ(form.LastLayout.Graphs.Width, form.FormStab->width());
+  EXPECT_EQ(form.LastLayout.Graphs.Top, form.FormStab->frameGeometry().height());
+  EXPECT_EQ(form.LastLayout.Graphs.Width, form.FormStab->frameGeometry().width());
   EXPECT_FALSE(form.FormGrafy->isMinimized());
   form.ArrangeSampleData();
   EXPECT_TRUE(form.FormStab->isMinimized());

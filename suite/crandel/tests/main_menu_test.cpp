@@ -135,7 +135,7 @@ TEST(Crandel_Menu, EveryItemTriggersItsAction) {
       {"Resitivity1", nullptr, shown("OdporDlg")},
       {"StabilityLimits1", nullptr, [&] { return form.StabLimDlg->isVisible(); }},
       {"Options1", nullptr, [&] { return form.OptionsDlg->isVisible(); }},
-      {"Measurement1", nullptr, [&] { return form.LastLayout.Results.Top == form.FormStab->height(); }},
+      {"Measurement1", nullptr, [&] { return form.LastLayout.Results.Top == form.FormStab->frameGeometry().height(); }},
       {"ReadingGraphs1", nullptr, [&] { return form.LastLayout.Results.Minimised; }},
       {"SampleData1", nullptr, [&] { return form.LastLayout.Sample.Height == 160; }},
       {"MeasuredData1", [&] { form.FormKresd->hide(); }, shown("FormKresd")},
@@ -404,7 +404,7 @@ TEST(Crandel_Menu, PictureOfTheMeasurementArrangementDuringARun) {
     // Where the windows went (the platform adds its frame around each).
     stab = form.FormStab->frameGeometry();
     results = form.FormKresd->frameGeometry();
-    stab_height = form.FormStab->height();
+    stab_height = form.FormStab->frameGeometry().height();
     // The screen as the operator sees it: each shown window at its place.
     const std::vector<QWidget*> shown = {&form, form.FormStab, form.FormKresd};
     QRect all = form.screen()->geometry();
@@ -419,13 +419,16 @@ TEST(Crandel_Menu, PictureOfTheMeasurementArrangementDuringARun) {
   ui::FindMenuItem(&form, "StartNewMeasurement1")->trigger();
   ASSERT_FALSE(screen.isNull()) << "the run never reached point 3";
   EXPECT_EQ(ProgramModel.PointsDone, 3);
-  // The places of the formulas, taken from the stability window's size.
-  EXPECT_EQ(stab.topLeft(), QPoint(0, 0));
+  // The places of the formulas, taken from the stability window's size:
+  // frames (title bars counted) in the client area below the menu and the
+  // tool bar, the measured-data window's below the stability window's.
+  EXPECT_GT(stab.top(), ui::BarsBottom(&form));
+  EXPECT_EQ(stab.left(), form.geometry().left());
   EXPECT_EQ(at.Results.Left, 0);
   EXPECT_EQ(at.Results.Top, stab_height);
-  EXPECT_EQ(results.topLeft(), QPoint(0, stab_height));
-  EXPECT_EQ(form.FormKresd->width(), at.Results.Width);
-  EXPECT_EQ(form.FormKresd->height(), at.Results.Height);
+  EXPECT_EQ(results.topLeft(), stab.topLeft() + QPoint(0, stab_height));
+  EXPECT_EQ(results.width(), at.Results.Width);
+  EXPECT_EQ(results.height(), at.Results.Height);
   EXPECT_GT(at.Results.Height, 0);  // below the stability window, above the status pages
   EXPECT_TRUE(at.Sample.Minimised && at.Graphs.Minimised);
   EXPECT_EQ(at.Sample.Left, at.Results.Width);

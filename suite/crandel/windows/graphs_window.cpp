@@ -120,7 +120,8 @@ void TFormGrafy::SetupGraphChart(int graph, int row) {
   ui::TChart* chart = Graph(graph);
   ui::ClearChartSeries(chart);
   const int k = ui::AddPointLineSeries(chart, 0xFF0000u, ui::psDiagCross, 2);
-  chart->Series(k)->SetTitle(" ");
+  // The legend names the quantity drawn.
+  chart->Series(k)->SetTitle(row_name(row));
   chart->BottomAxis().SetTitle(morvelan::FormatText("%s / sec", row_name(row)));
   ui::SetAxisMinimum(chart->BottomAxis(), 0);
 }

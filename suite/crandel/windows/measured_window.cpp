@@ -168,6 +168,10 @@ void TFormKresd::setup_chart(ui::TChart* chart) {
     series->SetActive(s == Ms_Seb || s == Ms_Zvyrazni);
   }
   chart->SetLegendCheckBoxes(true);
+  // The seven entries in two columns: in one they are taller than the chart
+  // of the window's place on a 1280 x 1024 screen.
+  chart->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+  chart->legend->setWrap(4);
   // Each point in its own colour, drawn over the series' markers.
   chart->OnAfterDraw = [this, chart](QPainter& painter) {
     const int k = static_cast<int>(std::find(charts_.begin(), charts_.end(), chart) - charts_.begin());

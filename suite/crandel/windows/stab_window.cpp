@@ -79,7 +79,7 @@ TFormStab::TFormStab(QWidget* parent) : ui::TForm(parent, "FormStab") {
   ChartStab->setMinimumSize(320, 200);
   for (const char* name : {"Smer", "Save12", "Savexm", "Sslim", "Sdave", "Swei"}) {
     const int k = ChartStab->AddSeries(ui::skLine, false);
-    ChartStab->Series(k)->SetTitle(k == 0 ? std::string(" ") : std::string(name));
+    ChartStab->Series(k)->SetTitle(name);
   }
   ui::SeriesPointerStyle(ChartStab, 0, 1);
   charts->addWidget(ChartStab);
