@@ -933,6 +933,13 @@ bool Plovisk::PlotProfile(const EngineProfile& profile) {
   return true;
 }
 
+std::vector<std::pair<double, double>> Plovisk::ShadedRegions() const {
+  if (series.empty() || series[0].set == 0) return {};
+  for (const PlotSeries& s : series)
+    if (s.set == series[0].set && s.visible && !s.shaded.empty()) return s.shaded;
+  return {};
+}
+
 void Plovisk::FinishTables() {
   ++text.version;
   for (int r = 1; r <= text.DataRows(); ++r) text.data[r][0] = std::to_string(r);

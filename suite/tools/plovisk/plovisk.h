@@ -214,6 +214,10 @@ public:
   void ClearCurves();            // "Clear"
   void InvertActive();           // "Invert Active"
   void SetSeriesColorPosition(int index, int position);
+  // The excluded regions the chart shades: those of the current file's fit
+  // (the set of series 0) while its observed curve is shown, none of
+  // another file's (the shading spans the whole chart).
+  std::vector<std::pair<double, double>> ShadedRegions() const;
 
   // ---- reading and plotting
   bool ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double xOffset, double xScale);

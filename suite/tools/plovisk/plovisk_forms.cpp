@@ -517,7 +517,6 @@ void TForm1::SyncChart() {
     c->Series(i)->SetHorizAxis(ui::aBothHorizAxis);
   }
   const bool points = ToolButton6->isChecked();
-  std::vector<std::pair<double, double>> shaded;
   bool profile = false;
   for (int i = 0; i < c->SeriesCount(); ++i) {
     const PlotSeries& m = state.series[i];
@@ -553,10 +552,9 @@ void TForm1::SyncChart() {
     p.Style = ui::psCircle;
     p.HorizSize = p.VertSize = 2;
     p.BrushColor = ui::clWhite;
-    if (m.visible) shaded.insert(shaded.end(), m.shaded.begin(), m.shaded.end());
   }
   // Excluded regions in a light grey under the curves.
-  c->SetXBands(shaded, 0xE8E8E8);
+  c->SetXBands(state.ShadedRegions(), 0xE8E8E8);
   // A fit names its curves and phases: the legend shows when one is drawn
   // (the " Legend " button stays the user's once pressed).
   if (profile && !legendChosen_ && !ToolButton9->isChecked()) ToolButton9->setChecked(true);

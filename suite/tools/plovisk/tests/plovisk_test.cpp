@@ -421,6 +421,14 @@ TEST_F(PloviskTest, EveryProfileKeepsItsOwnCurvesAndColours) {
   EXPECT_EQ(p.series[5].points.size(), 5u) << "a's observed curve is whole";
   EXPECT_EQ(p.text.paths.size(), 10u);
   const uint32_t aObserved = p.series[5].color;
+  // Only the current file's excluded regions are shaded (the shading spans
+  // the chart, so a's would lie over b's pattern): b's, and none once b's
+  // observed curve is hidden.
+  p.series[5].shaded = {{31, 32}};
+  EXPECT_EQ(p.ShadedRegions(), (std::vector<std::pair<double, double>>{{30.07, 30.09}}));
+  p.series[0].visible = false;
+  EXPECT_TRUE(p.ShadedRegions().empty());
+  p.series[0].visible = true;
 
   ASSERT_TRUE(Open(p, a));  // replaces b's set
   ASSERT_EQ(p.series.size(), 10u);
