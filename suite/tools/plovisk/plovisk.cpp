@@ -1000,6 +1000,7 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
     Changed();
     return false;
   }
+  panels[8] = currentFile;  // whichever reader read it
   if (engineProfile && (profile.layout == 3 || profile.layout == -3)) {
     // The count lines above an engine profile's points read as numbers
     // too (with two phases as many as a point has): they are no points.

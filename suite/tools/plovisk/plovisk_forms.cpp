@@ -666,7 +666,15 @@ void TForm1::Refresh() {
 }
 
 bool TForm1::ZobrazSouborF(bool shiftAdds, double yOffset, double yScale, double xOffset, double xScale) {
-  return state.ZobrazSoubor(shiftAdds, yOffset, yScale, xOffset, xScale);
+  const bool adds = shiftAdds ? state.shiftState : state.addMode;
+  const bool shown = state.ZobrazSoubor(shiftAdds, yOffset, yScale, xOffset, xScale);
+  // A file that replaces the curves is shown whole: a zoom into the last
+  // one's range (which squashed the new pattern) is undone.
+  if (shown && !adds) {
+    FormG->Chart1->UndoZoomAll();
+    AxesChanged();
+  }
+  return shown;
 }
 
 void TForm1::OpenFile(const std::string& path, bool shiftAdds) {
@@ -772,7 +780,7 @@ void TForm1::MenuOpen() {
     } else {
       // Any other file is a data file, read as the file window reads it.
       state.currentFile = file;
-      if (!state.ZobrazSoubor(false, 0, 1, 0, 1))
+      if (!ZobrazSouborF(false, 0, 1, 0, 1))
         morvelan::AddMessage(FormatText("%s cannot be plotted: %s.", file, state.lastFailure));
     }
     std::string dir, name, ext;

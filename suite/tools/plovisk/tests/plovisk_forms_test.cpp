@@ -215,6 +215,14 @@ TEST_F(PloviskFormsTest, ZoomedFitKeepsItsLeftLabelsAndTickHeight) {
   c->OnUndoZoom();
   QApplication::processEvents();
   EXPECT_NEAR(tickPixels(), before, before * 0.05);
+  // Zoomed again, then another file opened in its place: it is shown
+  // whole (the zoom kept squashed it).
+  c->ZoomRect(QRect(plot.left(), plot.bottom() - plot.height() / 40, plot.width(), plot.height() / 40));
+  std::ofstream(dir / "tall.txt") << "1 100\n2 5000\n3 20000\n";
+  f->OpenFile((dir / "tall.txt").string(), false);
+  QApplication::processEvents();
+  EXPECT_TRUE(left.Automatic());
+  EXPECT_GE(left.Maximum(), 20000);
 }
 
 // Data > Derivation: Cancel leaves the curves as they are; OK derives.

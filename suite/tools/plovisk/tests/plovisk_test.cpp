@@ -460,6 +460,7 @@ TEST_F(PloviskTest, EngineDataFileDrawsAsItsPattern) {
   EXPECT_EQ(p.series[0].points[0].y, 88);
   EXPECT_EQ(p.series[0].points[10].x, 25);
   EXPECT_EQ(p.series[0].points[10].y, 100);
+  EXPECT_EQ(p.panels[8], dat) << "the status names the file read";
 
   for (const char* table : {"1 2 3\n2 4 6\n3 6 9\n4 8 12\n", "20 0.5 25\n1 2\n"}) {
     const std::string t = Write("table.dat", table);
