@@ -88,7 +88,12 @@ std::string ApplyUxdKey(txdat& h, const std::string& line, int& count) {
   std::string why;
   // Two words are no number either: with the blank removed, "1 1" would be 11.
   const std::string words = CompactSpaces(value);
-  auto bad = [&] { why = words.empty() ? "no value" : CutUtf8(words, 40) + " is no number"; };
+  // An empty value is no value given, except where the points rest on it.
+  const bool placesPoints = has("_START=") || has("_STEPSIZE=") || has("_STEPTIME=");
+  auto bad = [&] {
+    if (!words.empty()) why = CutUtf8(words, 40) + " is no number";
+    else if (placesPoints) why = "no value";
+  };
   if (words.find(' ') != std::string::npos) num = "?";
   auto real = [&](double& field) {
     if (StrToRealOk(num, r)) field = r;
