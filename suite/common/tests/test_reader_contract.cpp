@@ -128,7 +128,11 @@ const std::vector<contract::Untellable>& Table() {
 TEST(ReaderContract, DiffractogramReaders) {
   for (const PatternReader& reader : Readers()) {
     for (const std::string& fixture : reader.fixtures) {
-      if (fixture.rfind("real/", 0) == 0) REQUIRE_REAL_FILE(fixture.substr(5));
+      // the real files lie beside the checkout; a plain clone reads the committed ones
+      if (fixture.rfind("real/", 0) == 0 && !testfiles::HaveRealFile(fixture.substr(5))) {
+        EXPECT_EQ(std::getenv("CI"), nullptr) << fixture << " missing under CI in " << MORVELAN_TESTDATA_DIR;
+        continue;
+      }
       SCOPED_TRACE(reader.name + " " + fixture);
       const std::string text = FixtureText(fixture);
       ASSERT_FALSE(text.empty());
