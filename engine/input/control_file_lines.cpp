@@ -29,6 +29,14 @@ bool Read_Items_Line(std::string_view mask, std::string& line) {
 
 bool In_Range(std::string_view name, double v) { return In_Range_Of_Line(name, v, Last_Item_Line); }
 
+bool In_Range_As(std::string_view name, std::string_view item, double v) {
+  const Input_Value_Range& range = Input_Value_Range_Of(name);
+  if (In_Input_Range(range, v)) return true;
+  Fail({Out_Of_Range_Message(range, v, "in line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count), item),
+        "  " + std::string(range.reason), " " + rt::trim(Last_Item_Line)});
+  return false;
+}
+
 bool In_Range_Of_Line(std::string_view name, double v, const std::string& line, std::string_view what) {
   const Input_Value_Range& range = Input_Value_Range_Of(name);
   if (In_Input_Range(range, v)) return true;

@@ -86,6 +86,27 @@ bool In_Range_Of_Line(std::string_view name, double v, const std::string& line, 
 // values after it would be read moved left.
 bool Items_Count_Allowed(const std::vector<size_t>& counts, const std::string& line);
 
+// The items of the last item line named in `items` (blank-separated, "-"
+// for an item the entry does not cover) against the entry `name`, in order,
+// each message naming its item.
+bool In_Range_As(std::string_view name, std::string_view item, double v);
+template <class... V>
+bool Items_In_Range(std::string_view name, std::string_view items, const V&... values) {
+  size_t at = 0;
+  const auto next = [&]() {
+    while (at < items.size() && items[at] == ' ') ++at;
+    const size_t end = std::min(items.find(' ', at), items.size());
+    const std::string_view word = items.substr(at, end - at);
+    at = end;
+    return word;
+  };
+  const auto check = [&](double v) {
+    const std::string_view item = next();
+    return item == "-" || In_Range_As(name, item, v);
+  };
+  return (check(static_cast<double>(values)) && ...);
+}
+
 // The lines whose trailing items a user may leave out (they keep 0 or
 // blank): Read_Items_Short reads them as given.
 template <class... A>

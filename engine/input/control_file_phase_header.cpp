@@ -277,7 +277,9 @@ bool read_single_pattern_lines(int32_t ph) {
   if (!Read_Items("iiifffiiiiifiii", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1), pref(ph, 3, 1),
                   p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), p.Nvk(ph), q.Npr(ph, 1),
                   p.More(ph)) ||
-      !atz_sound(ph) || !phase_counts_in_range(ph))
+      !atz_sound(ph) || !phase_counts_in_range(ph) ||
+      !Items_In_Range("Switch", "Jbt Irf Isy Str Furth Npr More", p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph),
+                      p.Furth(ph), q.Npr(ph, 1), p.More(ph)))
     return false;
   q.Jtyp(ph, 1) = S().Job(1);
   if (intensities_without_atoms(ph, 1, false)) return false;
@@ -286,7 +288,9 @@ bool read_single_pattern_lines(int32_t ph) {
     if (!Read_Items("iiiiiiffffiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), q.Brind(ph, 1),
                     q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), jtyp, q.Nsp_Ref(ph, 1), p.Ph_Shift(ph, 1),
                     p.N_Domains(ph)) ||
-        !In_Range("Mom", p.Mom(ph)) || !special_reflection_count_fits(ph, 1))
+        !In_Range("Mom", p.Mom(ph)) || !special_reflection_count_fits(ph, 1) ||
+        !Items_In_Range("Switch", "Jvi Jdi Hel Sol Ter Jtyp Ph_Shift N_Domains", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph),
+                        p.Ter(ph), jtyp, p.Ph_Shift(ph, 1), p.N_Domains(ph)))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
     q.Jtyp(ph, 1) = S().Job(1);
@@ -301,11 +305,14 @@ bool read_multi_pattern_lines(int32_t ph) {
   PHASE_PATTERN_PARAMETERS_Type& q = PP();
   if (!Read_Items_Short("iiiiiiifii", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
                   p.ATZ(ph), p.Nvk(ph), p.More(ph)) ||
-      !atz_sound(ph) || !phase_counts_in_range(ph))
+      !atz_sound(ph) || !phase_counts_in_range(ph) ||
+      !Items_In_Range("Switch", "Jbt Isy Str Furth More", p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph), p.More(ph)))
     return false;
   if (p.More(ph) != 0) {
     if (!Read_Items("iiiiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph)) ||
-        !In_Range("Mom", p.Mom(ph)))
+        !In_Range("Mom", p.Mom(ph)) ||
+        !Items_In_Range("Switch", "Jvi Jdi Hel Sol Ter N_Domains", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Ter(ph),
+                        p.N_Domains(ph)))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
   }
@@ -324,7 +331,8 @@ bool read_multi_pattern_lines(int32_t ph) {
   for (int32_t k = 1; k <= npatt; ++k) {
     if (q.Phase_Contribution(ph, k) == 0) continue;
     if (!Read_Items("iiiii", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k)) ||
-        !special_reflection_count_fits(ph, k))
+        !special_reflection_count_fits(ph, k) ||
+        !Items_In_Range("Switch", "Irf Npr Jtyp Ph_Shift", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), p.Ph_Shift(ph, k)))
       return false;
     if (intensities_without_atoms(ph, k, true)) return false;
     q.Jtyp(ph, k) = S().Job(k);

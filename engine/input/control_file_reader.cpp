@@ -200,11 +200,16 @@ bool read_job_lines() {
                     s.Dum, s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Ste(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut))
       return false;
     job_lines.assign(1, {zorl::Line_Reader_State.line_count, Last_Item_Line});
-    if (!In_Range("Nsc", s.Nsc(1)) || !check_phase_count()) return false;
+    if (!In_Range("Nsc", s.Nsc(1)) || !check_phase_count() ||
+        !Items_In_Range("Switch", "Job Npr Nor Dum Iwg Ilo Ias Res Nre Cry Uni Cor Opt Aut", s.Job(1), s.Npr(1), s.Nor(1),
+                        s.Dum, s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut))
+      return false;
     if (s.Uni(1) == 10 && s.Cry == 0) s.Cry = 1;
     set_neutron_flag(1);
   } else {
-    if (!Read_Items("iiiiiii", RUN_ARRAYS.Nph, s.Dum, s.Ias, s.Nre, s.Cry, opt, aut) || !check_phase_count()) return false;
+    if (!Read_Items("iiiiiii", RUN_ARRAYS.Nph, s.Dum, s.Ias, s.Nre, s.Cry, opt, aut) || !check_phase_count() ||
+        !Items_In_Range("Switch", "Dum Ias Nre Cry Opt Aut", s.Dum, s.Ias, s.Nre, s.Cry, opt, aut))
+      return false;
     job_lines.clear();
     for (int32_t k = 1; k <= npatt(); ++k) {
       int32_t integrated = 0;
@@ -212,7 +217,10 @@ bool read_job_lines() {
                       s.Res(k), s.Ste(k), s.Uni(k), s.Cor(k), s.Anm(k), integrated))
         return false;
       job_lines.emplace_back(zorl::Line_Reader_State.line_count, Last_Item_Line);
-      if (!In_Range("Nsc", s.Nsc(k))) return false;
+      if (!In_Range("Nsc", s.Nsc(k)) ||
+          !Items_In_Range("Switch", "Job Npr Nor Iwg Ilo Res Uni Cor Anm Int", s.Job(k), s.Npr(k), s.Nor(k), s.Iwg(k),
+                          s.Ilo(k), s.Res(k), s.Uni(k), s.Cor(k), s.Anm(k), integrated))
+        return false;
       JOB_NAMES.INT_PATTERN(k) = integrated != 0;
       set_neutron_flag(k);
     }
@@ -383,13 +391,20 @@ bool read_output_switches() {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Single_Pattern_Layout) {
     if (!Read_Items("iiiiiiiiiiiiiiiii", s.Ipr(1), s.Ppl(1), s.Ioc(1), s.Mat, s.Pcr, s.Ls1(1), s.Ls2(1), s.Ls3(1), s.NLI,
-                    s.Prf(1), s.Ins(1), s.Rpa, s.Sym, s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1)))
+                    s.Prf(1), s.Ins(1), s.Rpa, s.Sym, s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1)) ||
+        !Items_In_Range("Switch", "Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana", s.Ipr(1), s.Ppl(1),
+                        s.Ioc(1), s.Mat, s.Pcr, s.Ls1(1), s.Ls2(1), s.Ls3(1), s.NLI, s.Prf(1), s.Ins(1), s.Rpa, s.Sym,
+                        s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1)))
       return false;
   } else {
-    if (!Read_Items("iiiiii", s.Mat, s.Pcr, s.NLI, s.Rpa, s.Sym, s.Sho)) return false;
+    if (!Read_Items("iiiiii", s.Mat, s.Pcr, s.NLI, s.Rpa, s.Sym, s.Sho) ||
+        !Items_In_Range("Switch", "Mat Pcr NLI Rpa Sym Sho", s.Mat, s.Pcr, s.NLI, s.Rpa, s.Sym, s.Sho))
+      return false;
     for (int32_t k = 1; k <= npatt(); ++k)
       if (!Read_Items("iiiiiiiiiii", s.Ipr(k), s.Ppl(k), s.Ioc(k), s.Ls1(k), s.Ls2(k), s.Ls3(k), s.Prf(k), s.Ins(k),
-                      s.Hkl(k), s.Fou(k), s.Ana(k)))
+                      s.Hkl(k), s.Fou(k), s.Ana(k)) ||
+          !Items_In_Range("Switch", "Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana", s.Ipr(k), s.Ppl(k), s.Ioc(k), s.Ls1(k),
+                          s.Ls2(k), s.Ls3(k), s.Prf(k), s.Ins(k), s.Hkl(k), s.Fou(k), s.Ana(k)))
         return false;
   }
   for (int32_t k = 1; k <= npatt(); ++k) {

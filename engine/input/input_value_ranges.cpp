@@ -21,6 +21,7 @@ namespace {
 constexpr std::string_view Control = "control file";
 constexpr std::string_view Data = "data file";
 constexpr std::string_view Resolution = "resolution file";
+constexpr std::string_view Control_And_Resolution = "control file and resolution file";
 
 constexpr std::string_view Wavelength_Reason =
     "a wavelength in angstrom: 0.02 for electrons, some 20 for the coldest neutrons";
@@ -47,10 +48,10 @@ constexpr std::array Table = {
     Input_Value_Range{"Nex", Control, true, 0, 30, "the excluded regions a pattern holds"},
     Input_Value_Range{"Nsc", Control, true, -30, 30, "the additional scattering factors a pattern holds"},
     // The wavelength line.
-    Input_Value_Range{"Lambda1", Control, false, 1.0e-3, 99.0, Wavelength_Reason},
-    Input_Value_Range{"Lambda2", Control, false, 1.0e-3, 99.0, Wavelength_Reason},
+    Input_Value_Range{"Lambda1", Control_And_Resolution, false, 1.0e-3, 99.0, Wavelength_Reason},
+    Input_Value_Range{"Lambda2", Control_And_Resolution, false, 1.0e-3, 99.0, Wavelength_Reason},
     Input_Value_Range{
-        "Ratio", Control, false, -1.0, 1.0,
+        "Ratio", Control_And_Resolution, false, -1.0, 1.0,
         "the intensity of lambda2 against lambda1 (0.5 for K-alpha2), negative to refine U V W of lambda2 apart"},
     Input_Value_Range{"Bkpos", Control, false, -9999.0, 99999.0, "a position on the pattern's abscissa"},
     Input_Value_Range{"Wdt", Control, false, -999.0, 999.0,
@@ -58,7 +59,7 @@ constexpr std::array Table = {
     Input_Value_Range{"Cthm", Control, false, 0.0, 1.0, "the monochromator's cos^2(2theta)"},
     Input_Value_Range{"muR", Control, false, -999.0, 999.0, Absorption_Reason},
     Input_Value_Range{"AsyLim", Control, false, -180.0, 180.0, "an angle 2theta in degrees"},
-    Input_Value_Range{"Rpolarz", Control, false, 0.0, 1.0, "the polarisation of a synchrotron beam (a fraction)"},
+    Input_Value_Range{"Rpolarz", Control_And_Resolution, false, 0.0, 1.0, "the polarisation of a synchrotron beam (a fraction)"},
     Input_Value_Range{"2nd-muR", Control, false, -999.0, 999.0, Absorption_Reason},
     // The cycle line and the range of each pattern.
     Input_Value_Range{"NCY", Control, true, 0, 999, "the cycles of a refinement: some tens converge any job"},
@@ -68,12 +69,17 @@ constexpr std::array Table = {
     Input_Value_Range{"R_an", Control, false, 0.0, 2.0, Relaxation_Reason},
     Input_Value_Range{"R_pr", Control, false, 0.0, 2.0, Relaxation_Reason},
     Input_Value_Range{"R_gl", Control, false, 0.0, 2.0, Relaxation_Reason},
-    Input_Value_Range{"Thmin", Control, false, -1000.0, 500000.0, Abscissa_Reason},
-    Input_Value_Range{"Step", Control, false, -1000.0, 1000.0,
+    Input_Value_Range{"Thmin", Control_And_Resolution, false, -1000.0, 500000.0, Abscissa_Reason},
+    Input_Value_Range{"Step", Control_And_Resolution, false, -1000.0, 1000.0,
                       "the step of the abscissa: a fraction of a degree, some microseconds of time of flight"},
-    Input_Value_Range{"Thmax", Control, false, -1000.0, 500000.0, Abscissa_Reason},
+    Input_Value_Range{"Thmax", Control_And_Resolution, false, -1000.0, 500000.0, Abscissa_Reason},
     Input_Value_Range{"PSD", Control, false, -180.0, 180.0, "an incidence angle in degrees"},
     Input_Value_Range{"Sent0", Control, false, -180.0, 180.0, "an angle 2theta in degrees"},
+    // Every other integer of the job lines, the output switches and the
+    // phase lines (but Ste, whose reduction the data reader checks).
+    Input_Value_Range{"Switch", Control, true, -999, 9999,
+                      "a switch, kind, model or count of the job, output and phase lines: the writer gives each four "
+                      "columns"},
     // The instrument lines.
     Input_Value_Range{"Zero", Control, false, -1.0e6, 1.0e6,
                       "a zero shift of a million degrees, microseconds or keV lies beyond every instrument"},
@@ -137,30 +143,31 @@ std::string limit_text(double v, bool integer) {
 
 std::span<const Input_Value_Range> Input_Value_Ranges() { return Table; }
 
-const Input_Value_Range *Find_Input_Value_Range(std::string_view name) {
-  for (const Input_Value_Range &r : Table)
+const Input_Value_Range* Find_Input_Value_Range(std::string_view name) {
+  for (const Input_Value_Range& r : Table)
     if (r.name == name) return &r;
   return nullptr;
 }
 
-const Input_Value_Range &Input_Value_Range_Of(std::string_view name) {
-  const Input_Value_Range *r = Find_Input_Value_Range(name);
+const Input_Value_Range& Input_Value_Range_Of(std::string_view name) {
+  const Input_Value_Range* r = Find_Input_Value_Range(name);
   if (r == nullptr) throw std::logic_error("no range of the input value " + std::string(name));
   return *r;
 }
 
-bool In_Input_Range(const Input_Value_Range &range, double v) { return v >= range.lower && v <= range.upper; }
+bool In_Input_Range(const Input_Value_Range& range, double v) { return v >= range.lower && v <= range.upper; }
 
 bool In_Input_Range(std::string_view name, double v) { return In_Input_Range(Input_Value_Range_Of(name), v); }
 
-std::string Input_Range_Text(const Input_Value_Range &range) {
+std::string Input_Range_Text(const Input_Value_Range& range) {
   return limit_text(range.lower, range.integer) + " to " + limit_text(range.upper, range.integer);
 }
 
-std::string Out_Of_Range_Message(const Input_Value_Range &range, double v, std::string_view where) {
+std::string Out_Of_Range_Message(const Input_Value_Range& range, double v, std::string_view where,
+                                 std::string_view item) {
   const std::string shown =
       range.integer ? std::to_string(static_cast<int64_t>(v)) : rt::trim(rt::adjustl(rt::write_string("(G14.6)", v)));
-  std::string text = " The " + std::string(range.name) + " " + shown;
+  std::string text = " The " + std::string(item.empty() ? range.name : item) + " " + shown;
   if (!where.empty()) text += " " + std::string(where);
   return text + " lies outside " + Input_Range_Text(range) + ":";
 }

@@ -16,7 +16,7 @@ namespace brovenix {
 
 struct Input_Value_Range {
   std::string_view name;    // "R_at", "Zero", "a", "Nvk", "Count", ...
-  std::string_view source;  // "control file", "data file", "resolution file"
+  std::string_view source;  // "control file", "data file", "resolution file", "control file and resolution file"
   bool integer;             // a 32-bit integer item (else a real)
   double lower, upper;      // both limits belong to the range
   std::string_view reason;  // why the limits lie there
@@ -26,23 +26,26 @@ struct Input_Value_Range {
 std::span<const Input_Value_Range> Input_Value_Ranges();
 
 // The entry of that name (compared exactly), or nullptr.
-const Input_Value_Range *Find_Input_Value_Range(std::string_view name);
+const Input_Value_Range* Find_Input_Value_Range(std::string_view name);
 
 // The entry of a name the table holds; a name it does not hold is a fault of
 // the caller's code (it throws std::logic_error).
-const Input_Value_Range &Input_Value_Range_Of(std::string_view name);
+const Input_Value_Range& Input_Value_Range_Of(std::string_view name);
 
 // True when v is a number (not NaN) from lower to upper, both included.
-bool In_Input_Range(const Input_Value_Range &range, double v);
+bool In_Input_Range(const Input_Value_Range& range, double v);
 bool In_Input_Range(std::string_view name, double v);
 
 // The limits as a message gives them: "0 to 2", "-1E+06 to 1E+06".
-std::string Input_Range_Text(const Input_Value_Range &range);
+std::string Input_Range_Text(const Input_Value_Range& range);
 
 // The first message line of a value outside its range: " The <name>
 // <value> <where> lies outside <lower> to <upper>:", to be followed by the
 // reason (every reason fits a message line of 132 characters after two
 // blanks). `where` names the line, pattern or phase ("in line    42").
-std::string Out_Of_Range_Message(const Input_Value_Range &range, double v, std::string_view where);
+// `item` names the value where the entry stands for several ("Jbt" of the
+// entry "Switch"); empty, the entry's name.
+std::string Out_Of_Range_Message(const Input_Value_Range& range, double v, std::string_view where,
+                                 std::string_view item = {});
 
 }  // namespace brovenix

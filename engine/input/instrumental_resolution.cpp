@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -113,6 +114,15 @@ class Irf_Reader {
   }
   float& irf(int32_t slot) { return s_.IRF_PARAMS(slot, n_); }
 
+  // A value of the keyword line against its entry of the range table (the
+  // same entry as the control file's value it stands for).
+  bool in_range(std::string_view name, float v) {
+    const Input_Value_Range& range = Input_Value_Range_Of(name);
+    if (In_Input_Range(range, v)) return true;
+    return fail(rt::trim(rt::adjustl(Out_Of_Range_Message(range, v, "of " + std::string(rt::trim(rt::adjustl(line_)))))) +
+                " " + std::string(range.reason));
+  }
+
   // The numbers of the keyword line, lo to hi of them; false (the reason set) when the line does not hold them.
   bool numbers(const std::vector<std::string>& w, size_t lo, size_t hi, std::vector<float>& v, const std::string& need) {
     const rt::Line_Read r = Numbers(line_, lo, hi, v);
@@ -145,6 +155,8 @@ class Irf_Reader {
       s_.Lambda1(n_) = v[0];
       s_.Lambda2(n_) = v.size() > 1 ? v[1] : v[0];
       s_.Ratio(n_) = v.size() > 2 ? v[2] : 0.0f;
+      if (!in_range("Lambda1", s_.Lambda1(n_)) || !in_range("Lambda2", s_.Lambda2(n_)) || !in_range("Ratio", s_.Ratio(n_)))
+        return false;
       s_.IRF_LAMBDA_GIVEN(n_) = true;
       return true;
     }
@@ -152,14 +164,16 @@ class Irf_Reader {
       if (!numbers(w, 1, 1, v, key + " needs a value")) return false;
       (key == "CTHM" ? s_.Cthm(n_) : s_.Rpolarz(n_)) = v[0];
       (key == "CTHM" ? s_.IRF_CTHM_GIVEN(n_) : s_.IRF_RPOLARZ_GIVEN(n_)) = true;
-      return true;
+      // A resolution file's Cthm is taken as given (the file may hold a
+      // factor of its own making); only the polarisation is a fraction.
+      return key == "CTHM" || in_range("Rpolarz", v[0]);
     }
     if (key == "TTHRG" || key == "TOFRG") {
       if (!numbers(w, 3, 3, v, key + " needs the first abscissa, the step and the last")) return false;
       s_.Thmin(n_) = v[0];
       s_.Step(n_) = v[1];
       s_.Thmax(n_) = v[2];
-      return true;
+      return in_range("Thmin", v[0]) && in_range("Step", v[1]) && in_range("Thmax", v[2]);
     }
     if (key == "PSD") {
       if (!numbers(w, 1, 2, v, "PSD needs the incidence angle")) return false;

@@ -659,11 +659,13 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"b", "nacl/nacl.pcr", 43, 1},                 {"c", "nacl/nacl.pcr", 43, 2},
       {"alpha", "nacl/nacl.pcr", 43, 3},             {"beta", "nacl/nacl.pcr", 43, 4},
       {"gamma", "nacl/nacl.pcr", 43, 5},             {"Nconfg", "fesi-mc/fesi_mc.pcr", 42, 0},
+      {"Switch", "nacl/nacl.pcr", 2, 0},             {"Switch", "nacl/nacl.pcr", 5, 9},
+      {"Switch", "nacl/nacl.pcr", 27, 6},
       {"NCyclM", "anneal-pnma/anneal_pnma.pcr", 46, 0}, {"Nsolu", "anneal-pnma/anneal_pnma.pcr", 46, 1},
       {"Num_Ref", "anneal-pnma/anneal_pnma.pcr", 46, 2}, {"Nscalef", "fesi-mc/fesi_mc.pcr", 42, 3},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
-    if (range.source != "control file") continue;
+    if (range.source.find("control file") == std::string_view::npos) continue;
     const bool covered =
         std::any_of(std::begin(fields), std::end(fields), [&](const Field& f) { return f.name == range.name; });
     EXPECT_TRUE(covered) << range.name << " has no case in a job";
@@ -929,6 +931,29 @@ TEST_F(Control_File_Test, ResolutionFileThatCannotBeLoadedEndsTheReading) {
   EXPECT_EQ(zorl::Line_Reader_State.status, 0);
   EXPECT_TRUE(Engine_Error_State.flag);
   EXPECT_NE(Engine_Error_State.message.find("inst.irf"), std::string::npos);
+
+  // Values of the file outside the ranges of the control file's own: the
+  // file is refused with its line.
+  const std::pair<const char*, const char*> absurd[] = {
+      {"TOFRG 5000.0 1e15 95000.0", "line 2: The Step 0.100000E+16 of TOFRG 5000.0 1e15 95000.0 lies outside -1000 to 1000"},
+      {"TTHRG 10.0 0.02 -1e30", "line 2: The Thmax -0.100000E+31"},
+      {"WAVE 1e30", "line 2: The Lambda1 0.100000E+31"},
+      {"WAVE 1.54 1.544 -2", "line 2: The Ratio -2.00000"},
+      {"RPOLARZ 2", "line 2: The Rpolarz 2.00000"},
+  };
+  for (const auto& [text, message] : absurd) {
+    std::ofstream("inst.irf") << "resolution\n" << text << "\n";
+    fresh_case();
+    Engine_Error_State.reset();
+    read(lines);
+    EXPECT_TRUE(Engine_Error_State.flag) << text;
+    EXPECT_NE(Engine_Error_State.message.find(message), std::string::npos) << Engine_Error_State.message;
+  }
+  std::ofstream("inst.irf") << "resolution\nTOFRG 5000.0 4.0 95000.0\n";
+  fresh_case();
+  Engine_Error_State.reset();
+  read(lines);
+  EXPECT_FALSE(Engine_Error_State.message.find("lies outside") != std::string::npos) << Engine_Error_State.message;
 
   lines[4] = "missing.irf";
   Engine_Error_State.reset();

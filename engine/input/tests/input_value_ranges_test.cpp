@@ -16,7 +16,7 @@ namespace {
 
 TEST(Input_Value_Ranges_Test, EveryEntryIsARangeWithoutTheExtremesOfItsType) {
   std::set<std::string_view> names;
-  for (const Input_Value_Range &r : Input_Value_Ranges()) {
+  for (const Input_Value_Range& r : Input_Value_Ranges()) {
     SCOPED_TRACE(std::string(r.name));
     EXPECT_TRUE(names.insert(r.name).second) << "named twice";
     EXPECT_LT(r.lower, r.upper);
