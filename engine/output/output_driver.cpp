@@ -102,10 +102,7 @@ void results_judged() {
     lines.push_back(" => The new values are not written to " + CONTROL_FILE_WRITER.Held->target +
                     ": the control file is kept as it was");
   CONTROL_FILE_WRITER.Held.reset();
-  for (const std::string& line : lines) {
-    WRITE_MESSAGE(line);
-    if (Message_Unit != Listing_Unit && rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, Message_Line(line));
-  }
+  for (const std::string& line : lines) WRITE_MESSAGE_AND_LISTING(line);
   Run_Mode.ABNORMAL_END = true;
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/listing/pattern_statistics.h"
+#include "engine/refinement/refined_value_ranges.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
@@ -48,6 +50,13 @@ std::vector<std::string> Results_Refused() {
   std::vector<std::string> refused;
   if (!RESULT_VERDICT.not_finite.empty())
     refused.push_back(" => The results hold a value that is not finite: " + RESULT_VERDICT.not_finite);
+  // The values written back must be ones the reader takes: the refined ones
+  // and ATZ, which the output driver has just computed from the atoms.
+  std::vector<std::string> beyond = Refined_Values_Out_Of_Range();
+  for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n)
+    Check_Refined_Value(beyond, "ATZ", PHASE_SETTINGS.ATZ(n), "of phase " + std::to_string(n));
+  if (!beyond.empty()) refused.push_back(" => A value written back would leave the range the control file is read with:");
+  refused.insert(refused.end(), beyond.begin(), beyond.end());
   return refused;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/refinement/integrated_cycle.h"
 #include "engine/refinement/normal_equations.h"
 #include "engine/refinement/point_contributions.h"
+#include "engine/refinement/refined_value_ranges.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/soft_restraints.h"
 #include "engine/refinement/solution_step.h"
@@ -291,6 +292,7 @@ void ITER(int32_t& stopped, int32_t np) {
     WRITE_MESSAGE("Check the FWHM in the list of reflections given in the OUT file ...");
     WRITE_MESSAGE("Restart, eventually, with new values of half-width parameters ...");
   }
+  if (Refined_Values_Ran_Away(stopped)) return;
   WRITE_MESSAGE("Normal end, final calculations and writing...");
 }
 

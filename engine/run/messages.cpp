@@ -1,6 +1,8 @@
 // Message unit operations of the engine.
 #include "engine/run/messages.h"
 
+#include "engine/run/job_files.h"
+
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
@@ -24,6 +26,11 @@ std::string Message_Line(std::string_view text) {
 }
 
 void WRITE_MESSAGE(std::string_view text) { rt::write_line(Message_Unit, Message_Line(text)); }
+
+void WRITE_MESSAGE_AND_LISTING(std::string_view text) {
+  WRITE_MESSAGE(text);
+  if (Message_Unit != Listing_Unit && rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, Message_Line(text));
+}
 
 void WRITE_MESSAGE_VALUES(std::string_view text, int32_t ival, float rval, int32_t kind,
                           std::optional<std::string_view> tail) {

@@ -57,6 +57,10 @@ std::string Console_Answer();
 // to the message unit and stops with the fatal status. No result is faked.
 [[noreturn]] void Stop_Step_Not_Available(std::string_view step);
 
+// WRITE_MESSAGE, and the same line on the listing (unit 7) when it is open
+// and is not the message unit: a run's verdict reaches both.
+void WRITE_MESSAGE_AND_LISTING(std::string_view text);
+
 // The line WRITE_MESSAGE writes for a text (without the line end).
 std::string Message_Line(std::string_view text);
 

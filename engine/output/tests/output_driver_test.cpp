@@ -3,7 +3,11 @@
 // stops: a file that cannot be opened names itself and ends the run
 // non-zero, and steps not built yet stop before writing anything of theirs.
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/input/control_file_reader.h"
@@ -225,6 +229,74 @@ TEST_F(Nacl_Control_File, SequentialModeAlwaysRewritesTheControlFile) {
   EXPECT_FALSE(std::filesystem::exists("nacl.new"));
   EXPECT_NE(Read("nacl.pcr"), original_);
 }
+
+// The verdict on the results comes before the new control file: a result
+// that is no number, a refined value beyond the range the control file is
+// read with, or an ATZ beyond it ends the run abnormally, naming the value,
+// with the control file as it was and no <code>.new (also when the
+// chi-square rule would have sent the values there).
+struct Verdict_Case {
+  const char* what;
+  std::function<void()> damage;
+  std::string named;  // "" for the job as read, whose results are taken
+};
+void PrintTo(const Verdict_Case& c, std::ostream* os) { *os << c.what; }
+
+class Nacl_Verdict : public Nacl_Control_File, public ::testing::WithParamInterface<Verdict_Case> {};
+
+TEST_P(Nacl_Verdict, ResultsThatCannotBeTakenLeaveTheControlFileAsItWas) {
+  const Verdict_Case& c = GetParam();
+  ASSERT_GE(RUN_ARRAYS.N_Refined, 2);
+  ASSERT_NE(PATTERN_SETTINGS.PATTERN_PAR_NUM(1, 1), 0);  // the zero is refined
+  REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 5.0f;
+  if (c.damage) c.damage();
+  EXPUT(16);
+  EXPECT_FALSE(rt::is_open(Control_File_Unit));
+  if (c.named.empty()) {
+    EXPECT_FALSE(Run_Mode.ABNORMAL_END);
+    EXPECT_NE(Read("nacl.pcr"), original_);
+    return;
+  }
+  EXPECT_TRUE(Run_Mode.ABNORMAL_END);
+  EXPECT_EQ(Read("nacl.pcr"), original_);
+  EXPECT_FALSE(std::filesystem::exists("nacl.new"));
+  const auto holds = [](const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  const auto log = Lines("nacl.log");
+  EXPECT_TRUE(holds(log, c.named)) << c.named;
+  EXPECT_TRUE(holds(log, " => WARNING: Abnormal end: the results cannot be taken"));
+  EXPECT_TRUE(holds(Lines("nacl.out"), c.named));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Nacl_Verdict,
+    ::testing::Values(
+        Verdict_Case{"AsRead", nullptr, ""},
+        Verdict_Case{"RefinedValueThatIsNoNumber",
+                     [] { REFINED_PARAMETER_ARRAYS.VALX(1) = std::numeric_limits<float>::quiet_NaN(); },
+                     "The results hold a value that is not finite: parameter 1 ("},
+        Verdict_Case{"InfiniteStandardDeviation",
+                     [] { REFINED_PARAMETER_ARRAYS.SVALX(2) = std::numeric_limits<float>::infinity(); },
+                     "The results hold a value that is not finite: the standard deviation of parameter 2 ("},
+        Verdict_Case{"RefinedZeroBeyondItsRange", [] { PATTERN_SETTINGS.PATTERN_PARAMS(1, 1) = -3.0e9f; },
+                     "The Zero -0.300000E+10 of pattern 1 (refined) lies outside -1E6 to 1E6:"},
+        Verdict_Case{"RefinedZeroBeyondItsRangeWithValuesBoundForNew",
+                     [] {
+                       PATTERN_SETTINGS.PATTERN_PARAMS(1, 1) = -3.0e9f;
+                       REFINEMENT_CYCLE_STATE.Current_Chi2 = 50.0f;
+                     },
+                     "of pattern 1 (refined) lies outside -1E6 to 1E6:"},
+        Verdict_Case{"AtzBeyondItsRange",
+                     [] {
+                       WRITE_OUT_MOD.ATZ_GIVEN(1) = true;
+                       PHASE_SETTINGS.ATZ(1) = 1.0e13f;
+                     },
+                     "The ATZ 0.100000E+14 of phase 1 lies outside -1E12 to 1E12:"}),
+    [](const ::testing::TestParamInfo<Verdict_Case>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace brovenix::testing

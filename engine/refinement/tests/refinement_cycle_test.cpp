@@ -938,6 +938,28 @@ TEST_F(Cycle_Test, ANotFiniteObservationEndsTheCyclesThroughTheDivergenceExit) {
   EXPECT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), scale);
 }
 
+// A relaxation factor far above 1 carries the refined scale (start 2.0,
+// true 2.6) beyond the range the control file is read with: the cycles end
+// as a divergence does, with the value named on the console and the listing
+// and no normal end, so no control file is written from it.
+TEST_F(Cycle_Test, ARefinedValueBeyondItsReadRangeEndsTheCyclesAbnormally) {
+  Build();
+  Compute();
+  auto& s = PATTERN_SETTINGS;
+  s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0e15f;
+  int32_t stopped = 0;
+  ITER(stopped, 2);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_GT(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), 1.0e12f);
+  const std::string named = "of phase 1 in pattern 1 (refined) lies outside -1E12 to 1E12:";
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_TRUE(Contains(log, "==> A refined value left the range the control file is read with:"));
+  EXPECT_TRUE(Contains(log, named));
+  EXPECT_TRUE(Contains(log, "Abnormal end: the results cannot be taken"));
+  EXPECT_FALSE(Contains(log, "Normal end, final calculations"));
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), named));
+}
+
 // The other ends of ITER: with nothing refined, cycle 1 solves nothing and
 // converges at once (its end of cycle, then the final call); a pattern
 // calculation computes one profile, never solves nor ends a cycle, and with
