@@ -1,0 +1,181 @@
+// Window placement with the window manager's frame counted, the message box
+// of a huge text, and the findings of the every-window check (placement,
+// start windows over one another or over the main window's bars, legend
+// entries without a name).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "suite/ui/chart.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/qt_services.h"
+#include "suite/ui/window_check.h"
+#include "ui_test_app.h"
+
+namespace {
+
+QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+bool Has(const std::vector<ui::TextFinding>& found, const std::string& kind) {
+  for (const ui::TextFinding& f : found)
+    if (f.kind == kind) return true;
+  return false;
+}
+
+// A window not framed yet is placed with the frame the framed windows have:
+// a form as tall as the screen and placed at its bottom ends above the
+// bottom by its title bar and borders, not below it.
+TEST(WindowPlacement, AWindowNotFramedYetIsPlacedWithTheFrameSeenLast) {
+  ui_test::App();
+  ui::TForm framed;
+  framed.resize(300, 200);
+  framed.show();
+  QCoreApplication::processEvents();
+  const QMargins seen(framed.geometry().left() - framed.frameGeometry().left(),
+                      framed.geometry().top() - framed.frameGeometry().top(),
+                      framed.frameGeometry().right() - framed.geometry().right(),
+                      framed.frameGeometry().bottom() - framed.geometry().bottom());
+  ASSERT_FALSE(seen.isNull()) << "the platform draws no frame";
+  ui::NoteWindowFrame(&framed);
+
+  ui::TForm later;
+  const QRect area = Area();
+  later.resize(400, area.height());
+  later.move(area.right() - 100, area.bottom() - 50);
+  EXPECT_EQ(ui::ExpectedFrame(&later), seen);
+  ui::KeepOnScreen(&later);
+  const QRect frame = ui::ExpectedFrameGeometry(&later);
+  EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(frame.height(), area.height());  // shrunk by the frame, no more
+  later.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(area.contains(later.frameGeometry()));
+}
+
+// Every window the program shows, not forms alone, is kept on the work area.
+TEST(WindowPlacement, DialogsOfEveryKindAreKeptOnTheScreen) {
+  ui_test::App();
+  ui::InstallWindowPlacer();
+  QDialog dialog;
+  dialog.resize(300, 200);
+  const QRect area = Area();
+  dialog.move(area.right() - 50, area.bottom() - 20);
+  dialog.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(area.contains(dialog.frameGeometry()));
+}
+
+// A message of a thousand lines scrolls in a box that fits the screen, with
+// the whole text and the buttons asked for; a short one stays a message box.
+TEST(WindowPlacement, AHugeMessageScrollsInABoxThatFitsTheScreen) {
+  ui_test::App();
+  std::string text = "Atoms removed:\n";
+  for (int i = 1; i <= 1000; ++i) text += "Si" + std::to_string(i) + "  0.125 0.125 0.125\n";
+  std::unique_ptr<QDialog> box = ui::MakeMessageBox(text, morvelan::mtWarning, morvelan::mbOKCancel, "", nullptr);
+  ASSERT_EQ(qobject_cast<QMessageBox*>(box.get()), nullptr);
+  auto* view = box->findChild<QPlainTextEdit*>("MessageText");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->toPlainText().count('\n'), 1001);  // the head line and the thousand
+  box->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Area().contains(box->frameGeometry()));
+  auto* buttons = box->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->buttons().size(), 2);
+  // Pressing OK ends the box with OK's result.
+  QTimer::singleShot(0, [&] { buttons->button(QDialogButtonBox::Ok)->click(); });
+  EXPECT_EQ(ui::MessageResult(box->exec(), morvelan::mbOKCancel), morvelan::mrOk);
+  // Closing it without a button gives the escape result.
+  QTimer::singleShot(0, [&] { box->reject(); });
+  EXPECT_EQ(ui::MessageResult(box->exec(), morvelan::mbOKCancel), morvelan::mrCancel);
+
+  std::unique_ptr<QDialog> shortBox = ui::MakeMessageBox("Clear?", morvelan::mtConfirmation, morvelan::mbYesNo, "",
+                                                         nullptr);
+  EXPECT_NE(qobject_cast<QMessageBox*>(shortBox.get()), nullptr);
+}
+
+// The check's findings: a window beyond the work area, start windows over
+// one another or over the main window's menu and tool bar; apart, none.
+TEST(WindowPlacement, TheCheckFindsWindowsOffTheScreenAndOverEachOther) {
+  ui_test::App();
+  const QRect area = Area();
+  ui::TForm main;
+  main.setObjectName("Main");
+  QMenuBar* menu = main.MenuBar();
+  menu->addMenu("File");
+  auto* tools = new QToolBar(&main);
+  tools->addAction("Open");
+  main.Layout()->addWidget(tools);
+  main.Layout()->addStretch();
+  main.resize(500, 300);
+  main.move(area.topLeft());
+  main.show();
+  QCoreApplication::processEvents();
+  const int below = ui::BarsBottom(&main) + 1;
+  EXPECT_GE(below, main.geometry().top() + tools->y() + tools->height());
+
+  ui::TForm a, b;
+  a.setObjectName("A");
+  b.setObjectName("B");
+  a.resize(200, 150);
+  b.resize(200, 150);
+  a.show();
+  b.show();
+  QCoreApplication::processEvents();
+  const int right = area.right() - 260;  // beside the main window
+  ui::MoveFrameTo(&a, QPoint(right, area.top()));
+  ui::MoveFrameTo(&b, QPoint(right, area.top() + 300));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ui::FindStartOverlaps(&main, {&a, &b}).empty());
+  EXPECT_TRUE(ui::FindPlacementFaults(&a).empty());
+
+  ui::MoveFrameTo(&b, QPoint(right + 50, area.top() + 50));  // over A
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Has(ui::FindStartOverlaps(&main, {&a, &b}), "overlaps"));
+  ui::MoveFrameTo(&b, QPoint(area.left() + 100, below - 5));  // over the tool bar
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Has(ui::FindStartOverlaps(&main, {&a, &b}), "overlaps"));
+  ui::MoveFrameTo(&b, QPoint(area.left() + 100, below));  // just below it
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ui::FindStartOverlaps(&main, {&a, &b}).empty());
+
+  ui::TForm c;  // past the right edge
+  c.setGeometry(area.right() - 100, area.top() + 100, 200, 150);
+  EXPECT_TRUE(Has(ui::FindPlacementFaults(&c), "off-screen"));
+}
+
+// A legend entry without a name is a finding of the text check.
+TEST(WindowPlacement, ALegendEntryWithoutANameIsFound) {
+  ui_test::App();
+  ui::TForm form;
+  auto* chart = new ui::TChart(&form, "Chart");
+  form.Layout()->addWidget(chart);
+  chart->SetLegendVisible(true);
+  const int named = chart->AddSeries(ui::skLine, false);
+  chart->Series(named)->SetTitle("counts");
+  chart->Series(named)->AddXY(1, 2);
+  form.resize(500, 400);
+  form.show();
+  chart->Redraw();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Has(ui::FindCutTexts(&form), "empty"));
+  const int blank = chart->AddSeries(ui::skLine, false);
+  chart->Series(blank)->SetTitle(" ");
+  chart->Redraw();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Has(ui::FindCutTexts(&form), "empty"));
+  chart->Series(blank)->SetShowInLegend(false);
+  chart->Redraw();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Has(ui::FindCutTexts(&form), "empty"));
+}
+
+}  // namespace
