@@ -317,6 +317,25 @@ TEST_F(Control_File_Test, MultiPatternLayout) {
   EXPECT_FLOAT_EQ(s.PATTERN_CODES(14, 2), 1.0f);
 }
 
+// A range line of the multi-pattern layout holds Thmin, Step and Thmax alone
+// or all five items: one without its Step would read Thmax as the step.
+TEST_F(Control_File_Test, MultiPatternRangeLineThatLostAValueIsRefused) {
+  std::ofstream("data1.dat") << "x";
+  std::ofstream("data2.int") << "x";
+  std::vector<std::string> lines = fixture_lines("multi_pattern.pcr");
+  lines[25] = "  10.0 120.0 0.0 0.0";
+  read(lines);
+  EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+  EXPECT_NE(messages().find("Error reading line     26: it holds 4 items, its layout 3 or 5: a value is missing"),
+            std::string::npos)
+      << messages();
+  lines[25] = "  10.0 0.02 120.0";
+  fresh_case();
+  read(lines);
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.Thmax(1), 120.0f);
+}
+
 // Each case replaces one line of the single-pattern fixture (0-based index).
 // A contribution flag is 0 or 1: any other value is refused where it is read
 // (a large one overflowed the test of which phases a pattern uses).
