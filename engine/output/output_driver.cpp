@@ -80,9 +80,12 @@ void new_control_file(bool any_calculation_pattern) {
       }
     }
     RESTORE_CELL_LIMITS();
-    CONTROL_FILE_WRITER.Hold = true;
+    // held only for this call, also when the writer stops the run
+    struct Holding {
+      Holding() { CONTROL_FILE_WRITER.Hold = true; }
+      ~Holding() { CONTROL_FILE_WRITER.Hold = false; }
+    } holding;
     WRITE_PCR();
-    CONTROL_FILE_WRITER.Hold = false;
   }
   rt::close(Control_File_Unit);
 }
@@ -364,6 +367,9 @@ void EXPUT(int32_t n) {
   clear_r_tables();
   Merge_Listing_State.reset();
   RESULT_VERDICT.reset();
+  // A text held by an earlier problem whose run stopped (a sequential
+  // series goes on to its next file) is never written.
+  CONTROL_FILE_WRITER.Held.reset();
 
   // Step 2: background and difference files, anomalous reference.
   bool any_calculation_pattern = false;
