@@ -2,6 +2,8 @@
 // and status panels, and the graph, text and file windows inside it.
 #include "suite/tools/plovisk/plovisk_forms.h"
 
+#include <QEvent>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -357,6 +359,8 @@ TForm1::TForm1(const std::vector<std::string>& args) : ui::TForm(nullptr, "Form1
   SubG = MdiArea->addSubWindow(FormG);
   SubT = MdiArea->addSubWindow(FormT);
   SubF = MdiArea->addSubWindow(FormF);
+  MdiArea->viewport()->installEventFilter(this);
+  for (QMdiSubWindow* w : {SubG, SubT, SubF}) w->installEventFilter(this);
   SetCaption(state.caption);
   state.onChanged = [this] { Refresh(); };
   state.axisRanges = [this] {
@@ -711,8 +715,18 @@ void TForm1::ScaleToScreen() {
   }
 }
 
+bool TForm1::eventFilter(QObject* o, QEvent* e) {
+  if (o == MdiArea->viewport() && e->type() == QEvent::Resize && arrangeFollows_ && !arranging_)
+    ArrangeWindows(false);
+  else if (o != MdiArea->viewport() && e->type() == QEvent::MouseButtonPress)
+    arrangeFollows_ = false;  // a child window taken by its frame or title
+  return ui::TForm::eventFilter(o, e);
+}
+
 void TForm1::ArrangeWindows(bool maximise) {
+  arranging_ = true;
   if (maximise) showMaximized();
+  arrangeFollows_ = true;
   const int cw = MdiArea->viewport()->width(), ch = MdiArea->viewport()->height();
   SubT->setMinimumWidth(900);
   SubT->setGeometry(0, 0, std::max(cw - 12, 900), SubT->minimumSizeHint().height());
@@ -720,6 +734,7 @@ void TForm1::ArrangeWindows(bool maximise) {
   // The frame's client area already excludes the status and tool bars.
   SubF->setGeometry(0, top, 400, std::max(ch - top - 12, 100));
   SubG->setGeometry(400, top, std::max(cw - 400 - 12, 100), std::max(ch - top - 12, 100));
+  arranging_ = false;
 }
 
 void TForm1::StartUp() {

@@ -147,6 +147,11 @@ private:
   void SyncPanels();
   void UpdateLeftIncrement();
   void SetTickHeights();
+  bool eventFilter(QObject* o, QEvent* e) override;
+  // The child windows follow the frame's size after an arrangement (the
+  // start's maximising ends after it, under a window manager) until the
+  // user takes one of them by its frame.
+  bool arrangeFollows_ = false, arranging_ = false;
   std::vector<std::string> args_;
   // The left axis's span when it last scaled itself to the curves: a zoomed
   // chart draws the ticks that many times shorter in its units as it spans

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -223,6 +225,30 @@ TEST_F(PloviskFormsTest, ZoomedFitKeepsItsLeftLabelsAndTickHeight) {
   QApplication::processEvents();
   EXPECT_TRUE(left.Automatic());
   EXPECT_GE(left.Maximum(), 20000);
+}
+
+// After the arrangement the child windows follow the frame's size (the
+// start's maximising ends later under a window manager: a third of the
+// window stayed grey), until the user takes one of them by its frame.
+TEST_F(PloviskFormsTest, ChildWindowsFollowTheFrameUntilOneIsTaken) {
+  TForm1* f = Make();
+  f->show();
+  QApplication::processEvents();  // the first paint's start-up arranges (maximised)
+  f->showNormal();
+  f->ArrangeWindows(false);
+  f->resize(1500, 1000);
+  QApplication::processEvents();
+  const int width = f->MdiArea->viewport()->width();
+  EXPECT_EQ(f->SubG->geometry().right() + 1, width - 12);
+  EXPECT_EQ(f->SubT->width(), std::max(width - 12, 900));
+  // The user takes the graph window by its title and puts it elsewhere.
+  QTest::mousePress(f->SubG, Qt::LeftButton, Qt::NoModifier, QPoint(f->SubG->width() / 2, 4));
+  QTest::mouseRelease(f->SubG, Qt::LeftButton, Qt::NoModifier, QPoint(f->SubG->width() / 2, 4));
+  const QRect taken(300, 200, 500, 400);
+  f->SubG->setGeometry(taken);
+  f->resize(1300, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(f->SubG->geometry(), taken);
 }
 
 // Data > Derivation: Cancel leaves the curves as they are; OK derives.
