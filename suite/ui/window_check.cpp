@@ -171,6 +171,10 @@ public:
     poll->stop();
     main_ = main;
     Line("start");
+    // The programs place their start windows once the window manager has
+    // framed them: every one framed, and a moment for those placements.
+    for (QWidget* w : ShownWindows()) WaitForFrame(w);
+    if (WindowManagerFrames()) Pause(300);
     std::vector<const QWidget*> others;
     for (QWidget* w : ShownWindows()) {
       Check(w);
@@ -295,6 +299,8 @@ void StartWindowCheckFromEnvironment() {
   if (active || !report || !*report) return;
   const char* leave = std::getenv("MORVELAN_WINDOW_CHECK_LEAVE");
   active = std::make_unique<WindowCheck>(report, leave ? leave : "");
+  // A program this one starts is not checked into the same report.
+  unsetenv("MORVELAN_WINDOW_CHECK");
   if (!active->Open()) {
     std::fprintf(stderr, "MORVELAN_WINDOW_CHECK: cannot write %s\n", report);
     active.reset();
