@@ -26,18 +26,8 @@ std::string WithExtension(const std::string& fileName, const std::string& ext) {
   return ExtractFileExt(fileName).empty() ? fileName + ext : fileName;
 }
 
-double NextReal(std::string& s, bool* ok = nullptr) {
-  double v = 0;
-  bool r = CutReal(s, v, ' ');
-  if (ok) *ok = r;
-  return v;
-}
-
 // The next line; empty at the end of the file.
 std::string Line(TextFile& f) { return f.Eof() ? std::string() : f.ReadLine(); }
-void Skip(TextFile& f, int64_t n) {
-  for (int64_t i = 0; i < n && !f.Eof(); ++i) f.SkipLine();
-}
 
 void WriteVaspLine(OutFile& out, std::string line, bool decimalPoint) {
   if (decimalPoint) DecimalPoint(line);
@@ -152,8 +142,8 @@ std::string SpeciesFromTitle(const std::string& title, size_t groups) {
   return names;
 }
 
-// Lines of a VASP file with their numbers, for refusals that name them.
-struct VaspLines {
+// Lines of a file with their numbers, for refusals that name them.
+struct NumberedLines {
   TextFile f;
   std::string path;
   int64_t lineNo = 0;
@@ -205,7 +195,7 @@ bool IsElementSymbol(const std::string& word) {
 
 int ReadVasp(const std::string& fileName, tvzd& v) {
   const std::string path = WithExtension(fileName, ".vaspin");
-  VaspLines in;
+  NumberedLines in;
   in.path = path;
   if (!FileExists(path) || in.f.Open(path) != 0) return 2;
   ClearVzd(v);
@@ -478,101 +468,207 @@ int ReadBox(const std::string& fileName, tvzd& v) {
   return 0;
 }
 
+namespace {
+
+// Refinement keys: a flag (0 or 1) for each value of the line.
+bool JanaFlags(const std::string& word) { return word.find_first_not_of("01") == std::string::npos; }
+
+// The numbers of a Jana line: `whole` whole numbers, then `reals` reals,
+// then the refinement keys: a word of flags, on an atom's position line
+// followed by whole numbers (its modulation waves), on a displacement line
+// alone and with one flag per value at most. Empty when the line is so,
+// else why not: a number lost, doubled or split shifts the reals into the
+// keys or the keys into the reals.
+std::string JanaNumbers(const std::string& raw, size_t whole, size_t reals, std::vector<double>& values,
+                        bool displacement = false) {
+  if (!ControlByteIn(raw).empty()) return ControlByteIn(raw);
+  const std::vector<std::string> words = SplitItems(PrepareNumberList(raw), ' ');
+  values.clear();
+  size_t k = 0;
+  for (; k < words.size() && k < whole + reals; ++k) {
+    double x = 0;
+    int n = 0;
+    if (k < whole ? !StrToIntOk(words[k], n) : !PlainTextToReal(words[k], x))
+      return FormatText("%s is no %s", words[k], k < whole ? "whole number" : "number");
+    // Where a value stands, a row of flags is the keys moved up by a lost
+    // number; displacements are written with a decimal point, so a bare 1
+    // there is an isotropic atom's key.
+    if (k >= whole && ((words[k].size() > 1 && JanaFlags(words[k])) ||
+                       (displacement && words[k].find_first_of(".eE") == std::string::npos)))
+      return FormatText("%s where value %d stands: a number lost?", words[k], static_cast<int64_t>(k - whole + 1));
+    values.push_back(k < whole ? n : x);
+  }
+  if (k < whole + reals)
+    return FormatText("%d number(s), %d expected", static_cast<int64_t>(words.size()),
+                      static_cast<int64_t>(whole + reals));
+  for (size_t first = k; k < words.size(); ++k) {
+    int n = 0;
+    const bool good = k == first ? JanaFlags(words[k]) && (!displacement || words[k].size() <= reals)
+                                 : !displacement && StrToIntOk(words[k], n);
+    if (!good)
+      return FormatText("%s after the %d real(s): %s expected", words[k], static_cast<int64_t>(reals),
+                        k == first ? "refinement keys (0 or 1 for each value)" : "the end of the line");
+  }
+  return "";
+}
+
+}  // namespace
+
 int ReadJana(const std::string& fileName, tvzd& v, int& component) {
   const std::string m40 = ChangeFileExt(fileName, ".m40"), m50 = ChangeFileExt(fileName, ".m50");
-  if (!FileExists(m40) || !FileExists(m50)) return 2;
+  if (!FileExists(m40)) return 2;
+  if (!FileExists(m50)) {
+    // the atoms are of no use without the cell and group of their partner
+    AddMessage(FormatText("%s: not found", m50));
+    return 2;
+  }
   ClearVzd(v);
   component = 1;
   int ncomp = 1;
-  TextFile f;
-  if (f.Open(m50) != 0) return 2;
-  int found = 0;
-  while (found < 2 && !f.Eof()) {
-    std::string s = f.ReadLine();
+  NumberedLines in;
+  in.path = m50;
+  if (in.f.Open(m50) != 0) return 2;
+  bool group = false, cell = false;
+  std::vector<double> values;
+  std::vector<std::string> words;
+  while (!(group && cell) && !in.f.Eof()) {
+    const std::string s = in.Next();
+    if (!ControlByteIn(s).empty()) return in.Refuse(s, ControlByteIn(s));
     int p = Pos("ncomp", s);
     if (p > 0) {
       std::string rest = CompactSpaces(Copy(s, p, static_cast<int>(s.size())));
       std::string word;
       CutHead(rest, word, ' ');
       CutHead(rest, word, ' ');
-      if (!StrToIntOk(word, ncomp) || ncomp < 1 || ncomp > 2) ncomp = 1;
+      if (!StrToIntOk(word, ncomp)) return in.Refuse(s, "the number of components is no whole number");
+      if (ncomp < 1 || ncomp > 2) ncomp = 1;
     }
     if (Copy(s, 1, 7) == "spgroup") {
-      std::string rest = CompactSpaces(ReplaceChars(s, "(", ' '));
-      std::string word;
-      CutHead(rest, word, ' ');
-      CutHead(rest, word, ' ');
-      v.SpaceGroup = word;
-      ++found;
+      std::string rest = CompactSpaces(ReplaceChars(s, "(", ' ')), symbol;
+      CutHead(rest, symbol, ' ');
+      CutHead(rest, symbol, ' ');
+      if (symbol.empty()) return in.Refuse(s, "no space-group symbol");
+      v.SpaceGroup = symbol;
+      group = true;
     } else if (Copy(s, 1, 4) == "cell") {
-      std::string rest = PrepareNumberList(Copy(s, 5, static_cast<int>(s.size())));
-      for (int k = 0; k < 3; ++k) v.CellLen[k] = NextReal(rest);
-      for (int k = 0; k < 3; ++k) v.CellAng[k] = NextReal(rest);
-      ++found;
+      // six numbers, no more: a seventh is one doubled or split in two
+      std::string why = VaspNumbers(Copy(s, 5, static_cast<int>(s.size())), 6, words, values);
+      if (why.empty() && words.size() != 6)
+        why = FormatText("%d values, a cell holds 6", static_cast<int64_t>(words.size()));
+      for (size_t k = 0; k < 3 && why.empty(); ++k)
+        if (!(values[k] > 0) || !(values[k + 3] > 0 && values[k + 3] < 180)) why = "no cell";
+      if (!why.empty()) return in.Refuse(s, why);
+      for (size_t k = 0; k < 3; ++k) {
+        v.CellLen[static_cast<int>(k)] = values[k];
+        v.CellAng[static_cast<int>(k)] = values[k + 3];
+      }
+      cell = true;
     }
   }
-  f.Close();
-  if (found < 2) return 2;
-  if (f.Open(m40) != 0) return 2;
+  in.f.Close();
+  if (!group || !cell) {
+    AddMessage(FormatText("%s: ERROR: the file holds no %s line", m50, !cell ? (group ? "cell" : "cell or spgroup") : "spgroup"));
+    return 2;
+  }
+  NumberedLines at;
+  at.path = m40;
+  if (at.f.Open(m40) != 0) return 2;
   v.FileName = ChangeFileExt(m40, "");
-  std::string s = PrepareNumberList(Line(f));
+  // Every line the layout counts must be there: a file cut short is
+  // refused, not read as a smaller structure.
+  std::string line;
+  auto next = [&](const std::string& what) {
+    if (at.f.Eof()) {
+      AddMessage(FormatText("%s: ERROR line %d: the file ends before %s", m40, at.lineNo + 1, what));
+      return false;
+    }
+    line = at.Next();
+    return true;
+  };
+  auto skip = [&](int64_t n, const std::string& what) {
+    for (int64_t k = 0; k < n; ++k)
+      if (!next(what)) return false;
+    return true;
+  };
+  if (!next("the atom counts")) return 2;
+  // ncomp pairs of whole numbers; the first of each is the atom count of
+  // its component.
   std::vector<int64_t> counts;
-  for (int c = 0; c < ncomp; ++c) {
-    int n = 0;
-    CutInt(s, n, ' ');
-    NextReal(s);
-    counts.push_back(n);
+  {
+    std::string why = ControlByteIn(line);
+    const std::vector<std::string> first = SplitItems(PrepareNumberList(line), ' ');
+    for (size_t k = 0; k < first.size() && why.empty(); ++k) {
+      int n = 0;
+      if (!StrToIntOk(first[k], n)) why = first[k] + " is no whole number";
+      if (k % 2 == 0 && k / 2 < static_cast<size_t>(ncomp)) counts.push_back(n);
+    }
+    if (why.empty() && first.size() < 2 * static_cast<size_t>(ncomp))
+      why = FormatText("%d number(s), the atom counts of %d component(s) expected", static_cast<int64_t>(first.size()),
+                       static_cast<int64_t>(ncomp));
+    if (!why.empty()) return at.Refuse(line, why);
   }
   // A negative count is refused like one above the record's capacity.
   if (TooManyAtoms(counts[0])) return 2;
+  if (counts[0] == 0) return at.Refuse(line, "no atoms");
   int64_t before = 0;  // atoms of the components in front of the one read
   for (int c = 0; c + 1 < ncomp; ++c) before += counts[static_cast<size_t>(c)] > 0 ? counts[static_cast<size_t>(c)] : 0;
-  v.AtomCount = static_cast<int32_t>(counts[0]);
-  Skip(f, 4);
-  Skip(f, 2 * before);
-  for (int i = 1; i <= v.AtomCount; ++i) {
-    if (f.Eof()) {
-      // Cut among the atoms it counts: those read are kept, the loss named.
-      AddMessage(FormatText("Number of atoms: %d => %d", v.AtomCount, i - 1));
-      v.AtomCount = i - 1;
-      v.FormulaUnits = 1;
-      return 1;
-    }
-    std::string a = Line(f);
-    std::string label;
-    a = CompactSpaces(a);
-    CutHead(a, label, ' ');
+  const int count = static_cast<int>(counts[0]);
+  auto atom = [&](int i) { return FormatText("atom %d of %d", i, count); };
+  if (!skip(4 + 2 * before, atom(1))) return 2;
+  std::vector<std::string> labels(static_cast<size_t>(count) + 1);
+  std::vector<int> kinds(static_cast<size_t>(count) + 1);
+  for (int i = 1; i <= count; ++i) {
+    if (!next(atom(i))) return 2;
+    // the label, the atom type and displacement kind, ai, x, y, z, keys
+    std::string rest = CompactSpaces(line), label;
+    CutHead(rest, label, ' ');
+    std::string why = JanaNumbers(rest, 2, 4, values);
+    const int kind = why.empty() ? static_cast<int>(values[1]) : 0;
+    if (why.empty() && kind != 1 && kind != 2)
+      why = FormatText("displacement kind %d, 1 (isotropic) or 2 (anisotropic) expected", kind);
+    if (!why.empty()) return at.Refuse(line, atom(i) + ": " + why);
+    labels[static_cast<size_t>(i)] = label;
+    kinds[static_cast<size_t>(i)] = kind;
     v.Label[i] = Copy(label, 1, 4);
-    a = PrepareNumberList(a);
-    NextReal(a);  // atom type
-    // The kind is 1 (isotropic) or 2 (anisotropic); a damaged one such as
-    // 1E30 is no kind, not a number an int cannot hold.
-    const int kind = static_cast<int>(std::clamp(NextReal(a), -1.0, 3.0));
-    v.SiteOcc[i] = NextReal(a);
-    for (int k = 0; k < 3; ++k) v.Xyz[i][k] = NextReal(a);
-    std::string b = PrepareNumberList(Line(f));
+    v.SiteOcc[i] = values[2];
+    for (int k = 0; k < 3; ++k) v.Xyz[i][k] = values[static_cast<size_t>(k) + 3];
+    if (!next(atom(i) + "'s displacement")) return 2;
+    why = JanaNumbers(line, 0, kind == 1 ? 1 : 6, values, true);
+    if (!why.empty()) return at.Refuse(line, atom(i) + ": " + why);
     if (kind == 1) {
-      v.Biso[i] = EightPiSquared * NextReal(b);
-    } else if (kind == 2 && i <= MaxAnisoAtoms) {
+      v.Biso[i] = EightPiSquared * values[0];
+    } else if (i <= MaxAnisoAtoms) {
       v.AnisoIsB[i] = true;
-      for (int k = 0; k < 6; ++k) v.Aniso[i][k] = static_cast<float>(EightPiSquared * NextReal(b));
+      for (int k = 0; k < 6; ++k) v.Aniso[i][k] = static_cast<float>(EightPiSquared * values[static_cast<size_t>(k)]);
     }
   }
+  v.AtomCount = count;
   v.FormulaUnits = 1;
-  Skip(f, 5);
-  Skip(f, 2 * before);
-  for (int i = 1; i <= v.AtomCount; ++i) {
-    std::string a = CompactSpaces(Line(f));
-    std::string label;
-    CutHead(a, label, ' ');
-    a = PrepareNumberList(a);
-    v.SiteOccEsd[i] = NextReal(a);
-    for (int k = 0; k < 3; ++k) v.XyzEsd[i][k] = NextReal(a);
-    std::string b = PrepareNumberList(Line(f));
+  // A file that ends with its atoms has no uncertainties (files written by
+  // hand); once the block has begun, every line of it must be there.
+  if (at.f.Eof()) return 0;
+  auto esd = [&](int i) { return "the uncertainties of " + atom(i); };
+  if (!skip(5 + 2 * before, esd(1))) return 2;
+  for (int i = 1; i <= count; ++i) {
+    // The block repeats the labels in the atoms' order: another label is a
+    // line lost or a count that is not the file's.
+    if (!next(esd(i))) return 2;
+    std::string rest = CompactSpaces(line), label;
+    CutHead(rest, label, ' ');
+    std::string why = label == labels[static_cast<size_t>(i)]
+                          ? JanaNumbers(rest, 0, 4, values)
+                          : FormatText("the label %s where the uncertainties of %s stand", label,
+                                       labels[static_cast<size_t>(i)]);
+    if (!why.empty()) return at.Refuse(line, esd(i) + ": " + why);
+    v.SiteOccEsd[i] = values[0];
+    for (int k = 0; k < 3; ++k) v.XyzEsd[i][k] = values[static_cast<size_t>(k) + 1];
+    if (!next(esd(i) + "'s displacement")) return 2;
+    why = JanaNumbers(line, 0, kinds[static_cast<size_t>(i)] == 1 ? 1 : 6, values, true);
+    if (!why.empty()) return at.Refuse(line, esd(i) + ": " + why);
     if (i <= MaxAnisoAtoms && v.AnisoIsB[i]) {
-      for (int k = 0; k < 6; ++k) v.AnisoEsd[i][k] = static_cast<float>(EightPiSquared * NextReal(b));
+      for (int k = 0; k < 6; ++k) v.AnisoEsd[i][k] = static_cast<float>(EightPiSquared * values[static_cast<size_t>(k)]);
     } else {
-      v.BisoEsd[i] = EightPiSquared * NextReal(b);
+      v.BisoEsd[i] = EightPiSquared * values[0];
     }
   }
   return 0;

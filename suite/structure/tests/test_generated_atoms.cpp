@@ -341,16 +341,17 @@ TEST_F(Generated, OccupancyBeyondTheIntegersIsDividedByItself) {
 }
 
 // A Jana atom whose kind (1 isotropic, 2 anisotropic) is damaged into 1E30
-// is read with neither kind of displacement, not cast into an int.
+// is refused with its line, not cast into an int.
 TEST_F(Generated, JanaAtomOfADamagedKind) {
   Write("k.m50", "title\nncomp 1\ncell 5 5 5 90 90 90\nspgroup P1\nlambda 1.54\n");
   Write("k.m40", "  1  0\na\nb\nc\nd\nC1  1  1E30  0.5 0.1 0.2 0.3\n0.01\n");
   int component = 0;
-  ASSERT_EQ(ReadJana(Path("k.m40"), vzdp[1], component), 0);
-  ASSERT_EQ(vzdp[1].AtomCount, 1);
-  EXPECT_EQ(vzdp[1].Biso[1], 0);
-  EXPECT_FALSE(vzdp[1].AnisoIsB[1]);
-  EXPECT_NEAR(vzdp[1].Xyz[1][2], 0.3, 1e-12);
+  ClearMessages();
+  ASSERT_EQ(ReadJana(Path("k.m40"), vzdp[1], component), 2);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{Path("k.m40") + ": ERROR line 6: C1 1 1E30 0.5 0.1 0.2 0.3: atom 1 of 1: 1E30 is no "
+                                                     "whole number"});
+  ClearMessages();
 }
 
 // A P1 structure in a 10 A cube with the central atom Na1 at the cube's

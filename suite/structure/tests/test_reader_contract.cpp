@@ -46,6 +46,8 @@ Structure Take(int result, const tvzd& v) {
     a.precision(12);
     a << v.Label[i].str() << " " << v.ElementSymbol[i].str() << " " << v.Xyz[i][0] << " " << v.Xyz[i][1] << " "
       << v.Xyz[i][2] << " " << v.Occupancy[i] << " " << v.Biso[i];
+    if (i <= MaxAnisoAtoms && v.AnisoIsB[i])
+      for (float u : v.Aniso[i]) a << " " << u;
     s.atoms.push_back(a.str());
   }
   return s;
@@ -63,6 +65,9 @@ struct StructureReader {
   std::function<int(const std::string&, tvzd&)> read;
   std::vector<std::string> fixtures;  // "real/", "published/" or a committed file name
   std::string extension;
+  // A partner file the reader opens beside the damaged one, written intact
+  // ("" for none): the Jana atoms and their cell and group are two files.
+  std::string partner = "";
 };
 
 // The damages no reader can tell: each copy may read as a legal file.
@@ -78,6 +83,8 @@ const std::vector<contract::Untellable>& Table() {
       {"box", "line removed", "", "", "an atom line removed leaves a legal structure of one atom fewer"},
       {"box", "cut inside the last line", "", "", "the last coordinate cut short is a shorter number"},
       {"box", "letter changed", "", "", "a label changed names another atom"},
+      {"jana", "cut inside the line", "spgroup", "",
+       "a group symbol cut short (R-3m to R) may be another symbol; the group is looked up when its symmetry is loaded"},
       {"vasp", "line removed", "", "",
        "the species line removed leaves a legal file of the older layout (the reader says the atoms keep their marks)"},
   };
@@ -104,12 +111,18 @@ protected:
 }  // namespace
 
 TEST_F(ReaderContract, StructureReaders) {
+  auto jana = [](const std::string& p, tvzd& v) {
+    int component = 0;
+    return ReadJana(p, v, component);
+  };
   const std::vector<StructureReader> readers = {
       {"cif", [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); },
        {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
       {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
        {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
       {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box"},
+      {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50"},
+      {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40"},
   };
   for (const StructureReader& reader : readers) {
     for (const std::string& fixture : reader.fixtures) {
@@ -121,6 +134,12 @@ TEST_F(ReaderContract, StructureReaders) {
         continue;
       }
       tvzd& v = vzdp[1];
+      if (!reader.partner.empty()) {
+        const std::string ext = reader.partner.substr(reader.partner.rfind('.'));
+        const std::string partner = testfiles::ReadAll(Fixture(reader.partner));
+        Write("intact" + ext, partner);
+        Write("copy" + ext, partner);
+      }
       Write("intact" + reader.extension, text);
       const Structure intact = Take(reader.read(Path("intact" + reader.extension), v), v);
       ASSERT_EQ(intact.result, 0) << testing::PrintToString(PendingMessages());

@@ -16,6 +16,7 @@
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/system_helpers.h"
+#include "suite/common/tests/test_helpers.h"
 #include "suite/structure/space_group_search.h"
 #include "suite/structure/vasp_box_jana.h"
 #include "suite/structure/tests/structure_generation_support.h"
@@ -334,7 +335,7 @@ TEST_F(OtherFormats, JanaFiles) {
   }
   for (int k = 0; k < 5; ++k) m40 << "skipped\n";
   for (int i = 1; i <= atoms; ++i) {
-    m40 << "s" << i << "  0.01 0.001 0.002 0.003\n";
+    m40 << "C" << i << "  0.01 0.001 0.002 0.003\n";
     m40 << (i == 1 ? "0.0001\n" : "0.0001 0.0002 0.0003 0.0004 0.0005 0.0006\n");
   }
   Write("j.m40", m40.str());
@@ -369,17 +370,41 @@ TEST_F(OtherFormats, JanaFiles) {
   Write("nocell.m50", "spgroup P1\n");
   EXPECT_EQ(ReadJana(Path("nocell.m40"), v, component), 2);
 
-  // Cut among the atoms it counts: the atoms read are kept, the loss named.
+  // Cut among the atoms it counts, a number that is none, a line lost:
+  // refused with the file and the line, not read as a smaller structure.
   const std::string text = m40.str();
-  size_t third = 0;
-  for (int k = 0; k < 1 + 4 + 2 * 2; ++k) third = text.find('\n', third) + 1;
-  Write("cut.m40", text.substr(0, third));
+  auto upTo = [&](int lines) {
+    size_t end = 0;
+    for (int k = 0; k < lines; ++k) end = text.find('\n', end) + 1;
+    return end;
+  };
+  const struct {
+    std::string text, message;
+  } refused[] = {
+      {text.substr(0, upTo(1 + 4 + 2 * 2)), "ERROR line 10: the file ends before atom 3 of 101"},
+      {text.substr(0, upTo(1 + 4 + 2 * atoms + 5 + 7)),
+       "ERROR line 220: the file ends before the uncertainties of atom 4 of 101's displacement"},
+      {testfiles::Replace(text, "C2  1  2  0.500000 0.100000", "C2  1  2  0.500000 0.1O0000"),
+       "ERROR line 8: C2 1 2 0.500000 0.1O0000 0.200000-0.300000: atom 2 of 101: 0.1O0000 is no number"},
+      {text.substr(0, upTo(7)) + text.substr(upTo(8)),
+       "ERROR line 8: 0.010000 0.020000 0.030000 0.001000 0.002000 0.003000: atom 2 of 101: 0.020000 is no whole "
+       "number"},
+      {text.substr(0, upTo(1 + 4 + 2 * atoms + 5)) + text.substr(upTo(1 + 4 + 2 * atoms + 5 + 2)),
+       "ERROR line 213: C2 0.01 0.001 0.002 0.003: the uncertainties of atom 1 of 101: the label C2 where the "
+       "uncertainties of C1 stand"},
+  };
   Write("cut.m50", "cell 5 5 5 90 90 90\nspgroup P1\n");
+  for (const auto& c : refused) {
+    Write("cut.m40", c.text);
+    ClearMessages();
+    EXPECT_EQ(ReadJana(Path("cut.m40"), v, component), 2);
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("cut.m40") + ": " + c.message});
+  }
+  Write("cut.m50", "title\ncell 5 5 5 90 90\nspgroup P1\n");
   ClearMessages();
-  EXPECT_EQ(ReadJana(Path("cut.m40"), v, component), 1);
-  EXPECT_EQ(v.AtomCount, 2);
-  EXPECT_EQ(v.Label[2].str(), "C2");
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Number of atoms: 101 => 2"});
+  EXPECT_EQ(ReadJana(Path("cut.m40"), v, component), 2);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("cut.m50") + ": ERROR line 2: cell 5 5 5 90 90: 5 value(s), 6 expected"});
+  ClearMessages();
 }
 
 TEST_F(OtherFormats, TruncatedAndBinaryFiles) {
