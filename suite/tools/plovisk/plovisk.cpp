@@ -980,6 +980,9 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
     return false;
   }
   bool ok = false;
+  // A file that cannot be plotted leaves the text window as it was, with
+  // the curves it belongs to.
+  const TextWindowModel shown = text;
   if (engineProfile && profile.layout != 3 && profile.layout != -3) {
     // The block and IGOR layouts are no columns: the tables show the points.
     TablesFromProfile(currentFile, profile);
@@ -997,6 +1000,9 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
   }
   if (!ok) {
     if (lastFailure.empty()) lastFailure = "it holds no column of numbers";
+    const int version = text.version;
+    text = shown;
+    text.version = version + 1;
     Changed();
     return false;
   }

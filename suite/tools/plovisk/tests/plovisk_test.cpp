@@ -116,7 +116,7 @@ TEST_F(PloviskTest, BinaryShortAndMissingFilesPlotNothing) {
   EXPECT_FALSE(Open(p, Write("bin.dat", binary)));
   EXPECT_EQ(p.panels[7], "1 0");
   EXPECT_FALSE(Open(p, Write("one.txt", "1 2\r\nx y\r\n")));
-  EXPECT_EQ(p.text.DataRows(), 0);
+  EXPECT_EQ(p.text.DataRows(), 3) << "the table of the file still shown";
   EXPECT_FALSE(Open(p, Write("empty.txt", "")));
   EXPECT_FALSE(Open(p, (dir / "missing.txt").string()));
   EXPECT_EQ(p.currentFile, "");
@@ -471,8 +471,12 @@ TEST_F(PloviskTest, EngineDataFileDrawsAsItsPattern) {
   EXPECT_EQ(q.series[0].points.size(), 4u);
   EXPECT_EQ(q.series[0].points[3].y, 8);
 
+  const std::string memo = q.text.memo;
   EXPECT_FALSE(Open(q, Write("words.txt", "no numbers here\nnor here\n")));
   EXPECT_NE(q.lastFailure.find("no column of numbers"), std::string::npos) << q.lastFailure;
+  // The text window keeps the file whose curve is still shown.
+  EXPECT_EQ(q.text.DataRows(), 4);
+  EXPECT_EQ(q.text.memo, memo);
   EXPECT_FALSE(Open(q, Write("bin.raw", std::string("\x01\x02\x00\x05", 4))));
   EXPECT_NE(q.lastFailure.find("not a text file"), std::string::npos) << q.lastFailure;
 }
