@@ -1,5 +1,6 @@
-// Shared by the structure-file tests (and, for the Python runner, by the
-// engine's output tests): text lines as a file list holds them.
+// Shared by the structure-file tests (and, for the Python runner and the
+// text change, by the engine's output and driver tests): text lines as a
+// file list holds them.
 #pragma once
 
 #include <spawn.h>

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/tests/formats_test_support.h"
 #include "engine/app/run_problem.h"
 #include "engine/app/sequential_mode.h"
 #include "engine/input/data_input.h"
@@ -76,12 +77,7 @@ inline std::map<std::string, Refined> Final_Parameters(const std::string& listin
 
 // The text with the first occurrence of from replaced by to (a test failure
 // where the text does not hold it).
-inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using zorl::testing::Changed;
 
 inline void Reset_Driver() {
   PATTERN_STATISTICS.reset();

@@ -17,9 +17,9 @@
 namespace brovenix {
 namespace {
 
+using testing::Changed;
 using testing::Final_Parameters;
 using testing::Refined;
-using testing::Replaced;
 using testing::Run_Brovenix;
 
 const std::filesystem::path Jobs = std::filesystem::path(MORVELAN_TESTDATA_DIR) / "engine-real-faults";
@@ -70,7 +70,7 @@ std::string Written_Out_In_P21(std::string control) {
            {"K+1    0.01500", "K+1   -0.23500"},
            {"0.22500  0.42500  0.24500", "-0.02500  0.42500  0.24500"},
            {"!-------> Profile Parameters", lines + "!-------> Profile Parameters"}})
-    control = Replaced(control, from, to);
+    control = Changed(control, from, to);
   return control;
 }
 

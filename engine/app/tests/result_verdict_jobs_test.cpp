@@ -10,7 +10,7 @@
 namespace brovenix {
 namespace {
 
-using testing::Replaced;
+using testing::Changed;
 using testing::Run_Brovenix;
 
 const std::filesystem::path Job =
@@ -32,10 +32,10 @@ TEST_F(Result_Verdict_Job, TitlesAndPhaseNamesAreNoValues) {
   };
   const std::vector<Case> cases = {
       {"the fixture's title NaN3", control, title + "\n"},
-      {"a title InF3", Replaced(control, title, "InF3 impurity check"), "InF3 impurity check\n"},
-      {"the title words Inf, NaN and Infinity", Replaced(control, title, "Inf NaN Infinity -Inf -nan"),
+      {"a title InF3", Changed(control, title, "InF3 impurity check"), "InF3 impurity check\n"},
+      {"the title words Inf, NaN and Infinity", Changed(control, title, "Inf NaN Infinity -Inf -nan"),
        "Inf NaN Infinity -Inf -nan\n"},
-      {"a phase named NaN3", Replaced(control, "\nNaCl\n", "\nNaN3\n"), "\nNaN3\n"},
+      {"a phase named NaN3", Changed(control, "\nNaCl\n", "\nNaN3\n"), "\nNaN3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,7 +13,7 @@ using testing::Driver_Folder_Test;
 using testing::Run_Brovenix;
 using testing::Final_Parameters;
 using testing::Refined;
-using testing::Replaced;
+using testing::Changed;
 
 using Single_Crystal_Job = Driver_Folder_Test;
 
@@ -32,7 +32,7 @@ TEST_F(Single_Crystal_Job, NegativeSquaredStructureFactorIsExcludedAlone) {
     std::filesystem::create_directory(job);
     std::filesystem::current_path(job);
     Write_File("nacl_sx.pcr", control);
-    Write_File("nacl_sx.int", Replaced(data, line, job == "without" ? "" : "   2   0   0    -711.382      20.460   1\n"));
+    Write_File("nacl_sx.int", Changed(data, line, job == "without" ? "" : "   2   0   0    -711.382      20.460   1\n"));
     EXPECT_EQ(Run_Brovenix({"nacl_sx"}), 0) << job << Read_File("out.txt");
     const std::string listing = Read_File("nacl_sx.out");
     results[job] = Final_Parameters(listing);
@@ -96,7 +96,7 @@ TEST_F(Single_Crystal_Job, AutomaticConstraintsTieYToXOnSixH) {
       "     0.00     0.00     0.00     0.00     0.00\n";
   const auto job = [&](const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string text = head;
-    for (const auto& [from, to] : fields) text = Replaced(text, from, to);
+    for (const auto& [from, to] : fields) text = Changed(text, from, to);
     return text;
   };
   const double x = 0.1683;
