@@ -6,6 +6,8 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/pdf_unit.h"
+#include "suite/common/pnt_unit.h"
+#include "suite/common/xrd_files.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 
@@ -21,9 +23,21 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
     size_t eq = line.find('=');
     return eq == std::string::npos ? std::string() : line.substr(eq + 1);
   };
+  int64_t lineNo = 0;
+  bool dataMark = false;
+  auto refuse = [&](const std::string& raw, const std::string& why) {
+    AddMessage(XyLineError(fileName, lineNo, CompactSpaces(raw), why));
+    card.N = 0;
+    return 2;
+  };
   while (!f.Eof()) {
     std::string line = f.ReadLine();
-    if (StartsWith(line, "_DATA")) break;
+    ++lineNo;
+    if (!ControlByteIn(line).empty()) return refuse(line, ControlByteIn(line));
+    if (StartsWith(line, "_DATA")) {
+      dataMark = true;
+      break;
+    }
     std::string v = valueOf(line);
     int i = 0;
     double r = 0;
@@ -47,22 +61,29 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
       if (!v.empty()) card.Lattice = v[0];
     } else if (StartsWith(line, "_LATTPAR=")) {
       card.CellText = v;
-      std::string words = CompactSpaces(v), w;
-      for (int k = 0; k < 6 && !words.empty(); ++k) {
-        CutHead(words, w, ' ');
+      // six values, each perhaps with its uncertainty: another count or a
+      // word that is no number would give another cell
+      const std::vector<std::string> words = SplitItems(CompactSpaces(v), ' ');
+      if (words.size() != 6) return refuse(line, FormatText("%d values, a cell holds 6", static_cast<int64_t>(words.size())));
+      for (int k = 0; k < 6; ++k) {
         double value = 0, esd = 0;
-        StrToValueEsd(w, value, esd);
+        if (!StrToValueEsd(words[static_cast<size_t>(k)], value, esd))
+          return refuse(line, words[static_cast<size_t>(k)] + " is no number");
         card.Cell[k] = value;
       }
     } else if (StartsWith(line, "_TEMP(K)")) {
-      if (StrToRealOk(v, r)) card.Temperature = r;
+      if (!StrToRealOk(v, r)) return refuse(line, v + " is no number");
+      card.Temperature = r;
     } else if (StartsWith(line, "_PRESS(kbar)")) {
-      if (StrToRealOk(v, r)) card.Pressure = r;
+      if (!StrToRealOk(v, r)) return refuse(line, v + " is no number");
+      card.Pressure = r;
     } else if (StartsWith(line, "_PNDTYPE=")) {
       if (StrToIntOk(v, i)) card.PndType = i;
     } else if (StartsWith(line, "_II0BROV=")) {
-      // The catalogue keeps it in single precision: a value beyond would be Inf.
-      if (StrToRealOk(v, r) && std::fabs(r) <= std::numeric_limits<float>::max()) card.IIc = static_cast<float>(r);
+      // The catalogue keeps it in single precision: a value beyond is none
+      // (the card's strongest line gives it later), not Inf.
+      if (!StrToRealOk(v, r)) return refuse(line, v + " is no number");
+      if (std::fabs(r) <= std::numeric_limits<float>::max()) card.IIc = static_cast<float>(r);
     }
   }
   card.Formula = DelBlanks(card.Formula);
@@ -71,16 +92,22 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
     card.Formula = card.FormulaK;
     LogLine(FormatText("%7s %s", card.CardText, card.Formula));
   }
-  if (f.Eof()) return 2;
+  // A card cut before its lines is no card: said, with the fields read.
+  if (!dataMark || f.Eof()) {
+    AddMessage(FormatText("%s: Error: the file ends before %s", fileName, dataMark ? "its lines" : "_DATA"));
+    return 2;
+  }
   card.QualSub = static_cast<uint8_t>(card.Subfile * 16 + card.Quality);
   int result = 0;
   while (!f.Eof()) {
-    std::string line = CompactSpaces(f.ReadLine()), w1, w2;
-    if (line.empty()) continue;
-    CutHead(line, w1, ' ');
-    CutHead(line, w2, ' ');
+    const std::string raw = f.ReadLine();
+    ++lineNo;
+    bool data = false;
     double d = 0, in = 0;
-    if (!StrToRealOk(w1, d) || !StrToRealOk(w2, in)) continue;
+    std::string label;
+    const std::string why = ReferenceLine(raw, data, d, in, label);
+    if (!why.empty()) return refuse(raw, why);
+    if (!data) continue;
     if (card.N >= MaxPntLines) {
       AddMessage(FormatText("%s: Too many data, maximum is %d", fileName, MaxPntLines));
       result = 1;
@@ -89,9 +116,12 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
     int n = ++card.N;
     card.Pos[n] = d;
     card.Int[n] = in;
-    card.Label[n] = line.empty() ? " " : Copy(line, 1, MaxLabelLength);
+    card.Label[n] = label.empty() ? " " : Copy(label, 1, MaxLabelLength);
   }
-  if (card.N == 0) return 2;
+  if (card.N == 0) {
+    AddMessage(FormatText("%s: Error: the file ends before its lines", fileName));
+    return 2;
+  }
   card.RecordLineCount = static_cast<uint8_t>(card.N & 0xFF);
   return result;
 }

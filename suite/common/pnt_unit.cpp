@@ -10,6 +10,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
 
 namespace morvelan {
 
@@ -37,6 +38,30 @@ bool SaveUxpPattern(const std::string& path, double wavelength) {
   return SaveWholeFile(path, t);
 }
 
+std::string ReferenceLine(const std::string& raw, bool& data, double& pos, double& in, std::string& label) {
+  const std::string line = CompactSpaces(raw);
+  data = !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || std::strchr("+-.", line[0]));
+  if (!ControlByteIn(raw).empty()) {
+    data = true;
+    return ControlByteIn(raw);
+  }
+  if (!data) return "";
+  std::string rest = line, w1, w2;
+  CutHead(rest, w1, ' ');
+  CutHead(rest, w2, ' ');
+  if (!StrToRealOk(w1, pos)) return w1 + " is no position";
+  if (w2.empty()) return "a position without an intensity";
+  if (!StrToRealOk(w2, in)) return w2 + " is no intensity";
+  // A label is text or Miller indices: a decimal number there is one
+  // doubled or split off the intensity.
+  std::string first = rest, w3;
+  CutHead(first, w3, ' ');
+  double x = 0;
+  if (w3.find('.') != std::string::npos && StrToRealOk(w3, x)) return "a third number " + w3 + " where the label stands";
+  label = rest;
+  return "";
+}
+
 int ReadUxp(const std::string& pathIn, int kind) {
   std::string path = pathIn;
   if (ExtractFileExt(path).empty()) path += kind == 2 ? ".uxb" : ".uxp";
@@ -50,26 +75,38 @@ int ReadUxp(const std::string& pathIn, int kind) {
   double b;
   AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
   int result = 0, n = 0;
+  int64_t lineNo = 1;
+  auto refuse = [&](const std::string& raw, const std::string& why) {
+    AddMessage(XyLineError(path, lineNo, CompactSpaces(raw), why));
+    ClearPdat();
+    return 2;
+  };
+  if (!ControlByteIn(h.Header).empty()) return refuse(h.Header, ControlByteIn(h.Header));
   while (!f.Eof()) {
-    std::string line = CompactSpaces(f.ReadLine());
+    const std::string raw = f.ReadLine();
+    ++lineNo;
+    std::string line = CompactSpaces(raw);
     if (line.empty()) continue;
     if (line[0] == '_') {
+      if (!ControlByteIn(raw).empty()) return refuse(raw, ControlByteIn(raw));
       std::string value = line, key;
       CutHead(value, key, '=');
       double v = 0;
       if (key == "_ANODE") {
         h.Anode = Copy(UnquoteText(value), 1, 2);
         AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
-      } else if (key == "_WL1" && StrToRealOk(value, v)) {
+      } else if (key == "_WL1") {
+        if (!StrToRealOk(value, v) || !(v > 0)) return refuse(raw, "the wavelength " + value + " is no number");
         h.Alpha1 = v;
       }
       continue;
     }
-    std::string rest = line, w1, w2;
-    CutHead(rest, w1, ' ');
-    CutHead(rest, w2, ' ');
+    bool data = false;
     double pos = 0, in = 0;
-    if (!StrToRealOk(w1, pos) || !StrToRealOk(w2, in)) continue;
+    std::string label;
+    const std::string why = ReferenceLine(raw, data, pos, in, label);
+    if (!why.empty()) return refuse(raw, why);
+    if (!data) continue;
     if (n >= MaxPntLines) {
       TooManyRefLines(1, h.Name);
       result = 1;
@@ -78,7 +115,12 @@ int ReadUxp(const std::string& pathIn, int kind) {
     ++n;
     WorkPnt.Pos[n] = pos;
     WorkPnt.Int[n] = in;
-    WorkPnt.Label[n] = Copy(rest, 1, MaxLabelLength);
+    WorkPnt.Label[n] = Copy(label, 1, MaxLabelLength);
+  }
+  if (n == 0) {
+    AddMessage(FormatText("%s: Error: no reference lines", path));
+    ClearPdat();
+    return 2;
   }
   h.N = n;
   h.SourceKind = kind == 2 ? 2 : 0;

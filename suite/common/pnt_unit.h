@@ -42,6 +42,14 @@ int ReadUxp(const std::string& path, int kind);
 int ReadHkl(const std::string& path);
 void TooManyRefLines(int flag, const std::string& name);
 
+// One line of a reference-pattern or card file after its keys: a line that
+// begins with a digit, a sign or a point is a reference line and holds the
+// position and the intensity, then an optional label; any other line is
+// text. Empty when the line is text (`data` false) or a good reference line,
+// else why the line is refused (a control byte, a word that is no number,
+// one number only): read in part, it would give another reference.
+std::string ReferenceLine(const std::string& raw, bool& data, double& pos, double& in, std::string& label);
+
 // Writes WorkPnt as a reference-pattern text file (".uxp"/".uxb"): the
 // header line, "_WL1=" when the wavelength is positive, then one line per
 // reference line (position, intensity, label). False when the file could

@@ -329,6 +329,22 @@ TEST(CardFiles, ReadRules) {
   EXPECT_EQ(card.Formula, "Fe");
   EXPECT_DOUBLE_EQ(card.Cell[0], 5.4309);
   EXPECT_EQ(card.CellText, "5.4309(2) 5.4309(2) 5.4309(2) 90 90 90");
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: the file ends before _DATA"});
+  // damaged values and lines are refused with the file and the line
+  const struct {
+    const char* text;
+    const char* message;
+  } refused[] = {
+      {"_LATTPAR=5.4309 5.4309 90 90 90\n_DATA\n1.5 10\n", "line 1: _LATTPAR=5.4309 5.4309 90 90 90: 5 values, a cell holds 6"},
+      {"_II0BROV=1.8957lE6\n_DATA\n1.5 10\n", "line 1: _II0BROV=1.8957lE6: 1.8957lE6 is no number"},
+      {"_DATA\n1.5 10\n1.2 x\n", "line 3: 1.2 x: x is no intensity"},
+      {"_DATA\n", "the file ends before its lines"},
+  };
+  for (const auto& c : refused) {
+    p = Write("pnd", "bad.pnd", c.text);
+    EXPECT_EQ(ReadPnd(p, card), 2) << c.text;
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: " + c.message}) << c.text;
+  }
   EXPECT_EQ(ReadPnd(testfiles::Folder("pnd") + "/none.pnd", card), 2);
   EXPECT_TRUE(TakeMessages().empty());
   std::string many = "_DATA\n";

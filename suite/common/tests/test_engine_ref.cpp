@@ -226,7 +226,7 @@ TEST(JanaProfiles, BlocksReflectionsAndWavelength) {
 
 TEST(ReferenceFiles, UxpKeysLinesAndKinds) {
   ClearMessages();
-  std::string p = Write("uxp", "r.uxp", "My header\n_ANODE='Mo'\n_WL1=0.71\n\n20.5 100 (1 1 1)\n21 x\n22,5 50\n");
+  std::string p = Write("uxp", "r.uxp", "My header\n_ANODE='Mo'\n_WL1=0.71\n\nsome text\n20.5 100 (1 1 1)\n22,5 50\n");
   ASSERT_EQ(ReadUxp(p, 1), 0);
   const tpdat& h = WorkPnt.H;
   EXPECT_EQ(h.Header, "My header");
@@ -248,6 +248,26 @@ TEST(ReferenceFiles, UxpKeysLinesAndKinds) {
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"m: Too many data, maximum is 10001"});
   EXPECT_EQ(ReadUxp(testfiles::Folder("uxp") + "/none.uxp", 1), 2);
   TakeMessages();
+  // A damaged reference line or wavelength is refused with the file and the
+  // line: skipped or read in part it would give another reference.
+  const struct {
+    const char* text;
+    const char* message;
+  } refused[] = {
+      {"h\n20.5 100\n21 x\n", "line 3: 21 x: x is no intensity"},
+      {"h\n20.5 100\n2l.5 50\n", "line 3: 2l.5 50: 2l.5 is no position"},
+      {"h\n20.5\n", "line 2: 20.5: a position without an intensity"},
+      {"h\n20 5 100.00 (1 1 1)\n", "line 2: 20 5 100.00 (1 1 1): a third number 100.00 where the label stands"},
+      {"h\n_WL1=1.54O6\n20.5 100\n", "line 2: _WL1=1.54O6: the wavelength 1.54O6 is no number"},
+      {"h\n20.5 \x1b""100\n", "line 2: 20.5 100: a control byte (code 27)"},
+      {"h\n", "no reference lines"},
+  };
+  for (const auto& c : refused) {
+    p = Write("uxp", "bad.uxp", c.text);
+    EXPECT_EQ(ReadUxp(p, 1), 2) << c.text;
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: " + c.message}) << c.text;
+    EXPECT_EQ(WorkPnt.H.N, 0);
+  }
 }
 
 TEST(ReferenceFiles, UxpWriterLayoutAndReadBack) {

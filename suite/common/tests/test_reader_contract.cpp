@@ -9,6 +9,9 @@
 
 #include "reader_contract.h"
 #include "suite/common/konstant.h"
+#include "suite/common/pdf_unit.h"
+#include "suite/common/pnt_unit.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/xrd_files.h"
 #include "test_helpers.h"
 
@@ -52,6 +55,14 @@ bool Same(const Pattern& a, const Pattern& b) {
 std::string FixtureText(const std::string& name) {
   if (name.rfind("real/", 0) == 0) return testfiles::ReadAll(testfiles::RealFile(name.substr(5)));
   return testfiles::ReadAll(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/readers/" + name);
+}
+
+// The real files lie beside the checkout; a plain clone reads the committed
+// ones (under CI a missing real file is a failure).
+bool Available(const std::string& fixture) {
+  if (fixture.rfind("real/", 0) != 0 || testfiles::HaveRealFile(fixture.substr(5))) return true;
+  EXPECT_EQ(std::getenv("CI"), nullptr) << fixture << " missing under CI in " << MORVELAN_TESTDATA_DIR;
+  return false;
 }
 
 const std::vector<PatternReader>& Readers() {
@@ -128,11 +139,7 @@ const std::vector<contract::Untellable>& Table() {
 TEST(ReaderContract, DiffractogramReaders) {
   for (const PatternReader& reader : Readers()) {
     for (const std::string& fixture : reader.fixtures) {
-      // the real files lie beside the checkout; a plain clone reads the committed ones
-      if (fixture.rfind("real/", 0) == 0 && !testfiles::HaveRealFile(fixture.substr(5))) {
-        EXPECT_EQ(std::getenv("CI"), nullptr) << fixture << " missing under CI in " << MORVELAN_TESTDATA_DIR;
-        continue;
-      }
+      if (!Available(fixture)) continue;
       SCOPED_TRACE(reader.name + " " + fixture);
       const std::string text = FixtureText(fixture);
       ASSERT_FALSE(text.empty());
@@ -167,6 +174,108 @@ TEST(ReaderContract, DiffractogramReaders) {
       EXPECT_GT(refused, 0);
       RecordProperty(reader.name + "_" + fixture, std::to_string(refused) + " refused, " + std::to_string(same) +
                                                       " as intact, " + std::to_string(untold) + " untellable");
+    }
+  }
+}
+
+// The reference-pattern and card readers through the same contract: what a
+// read leaves is the reference lines (position, intensity, label) of every
+// phase and the values they rest on.
+namespace {
+
+struct Reference {
+  int result = 2;
+  std::vector<std::string> lines;
+};
+
+std::string LinesOf(const TWorkPnt& p) {
+  // the name comes from the file's name, which differs between the copies
+  std::string s = FormatText("%.9g", p.H.Alpha1);
+  for (int i = 1; i <= p.H.N; ++i) s += FormatText("|%.9g %.9g %s", p.Pos[i], p.Int[i], p.Label[i]);
+  return s;
+}
+
+Reference TakeWork(int result) { return {result, {LinesOf(WorkPnt)}}; }
+
+tpatt& Card() {
+  static tpatt card;
+  return card;
+}
+
+Reference TakeCard(int result) {
+  const tpatt& c = Card();
+  std::string s = FormatText("%s %s %d %d %.9g", c.CardText, c.Formula, c.Quality, c.Subfile, c.IIc);
+  for (double x : c.Cell) s += FormatText(" %.9g", x);
+  for (int i = 1; i <= c.N; ++i) s += FormatText("|%.9g %.9g %s", c.Pos[i], c.Int[i], c.Label[i]);
+  return {result, {s}};
+}
+
+struct ReferenceReader {
+  std::string name;
+  std::function<Reference(const std::string&)> read;
+  std::vector<std::string> fixtures;
+  std::string extension;
+};
+
+const std::vector<contract::Untellable>& ReferenceTable() {
+  static const std::vector<contract::Untellable> t = {
+      {"uxp", "cut after the line", "", "", "a reference file declares no count of lines: cut at a line end it is shorter"},
+      {"uxp", "line removed", "", "", "a reference line removed leaves a legal file of one line fewer"},
+      {"uxp", "line removed", "_ANODE", "", "an optional key removed: the wavelengths are copper's"},
+      {"uxp", "letter changed", "_ANODE", "", "another anode name, or a key renamed to one unknown"},
+      {"uxp", "line removed", "_WL1", "", "an optional key removed: the anode's wavelength stands"},
+      {"uxp", "letter changed", "_WL1", "", "a key renamed to one unknown: the anode's wavelength stands"},
+      {"uxp", "cut inside the last line", "", "", "the last label cut short is another label"},
+      {"uxp", "cut inside the line", "", "", "the file ending inside a line: its intensity or label cut short"},
+      {"pnd", "cut after the line", "", "", "a card file declares no count of lines: cut at a line end it is shorter"},
+      {"pnd", "line removed", "", "", "a line removed leaves a legal card (an optional key or one line fewer)"},
+      {"pnd", "cut inside the last line", "", "", "the last label cut short is another label"},
+      {"pnd", "cut inside the line", "", "", "the file ending inside a line: its intensity or label cut short"},
+      {"pnd", "number dropped", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      {"pnd", "number doubled", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      {"pnd", "number split", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      {"pnd", "letter in a number", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      {"pnd", "number dropped", "  ", "",
+       "the label is optional and may be a whole number (Miller indices 111): a line that lost its position reads as "
+       "the intensity for a position and the label for an intensity"},
+      {"pnd", "letter changed", "", "", "a formula, name or key changed is another legal text"},
+  };
+  return t;
+}
+
+}  // namespace
+
+TEST(ReaderContract, ReferenceReaders) {
+  const std::vector<ReferenceReader> readers = {
+      {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
+      {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"real/000000_BaF2.pnd"}, ".pnd"},
+  };
+  for (const ReferenceReader& reader : readers) {
+    for (const std::string& fixture : reader.fixtures) {
+      if (!Available(fixture)) continue;
+      SCOPED_TRACE(reader.name + " " + fixture);
+      const std::string text = FixtureText(fixture);
+      ASSERT_FALSE(text.empty());
+      const std::string folder = "contract_ref_" + reader.name;
+      ClearMessages();
+      const Reference intact = reader.read(testfiles::Write(folder, "intact" + reader.extension, text));
+      ASSERT_EQ(intact.result, 0) << testing::PrintToString(testfiles::TakeMessages());
+      ClearMessages();
+      int refused = 0;
+      for (const contract::Damaged& d : contract::DamagedCopies(text, 60)) {
+        const std::string p = testfiles::Write(folder, "copy" + reader.extension, d.text);
+        const Reference got = reader.read(p);
+        const std::vector<std::string> m = testfiles::TakeMessages();
+        if (got.result == 2) {
+          EXPECT_TRUE(contract::NamesTheFile(m, p))
+              << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+          ++refused;
+        } else if (got.lines != intact.lines && !contract::Allowed(ReferenceTable(), reader.name, d, text)) {
+          ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line
+                        << " reads as good: " << testing::PrintToString(got.lines) << " " << testing::PrintToString(m);
+        }
+      }
+      EXPECT_GT(refused, 0);
     }
   }
 }
