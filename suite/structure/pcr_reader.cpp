@@ -19,6 +19,7 @@
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/cif_writer.h"
 #include "suite/structure/list_choice.h"
 #include "suite/structure/structure_chemistry.h"
 
@@ -27,6 +28,17 @@ namespace morvelan {
 namespace {
 
 constexpr int MaxPcrPhases = 8;
+
+// The control-file writer puts a cubic group as its formatted name, without
+// the bar of -3 ("F d 3 m"); the engine reads such a symbol in its standard
+// setting, origin choice 2 for a group of two origins. Read back, it names
+// the listing of that setting by its barred symbol (Fd-3m), since the
+// bar-less stems of the two-origin groups (Fd3m, Pn3n, ...) have no listing.
+// Every other symbol is kept as it stands.
+std::string ControlFileGroupSymbol(const std::string& symbol) {
+  const std::string barred = CubicGroupSymbol(symbol);
+  return barred != DelBlanks(symbol) ? barred : symbol;
+}
 
 // The modification time of a file in seconds (with its fraction); false when
 // the file does not exist.
@@ -657,7 +669,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   }
   s = CompactSpaces(NextDataLine());
   int lt = Pos("<", s);
-  v_.SpaceGroup = TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s);
+  v_.SpaceGroup = ControlFileGroupSymbol(TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s));
   const int jbt = job_.Jbt;
   const int kind = Magnitude(jvi);
   const bool block = jbt == 7 || jbt == -7 || ((jbt == 2 || jbt == -2) && kind == 13) ||

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -233,18 +234,8 @@ int GemmiCellAtoms(const std::string& cif, const std::string& out, double writte
 }
 
 // Atoms of the cell of the phase read back: the unique generated positions.
-// The control file writes a cubic group without the bar of its -3 ("F d 3
-// m"), which the engine takes in its origin at the inversion centre; the
-// suite's listings name only the groups of one origin so, and the bar is put
-// back for the others.
 int CellAtomsRead(tvzd& v, tvzdgen& g) {
-  bool generated = GenerateNeighbours(v, g) && v.SymOpCount > 0;
-  const std::string sg = v.SpaceGroup.str();
-  if (!generated && sg.size() > 2 && sg.find('3') != std::string::npos && sg.find("-3") == std::string::npos) {
-    v.SpaceGroup = sg.substr(0, sg.find('3')) + "-" + sg.substr(sg.find('3'));
-    v.SymFileName = "";
-    generated = GenerateNeighbours(v, g) && v.SymOpCount > 0;
-  }
+  const bool generated = GenerateNeighbours(v, g) && v.SymOpCount > 0;
   if (!generated) return -1;
   int n = 0;
   for (int i = 1; i <= v.AtomCount; ++i)
@@ -305,6 +296,59 @@ TEST_F(DrosselWrite, EveryRealCifWrittenWithTheAtomsOfItsCell) {
     ASSERT_GT(expected, 0);
     EXPECT_EQ(written, expected) << v.SpaceGroup.str() << ::testing::PrintToString(PendingMessages());
 
+  }
+}
+
+// Every cubic group of two origins, given in origin choice 1 with an atom at
+// its origin (site a) and one on the general position (the 3-fold axis): the control file
+// names the group without the bar of -3 ("F d 3 m"), which the engine reads
+// in origin choice 2, and the suite's reader reads it back so: the barred
+// symbol, the listing of origin choice 2, the first atom on site a, the
+// atoms of the cell kept. Silicon is the published and the real CIF (origin
+// choice 1, one Si at 0 0 0).
+TEST_F(DrosselWrite, CubicGroupsOfTwoOriginsReadBackInOriginChoiceTwo) {
+  struct Case {
+    std::string cif, written, group, site;
+    int second;  // multiplicity of the second atom; 0: no such atom
+  };
+  const std::string atoms = "Cu1 Cu 0 0 0\nO1 O 0.11 0.23 0.37\n";
+  std::vector<Case> cases = {
+      // on the 3-fold axis: the general position would take the move past
+      // its atom limit
+      {Cif("fd3c.cif", Cell(10, 10, 90), "F d -3 c :1", "Cu1 Cu 0 0 0\nO1 O 0.1 0.1 0.1\n"), "F d 3 c", "Fd-3c", "16a",
+       64},
+      {Cif("fd3m.cif", Cell(10, 10, 90), "F d -3 m :1", atoms), "F d 3 m", "Fd-3m", "8a", 192},
+      {Cif("fd3.cif", Cell(10, 10, 90), "F d -3 :1", atoms), "F d 3", "Fd-3", "8a", 96},
+      {Cif("pn3m.cif", Cell(5, 5, 90), "P n -3 m :1", atoms), "P n 3 m", "Pn-3m", "2a", 48},
+      {Cif("pn3n.cif", Cell(5, 5, 90), "P n -3 n :1", atoms), "P n 3 n", "Pn-3n", "2a", 48},
+      {Cif("pn3.cif", Cell(5, 5, 90), "P n -3 :1", atoms), "P n 3", "Pn-3", "2a", 24},
+  };
+  const std::string published = std::string(MORVELAN_PUBLISHED_CIFS_DIR) + "/Si-Silicon.cif";
+  if (std::filesystem::exists(published)) cases.push_back({published, "F d 3 m", "Fd-3m", "8a", 0});
+  else if (std::getenv("CI")) ADD_FAILURE() << published << " missing under CI";
+  if (testfiles::HaveRealFile("Silicon.cif"))
+    cases.push_back({testfiles::RealFile("Silicon.cif"), "F d 3 m", "Fd-3m", "8a", 0});
+  else if (std::getenv("CI")) ADD_FAILURE() << "real Silicon.cif missing under CI";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cif);
+    ClearMessages();
+    const std::string out = dir + "/" + FileNameOnly(c.cif) + ".pcr";
+    ASSERT_EQ(WriteListPcr(out, {c.cif}, header), 1) << ::testing::PrintToString(PendingMessages());
+    std::ifstream f(out);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n" + c.written + "\r\n"), std::string::npos) << "the symbol line as the engine reads it";
+    int phase = 1;
+    ASSERT_TRUE(ReadBack(out, phase));
+    tvzd& v = slot->Record();
+    EXPECT_EQ(v.SpaceGroup.str(), c.group);
+    const int onA = std::atoi(c.site.c_str());
+    EXPECT_EQ(CellAtomsRead(v, VzdGen(slot->Index())), onA + c.second) << ::testing::PrintToString(PendingMessages());
+    EXPECT_EQ(v.SymFileName.str(), c.group + ".spg");
+    ASSERT_EQ(v.AtomCount, c.second > 0 ? 2 : 1);
+    EXPECT_EQ(v.Wyckoff[1].str(), c.site);
+    if (c.second > 0) {
+      EXPECT_EQ(v.Multiplicity[2], c.second);
+    }
   }
 }
 

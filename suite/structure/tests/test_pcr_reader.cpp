@@ -155,7 +155,8 @@ TEST_F(PcrReader, RoundTripThroughTheWriter) {
   }
   EXPECT_NEAR(v.Biso[1], 0.8, 1e-9);  // no B: written as the start value
   EXPECT_NEAR(v.Biso[2], 1.2, 1e-9);
-  EXPECT_EQ(v.SpaceGroup.str(), w.GroupName.str());
+  EXPECT_EQ(w.GroupName.str(), "F m 3 m");  // written without the bar
+  EXPECT_EQ(v.SpaceGroup.str(), "Fm-3m");
   EXPECT_EQ(v.GroupName.str(), v.SpaceGroup.str());
   EXPECT_EQ(header.Nph, 1);
   EXPECT_EQ(header.Job, written.Job);
@@ -237,6 +238,37 @@ TEST_F(PcrReader, BlankTitleAndIndentedComments) {
   ASSERT_EQ(vzdp[1].AtomCount, 1);
   EXPECT_NEAR(vzdp[1].Xyz[1][2], 0.3, 1e-12);
   EXPECT_EQ(vzdp[1].CellLen[0], 5);
+}
+
+// The symbol line as the control-file writer and the engine's own files
+// write it. A cubic group without the bar of -3 is the engine's standard
+// setting, origin choice 2 where the group has two: read back as the barred
+// symbol of that listing (the bar-less stems Fd3m, Pn3n, ... have none).
+// Every other symbol stays as written.
+TEST_F(PcrReader, CubicSymbolWithoutTheBarNamesItsStandardListing) {
+  const struct {
+    const char *line, *group, *listing;
+  } cases[] = {
+      {"F d 3 m", "Fd-3m", "Fd-3m.spg"},        {"F d 3 c", "Fd-3c", "Fd-3c.spg"},
+      {"F d 3", "Fd-3", "Fd-3.spg"},            {"P n 3 m", "Pn-3m", "Pn-3m.spg"},
+      {"P n 3 n", "Pn-3n", "Pn-3n.spg"},        {"P n 3", "Pn-3", "Pn-3.spg"},
+      {"I a 3 d  <-- the engine's comment", "Ia-3d", "Ia-3d.spg"},
+      {"F d 3 ms", "Fd-3mS", "Fd-3mS.spg"},     {"F d -3 m", "F d -3 m", "Fd-3m.spg"},
+      {"P 63/m m c", "P 63/m m c", "P63mmc.spg"}, {"P 21 3", "P 21 3", "P213.spg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Write("g.pcr", HandHeader(1) + "Phase\n" +
+                       "   1   0   0 0.0 0.0 1.0   0   0   0   0   0        1.00   0   0   0\n" + c.line +
+                       "\nX1   X    0 0 0 0.5 1.0 0 0 0\n codes\n" + PhaseTail());
+    int phase = 0;
+    ASSERT_EQ(Read(1, "g.pcr", phase), 0);
+    tvzd& v = vzdp[1];
+    EXPECT_EQ(v.SpaceGroup.str(), c.group);
+    ClearMessages();
+    EXPECT_TRUE(ReadGroupFile(v)) << ::testing::PrintToString(PendingMessages());
+    EXPECT_EQ(v.SymFileName.str(), c.listing);
+  }
 }
 
 TEST_F(PcrReader, MostNegativeCountsAreReadWithoutOverflow) {
