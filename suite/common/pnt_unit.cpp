@@ -150,8 +150,11 @@ int ReadHkl(const std::string& pathIn) {
     StorePhasePattern();
     PhaseTable.Count = std::max(PhaseTable.Count, p);
   };
+  int64_t lineNo = 0;
+  size_t phaseWords = 0;  // the words of the phase's reflections, 0 before the first
   while (!f.Eof()) {
     std::string raw = f.ReadLine();
+    ++lineNo;
     // The first character of the prepared copy decides: the engine writes
     // its lists with leading blanks (" Pattern#", "   h   k   l", "   1 ...").
     const std::string prepared = PrepareNumberList(raw);
@@ -164,6 +167,7 @@ int ReadHkl(const std::string& pathIn) {
       adding = true;
       full = false;
       lambdaSum = 0;
+      phaseWords = 0;
       WorkPnt.H.Header = CompactSpaces(raw);
       WorkPnt.H.Name = FormatText("%s%d", base, phase);
       const std::string& title = WorkPnt.H.Header;
@@ -184,18 +188,37 @@ int ReadHkl(const std::string& pathIn) {
       if (!name.empty()) WorkPnt.H.Name = name;
       continue;
     }
-    if (c == 'C') { layout = 1; continue; }
-    if (c == 'h') { layout = 2; continue; }
+    if (c == 'C') { layout = 1; phaseWords = 0; continue; }
+    if (c == 'h') { layout = 2; phaseWords = 0; continue; }
     bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
     if (!data || !adding) continue;
-    std::string s = prepared, w;
+    // Every word read of a reflection is a number, and every reflection of
+    // a phase holds as many words as the first: a word read as 0, or one
+    // lost, doubled or split, would shift the intensity, position or d.
+    // The words not used may be any text.
     std::vector<double> v;
-    while (!s.empty() && v.size() < 10) {
-      CutHead(s, w, ' ');
+    std::string why = ControlByteIn(raw);
+    const std::vector<std::string> words = SplitItems(prepared, ' ');
+    const std::string used = layout == 1 ? "0111011101" : "11101011";
+    for (size_t k = 0; k < words.size() && why.empty(); ++k) {
       double x = 0;
-      StrToRealPlain(w, x);  // words of the list are read without checking: a bad one is 0
+      if (!StrToRealOk(words[k], x) && k < used.size() && used[k] == '1') why = words[k] + " is no number";
       v.push_back(x);
     }
+    const size_t needed = layout == 1 ? 10 : 8;
+    if (why.empty() && words.size() < needed)
+      why = FormatText("%d values, a reflection holds %d", static_cast<int64_t>(words.size()),
+                       static_cast<int64_t>(needed));
+    if (why.empty() && phaseWords != 0 && words.size() != phaseWords)
+      why = FormatText("%d values, the reflections before hold %d", static_cast<int64_t>(words.size()),
+                       static_cast<int64_t>(phaseWords));
+    if (!why.empty()) {
+      AddMessage(FormatText("%s: Error: line %d: %s: %s", path, lineNo, CutUtf8(CompactSpaces(raw), 80), why));
+      ClearPdat();
+      PhaseTable.Count = 0;
+      return 2;
+    }
+    phaseWords = words.size();
     v.resize(10, 0.0);
     double h_ = 0, k = 0, l = 0, d = 0, pos = 0, width = 1, in = 0;
     if (layout == 1) {
@@ -225,6 +248,14 @@ int ReadHkl(const std::string& pathIn) {
     if (std::isfinite(lambdaSum + lambda)) lambdaSum += lambda;
   }
   storeAs(std::max(phase, 1));
+  int reflections = 0;
+  for (int p = 1; p <= PhaseTable.Count; ++p) reflections += PhaseTable.P[p].H.N;
+  if (reflections == 0) {
+    AddMessage(FormatText("%s: Error: no reflections", path));
+    ClearPdat();
+    PhaseTable.Count = 0;
+    return 2;
+  }
   return 0;
 }
 

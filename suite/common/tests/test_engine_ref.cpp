@@ -343,6 +343,26 @@ TEST(ReflectionLists, PhasesLayoutsAndLimits) {
   EXPECT_NEAR(WorkPnt.H.Alpha1, 2 * 1.5405 / 4, 1e-4);
   EXPECT_EQ(ReadHkl(testfiles::Folder("hkl") + "/none"), 2);
   TakeMessages();
+  // A word read that is no number (it was read as 0), a reflection of
+  // another count of words than the phase's first, a list without
+  // reflections: refused with the file and the line.
+  const struct {
+    const char* text;
+    const char* message;
+  } refused[] = {
+      {"h\n1 1 1 8 2872.29 188.7 24.8519 3.579629 1.755\n2 0 0 6 696.6l 125.3 28.7734 3.100050 2.026\n",
+       "line 3: 2 0 0 6 696.6l 125.3 28.7734 3.100050 2.026: 696.6l is no number"},
+      {"h\n1 1 1 8 2872.29 188.7 24.8519 3.579629 1.755\n2 0 0 6 696 67 125.3 28.7734 3.100050 2.026\n",
+       "line 3: 2 0 0 6 696 67 125.3 28.7734 3.100050 2.026: 10 values, the reflections before hold 9"},
+      {"C\n1 1 1 1 8 3.1355 28.442 0.1\n", "line 2: 1 1 1 1 8 3.1355 28.442 0.1: 8 values, a reflection holds 10"},
+      {"Pattern# 1 Phase No.: 1 BaF2\n   h   k   l Mult\n", "no reflections"},
+  };
+  for (const auto& c : refused) {
+    p = Write("hkl", "bad.hkl", c.text);
+    EXPECT_EQ(ReadHkl(p), 2) << c.text;
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: " + c.message}) << c.text;
+    EXPECT_EQ(PhaseTable.Count, 0);
+  }
 }
 
 // The engine's own list: every line starts with blanks.

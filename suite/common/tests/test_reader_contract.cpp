@@ -197,6 +197,12 @@ std::string LinesOf(const TWorkPnt& p) {
 
 Reference TakeWork(int result) { return {result, {LinesOf(WorkPnt)}}; }
 
+Reference TakePhases(int result) {
+  Reference r{result, {}};
+  for (int p = 1; p <= PhaseTable.Count; ++p) r.lines.push_back(LinesOf(PhaseTable.P[p]));
+  return r;
+}
+
 tpatt& Card() {
   static tpatt card;
   return card;
@@ -227,6 +233,10 @@ const std::vector<contract::Untellable>& ReferenceTable() {
       {"uxp", "letter changed", "_WL1", "", "a key renamed to one unknown: the anode's wavelength stands"},
       {"uxp", "cut inside the last line", "", "", "the last label cut short is another label"},
       {"uxp", "cut inside the line", "", "", "the file ending inside a line: its intensity or label cut short"},
+      // the engine's block head counts the reflections of both wavelengths
+      // (50 for the 25 lines of the real BaF2 list): no count to check
+      {"hkl", "cut after the line", "", "", "a reflection list declares no count of its lines"},
+      {"hkl", "line removed", "", "", "a reflection removed leaves a legal list of one reflection fewer"},
       {"pnd", "cut after the line", "", "", "a card file declares no count of lines: cut at a line end it is shorter"},
       {"pnd", "line removed", "", "", "a line removed leaves a legal card (an optional key or one line fewer)"},
       {"pnd", "cut inside the last line", "", "", "the last label cut short is another label"},
@@ -249,6 +259,7 @@ TEST(ReaderContract, ReferenceReaders) {
   const std::vector<ReferenceReader> readers = {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
       {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"real/000000_BaF2.pnd"}, ".pnd"},
+      {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"real/000000_BaF2.hkl"}, ".hkl"},
   };
   for (const ReferenceReader& reader : readers) {
     for (const std::string& fixture : reader.fixtures) {
