@@ -575,26 +575,73 @@ int ReadJanaHkl(const std::string& path, int block) {
   for (int p = 1; p <= MaxPhases; ++p) PhaseTable.P[p].H = WorkPnt.H;
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
-  if (block > 1 && !SkipToBlock(f, block)) {
-    AddMessage(FormatText("%s: Block#%d not found", path, block));
-    return ReadFailed;
+  int64_t lineNo = 0;
+  auto next = [&] {
+    ++lineNo;
+    return f.ReadLine();
+  };
+  if (block > 1) {
+    const std::string tag = FormatText("Block#%d", block);
+    bool found = false;
+    while (!found && !f.Eof()) found = next().find(tag) != std::string::npos;
+    if (!found) {
+      AddMessage(FormatText("%s: Block#%d not found", path, block));
+      return ReadFailed;
+    }
   }
-  std::string line = f.ReadLine();
-  if (line.find("Block#") != std::string::npos) line = f.ReadLine();
-  line = f.ReadLine();
+  std::string line = next();
+  if (line.find("Block#") != std::string::npos) line = next();
+  const std::string title = line;
+  line = next();
   int skip = CountSpaces(CompactSpaces(line)) == 11 ? 1 : 2;
+  // Every reflection line holds as many numbers as the first: one lost,
+  // doubled or split shifts the position or the intensity.
+  const size_t layout = Words(line).size();
+  auto refuse = [&](const std::string& why) {
+    AddMessage(XyLineError(path, lineNo, CompactSpaces(line), why));
+    PhaseTable.reset();
+    return ReadFailed;
+  };
+  // A title of as many numbers as a reflection is the first reflection:
+  // the title line is lost.
+  bool titleNumbers = Words(title).size() == layout && layout > 0 && title.find('.') != std::string::npos;
+  for (const std::string& word : Words(title)) {
+    double x = 0;
+    titleNumbers = titleNumbers && PlainTextToReal(word, x);
+  }
+  if (titleNumbers) {
+    --lineNo;
+    line = title;
+    return refuse("a reflection where the title stands");
+  }
   int result = ReadOk, phases = 0;
-  while (!Starts999(line) && !(f.Eof() && line.empty())) {
+  bool ended = false;
+  while (!(f.Eof() && line.empty())) {
+    if (Starts999(line)) {
+      ended = true;
+      break;
+    }
     size_t dot = line.find('.');
     std::string head = dot == std::string::npos ? line : line.substr(0, dot + 1);
     auto w = Words(dot == std::string::npos ? std::string() : line.substr(dot + 1));
     int phase = 0;
     double pos = 0, in = 0;
     bool ok = !w.empty() && StrToIntOk(w[0], phase);
+    // A word that is no number keeps the reader's own message below.
+    bool numbers = true;
+    for (const std::string& word : Words(line)) {
+      double x = 0;
+      numbers = numbers && PlainTextToReal(word, x);
+    }
+    if (ok && numbers && !ControlByteIn(line).empty()) return refuse(ControlByteIn(line));
+    if (ok && numbers && Words(line).size() != layout)
+      return refuse(FormatText("%d values, the first reflection holds %d", static_cast<int64_t>(Words(line).size()),
+                               static_cast<int64_t>(layout)));
     if (ok && phase >= 1 && phase <= MaxPhases) phases = std::max(phases, phase);
     if (ok && (phase < 1 || phase > MaxPhases || PhaseTable.P[phase].H.N >= MaxPntLines)) {
       AddMessage(FormatText("%s - phase %d: Too many hkl, maximum is %d", path, phase, MaxPntLines));
       result = ReadWithWarnings;
+      ended = true;
       break;
     }
     // an intensity whose scaled value overflows is no usable number either
@@ -605,6 +652,7 @@ int ReadJanaHkl(const std::string& path, int block) {
       result = ReadFailed;
       break;
     }
+    if (!numbers) return refuse("a word that is no number");
     size_t lastBlank = head.rfind(' ');
     std::string label = (lastBlank != std::string::npos && lastBlank > 0) ? head.substr(0, lastBlank) : head;
     TWorkPnt& P = PhaseTable.P[phase];
@@ -613,7 +661,13 @@ int ReadJanaHkl(const std::string& path, int block) {
     P.Int[n] = in * 250;
     P.Label[n] = Copy(DelBlanks(label), 1, MaxLabelLength);
     if (f.Eof()) break;
-    line = f.ReadLine();
+    line = next();
+  }
+  // the reflections end with a line 999: without it the file is cut
+  if (result == ReadOk && !ended) {
+    AddMessage(FormatText("%s: Error: line %d: the file ends before the 999 that ends the reflections", path, lineNo + 1));
+    PhaseTable.reset();
+    return ReadFailed;
   }
   PhaseTable.Count = phases;
   if (result != ReadOk) return result;

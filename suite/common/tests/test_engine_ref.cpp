@@ -216,6 +216,24 @@ TEST(JanaProfiles, BlocksReflectionsAndWavelength) {
   p = Write("jana", "nine.prf", "first\n 1 1 1  0. 9 28 1 2 3\n999\n");
   EXPECT_EQ(ReadJanaHkl(p, 1), ReadWithWarnings);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + " - phase 9: Too many hkl, maximum is 10001"});
+  // a list cut before its 999, a reflection of another count of numbers
+  // than the first, a lost title: refused with the file and the line
+  const struct {
+    const char* text;
+    const char* message;
+  } cut[] = {
+      {"first\n 1 1 1  0. 1 28 1 2 3\n 2 0 0  0. 1 33 1 2 3\n",
+       "line 4: the file ends before the 999 that ends the reflections"},
+      {"first\n 1 1 1  0. 1 28 1 2 3\n 2 0 0  0. 1 33 1 2 2 3\n999\n",
+       "line 3: 2 0 0 0. 1 33 1 2 2 3: 10 values, the first reflection holds 9"},
+      {" 1 1 1  0. 1 28 1 2 3\n 2 0 0  0. 1 33 1 2 3\n999\n",
+       "line 1: 1 1 1 0. 1 28 1 2 3: a reflection where the title stands"},
+  };
+  for (const auto& c : cut) {
+    p = Write("jana", "cut.prf", c.text);
+    EXPECT_EQ(ReadJanaHkl(p, 1), ReadFailed) << c.text;
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: " + c.message}) << c.text;
+  }
   // an intensity that overflows once scaled is refused like a word that is no number
   p = Write("jana", "huge.prf", "first\n 1 1 1  0. 1 28 1 2 1e307\n999\n");
   EXPECT_EQ(ReadJanaHkl(p, 1), ReadFailed);

@@ -237,6 +237,7 @@ const std::vector<contract::Untellable>& ReferenceTable() {
       // (50 for the 25 lines of the real BaF2 list): no count to check
       {"hkl", "cut after the line", "", "", "a reflection list declares no count of its lines"},
       {"hkl", "line removed", "", "", "a reflection removed leaves a legal list of one reflection fewer"},
+      {"jana hkl", "line removed", "  ", "", "a Jana profile declares no count of reflections: one removed leaves a legal list"},
       {"pnd", "cut after the line", "", "", "a card file declares no count of lines: cut at a line end it is shorter"},
       {"pnd", "line removed", "", "", "a line removed leaves a legal card (an optional key or one line fewer)"},
       {"pnd", "cut inside the last line", "", "", "the last label cut short is another label"},
@@ -260,6 +261,7 @@ TEST(ReaderContract, ReferenceReaders) {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
       {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"real/000000_BaF2.pnd"}, ".pnd"},
       {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"real/000000_BaF2.hkl"}, ".hkl"},
+      {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf"},
   };
   for (const ReferenceReader& reader : readers) {
     for (const std::string& fixture : reader.fixtures) {
@@ -267,7 +269,10 @@ TEST(ReaderContract, ReferenceReaders) {
       SCOPED_TRACE(reader.name + " " + fixture);
       const std::string text = FixtureText(fixture);
       ASSERT_FALSE(text.empty());
-      const std::string folder = "contract_ref_" + reader.name;
+      const std::string folder = "contract_ref_" + reader.name.substr(0, 3);
+      // the Jana wavelength stands in the .m50 beside the file
+      testfiles::Write(folder, "intact.m50", FixtureText("nacl.m50"));
+      testfiles::Write(folder, "copy.m50", FixtureText("nacl.m50"));
       ClearMessages();
       const Reference intact = reader.read(testfiles::Write(folder, "intact" + reader.extension, text));
       ASSERT_EQ(intact.result, 0) << testing::PrintToString(testfiles::TakeMessages());
