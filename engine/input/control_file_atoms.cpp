@@ -16,6 +16,7 @@
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
 #include "engine/input/control_file_reader.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -145,8 +146,25 @@ std::vector<int32_t> internal_length_slots(int32_t kind) {
   }
 }
 
+// A value of the atom line inside its range of the table, else refused with
+// the atom and its line.
+bool atom_value_in_range(const Atom_Reader& r, std::string_view name, float v) {
+  const Input_Value_Range& range = Input_Value_Range_Of(name);
+  if (In_Input_Range(range, v)) return true;
+  Fail({Out_Of_Range_Message(range, v,
+                             "of atom " + rt::trim(A().ATOM_LABEL(r.atom)) + " (line" + rt::write_string("(I6)", Atom_Line) + ")"),
+        "  " + std::string(range.reason)});
+  return false;
+}
+
 bool check_coordinates(const Atom_Reader& r, std::string_view text) {
-  if (r.layered) return true;
+  // Lengths along a layer axis are not brought into a cell, but no more
+  // hold a fraction beyond the range than coordinates do.
+  if (r.layered) {
+    for (int32_t s = 1; s <= 3; ++s)
+      if (!atom_value_in_range(r, "Coordinate", value(r.atom, s))) return false;
+    return true;
+  }
   for (int32_t s = 1; s <= 3; ++s) {
     const float x = value(r.atom, s);
     if (!Coordinate_Has_Fraction(x)) {
@@ -174,9 +192,11 @@ bool check_magnetic_set(const Atom_Reader& r) {
   return false;
 }
 
-void check_biso_occ(const Atom_Reader& r, float occ_limit) {
+bool check_biso_occ(const Atom_Reader& r, float occ_limit) {
+  if (!atom_value_in_range(r, "Biso", value(r.atom, 4)) || !atom_value_in_range(r, "Occ", value(r.atom, 5))) return false;
   if (value(r.atom, 4) < -1.0f) warn(" Warning!!, Isotropic temperature factor of atom ", r.atom, " is strongly negative !");
   if (value(r.atom, 5) < occ_limit) warn(" Warning!!, Occupation factor of atom ", r.atom, " is negative !");
+  return true;
 }
 
 void check_betas(const Atom_Reader& r) {
@@ -267,7 +287,7 @@ bool read_atoms_nuc(Atom_Reader& r, int32_t nat, int32_t offset) {
                         at.Fin(a), at.N_t(a), at.Spc(a)))
       return false;
     if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
-    check_biso_occ(r, -1.0f);
+    if (!check_biso_occ(r, -1.0f)) return false;
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
     const int32_t n = at.N_t(a);
     if (n == 2 || n == 3) {
@@ -330,6 +350,11 @@ bool read_orbital_block(const Atom_Reader& r) {
 
 }  // namespace
 
+bool Coordinate_Has_Fraction(float x) {
+  static const Input_Value_Range& range = Input_Value_Range_Of("Coordinate");
+  return In_Input_Range(range, x);
+}
+
 std::vector<std::string> Refused_Atom_Values() {
   std::vector<std::string> refused;
   int32_t offset = 0;
@@ -342,6 +367,14 @@ std::vector<std::string> Refused_Atom_Values() {
             refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new coordinate", value(a, s), " of atom ",
                                                rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
                                                " has no fractional part in single precision: the reader refuses it"));
+    for (int32_t a = offset + 1; a <= last; ++a)
+      for (const auto& [name, slot] : {std::pair<std::string_view, int32_t>{"Biso", 4}, {"Occ", 5}}) {
+        const Input_Value_Range& range = Input_Value_Range_Of(name);
+        if (!In_Input_Range(range, value(a, slot)))
+          refused.push_back(" =>" + Out_Of_Range_Message(range, value(a, slot), "of atom " + rt::trim(A().ATOM_LABEL(a)) +
+                                                                          " of phase" + rt::write_string("(I2)", ph)) +
+                            " the reader refuses it");
+      }
     if (std::abs(PHASE_SETTINGS.Jbt(ph)) != 4) continue;
     for (int32_t a = offset + 1; a <= last; ++a) {
       if (UNNUMBERED_LABEL(A().ATOM_LABEL(a))) continue;
@@ -380,7 +413,7 @@ bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
     Atom_Reader always = r;
     always.layered = false;
     if (!check_coordinates(always, " Warning!!, Fractional coordinate of atom ")) return false;
-    check_biso_occ(r, 0.0f);
+    if (!check_biso_occ(r, 0.0f)) return false;
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
     const int32_t n = at.N_t(a);
     if (n == 1 || n == 3 || n == -3) {
@@ -519,7 +552,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
         return false;
     }
     if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
-    check_biso_occ(r, -1.0f);
+    if (!check_biso_occ(r, -1.0f)) return false;
     convert_internal_coordinates(a);
     radians_to_degrees(a, head == a);
   }
@@ -559,7 +592,7 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
                     code(a, 12)))
       return false;
     if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
-    check_biso_occ(r, -1.0f);
+    if (!check_biso_occ(r, -1.0f)) return false;
     if (p.Jbt(r.ph) == 1)
       for (int32_t s = 6; s <= 11; ++s)
         if (std::fabs(value(a, s)) > 14.0f) warn(" Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
@@ -608,7 +641,7 @@ bool read_atoms_ssg(Atom_Reader& r, int32_t nat, int32_t offset) {
                    : ", the maximum allowed is nharm=6 ! ")});
       return false;
     }
-    check_biso_occ(r, 0.0f);
+    if (!check_biso_occ(r, 0.0f)) return false;
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
     const int32_t n = at.N_t(a);
     if (n == 1 || n == 3 || n == -3) {

@@ -264,6 +264,7 @@ void Read_Background_Lines() {
                 " a value is missing"});
           return;
         }
+        if (!In_Range("Background", value(13 + i, k))) return;
         if (i > 1 && !background_point_in_order(k, i, s.Nba_Sign(k) < 0)) return;
         // Under the automatic numbering any multiplier refines its height
         // (the numbering gives it a number): the flag is the same for the

@@ -27,10 +27,11 @@ void READ_ATOMS(int32_t phase, int32_t nat);
 // the cell, and its phase angles overflow to NaN structure factors. The atom
 // readers refuse it with its line (a smaller one beyond 1.2 is only warned
 // about), so the control-file writer must not write one.
-inline bool Coordinate_Has_Fraction(float x) { return std::fabs(x) < 8388608.0f; }
+// The limits are the range table's "Coordinate".
+bool Coordinate_Has_Fraction(float x);
 // The values of the atoms, as they stand, that the atom readers would refuse
-// (coordinates with no fractional part, rigid-group internal lengths beyond
-// 1000 A), one message each.
+// (coordinates with no fractional part, Biso and Occ outside their ranges,
+// rigid-group internal lengths beyond 1000 A), one message each.
 std::vector<std::string> Refused_Atom_Values();
 // The mode block after the atoms of a symmetry-mode phase (Jbt 6 or -6);
 // called by READ_ATOMS.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "runtime/format.h"
@@ -95,6 +96,16 @@ constexpr std::array Table = {
                       "the propagation vectors a phase holds (24), negative when K is not equivalent to -K"},
     Input_Value_Range{"Nsp_Ref", Control, true, 0, 360,
                       "the special reflections of a phase: five parameter slots each in the 1800 of the phase"},
+    // The atom lines.
+    Input_Value_Range{"Coordinate", Control, false, -8388607.0, 8388607.0,
+                      "a fractional coordinate (or a length along a layer axis): from 2^23 on, a single-precision number "
+                      "holds no fraction"},
+    Input_Value_Range{"Biso", Control, false, -99.0, 999.0,
+                      "an isotropic displacement factor in A^2: some 10 for the loosest atoms, below 0 only by a fault of "
+                      "the model"},
+    Input_Value_Range{"Occ", Control, false, -999.0, 9999.0,
+                      "an occupancy, the part of the site taken times its multiplicity: at most 192 (the general "
+                      "position of F m -3 m)"},
     // The profile block of a phase in a pattern.
     Input_Value_Range{"Scale", Control, false, -1.0e12, 1.0e12,
                       "a scale factor runs from some 1E-8 (large cells, high counts) to some 1E4; beyond 1E12 the "
@@ -105,6 +116,9 @@ constexpr std::array Table = {
     Input_Value_Range{"alpha", Control, false, 1.0, 179.0, Cell_Angle_Reason},
     Input_Value_Range{"beta", Control, false, 1.0, 179.0, Cell_Angle_Reason},
     Input_Value_Range{"gamma", Control, false, 1.0, 179.0, Cell_Angle_Reason},
+    // The background points of a pattern.
+    Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
+                      "a background height in counts, as the data's counts (negative for background-subtracted data)"},
     // The search lines.
     Input_Value_Range{"Nconfg", Control, true, 0, 9999999,
                       "the random configurations of a Monte Carlo search; the listing gives the count in seven digits"},
@@ -130,6 +144,7 @@ std::string limit_text(double v, bool integer) {
   if (integer) return std::to_string(static_cast<int64_t>(v));
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%g", v);
+  if (std::strtod(buffer, nullptr) != v) std::snprintf(buffer, sizeof buffer, "%.9g", v);  // 8388607, not 8.38861E6
   std::string text = buffer;
   const size_t e = text.find('e');
   if (e == std::string::npos) return text;

@@ -662,7 +662,7 @@ Randomised Randomise_Values(Extreme_Values& pick) {
       const int32_t a = ++atom;
       if (!plain_atoms || a > Max_Atoms) continue;
       const std::string tag = "atom " + std::to_string(a) + " slot ";
-      put(tag + "4", at.ATOM_PAR(a, 4), pick(0.0, 999.99, 4));
+      put(tag + "4", at.ATOM_PAR(a, 4), pick(0.0, 999.0, 4));  // within the range of Biso
       put(tag + "5", at.ATOM_PAR(a, 5), pick(0.0, 99.0, 4));
       if (jbt == 1 || jbt == -1)
         for (int32_t m = 6; m <= 8; ++m) put(tag + std::to_string(m), at.ATOM_PAR(a, m), pick(-99.0, 99.0, 3));
