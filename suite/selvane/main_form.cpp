@@ -122,6 +122,8 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   Memo1->setFont(MonospaceFont(13));
   Memo1->SetWordWrap(false);
   Memo1->setMinimumWidth(100);
+  // Empty at start: the pane says what it is for rather than being a blank box.
+  Memo1->setPlaceholderText("Listings and messages appear here.");
   gridScroll->setWidget(Panel1);
   Splitter1->addWidget(gridScroll);
   Splitter1->addWidget(Memo1);

@@ -22,6 +22,8 @@ namespace morvelan::selvane {
 namespace {
 
 constexpr ui::TColor kGrey = 0xA4A0A0, kAqua = 0xFFFF00;
+// Status panel 1 before "Calc" of the Bonds box (and after every drawing).
+constexpr const char* NoBondsCalculated = " Bonds: not calculated";
 
 ui::TSpinEdit* RotationSpin(QWidget* parent, const char* name) {
   auto* s = new ui::TSpinEdit(parent, name);
@@ -54,7 +56,7 @@ TPictDlg::TPictDlg(QWidget* parent) : ui::TForm(parent, "PictDlg") {
   setMinimumSize(500, 500);
   StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
   StatusBar1->AddPanel(80, " Atoms: 0");
-  StatusBar1->AddPanel(80, " Bonds: 0");
+  StatusBar1->AddPanel(80, NoBondsCalculated);
   StatusBar1->AddPanel(200);
   StatusBar1->AddPanel(50);
   Chart1 = new ui::TChart(this, "Chart1");
@@ -171,6 +173,7 @@ void TPictDlg::ClearPicture() {
   CheckListBox1->Clear();
   PictState.PictureDrawn = false;
   PictState.CentreItem = -1;
+  bondsCalculated_ = false;
   PictStatusCounts();
 }
 
@@ -325,8 +328,14 @@ void TPictDlg::PictTitle() {
 
 void TPictDlg::PictStatusCounts() {
   ui::StatusPanelFit(StatusBar1, 0, PictAtomCountText(PictModel));
+  BondStatus();
+}
+
+void TPictDlg::BondStatus() {
   const int bonds = PictBonds.BondCount;
-  ui::StatusPanelFit(StatusBar1, 1, FormatText(" Bonds:%d%s", bonds, bonds == MaxPictBonds ? " !!!" : ""));
+  ui::StatusPanelFit(StatusBar1, 1,
+                     bondsCalculated_ ? FormatText(" Bonds:%d%s", bonds, bonds == MaxPictBonds ? " !!!" : "")
+                                      : std::string(NoBondsCalculated));
 }
 
 void TPictDlg::SetHighlight(int item, const std::string& text) {

@@ -165,6 +165,8 @@ protected:
   void hideEvent(QHideEvent* e) override;
 
 private:
+  // Status panel 1: the bond count, or that no bonds were calculated.
+  void BondStatus();
   int LineSeriesOf(int kind) const;
   int AddLineSeries(ui::TColor colour, int fontSize, bool bold);
   void CreateHighlightSeries();
@@ -177,6 +179,9 @@ private:
   bool settingSpins_ = false;
   std::vector<ui::TCheckBoxState> savedStates_;
   bool listStatesSaved_ = false;
+  // Bonds are collected only by "Calc" (or "A"); until then the count is
+  // none calculated, not a structure without bonds.
+  bool bondsCalculated_ = false;
 };
 
 // The picture window of the program, nullptr while there is none.

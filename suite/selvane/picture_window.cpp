@@ -147,8 +147,14 @@ void TPictDlg::BuildControls() {
   ButtonCalcCell->setEnabled(false);
   cbCalcAuto = new QCheckBox("C", GroupBox3);
   cbCalcAuto->setObjectName("cbCalcAuto");
-  range->addWidget(BoxLabel(GroupBox3, "shift"), 0, 3);
-  range->addWidget(BoxLabel(GroupBox3, "expand"), 0, 5);
+  // The heads name the edits below them: "shift" the lower ends of the
+  // range, "expand" the upper ends, each over its edit and up/down button.
+  QLabel* shiftHead = BoxLabel(GroupBox3, "shift");
+  QLabel* expandHead = BoxLabel(GroupBox3, "expand");
+  shiftHead->setObjectName("LabelShift");
+  expandHead->setObjectName("LabelExpand");
+  range->addWidget(shiftHead, 0, 2, 1, 2);
+  range->addWidget(expandHead, 0, 4, 1, 2);
   QLineEdit* from[3] = {LEdita, LEditb, LEditc};
   QLineEdit* to[3] = {Edita, Editb, Editc};
   TSpinButton* fromButtons[3] = {LSpinButton1, LSpinButton2, LSpinButton3};
@@ -333,6 +339,7 @@ void TPictDlg::LayoutPictDlg() {
   const double s = SelvaneState.ScreenScale > 0 ? SelvaneState.ScreenScale : 1.0;
   for (int k = 0; k < 4; ++k)
     StatusBar1->SetPanelWidth(k, s > 1 ? static_cast<int>(std::lround(kPanelWidths[k] * s)) : kPanelWidths[k]);
+  BondStatus();  // the bond count keeps the width its text needs
   for (ui::TSpinEdit* e : {SpinEditRota, SpinEditRotb, SpinEditRotc, SpinEditRotStep})
     e->setFixedHeight(static_cast<int>(std::lround(22 * s)));
   for (QLineEdit* e : {LEdita, LEditb, LEditc, Edita, Editb, Editc})
@@ -422,6 +429,7 @@ void TPictDlg::DrawBonds() {
     b.Series = series;
   }
   BondSeriesEnd = Chart1->SeriesCount();
+  bondsCalculated_ = true;
   PictStatusCounts();
   CreateHighlightSeries();
 }

@@ -9,6 +9,8 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QImage>
+#include <QPalette>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -131,6 +133,20 @@ TEST_F(MainFormTest, WithoutParametersTheCaptionIsTheVersionLineAndTheGridsAreEm
   EXPECT_EQ(form.StringGridLatt->Cell(1, 0), "a,b,c[A]");
   EXPECT_EQ(form.StringGridLatt->Cell(1, 1), "");
   EXPECT_EQ(form.Memo1->Lines.Count(), 0);
+  // The empty output pane is no blank box: it says what it shows (drawn only
+  // while it holds nothing, so no line of its own).
+  const auto inked = [&form] {
+    const QImage image = form.Memo1->viewport()->grab().toImage();
+    const QRgb base = form.Memo1->palette().color(QPalette::Base).rgb();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != base;
+    return n;
+  };
+  EXPECT_GT(inked(), 20);
+  form.Memo1->Lines.Add("x");
+  form.Memo1->clear();
+  EXPECT_GT(inked(), 20);
   EXPECT_TRUE(prompter.Messages().empty());
   EXPECT_EQ(form.Edit1->text().toStdString(), "3");
   EXPECT_TRUE(form.isVisible());

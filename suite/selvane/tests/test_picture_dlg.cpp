@@ -5,6 +5,9 @@
 
 #include <QWheelEvent>
 
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QTest>
 
@@ -304,6 +307,31 @@ TEST_F(PictureWindow, OnePairSharesASeriesAndTheEntryShowsTheShorterBond) {
   EXPECT_EQ(s->Color(), dlg->Chart1->Series(dlg->AtomSeriesBase + 2)->Color());  // colour of atom d (O1 here)
 }
 
+// Until "Calc" of the Bonds box no bonds were collected: the count says so
+// (whole in its panel) instead of a structure without bonds, and says so
+// again after each full drawing, which empties the bond list.
+TEST_F(PictureWindow, BondCountOnlyAfterCalc) {
+  const auto fits = [this](const std::string& text) {
+    EXPECT_EQ(dlg->StatusBar1->PanelText(1), text);
+    const QFontMetrics metrics(dlg->StatusBar1->font());
+    EXPECT_GE(dlg->StatusBar1->PanelWidth(1), metrics.horizontalAdvance(QString::fromStdString(text)));
+  };
+  fits("  Bonds: not calculated ");
+  dlg->LayoutPictDlg();
+  fits("  Bonds: not calculated ");
+  RockSalt();
+  dlg->InicKres();
+  fits("  Bonds: not calculated ");
+  dlg->CalcBond();
+  ASSERT_GT(PictBonds.BondCount, 0);
+  fits(FormatText("  Bonds:%d ", PictBonds.BondCount));
+  SetBondWindow(*dlg, "0.01", "0.5");
+  dlg->CalcBond();
+  fits("  Bonds:0 ");  // calculated, none in the window
+  dlg->InicKres();
+  fits("  Bonds: not calculated ");
+}
+
 TEST_F(PictureWindow, CollectionStopsAtFiveThousandBonds) {
   tvzd& v = Structure("P1", 2, 2, 2);
   Atom(v, "C1", {0, 0, 0});
@@ -362,6 +390,26 @@ TEST_F(PictureWindow, CellRangeRulesStepsAndAutomaticRecalculation) {
   QTest::mouseClick(dlg->SpinButtonShift3->Down, Qt::LeftButton);
   EXPECT_EQ(PictState.CellRangeFrom, (Vec3{0.1, 0.1, 0}));
   EXPECT_EQ(PictBonds.BondCount, 0);
+}
+
+// The heads of the cell range stand over the edits they name: "shift" over
+// the lower ends, "expand" over the upper ends.
+TEST_F(PictureWindow, CellRangeHeadsStandOverTheirEdits) {
+  QApplication::processEvents();
+  const QLabel* shift = dlg->GroupBox3->findChild<QLabel*>("LabelShift");
+  const QLabel* expand = dlg->GroupBox3->findChild<QLabel*>("LabelExpand");
+  ASSERT_TRUE(shift && expand);
+  for (const auto& [head, edits] : {std::pair{shift, std::vector<QWidget*>{dlg->LEdita, dlg->LEditb, dlg->LEditc}},
+                                    std::pair{expand, std::vector<QWidget*>{dlg->Edita, dlg->Editb, dlg->Editc}}}) {
+    SCOPED_TRACE(head->text().toStdString());
+    const QRect h = head->geometry();
+    for (QWidget* e : edits) {
+      EXPECT_NEAR(h.left(), e->geometry().left(), 2);
+      EXPECT_LT(h.bottom(), e->geometry().top());
+    }
+    EXPECT_GE(h.width(), head->sizeHint().width());
+  }
+  EXPECT_LT(shift->geometry().right(), expand->geometry().left());
 }
 
 TEST_F(PictureWindow, MenusPopupAndMousePosition) {
