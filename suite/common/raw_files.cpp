@@ -56,6 +56,7 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
   f.ReadReal4(24, first);
   f.ReadReal4(72, a1);
   f.ReadReal4(76, a2);
+  const int64_t declared = n;
   if (n > MaxXrdPoints) {
     AddMessage(FormatText("%s: Too many data, Maximum is %d", path, MaxXrdPoints));
     result = ReadWithWarnings;
@@ -68,7 +69,14 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
   // A file shorter than its point count claims is refused: the count or
   // the file is damaged.
   if (156 + 4 * static_cast<int64_t>(n) > f.Size()) {
-    AddMessage(FormatText("%s: Error: the file ends before its %d data points", path, n));
+    AddMessage(FormatText("%s: Error: byte %d: the file ends before its %d data points", path, f.Size(), n));
+    return ReadFailed;
+  }
+  // A version 1 file is one range: bytes after its points are points its
+  // count lost (a damaged count would drop them without a word).
+  if (156 + 4 * declared < f.Size()) {
+    AddMessage(FormatText("%s: Error: byte %d: %d bytes after the %d data points the file declares", path,
+                          156 + 4 * declared, f.Size() - 156 - 4 * declared, declared));
     return ReadFailed;
   }
   h.N = n;
@@ -134,6 +142,10 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
   f.ReadReal8(648, h.Ratio);
 
   const int64_t size = f.Size();
+  if (declared < 0) {
+    AddMessage(FormatText("%s: Error: byte 12: the range count %d is no count", path, declared));
+    return ReadFailed;
+  }
   const int64_t maxRanges = static_cast<int64_t>(std::max(declared, 0)) + 1;
   int64_t offset = 712;
   int64_t wordsLeft = size > 712 ? (size - 712) / 4 : 0;
@@ -173,8 +185,14 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
     ++ranges;
     const int64_t dataStart = offset + 304 + std::max<int64_t>(s, 0);
     const int64_t dataBytes = 4 * static_cast<int64_t>(points);
+    // A measured range holds points: none is a count damaged (the points
+    // would pass for words after the ranges).
+    if (points == 0) {
+      AddMessage(FormatText("%s: Error: byte %d: Range:%d holds no points", path, offset + 4, j));
+      return ReadFailed;
+    }
     if (points < 0 || s < 0 || dataStart + dataBytes > size) {
-      AddMessage(FormatText("%s: Error: Range:%d: its data run past the end of the file", path, j));
+      AddMessage(FormatText("%s: Error: byte %d: Range:%d: its data run past the end of the file", path, size, j));
       return ReadFailed;
     }
     std::vector<float> y(static_cast<size_t>(points));
@@ -209,7 +227,7 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
   // A file cut before a declared range is damaged: its other ranges would
   // pass for the whole measurement.
   if (ranges < declared) {
-    AddMessage(FormatText("%s: Error: the file ends after %d of its %d ranges", path, ranges, declared));
+    AddMessage(FormatText("%s: Error: byte %d: the file ends after %d of its %d ranges", path, size, ranges, declared));
     return ReadFailed;
   }
   if (n == 0) {

@@ -152,7 +152,7 @@ TEST(RawFiles, Version3HostileAndOddCounts) {
   t.I32(712 + 4, 1000000);
   std::string p = t.Save("past.raw");
   EXPECT_EQ(ReadRaw(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: Range:1: its data run past the end of the file"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: byte " + std::to_string(testfiles::ReadAll(p).size()) + ": Range:1: its data run past the end of the file"});
   EXPECT_EQ(WorkXrd.H.N, 0);
   // a negative count, a huge declared range count, a header cut short
   t = Version3(1, {a});
@@ -162,7 +162,7 @@ TEST(RawFiles, Version3HostileAndOddCounts) {
   t = Version3(2000000000, {a, a});
   p = t.Save("many.raw");
   EXPECT_EQ(ReadRaw(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: the file ends after 2 of its 2000000000 ranges"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: byte " + std::to_string(testfiles::ReadAll(p).size()) + ": the file ends after 2 of its 2000000000 ranges"});
   t.b.resize(700);
   EXPECT_EQ(ReadRaw(t.Save("cut.raw")), ReadFailed);
   TakeMessages();
@@ -209,7 +209,7 @@ TEST(RawFiles, ValuesOutOfRange) {
   Bytes v = Version3(INT32_MAX, {a});
   p = v.Save("maxranges.raw");
   EXPECT_EQ(ReadRaw(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: the file ends after 1 of its 2147483647 ranges"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: byte " + std::to_string(testfiles::ReadAll(p).size()) + ": the file ends after 1 of its 2147483647 ranges"});
   v = Version3(1, {a});
   v.F64(624, std::numeric_limits<double>::quiet_NaN());  // K-alpha-1
   p = v.Save("nanwave.raw");
@@ -238,10 +238,10 @@ TEST(RawFiles, Version3CutFiles) {
     size_t size;
     std::string message;
   };
-  for (const Cut& c : std::vector<Cut>{{712 + 304 + 4, "Range:1: its data run past the end of the file"},
-                                       {second, "the file ends after 1 of its 2 ranges"},
-                                       {second + 100, "the file ends after 1 of its 2 ranges"},
-                                       {second + 304 + 4, "Range:2: its data run past the end of the file"}}) {
+  for (const Cut& c : std::vector<Cut>{{712 + 304 + 4, "byte 1020: Range:1: its data run past the end of the file"},
+                                       {second, "byte 1028: the file ends after 1 of its 2 ranges"},
+                                       {second + 100, "byte 1128: the file ends after 1 of its 2 ranges"},
+                                       {second + 304 + 4, "byte 1336: Range:2: its data run past the end of the file"}}) {
     SCOPED_TRACE(c.size);
     Bytes t = whole;
     t.b.resize(c.size);
@@ -251,5 +251,78 @@ TEST(RawFiles, Version3CutFiles) {
     EXPECT_EQ(WorkXrd.H.N, 0);
     EXPECT_EQ(RangesTable.Count, 0);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: " + c.message});
+  }
+}
+
+// The binary files through the damaged-file contract: each cut at every
+// byte (every record boundary and inside), and each bit of the point and
+// range counts flipped. A copy reads as the whole file or is refused with a
+// message that names the file; a cut names the byte where the file ends.
+TEST(RawFiles, DamagedCopiesContract) {
+  ClearMessages();
+  ClearXdat();
+  WorkXrd.H.StepTime = 1;
+  WorkXrd.H.Step = 0.05;
+  WorkXrd.H.First2Theta = 10;
+  WorkXrd.H.Alpha1 = 1.54051;
+  WorkXrd.H.Alpha2 = 1.54433;
+  WorkXrd.H.N = 6;
+  for (int i = 1; i <= 6; ++i) WorkXrd.Y[i] = 10.0f * i;
+  const std::string v1 = testfiles::Folder("raw") + "/contract_v1.raw";
+  ASSERT_TRUE(WriteRaw(v1));
+  const std::string v1Bytes = testfiles::ReadAll(v1);
+  RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {5, 6, 7}}, b{30, 0.1, 1, 40, 30, 0, 0, {8, 9}};
+  const Bytes v3 = Version3(2, {a, b});
+  const size_t second = 712 + 304 + 3 * 4;
+  const struct {
+    std::string name;
+    Bytes whole;
+    std::vector<size_t> counts;  // offsets of the 4-byte counts
+  } files[] = {
+      {"v1", Bytes(rawbuilder::Bytes{std::vector<unsigned char>(v1Bytes.begin(), v1Bytes.end())}), {4}},
+      {"v3", v3, {12, 712 + 4, second + 4}},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string intactPath = file.whole.Save("intact_" + file.name + ".raw");
+    ASSERT_EQ(ReadRaw(intactPath), ReadOk);
+    const std::vector<double> intact(WorkXrd.Y.begin() + 1, WorkXrd.Y.begin() + 1 + WorkXrd.H.N);
+    TakeMessages();
+    for (size_t size = 0; size < file.whole.b.size(); ++size) {
+      Bytes t = file.whole;
+      t.b.resize(size);
+      const std::string p = t.Save("cut.raw");
+      EXPECT_EQ(ReadRaw(p), ReadFailed) << "cut at byte " << size;
+      const std::vector<std::string> m = TakeMessages();
+      ASSERT_FALSE(m.empty()) << "cut at byte " << size;
+      EXPECT_EQ(m.back().rfind(p, 0), 0u) << m.back();
+      // past the magic word the refusal says where the file ends
+      if (size >= (file.name == "v1" ? 156u : 712u + 304u)) {
+        EXPECT_NE(m.back().find("byte " + std::to_string(size) + ":"), std::string::npos) << m.back();
+      }
+    }
+    for (size_t at : file.counts)
+      for (size_t byte = at; byte < at + 4; ++byte)
+        for (int bit = 0; bit < 8; ++bit) {
+          Bytes t = file.whole;
+          t.b[byte] = static_cast<unsigned char>(t.b[byte] ^ (1 << bit));
+          const std::string p = t.Save("flip.raw");
+          const int r = ReadRaw(p);
+          const std::vector<std::string> m = TakeMessages();
+          const std::vector<double> got(WorkXrd.Y.begin() + 1, WorkXrd.Y.begin() + 1 + WorkXrd.H.N);
+          // the one damage the format cannot tell: a range count lowered to
+          // leave the second range as words after the ranges, which the
+          // format keeps as the header's data-block length
+          const bool rangesLowered = file.name == "v3" && at == 12 && (file.whole.b[byte] >> bit & 1) == 1;
+          if (r == ReadFailed) {
+            EXPECT_FALSE(m.empty()) << "bit " << bit << " of byte " << byte;
+            if (!m.empty()) {
+              EXPECT_EQ(m.back().rfind(p, 0), 0u) << m.back();
+            }
+          } else if (!rangesLowered) {
+            EXPECT_EQ(got, intact) << "bit " << bit << " of byte " << byte << " reads as good: "
+                                   << testing::PrintToString(m);
+          }
+        }
   }
 }
