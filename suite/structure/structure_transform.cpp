@@ -308,8 +308,32 @@ void TransformOffOrigin() {
   if (!v.InversionOffOrigin || sg.empty() || sg.back() != 'S') return;
   ExpandToP1();
   InversionShifts shifts;
-  if (FindInversionCentre(vzdp[0], shifts) < 1) return;
-  ChangeSpaceGroup(FormatText("%s %g %g %g", sg.substr(0, sg.size() - 1), shifts[1][0], shifts[1][1], shifts[1][2]));
+  const int found = FindInversionCentre(vzdp[0], shifts);
+  if (found < 1) return;
+  // A centre of the atoms need not be one of the group: the atoms of one
+  // site at the origin of origin choice 1 (Pn-3m, Pn-3n, Fd-3c) have centres
+  // of their own between them. The first centre under which the group of
+  // origin choice 2 holds the atoms is taken; without one the first, which
+  // is refused as the single centre was.
+  const std::string group = sg.substr(0, sg.size() - 1);
+  int chosen = 1;
+  {
+    const MessageCollectorType before = MessageCollector;  // the trials report nothing
+    VzdSlot work;
+    tvzd& w = work.Record();
+    for (int k = 1; k <= found; ++k) {
+      CopyVzd(w, vzdp[0]);
+      ClearSpaceGroup(w);
+      w.SpaceGroup = group;
+      if (LoadSymmetry(w) == 0 && TestGroupWithShift(w, shifts[k]) > 0) {
+        chosen = k;
+        break;
+      }
+    }
+    MessageCollector = before;
+  }
+  ChangeSpaceGroup(
+      FormatText("%s %g %g %g", group, shifts[chosen][0], shifts[chosen][1], shifts[chosen][2]));
 }
 
 }  // namespace morvelan

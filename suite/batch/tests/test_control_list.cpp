@@ -322,6 +322,12 @@ TEST_F(DrosselWrite, CubicGroupsOfTwoOriginsReadBackInOriginChoiceTwo) {
       {Cif("pn3m.cif", Cell(5, 5, 90), "P n -3 m :1", atoms), "P n 3 m", "Pn-3m", "2a", 48},
       {Cif("pn3n.cif", Cell(5, 5, 90), "P n -3 n :1", atoms), "P n 3 n", "Pn-3n", "2a", 48},
       {Cif("pn3.cif", Cell(5, 5, 90), "P n -3 :1", atoms), "P n 3", "Pn-3", "2a", 24},
+      // one site alone: its atoms have inversion centres that are not the
+      // group's, and the move takes the group's
+      {Cif("fd3c1.cif", Cell(10, 10, 90), "F d -3 c :1", "Cu1 Cu 0 0 0\n"), "F d 3 c", "Fd-3c", "16a", 0},
+      {Cif("pn3m1.cif", Cell(5, 5, 90), "P n -3 m :1", "Cu1 Cu 0 0 0\n"), "P n 3 m", "Pn-3m", "2a", 0},
+      {Cif("pn3n1.cif", Cell(5, 5, 90), "P n -3 n :1", "Cu1 Cu 0 0 0\n"), "P n 3 n", "Pn-3n", "2a", 0},
+      {Cif("pn31.cif", Cell(5, 5, 90), "P n -3 :1", "Cu1 Cu 0 0 0\n"), "P n 3", "Pn-3", "2a", 0},
   };
   const std::string published = std::string(MORVELAN_PUBLISHED_CIFS_DIR) + "/Si-Silicon.cif";
   if (std::filesystem::exists(published)) cases.push_back({published, "F d 3 m", "Fd-3m", "8a", 0});
