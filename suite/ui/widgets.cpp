@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -487,6 +488,25 @@ void KeepCaptionWhole(QAbstractButton* button, bool fixed) {
   const int w = static_cast<int>(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(shown))) + margins;
   if (fixed) button->setFixedWidth(w);
   else button->setMinimumWidth(std::max(button->minimumWidth(), w));
+}
+
+void KeepItemsWhole(QComboBox* box) {
+  if (!box) return;
+  const QFontMetricsF metrics(box->font());
+  double widest = 0;
+  for (int i = 0; i < box->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+  // What the style takes from the box's width for frame and arrow, measured
+  // on a box wide enough for any item.
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = box->isEditable();
+  opt.frame = box->hasFrame();
+  opt.subControls = QStyle::SC_All;
+  const int probe = std::max(box->width(), static_cast<int>(std::ceil(widest)) + 200);
+  opt.rect = QRect(0, 0, probe, std::max(box->height(), box->sizeHint().height()));
+  const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+  // The text is drawn 2 px in from each side of the field.
+  box->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 4 + probe - field.width());
 }
 
 QSize TSpinEdit::sizeHint() const {

@@ -24,6 +24,7 @@ class QCheckBox;
 class QPushButton;
 
 class QAbstractButton;
+class QComboBox;
 
 namespace ui {
 
@@ -403,6 +404,10 @@ int SpinEditValue(TSpinEdit* edit, int def);
 // `fixed`, exactly as wide as it, as the form library's auto-sized tool
 // buttons are), so a full row shrinks its slack, not its texts.
 void KeepCaptionWhole(QAbstractButton* button, bool fixed = false);
+// A combo box never narrower than its widest item as the style draws it in
+// the box's text field (the box's own size hint rounds the text's width
+// down and a layout may give it less). Called again after the items change.
+void KeepItemsWhole(QComboBox* box);
 
 // Shows the items in a list box, refilling it only when they changed (so the
 // scroll position stays), and selects row sel when it is a row of the list.

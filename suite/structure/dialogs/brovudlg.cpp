@@ -19,6 +19,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/pcr_writer.h"
+#include "suite/ui/widgets.h"
 
 namespace ui {
 
@@ -36,7 +37,8 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 TBrovUDlg::TBrovUDlg(QWidget* parent) : TForm(parent, "BrovUDlg"), BrovUVzd(std::make_unique<tvzd>()) {
   SetCaption("Brovenix");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(498, 386);
+  const QSize designed(498, 386);
+  setFixedSize(designed);
   auto* top = new QHBoxLayout();
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName("ListBox1");
@@ -98,6 +100,9 @@ TBrovUDlg::TBrovUDlg(QWidget* parent) : TForm(parent, "BrovUDlg"), BrovUVzd(std:
   OnCreate = [this] { FormCreate(); };
   OnFirstPaint = [this] { FormPaint(); };
   DoCreate();
+  // The designed size, widened where this desktop's font needs more room
+  // for the texts (the data formats among them).
+  setFixedSize(designed.expandedTo(layout()->totalMinimumSize()));
 }
 
 TBrovUDlg::~TBrovUDlg() = default;
@@ -112,6 +117,7 @@ void TBrovUDlg::FormCreate() {
   ComboBox1->addItem(Q(FormatText("%d %s", 1, "Old D1A (DAT)")));
   ComboBox1->addItem(Q(FormatText("%d %s", 9, "Socabim-Bruker (UXD)")));
   ComboBox1->setCurrentIndex(1);
+  KeepItemsWhole(ComboBox1);
 }
 
 void TBrovUDlg::FormPaint() {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "suite/structure/dialogs/tests/dialog_test_support.h"
 #include "suite/structure/tests/structure_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
+#include "suite/ui/text_check.h"
 
 using namespace morvelan;
 
@@ -61,6 +63,19 @@ protected:
     });
   }
 };
+
+// Each data format is shown whole in its box, whichever is chosen.
+TEST_F(BrovUDlgTest, TheDataFormatBoxShowsEveryFormatWhole) {
+  ui::TBrovUDlg dlg;
+  dlg.show();
+  QApplication::processEvents();
+  ASSERT_EQ(dlg.ComboBox1->count(), 2);
+  for (int i = 0; i < dlg.ComboBox1->count(); ++i) {
+    dlg.ComboBox1->setCurrentIndex(i);
+    for (const ui::TextFinding& f : ui::FindCutTexts(&dlg))
+      if (f.kind == "cut") ADD_FAILURE() << f.widget << " \"" << f.text << "\" needs " << f.need << ", has " << f.room;
+  }
+}
 
 TEST_F(BrovUDlgTest, SectionsAndInheritanceChains) {
   ui::TBrovUDlg dlg;
