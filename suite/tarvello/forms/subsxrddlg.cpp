@@ -13,6 +13,7 @@
 #include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/widgets.h"
 
 namespace morvelan::tarvello::forms {
 
@@ -45,6 +46,7 @@ void FillChoice(TSubsXrdDlg& d, const std::vector<int>& candidates) {
   d.ComboBox1->clear();
   for (int s : candidates) d.ComboBox1->addItem(ui::Q(Tarvello.Slots.XrdSlots[s].Name));
   d.ComboBox1->setCurrentIndex(candidates.empty() ? -1 : 0);
+  ui::KeepItemsWhole(d.ComboBox1);
 }
 
 int ChosenSlot(const TSubsXrdDlg& d, const std::vector<int>& candidates) {

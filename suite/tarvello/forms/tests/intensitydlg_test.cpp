@@ -22,6 +22,7 @@
 #include "suite/tarvello/smooth.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
 #include "suite/tarvello/intensity.h"
+#include "suite/ui/text_check.h"
 #include "../../tests/tarvello_test_helpers.h"
 
 namespace tarvello_forms_test {
@@ -78,7 +79,7 @@ TEST_F(IntensityDialogTest, BasicMathApplyRepeatsAndDisablesOk) {
 
 TEST_F(IntensityDialogTest, MergeDialogShowsZoomAndIsRestored) {
   const int a = tarvello_test::StoreXrd("one", {1, 2, 3}, {10, 10, 10});
-  tarvello_test::StoreXrd("two", {3, 4}, {5, 5});
+  tarvello_test::StoreXrd("inas_layer_radial_002_004_R1", {3, 4}, {5, 5});
   TTarvelloForm::NastavFokusXrd(a);
   forms::TSubsXrdDlg& d = forms::SubsXrdDlg();
   Answers answers;
@@ -87,6 +88,9 @@ TEST_F(IntensityDialogTest, MergeDialogShowsZoomAndIsRestored) {
   bool zoomShown = false, kHidden = false;
   std::string zoomText;
   answers.seen = [&] {
+    // The pattern to merge with is shown whole.
+    for (const ui::TextFinding& f : ui::FindCutTexts(&d))
+      if (f.kind == "cut") ADD_FAILURE() << f.widget << " \"" << f.text << "\" needs " << f.need << ", has " << f.room;
     zoomShown = d.CheckBox1->isVisible();
     zoomText = d.CheckBox1->text().toStdString();
     kHidden = !d.Edit1->isVisible() && !d.LabelK->isVisible();
