@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/slots.h"
@@ -30,6 +31,10 @@ TFitAllDlg::TFitAllDlg(QWidget* parent) : ui::TForm(parent, "FitAllDlg") {
   Layout()->addWidget(ToolBar1);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
+  // Every tab caption whole in the bar: the window is at least as wide as
+  // the captions, none scrolled out of sight or shortened.
+  PageControl1->setUsesScrollButtons(false);
+  PageControl1->setElideMode(Qt::ElideNone);
   for (int p = 0; p < FitAllPageCount; ++p) {
     const FitAllPage& info = FitAllPageInfo(p);
     auto* grid = new ui::TStringGrid(PageControl1, info.GridName);
@@ -43,6 +48,7 @@ TFitAllDlg::TFitAllDlg(QWidget* parent) : ui::TForm(parent, "FitAllDlg") {
   connect(PageControl1, &QTabWidget::currentChanged, this,
           [](int page) { Tarvello.FitAllTables.ShownPage = page; });
   Layout()->addWidget(PageControl1);
+  setMinimumWidth(std::max(minimumWidth(), Layout()->totalMinimumSize().width()));
   OnShow = [this] {
     Refresh();
     CenterOnScreen();

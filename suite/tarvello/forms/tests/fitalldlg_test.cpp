@@ -1,6 +1,7 @@
 // The fit-all window over the fit-all tables.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTabWidget>
 
 #include "forms_fixture.h"
@@ -8,6 +9,7 @@
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/tarvellofit.h"
+#include "suite/ui/text_check.h"
 
 namespace tarvello_forms_test {
 namespace {
@@ -35,13 +37,19 @@ TEST_F(FitAllDialogTest, ShowsSortsAndKeepsItsWindowRules) {
   forms::TFitAllDlg& d = forms::FitAllDlg();
   EXPECT_EQ(d.Caption(), "Show Fit All");
   EXPECT_TRUE(d.StayOnTop());
-  EXPECT_EQ(d.minimumSize(), QSize(370, 200));
+  EXPECT_GE(d.minimumWidth(), 370);
+  EXPECT_EQ(d.minimumHeight(), 200);
   ASSERT_EQ(d.PageControl1->count(), FitAllPageCount);
   EXPECT_EQ(d.PageControl1->tabText(5).toStdString(), "I,integral");
   EXPECT_EQ(d.Grids[6]->objectName().toStdString(), "StringGridFitDecko");
   Fit(5, 8, 40);
   Fit(2, 3, 30);
   d.show();
+  // Every tab caption whole in the bar at the window's smallest width.
+  d.resize(d.minimumSize());
+  QApplication::processEvents();
+  for (const ui::TextFinding& f : ui::FindCutTexts(&d))
+    if (f.kind == "cut") ADD_FAILURE() << f.widget << " \"" << f.text << "\" needs " << f.need << ", has " << f.room;
   EXPECT_EQ(d.Grids[0]->Cell(1, 1), "2theta");
   EXPECT_EQ(d.Grids[0]->Cell(2, 0), "8");
   EXPECT_EQ(d.Grids[0]->Cell(0, 2), "5");
