@@ -291,6 +291,10 @@ void THlavsDlg::PageChanged(int page) {
   FormatBox->clear();
   for (const HlavsFormat& f : HlavsFormats(kind)) FormatBox->addItem(ui::Q(f.Text));
   FormatBox->setCurrentIndex(Hlavs.FormatEntry[kind]);
+  ui::KeepItemsWhole(FormatBox);
+  // The window never narrower than its row of buttons and format box (its
+  // own minimum would let the row lie over itself).
+  setMinimumWidth(std::max(minimumWidth(), layout()->totalMinimumSize().width()));
   Hlavs.FormatKind = kind;
   MenuDif->setEnabled(kind == 0);
   MenuRef->setEnabled(kind == 1);

@@ -32,6 +32,7 @@
 #include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/ui/text_check.h"
 #include "suite/ui/widgets.h"
 #include "../../tests/tarvello_test_helpers.h"
 
@@ -106,6 +107,13 @@ TEST_F(SmallToolsTest, ListWindowSelectionMenusAndCaptions) {
   forms::THlavsDlg& w = forms::HlavsDlg();
   EXPECT_TRUE(Hlavs.Shown);
   EXPECT_EQ(w.Caption(), "List of Files");
+  // Every file format shown whole in the format box.
+  for (int i = 0; i < w.FormatBox->count(); ++i) {
+    w.FormatBox->setCurrentIndex(i);
+    for (const ui::TextFinding& f : ui::FindCutTexts(&w))
+      if ((f.kind == "cut" || f.kind == "covered") && f.widget.find("FormatBox") != std::string::npos)
+        ADD_FAILURE() << f.widget << " \"" << f.text << "\" needs " << f.need << ", has " << f.room;
+  }
   EXPECT_EQ(ui::FindMenuItem(f->MainMenu1, "ToolsShowListoffiles")->text().toStdString(), "Hide List of files");
   EXPECT_EQ(w.GridXrd->RowCount(), 4);
   EXPECT_EQ(w.GridXrd->Cell(1, 2), "d2");
