@@ -146,6 +146,11 @@ bool read_scale_and_widths(const Block& b) {
     // U V W alone, or the whole line as the writer writes it (Size-Model
     // last: a line without U would read it as LorSiz).
     if (!Read_Items_Counts({3, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
+    // U has no range yet: an earlier damaged job (U 1E28) is refused by the
+    // run's singular matrix, and its row expects that message.
+    static constexpr std::string_view names[] = {"V", "W", "X", "Y", "GauSiz", "LorSiz"};
+    for (size_t i = 0; i < 6; ++i)
+      if (!In_Range(names[i], x[i + 1])) return false;
     float sum = 0.0f;
     for (size_t i = 0; i < 7; ++i) {
       b.v(slots[i]) = x[i];

@@ -9,6 +9,7 @@
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
 #include "engine/input/control_file_phase.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -142,6 +143,36 @@ void put_text(const CONTROL_FILE_WRITER_Type::Held_Text& held) {
 
 }  // namespace
 
+namespace {
+
+// The refined values of the background points and the half-width lines, as
+// they stand, that the reader would refuse (one message each): written, they
+// would make the next run stop at its reading.
+std::vector<std::string> Refused_Profile_Values() {
+  std::vector<std::string> refused;
+  const PATTERN_SETTINGS_Type& s = S();
+  const auto check = [&](std::string_view name, float v, const std::string& where) {
+    const Input_Value_Range& range = Input_Value_Range_Of(name);
+    if (!In_Input_Range(range, v)) refused.push_back(" =>" + Out_Of_Range_Message(range, v, where) + " the reader refuses it");
+  };
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+    if (s.Cry != 0 || JOB_NAMES.INT_PATTERN(k)) continue;
+    for (int32_t i = 1; i <= std::min(std::abs(s.Nba(k)), 377); ++i)
+      check("Background", s.PATTERN_PARAMS(13 + i, k),
+            "of point " + std::to_string(i) + " of pattern " + std::to_string(k));
+  }
+  static constexpr std::pair<std::string_view, int32_t> widths[] = {{"V", 4},  {"W", 5},       {"X", 15},
+                                                                    {"Y", 16}, {"GauSiz", 34}, {"LorSiz", 51}};
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+      for (const auto& [name, slot] : widths)
+        check(name, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, slot, k),
+              "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k));
+  return refused;
+}
+
+}  // namespace
+
 void WRITE_PCR() {
   PATTERN_SETTINGS_Type& s = S();
   CONTROL_FILE_WRITER_Type& w = CONTROL_FILE_WRITER;
@@ -170,6 +201,7 @@ void WRITE_PCR() {
   w.Unfit_Values = Read_Back_Control_Text(text, w.Kept_Records);
   for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
   for (const std::string& refused : Refused_Atom_Values()) w.Unfit_Values.push_back(refused);
+  for (const std::string& refused : Refused_Profile_Values()) w.Unfit_Values.push_back(refused);
   w.Kept_Records.clear();
   for (const std::string& value : w.Unfit_Values) report(value);
   if (!w.Unfit_Values.empty() && !as_new) {

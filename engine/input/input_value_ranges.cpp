@@ -35,6 +35,8 @@ constexpr std::string_view Abscissa_Reason =
     "instruments)";
 constexpr std::string_view Cell_Length_Reason =
     "a cell length in angstrom: no crystal has an edge below 1, a protein some 1000";
+constexpr std::string_view Width_Reason =
+    "a term of the peak widths: some 0.1 deg^2 for a constant wavelength, some 1E3 microseconds^2 for time of flight";
 constexpr std::string_view Cell_Angle_Reason = "a cell angle in degrees (no cell has one of 0 or 180)";
 
 constexpr std::array Table = {
@@ -110,6 +112,12 @@ constexpr std::array Table = {
     Input_Value_Range{"Scale", Control, false, -1.0e12, 1.0e12,
                       "a scale factor runs from some 1E-8 (large cells, high counts) to some 1E4; beyond 1E12 the "
                       "chi-square is infinite"},
+    Input_Value_Range{"V", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    Input_Value_Range{"W", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    Input_Value_Range{"X", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    Input_Value_Range{"Y", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    Input_Value_Range{"GauSiz", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    Input_Value_Range{"LorSiz", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"a", Control, false, 0.1, 9999.0, Cell_Length_Reason},
     Input_Value_Range{"b", Control, false, 0.1, 9999.0, Cell_Length_Reason},
     Input_Value_Range{"c", Control, false, 0.1, 9999.0, Cell_Length_Reason},

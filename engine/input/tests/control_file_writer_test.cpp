@@ -1298,6 +1298,9 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       {tof, 1, 1, -8388607.0f, ""},
       {tof, 1, 1, 8388608.0f, "has no fractional part in single precision: the reader refuses it"},
       {tof, 1, 3, -2.3e11f, "has no fractional part in single precision: the reader refuses it"},
+      {tof, 1, 4, 999.0f, ""},
+      {tof, 1, 4, 1500.0f, "The Biso 1500.00 of atom"},
+      {tof, 1, 5, -2000.0f, "lies outside -999 to 9999: the reader refuses it"},
       // The distance of the last oxygen of the rigid SO4 group.
       {rigid, 7, 9, 999.0f, ""},
       {rigid, 7, 9, 2000.0f, "of the rigid-group atom S5 of phase 1 lies outside -1000 to 1000 A: the reader refuses it"},
