@@ -106,6 +106,9 @@ bool read_scale_and_widths(const Block& b) {
     // Strain-Model switch last, a line short of a value in the middle would
     // read the switch as Str3.
     if (!Read_Items_Counts({1, 7}, "ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
+    static constexpr std::string_view names[] = {"Shape1", "Bov", "Str1", "Str2", "Str3"};
+    for (size_t i = 0; i < 5; ++i)
+      if (!In_Range(names[i], x[i + 1])) return false;
     const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     if (!scale_sound(b)) return false;

@@ -37,6 +37,8 @@ constexpr std::string_view Cell_Length_Reason =
     "a cell length in angstrom: no crystal has an edge below 1, a protein some 1000";
 constexpr std::string_view Width_Reason =
     "a term of the peak widths: some 0.1 deg^2 for a constant wavelength, some 1E3 microseconds^2 for time of flight";
+constexpr std::string_view Shape_Reason =
+    "a shape, overall displacement or strain term of the scale line: units or fractions in real jobs";
 constexpr std::string_view Cell_Angle_Reason = "a cell angle in degrees (no cell has one of 0 or 180)";
 
 constexpr std::array Table = {
@@ -112,6 +114,11 @@ constexpr std::array Table = {
     Input_Value_Range{"Scale", Control, false, -1.0e12, 1.0e12,
                       "a scale factor runs from some 1E-8 (large cells, high counts) to some 1E4; beyond 1E12 the "
                       "chi-square is infinite"},
+    Input_Value_Range{"Shape1", Control, false, -1.0e6, 1.0e6, Shape_Reason},
+    Input_Value_Range{"Bov", Control, false, -1.0e6, 1.0e6, Shape_Reason},
+    Input_Value_Range{"Str1", Control, false, -1.0e6, 1.0e6, Shape_Reason},
+    Input_Value_Range{"Str2", Control, false, -1.0e6, 1.0e6, Shape_Reason},
+    Input_Value_Range{"Str3", Control, false, -1.0e6, 1.0e6, Shape_Reason},
     Input_Value_Range{"V", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"W", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"X", Control, false, -1.0e6, 1.0e6, Width_Reason},
