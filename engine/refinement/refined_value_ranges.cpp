@@ -2,11 +2,16 @@
 // reads them with.
 #include "engine/refinement/refined_value_ranges.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
+#include <utility>
 
 #include "engine/input/input_value_ranges.h"
+#include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -22,7 +27,30 @@ namespace {
 // The cell's six values in the order of its line, held as the direct cell
 // in CELL_PAR; the refinement codes sit in the phase slots from 6 on.
 constexpr std::array<std::string_view, 6> Cell_Names = {"a", "b", "c", "alpha", "beta", "gamma"};
-constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1;
+constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1, First_Background_Slot = 14;
+constexpr int32_t Max_Background_Points = 377;
+// The atom values with a range (slots of ATOM_PAR), and the scale line's terms
+// and the half-width line of a powder block (phase slots; a single-crystal
+// block keeps other values in them).
+constexpr std::pair<std::string_view, int32_t> Atom_Slots[] = {{"Biso", 4}, {"Occ", 5}};
+constexpr std::pair<std::string_view, int32_t> Profile_Slots[] = {
+    {"Shape1", 17}, {"Bov", 2}, {"Str1", 18}, {"Str2", 19},     {"Str3", 20},
+    {"V", 4},       {"W", 5},   {"X", 15},    {"Y", 16},        {"GauSiz", 34}, {"LorSiz", 51}};
+
+// The refined Biso and occupation of every atom.
+void check_atoms(std::vector<std::string>& out) {
+  const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  int32_t offset = 0;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; offset += PHASE_SETTINGS.Nat(ph), ++ph) {
+    if (PHASE_SETTINGS.PHASE_EXCLUDED(ph)) continue;
+    const int32_t last = std::min(offset + PHASE_SETTINGS.Nat(ph), Max_Atoms);
+    for (int32_t a = offset + 1; a <= last; ++a)
+      for (const auto& [name, slot] : Atom_Slots)
+        if (at.ATOM_NUM(a, slot) != 0)
+          Check_Refined_Value(out, name, at.ATOM_PAR(a, slot),
+                              "of atom " + rt::trim(at.ATOM_LABEL(a)) + " of phase " + std::to_string(ph) + " (refined)");
+  }
+}
 
 }  // namespace
 
@@ -42,6 +70,12 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
     if (s.Pattern_Flag(p) != 1) continue;
     const std::string pattern = "of pattern " + std::to_string(p) + " (refined)";
     if (s.PATTERN_PAR_NUM(Zero_Slot, p) != 0) Check_Refined_Value(out, "Zero", s.PATTERN_PARAMS(Zero_Slot, p), pattern);
+    const bool powder = s.Cry == 0;
+    if (powder && !JOB_NAMES.INT_PATTERN(p))
+      for (int32_t i = 1; i <= std::min(std::abs(s.Nba(p)), Max_Background_Points); ++i)
+        if (s.PATTERN_PAR_NUM(First_Background_Slot - 1 + i, p) != 0)
+          Check_Refined_Value(out, "Background", s.PATTERN_PARAMS(First_Background_Slot - 1 + i, p),
+                              "of point " + std::to_string(i) + " " + pattern);
     for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
       if (PHASE_SETTINGS.PHASE_EXCLUDED(n) || pp.Phase_Contribution(n, p) == 0) continue;
       const std::string phase = "of phase " + std::to_string(n) + " in pattern " + std::to_string(p) + " (refined)";
@@ -49,8 +83,12 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
       for (int32_t k = 1; k <= 6; ++k)
         if (pp.PHASE_PAR_NUM(n, First_Cell_Slot - 1 + k, p) != 0)
           Check_Refined_Value(out, Cell_Names[static_cast<size_t>(k - 1)], pp.CELL_PAR(n, k, p), phase);
+      if (powder)
+        for (const auto& [name, slot] : Profile_Slots)
+          if (pp.PHASE_PAR_NUM(n, slot, p) != 0) Check_Refined_Value(out, name, pp.PHASE_PAR(n, slot, p), phase);
     }
   }
+  check_atoms(out);
   return out;
 }
 

@@ -960,6 +960,34 @@ TEST_F(Cycle_Test, ARefinedValueBeyondItsReadRangeEndsTheCyclesAbnormally) {
   EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), named));
 }
 
+// The same for an atom value: the refined Biso of Zn (start 0.3), carried by
+// the relaxation factor beyond -99 to 999 A^2, ends the cycles abnormally.
+TEST_F(Cycle_Test, ARefinedBisoBeyondItsReadRangeEndsTheCyclesAbnormally) {
+  Build_Zinc_Oxide();
+  Add_Poisson_Noise(6);
+  auto& at = ATOM_ARRAYS;
+  at.ATOM_PAR(1, 4) = 0.3f;
+  at.ATOM_NUM(1, 4) = 1;
+  at.ATOM_PAR_MULT(1, 4) = at.ATOM_CODE(1, 4) = 1.0f;
+  RUN_ARRAYS.N_Refined = 1;
+  REFINED_PARAMETER_ARRAYS.NAMPAR(1) = rt::fit("Biso_Zn", 50);
+  Compute_Ordered();
+  auto& s = PATTERN_SETTINGS;
+  s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0e15f;
+  s.NCY = 1;
+  int32_t stopped = 0;
+  ITER(stopped, 1);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_FALSE(at.ATOM_PAR(1, 4) >= -99.0f && at.ATOM_PAR(1, 4) <= 999.0f) << at.ATOM_PAR(1, 4);
+  const std::string named = "of phase 1 (refined) lies outside -99 to 999:";
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_TRUE(Contains(log, "==> A refined value left the range the control file is read with:"));
+  EXPECT_TRUE(Contains(log, named));
+  EXPECT_TRUE(Contains(log, "Abnormal end: the results cannot be taken"));
+  EXPECT_FALSE(Contains(log, "Normal end, final calculations"));
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), named));
+}
+
 // The other ends of ITER: with nothing refined, cycle 1 solves nothing and
 // converges at once (its end of cycle, then the final call); a pattern
 // calculation computes one profile, never solves nor ends a cycle, and with
