@@ -938,6 +938,17 @@ TEST_F(Cycle_Test, ANotFiniteObservationEndsTheCyclesThroughTheDivergenceExit) {
   EXPECT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), scale);
 }
 
+// The log and the listing of cycles that a refined value beyond its read
+// range ended: the value named, an abnormal end and no normal one.
+void Expect_Ran_Away(const std::string& named) {
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_TRUE(Contains(log, "==> A refined value left the range the control file is read with:"));
+  EXPECT_TRUE(Contains(log, named));
+  EXPECT_TRUE(Contains(log, "Abnormal end: the results cannot be taken"));
+  EXPECT_FALSE(Contains(log, "Normal end, final calculations"));
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), named));
+}
+
 // A relaxation factor far above 1 carries the refined scale (start 2.0,
 // true 2.6) beyond the range the control file is read with: the cycles end
 // as a divergence does, with the value named on the console and the listing
@@ -952,12 +963,7 @@ TEST_F(Cycle_Test, ARefinedValueBeyondItsReadRangeEndsTheCyclesAbnormally) {
   EXPECT_EQ(stopped, 1);
   EXPECT_GT(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), 1.0e12f);
   const std::string named = "of phase 1 in pattern 1 (refined) lies outside -1E12 to 1E12:";
-  const auto log = File_Lines("job" + std::to_string(Log_Unit));
-  EXPECT_TRUE(Contains(log, "==> A refined value left the range the control file is read with:"));
-  EXPECT_TRUE(Contains(log, named));
-  EXPECT_TRUE(Contains(log, "Abnormal end: the results cannot be taken"));
-  EXPECT_FALSE(Contains(log, "Normal end, final calculations"));
-  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), named));
+  Expect_Ran_Away(named);
 }
 
 // The same for an atom value: the refined Biso of Zn (start 0.3), carried by
@@ -980,12 +986,7 @@ TEST_F(Cycle_Test, ARefinedBisoBeyondItsReadRangeEndsTheCyclesAbnormally) {
   EXPECT_EQ(stopped, 1);
   EXPECT_FALSE(at.ATOM_PAR(1, 4) >= -99.0f && at.ATOM_PAR(1, 4) <= 999.0f) << at.ATOM_PAR(1, 4);
   const std::string named = "of phase 1 (refined) lies outside -99 to 999:";
-  const auto log = File_Lines("job" + std::to_string(Log_Unit));
-  EXPECT_TRUE(Contains(log, "==> A refined value left the range the control file is read with:"));
-  EXPECT_TRUE(Contains(log, named));
-  EXPECT_TRUE(Contains(log, "Abnormal end: the results cannot be taken"));
-  EXPECT_FALSE(Contains(log, "Normal end, final calculations"));
-  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), named));
+  Expect_Ran_Away(named);
 }
 
 // The other ends of ITER: with nothing refined, cycle 1 solves nothing and
