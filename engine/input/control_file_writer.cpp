@@ -161,15 +161,11 @@ std::vector<std::string> Refused_Profile_Values() {
       check("Background", s.PATTERN_PARAMS(13 + i, k),
             "of point " + std::to_string(i) + " of pattern " + std::to_string(k));
   }
-  // The scale line's terms and the half-width line of the powder blocks
-  // (a single-crystal block keeps other values in these slots).
-  static constexpr std::pair<std::string_view, int32_t> widths[] = {
-      {"Shape1", 17}, {"Bov", 2}, {"Str1", 18}, {"Str2", 19},     {"Str3", 20},
-      {"V", 4},       {"W", 5},   {"X", 15},    {"Y", 16},        {"GauSiz", 34}, {"LorSiz", 51}};
+  // The scale line's terms and the half-width line of the powder blocks.
   if (s.Cry == 0)
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
       for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
-        for (const auto& [name, slot] : widths)
+        for (const auto& [name, slot] : Ranged_Profile_Slots)
           check(name, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, slot, k),
                 "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k));
   return refused;

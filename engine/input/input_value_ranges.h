@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace brovenix {
 
@@ -21,6 +22,15 @@ struct Input_Value_Range {
   double lower, upper;      // both limits belong to the range
   std::string_view reason;  // why the limits lie there
 };
+
+// The values of a powder block's profile that carry a range, with their phase
+// slots (PHASE_PAR): the scale line's terms and the half-width line. The
+// reader's limits hold for them, and the run checks them as refined and again
+// before they are written back; a single-crystal block keeps other values in
+// these slots.
+inline constexpr std::pair<std::string_view, int32_t> Ranged_Profile_Slots[] = {
+    {"Shape1", 17}, {"Bov", 2}, {"Str1", 18}, {"Str2", 19},     {"Str3", 20},
+    {"V", 4},       {"W", 5},   {"X", 15},    {"Y", 16},        {"GauSiz", 34}, {"LorSiz", 51}};
 
 // Every entry, in the order of the files' lines.
 std::span<const Input_Value_Range> Input_Value_Ranges();

@@ -29,13 +29,9 @@ namespace {
 constexpr std::array<std::string_view, 6> Cell_Names = {"a", "b", "c", "alpha", "beta", "gamma"};
 constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1, First_Background_Slot = 14;
 constexpr int32_t Max_Background_Points = 377;
-// The atom values with a range (slots of ATOM_PAR), and the scale line's terms
-// and the half-width line of a powder block (phase slots; a single-crystal
-// block keeps other values in them).
+// The atom values with a range (slots of ATOM_PAR); the profile's are the
+// reader's Ranged_Profile_Slots.
 constexpr std::pair<std::string_view, int32_t> Atom_Slots[] = {{"Biso", 4}, {"Occ", 5}};
-constexpr std::pair<std::string_view, int32_t> Profile_Slots[] = {
-    {"Shape1", 17}, {"Bov", 2}, {"Str1", 18}, {"Str2", 19},     {"Str3", 20},
-    {"V", 4},       {"W", 5},   {"X", 15},    {"Y", 16},        {"GauSiz", 34}, {"LorSiz", 51}};
 
 // The refined Biso and occupation of every atom.
 void check_atoms(std::vector<std::string>& out) {
@@ -84,7 +80,7 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
         if (pp.PHASE_PAR_NUM(n, First_Cell_Slot - 1 + k, p) != 0)
           Check_Refined_Value(out, Cell_Names[static_cast<size_t>(k - 1)], pp.CELL_PAR(n, k, p), phase);
       if (powder)
-        for (const auto& [name, slot] : Profile_Slots)
+        for (const auto& [name, slot] : Ranged_Profile_Slots)
           if (pp.PHASE_PAR_NUM(n, slot, p) != 0) Check_Refined_Value(out, name, pp.PHASE_PAR(n, slot, p), phase);
     }
   }
