@@ -256,11 +256,13 @@ const std::vector<contract::Untellable>& ReferenceTable() {
 
 }  // namespace
 
+// baf2.pnd and baf2.hkl are the card and the reflection list the batch card
+// program (ostrevan -pndall) writes for the real BaF2 structure.
 TEST(ReaderContract, ReferenceReaders) {
   const std::vector<ReferenceReader> readers = {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
-      {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"real/000000_BaF2.pnd"}, ".pnd"},
-      {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"real/000000_BaF2.hkl"}, ".hkl"},
+      {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd"},
+      {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl"},
       {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf"},
   };
   for (const ReferenceReader& reader : readers) {
