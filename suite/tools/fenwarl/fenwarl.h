@@ -97,12 +97,15 @@ public:
 
   // ---- texts shown
   std::vector<std::string> Memo1, Memo2, Memo3, Memo4;
-  std::array<std::string, 6> Panels{};
+  // Status panels 0-5 as the read and m* write them; 6 names the companion
+  // files a read did not find (optional: the read goes on without them).
+  std::array<std::string, 7> Panels{};
   int MstarCount = 0, LastK = -1, LastSeries = -1;
 
   // ---- reading (ReadBandFiles and its steps)
   void ReadBandFiles();
   void ShowReadError(int code, int line = 0, int kpoint = 0);
+  void NoteMissingCompanion(const std::string& path);
   void ReadCharacterFile();
   void ReadKlistBand();
   void ReadVaspLabels();

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,14 +121,28 @@ void TForm1::BuildPanels() {
     (*edit)->setMaximumWidth(60);
     row->addWidget(*edit);
   }
-  cbMemo2 = Box(Panel1, row, "cbMemo2", "mstar", "Show Memo for mstar", true);
-  cbDebug = Box(Panel1, row, "cbDebug", "debug", "Show more info when calculating m* by parabola fit", false);
-  cbDebugParab = Box(Panel1, row, "cbDebugParab", "p", "Show more info when calculating m* by parabola fit", false);
-  cbPoints = Box(Panel1, row, "cbPoints", "points", "Points or Line in graph", true);
-  cbSerMstar = Box(Panel1, row, "cbSerMstar", "m", "Show mstar labels", true);
-  cbSerParab = Box(Panel1, row, "cbSerParab", "p", "Show parabola fit", true);
-  cbSerKpoints = Box(Panel1, row, "cbSerKpoints", "k", "Show k-points", true);
-  cbSerFermiZero = Box(Panel1, row, "cbSerFermiZero", "f", "Show Fermi level", true);
+  // The m* output boxes and the graph boxes each sit in a titled frame: both
+  // groups hold a box "p" (parabola debug, parabola curve), which side by
+  // side in one row could not be told apart.
+  auto panel = [&](const char* name, const char* title) {
+    auto* g = new QGroupBox(title, Panel1);
+    g->setObjectName(name);
+    g->setToolTip(title);
+    auto* l = new QHBoxLayout(g);
+    l->setContentsMargins(4, 0, 4, 0);
+    row->addWidget(g);
+    return std::pair{g, l};
+  };
+  auto [panel3, output] = panel("Panel3", "Output control");
+  cbMemo2 = Box(panel3, output, "cbMemo2", "mstar", "Show Memo for mstar", true);
+  cbDebug = Box(panel3, output, "cbDebug", "debug", "Show more info when calculating m* by parabola fit", false);
+  cbDebugParab = Box(panel3, output, "cbDebugParab", "p", "Show more info when calculating m* by parabola fit", false);
+  auto [panel5, graph] = panel("Panel5", "Graph control");
+  cbPoints = Box(panel5, graph, "cbPoints", "points", "Points or Line in graph", true);
+  cbSerMstar = Box(panel5, graph, "cbSerMstar", "m", "Show mstar labels", true);
+  cbSerParab = Box(panel5, graph, "cbSerParab", "p", "Show parabola fit", true);
+  cbSerKpoints = Box(panel5, graph, "cbSerKpoints", "k", "Show k-points", true);
+  cbSerFermiZero = Box(panel5, graph, "cbSerFermiZero", "f", "Show Fermi level", true);
   seMstarNk = new ui::TSpinEdit(Panel1, "seMstarNk");
   seMstarNk->setToolTip("Number of points for parabola fit");
   seMstarNk->SetMinValue(3);
@@ -145,6 +160,8 @@ void TForm1::BuildPanels() {
   Chart1->SetTitleText("Fenwarl");
   Chart1->SetLegendCheckBoxes(true);
   Chart1->TopAxis().SetVisible(false);
+  Chart1->BottomAxis().SetTitle("k (1/\u00C5)");
+  Chart1->LeftAxis().SetTitle("E (eV)");
   Chart1->setMinimumHeight(400);
   Layout()->addWidget(Chart1, 3);
   Memo1 = new ui::TMemo(this, "Memo1");
@@ -162,6 +179,8 @@ void TForm1::BuildPanels() {
   Chart2->SetTitleVisible(false);
   Chart2->SetLegendCheckBoxes(true);
   Chart2->TopAxis().SetVisible(false);
+  Chart2->BottomAxis().SetTitle("k (1/\u00C5)");
+  Chart2->LeftAxis().SetTitle("dE/dk (eV \u00C5)");
   grid->addWidget(Chart2, 0, 0, 1, 4);
   auto* controls = new QHBoxLayout();
   btnBandCross = Button(PanelBandCross, controls, "btnBandCross", "Band Cross");
@@ -292,8 +311,15 @@ void TForm1::BuildPanels() {
   Chart1->OnUndoZoom = [this] {
     ui::ActiveChart = Chart1;
     ui::ResetAxes(Chart1);
+    ShowEnergyWindow();
     ui::SyncTopAxis(Chart1);
   };
+}
+
+// The energy axis spans the window Emin..Emax that chose the bands, as the
+// edits show it; a band kept for one energy inside runs on beyond it.
+void TForm1::ShowEnergyWindow() {
+  if (state.Loaded) ui::SetAxisMinMax(Chart1->LeftAxis(), state.Emin, state.Emax);
 }
 
 void TForm1::LegendClicked() {
@@ -395,7 +421,7 @@ void TForm1::Refresh() {
   seBandSort->SetValue(state.BandSortK);
   btnBandCrossAccept->setEnabled(state.AcceptEnabled);
   btnBandCrossDiscard->setEnabled(state.AcceptEnabled);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < static_cast<int>(state.Panels.size()); ++i) {
     if (state.Panels[i].empty())
       StatusBar1->SetPanelText(i, std::string());
     else if (StatusBar1->PanelText(i) != " " + state.Panels[i] + " ")
@@ -405,6 +431,9 @@ void TForm1::Refresh() {
 
 void TForm1::EnableMainControls(bool on) {
   for (QWidget* w : std::initializer_list<QWidget*>{Panel1, Chart1, PanelBandCross}) w->setEnabled(on);
+  // EnableFileControls disables the tool panel's controls one by one; they
+  // come back with the panel.
+  for (QWidget* w : Panel1->findChildren<QWidget*>()) w->setEnabled(on);
   for (const char* m : {"miFile1", "miHelp1", "miMstar1", "miTools1"})
     if (QMenu* menu = ui::FindSubMenu(this, m)) menu->menuAction()->setEnabled(on);
   StatusBar1->SetColor(on ? 0xF0F0F0 : 0xDDDDFF);
@@ -426,6 +455,7 @@ void TForm1::ReadFile(bool energySettings) {
   seBandSort->SetMaxValue(std::max(state.KPointCount, 1));
   if (state.Loaded) {
     EnableMainControls(true);
+    ShowEnergyWindow();
   } else {
     EnableFileControls(true);
     if (QMenu* menu = ui::FindSubMenu(this, "miHelp1")) menu->menuAction()->setEnabled(false);
@@ -489,6 +519,7 @@ void TForm1::StartUp() {
     state.ReadBandFiles();
     if (state.Loaded) {
       EnableMainControls(true);
+      ShowEnergyWindow();
     } else {
       EnableFileControls(true);
       if (QMenu* menu = ui::FindSubMenu(this, "miHelp1")) menu->menuAction()->setEnabled(true);

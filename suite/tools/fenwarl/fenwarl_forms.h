@@ -50,6 +50,7 @@ public:
   void EnableFileControls(bool on);
   void Refresh();           // state -> charts, memos, panels
   void CopyGraph();
+  void ShowEnergyWindow();
 
 private:
   void BuildMenus();

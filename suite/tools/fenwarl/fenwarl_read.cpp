@@ -75,7 +75,7 @@ void Fenwarl::ClearTables() {
   LabelList2.clear();
   LabelSel1 = LabelSel2 = -1;
   BandCount = BandsRead = KPointCount = 0;
-  for (int i = 0; i < 6; ++i) Panels[i].clear();
+  for (std::string& panel : Panels) panel.clear();
 }
 
 void Fenwarl::FinishBand(int& kCounter, int line) {
@@ -203,12 +203,20 @@ void Fenwarl::ReadBandFiles() {
   ReadInverseMassFiles();
 }
 
+// A missing character or label file leaves its tables empty and the read goes
+// on; it is named in the status bar rather than in a message box per file,
+// which stopped every start on a band file without them.
+void Fenwarl::NoteMissingCompanion(const std::string& path) {
+  std::string dir, name, ext;
+  SplitFilePath(path, dir, name, ext);
+  Panels[6] += (Panels[6].empty() ? "not found: " : ", ") + name + ext;
+}
+
 void Fenwarl::ReadCharacterFile() {
   std::string path = BasePath + CharExt;
   TextFile f;
   if (f.Open(path) != 0) {
-    AddMessage(FormatText("File %s not found", path));
-    ShowMessages();
+    NoteMissingCompanion(path);
     return;
   }
   std::string s;
@@ -246,8 +254,7 @@ void Fenwarl::ReadKlistBand() {
   std::string path = BasePath + ".klist_band";
   TextFile f;
   if (f.Open(path) != 0) {
-    AddMessage(FormatText("File %s not found", path));
-    ShowMessages();
+    NoteMissingCompanion(path);
     return;
   }
   int counter = 0;

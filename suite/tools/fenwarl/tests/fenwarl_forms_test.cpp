@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -86,6 +87,32 @@ TEST_F(FenwarlFormsTest, ThirteenBandsTakeTheColourCycle) {
   EXPECT_TRUE(c->SaveToPng(out, 800, 500));
 }
 
+// A start on a band file alone (no character, no label file) asks nothing,
+// names the missing files in the status bar and shows the energy window
+// Emin..Emax on a labelled energy axis; the two boxes "p" sit in the output
+// and the graph frames.
+TEST_F(FenwarlFormsTest, ABandFileAloneStartsQuietlyOnItsEnergyWindow) {
+  std::ofstream(dir / "free.spaghetti_ene") << "  bandindex:  1\n0 0 0 0 0.2\n0 0 0 0.1 0.4\n0 0 0 0.2 1.1\n";
+  auto f = Start({(dir / "free.spaghetti_ene").string(), "-0.5", "2"});
+  ASSERT_TRUE(f->state.Loaded);
+  EXPECT_TRUE(prompter.Messages().empty());
+  EXPECT_EQ(f->StatusBar1->PanelText(6), " not found: free.outputsp, free.klist_band ");
+  ui::TChartAxis& e = f->Chart1->LeftAxis();
+  EXPECT_FALSE(e.Automatic());
+  EXPECT_EQ(e.Minimum(), -0.5);
+  EXPECT_EQ(e.Maximum(), 2);
+  EXPECT_EQ(e.Title(), "E (eV)");
+  EXPECT_EQ(f->Chart1->BottomAxis().Title(), "k (1/\u00C5)");
+  // Undoing a zoom returns to the window.
+  ui::SetAxisMinMax(e, 0.3, 0.6);
+  f->Chart1->OnUndoZoom();
+  EXPECT_EQ(e.Minimum(), -0.5);
+  EXPECT_EQ(e.Maximum(), 2);
+  auto frame = [](QWidget* w) { return qobject_cast<QGroupBox*>(w->parentWidget())->title().toStdString(); };
+  EXPECT_EQ(frame(f->cbDebugParab), "Output control");
+  EXPECT_EQ(frame(f->cbSerParab), "Graph control");
+}
+
 TEST_F(FenwarlFormsTest, CrossExitWritesTheBandsAndClosesOrStaysOpenOnFailure) {
   std::string file = ThirteenBands();
   auto f = Start({file, "-bandcrossexit"});
@@ -100,6 +127,13 @@ TEST_F(FenwarlFormsTest, CrossExitWritesTheBandsAndClosesOrStaysOpenOnFailure) {
   EXPECT_TRUE(g->isVisible());
   EXPECT_FALSE(g->ClosedByCommandLine);
   EXPECT_TRUE(g->btnExit->isEnabled());
+  EXPECT_FALSE(g->btnRead->isEnabled());
+  // A good file opened next gives back every control of the tool panel.
+  g->state.BandFile = file;
+  g->ReadFile(false);
+  ASSERT_TRUE(g->state.Loaded);
+  for (QWidget* w : std::initializer_list<QWidget*>{g->btnRead, g->EditEmin, g->cbSerParab, g->seMstarNk})
+    EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
 TEST_F(FenwarlFormsTest, ReadWithABadEminDoesNothing) {

@@ -140,8 +140,10 @@ TEST_F(FenwarlTest, OutputsAndLabels) {
   EXPECT_EQ(f.LabelList1, (std::vector<std::string>{"GAMMA", "X(0.5 0 0)"}));
   EXPECT_EQ(f.LabelSel2, 1);
   EXPECT_EQ(f.KPointMarks.size(), 2u);
-  // Missing character file: code 7 with its name.
-  EXPECT_EQ(prompter.Messages().front(), "File " + (dir / "case.outputspup").string() + " not found");
+  // Missing character file: named in the status bar, no message box; the
+  // label file was there.
+  EXPECT_TRUE(prompter.Messages().empty());
+  EXPECT_EQ(f.Panels[6], "not found: case.outputspup");
   EXPECT_EQ(f.Panels[3], "minv_pr-up.dat not found");
 
   f.Labels = {KLabel{1, 0, -11, 13, "LAMBDA_GAMMA", "L"}, KLabel{2, 1, -11, 13, "gamma", "g"}};
