@@ -21,6 +21,7 @@
 #include "suite/common/ini_file.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/chart.h"
@@ -276,17 +277,36 @@ void TFormSSE::BuildControls(QGroupBox* box) {
   auto* all2 = new QPushButton("All", box);
   connect(all1, &QPushButton::clicked, this, [this] { ReadControls(); Model.ApplyFirstToAll(); });
   connect(all2, &QPushButton::clicked, this, [this] { ReadControls(); Model.ApplyLastToAll(); });
+  // Each number of the panel is named beside it: the rows of the loop, the
+  // drift (per minute, times the drift scale), Havex and the points of the
+  // line fits.
+  auto name = [&](const char* object, int column) {
+    auto* l = new QLabel(box);
+    l->setObjectName(object);
+    g->addWidget(l, row, column, 1, 3 - column);
+    return l;
+  };
   g->addWidget(SpinEdit1, row, 0);
-  g->addWidget(all1, row++, 1);
+  g->addWidget(all1, row, 1);
+  name("lbFirstRow", 2)->setText("first row");
+  ++row;
   g->addWidget(SpinEdit2, row, 0);
-  g->addWidget(all2, row++, 1);
+  g->addWidget(all2, row, 1);
+  name("lbLastRow", 2)->setText("last row");
+  ++row;
   SpinEdit3 = spin("SpinEdit3", -100000000, 100000000, 0);
-  g->addWidget(SpinEdit3, row++, 0);
+  g->addWidget(SpinEdit3, row, 0);
+  lbDrift = name("lbDrift", 1);
+  ++row;
   seHavex = spin("seHavex", 0, 0, 0);
   seHavex->SetIncrement(100);
-  g->addWidget(seHavex, row++, 0);
+  g->addWidget(seHavex, row, 0);
+  name("lbHavex", 1)->setText("Havex (Oe)");
+  ++row;
   seLinReg = spin("seLinReg", 2, 99, 3);
-  g->addWidget(seLinReg, row++, 0);
+  g->addWidget(seLinReg, row, 0);
+  name("lbLinRegPoints", 1)->setText("LinReg points");
+  ++row;
   auto check = [&](const char* name, const char* caption, bool on) {
     auto* c = new QCheckBox(caption, box);
     c->setObjectName(name);
@@ -627,6 +647,7 @@ void TFormSSE::ShowModel() {
   SpinEdit2->SetValue(c.SpinEdit2);
   SpinEdit3->SetValue(c.SpinEdit3);
   SpinEdit3->SetIncrement(c.SpinEdit3Step);
+  lbDrift->setText(Q(morvelan::FormatText("drift/min x %d", Model.DriftScale)));
   seHavex->SetMaxValue(c.seHavexMax);
   seHavex->SetValue(c.seHavex);
   seLinReg->SetMaxValue(std::max(c.seLinRegMax, 2));

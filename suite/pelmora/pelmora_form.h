@@ -42,6 +42,7 @@ public:
   std::vector<QRadioButton*> rgSudaLicha, rgLinRegUDmin, rgLinRegUDmax, rgNormalization;
   QLabel *lbuVR, *lbHcoer, *lbEvenOdd, *lbLinReg, *lbLinReg1, *lbLinReg2, *lbTdelt, *lbLxLy;
   QLabel *Label1, *Label2, *Label3, *LabelNd;
+  QLabel* lbDrift;  // names SpinEdit3 with the drift scale
   QPlainTextEdit *MemoMac, *MemoInfo;
   ui::TStatusBar* StatusBar1;
   QPushButton *btnPlotAdd, *btnClear, *btnApply2all, *btnExportAdd, *btnStop;

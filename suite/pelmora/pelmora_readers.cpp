@@ -177,6 +177,10 @@ bool PelmoraModel::ReadCrandelFile(const std::string& path) {
   MemoInfo.push_back(path);
   FirstLine = f.ReadLine();
   const std::string header = CompactSpaces(f.ReadLine());
+  // "Show Data Info" shows what the file says of itself: its title line and
+  // its column line (a PPMS file's INFO and TITLE lines stand there).
+  MemoInfo.push_back(FirstLine);
+  MemoInfo.push_back(header);
   const int at = Pos("[lxly=", FirstLine);
   if (at > 0) {
     std::string rest = FirstLine.substr(static_cast<size_t>(at) + 5);

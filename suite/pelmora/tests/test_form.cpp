@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -105,6 +107,40 @@ TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
   form.ToggleMemo(true);
   EXPECT_FALSE(form.grab().isNull());
   form.grab().save(QString::fromStdString((fs::temp_directory_path() / "pelmora_loop.png").string()));
+}
+
+// After opening a measurement file the data info names the file, its title
+// line and its column line, and every number of the control panel has its
+// name on its row.
+TEST_F(FormTest, DataInfoAndTheNamesOfTheControlNumbers) {
+  fs::copy_file(kFixtures + "loop_clean.ssedat", dir / "loop.ssedat");
+  TFormSSE form;
+  form.resize(1200, 800);
+  form.show();
+  form.FormPaint({(dir / "loop.ssedat").string()});
+  ASSERT_EQ(form.Model.GroupCount, 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ui::FindMenuItem(&form, "ShowDataInfo1")->trigger();
+  ASSERT_TRUE(form.MemoInfo->isVisibleTo(&form));
+  EXPECT_EQ(form.MemoInfo->toPlainText().toStdString(),
+            (dir / "loop.ssedat").string() + "\nsynthetic loop [lxly=0.500/2.000] 300K\n"
+                                             "Tset Treg Tabs Tup Tdn TdnA TdnB nanoV deltV H(T) Heat_mA Heat_mW 2pRes Date");
+  const std::pair<QWidget*, const char*> named[] = {{form.SpinEdit1, "first row"},
+                                                    {form.SpinEdit2, "last row"},
+                                                    {form.SpinEdit3, "drift/min x 100000"},
+                                                    {form.seHavex, "Havex (Oe)"},
+                                                    {form.seLinReg, "LinReg points"}};
+  const QList<QLabel*> labels = form.findChildren<QLabel*>();
+  for (const auto& [spin, text] : named) {
+    SCOPED_TRACE(text);
+    auto at = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+    ASSERT_NE(at, labels.end());
+    EXPECT_TRUE((*at)->isVisibleTo(&form));
+    const QRect number(spin->mapTo(&form, QPoint(0, 0)), spin->size());
+    const QRect name((*at)->mapTo(&form, QPoint(0, 0)), (*at)->size());
+    EXPECT_TRUE(number.top() <= name.center().y() && name.center().y() <= number.bottom());
+    EXPECT_GT(name.left(), number.right());
+  }
 }
 
 TEST_F(FormTest, SettingsFileInTheIniFolderSetsTheRowMinimum) {

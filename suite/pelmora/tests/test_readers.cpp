@@ -166,7 +166,7 @@ TEST_F(ReaderTest, HallChannelTwoTakesItsColumnsAndDropsEmptyResistances) {
   EXPECT_EQ(m.HallChannel, 2);
   EXPECT_EQ(m.EvalExt, ".pelmora2");
   EXPECT_EQ(m.DataKind, kKindHall);
-  EXPECT_EQ(m.MemoInfo.size(), 3u);
+  EXPECT_EQ(m.MemoInfo, (std::vector<std::string>{(dir / "h.dat").string(), "INFO,sample A", "TITLE,run 3"}));
   ASSERT_EQ(m.sg0.RowCount, 3);  // the row with an empty Ch2 resistance is gone
   EXPECT_EQ(m.sg0.At(colSignal, 1), "250");
   EXPECT_EQ(m.sg0.At(colHeatMA, 1), "2");
