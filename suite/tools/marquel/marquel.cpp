@@ -2,6 +2,8 @@
 #include "suite/tools/marquel/marquel.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +17,7 @@
 #include "suite/common/pdf_writer.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/cell_metric.h"
 #include "suite/tarvello/cardhandover.h"
 #include "suite/tarvello/findpdf.h"
 #include "suite/tarvello/tarvello_state.h"
@@ -42,7 +45,87 @@ std::string SizeLine(const std::string& path, int64_t size) {
   return FormatText("%s %d", std::filesystem::path(path).filename().string(), static_cast<int>(size));
 }
 
+const char* const NoCatalogueNote = "No card catalogue is open: File > Open chooses one (*.cat).";
+
+// The card's cell as a structure record's metric; false without a cell
+// that has a volume. The record is large: one is kept for every card.
+bool CellMetric(const tpatt& card, tvzd& v) {
+  for (int k = 0; k < 6; ++k)
+    if (!(card.Cell[static_cast<size_t>(k)] > 0) || !std::isfinite(card.Cell[static_cast<size_t>(k)])) return false;
+  for (int k = 0; k < 3; ++k) {
+    v.CellLen[static_cast<size_t>(k)] = card.Cell[static_cast<size_t>(k)];
+    v.CellAng[static_cast<size_t>(k)] = card.Cell[static_cast<size_t>(k + 3)];
+  }
+  // A cell without a volume is only no cell here, not a message.
+  const MessageCollectorType kept = MessageCollector;
+  CalcCell(v);
+  const bool volume = MessageCollector.text == kept.text;
+  MessageCollector = kept;
+  return volume;
+}
+
+// The index read from s at `at`: a sign, then "0" or digits without a
+// leading zero, as "%d" writes an integer; each length it can have.
+std::vector<size_t> IndexEnds(const std::string& s, size_t at) {
+  std::vector<size_t> ends;
+  size_t p = at < s.size() && s[at] == '-' ? at + 1 : at;
+  if (p >= s.size() || !std::isdigit(static_cast<unsigned char>(s[p]))) return ends;
+  if (s[p] == '0') return {p + 1};
+  // Five digits at most: no cell has a reflection of a larger index.
+  for (size_t e = p + 1; e <= s.size() && e - p <= 5 && std::isdigit(static_cast<unsigned char>(s[e - 1])); ++e)
+    ends.push_back(e);
+  return ends;
+}
+
 }  // namespace
+
+std::vector<std::array<int, 3>> IndexReadings(const std::string& label) {
+  std::vector<std::array<int, 3>> readings;
+  for (size_t e1 : IndexEnds(label, 0))
+    for (size_t e2 : IndexEnds(label, e1))
+      for (size_t e3 : IndexEnds(label, e2))
+        if (e3 == label.size())
+          readings.push_back({std::stoi(label.substr(0, e1)), std::stoi(label.substr(e1, e2 - e1)),
+                              std::stoi(label.substr(e2))});
+  return readings;
+}
+
+std::vector<CardLine> CardLines(const tpatt& card) {
+  static std::unique_ptr<tvzd> metric;
+  if (!metric) metric = std::make_unique<tvzd>();
+  const bool cell = CellMetric(card, *metric);
+  std::vector<CardLine> lines;
+  const int n = std::clamp(card.N, 0, static_cast<int32_t>(card.Pos.size()) - 1);
+  for (int i = 1; i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    CardLine line;
+    line.d = card.Pos[k];
+    line.indices = card.Label[k];
+    const std::vector<std::array<int, 3>> readings = IndexReadings(card.Label[k]);
+    // The kept d is 4096 / q for the whole number q nearest to 4096 / d: a
+    // reading fits when its d gives that q (half a unit, and a little for
+    // the d the card was made from).
+    const double q = line.d > 0 ? 4096.0 / line.d : 0;
+    double best = 0.6;
+    const std::array<int, 3>* fit = nullptr;
+    for (const std::array<int, 3>& r : readings) {
+      const double d = cell ? DSpacing(*metric, {double(r[0]), double(r[1]), double(r[2])}) : 0;
+      if (d > 0 && q > 0 && std::fabs(4096.0 / d - q) < best) {
+        best = std::fabs(4096.0 / d - q);
+        fit = &r;
+        line.d = d;
+      }
+    }
+    line.fromCell = fit != nullptr;
+    if (!fit && readings.size() == 1) fit = &readings.front();
+    if (fit) line.indices = FormatText("%d %d %d", (*fit)[0], (*fit)[1], (*fit)[2]);
+    // The kept d holds the decimals down to its step d^2 / 4096.
+    if (!line.fromCell && line.d > 0)
+      line.decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(line.d * line.d / 4096.0))), 1, 5);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 void MarquelState::reset() {
   InitPdfFile(Catalogue);
@@ -65,6 +148,7 @@ void MarquelState::reset() {
   SpinMax = 0;
   SpinValue = 0;
   OpenStructEnabled = false;
+  NoCardsNote = NoCatalogueNote;
   Args.clear();
 }
 
@@ -114,6 +198,7 @@ void InitProgram(const std::vector<std::string>& args) {
   AnodeChange(0);
   InitPatt(*m.Card);
   InitPdfFile(m.Catalogue);
+  m.NoCardsNote = NoCatalogueNote;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!a.empty() && a[0] == '-') {
@@ -136,6 +221,7 @@ void OpenPdf(const std::string& fileName) {
   m.Caption = m.ProgramCaption;
   AssignPdf(fileName, m.Catalogue);
   const tPDFfile& c = m.Catalogue;
+  m.NoCardsNote = c.Ready ? std::string() : NoCatalogueNote;
   if (c.Ready) {
     const int v = std::clamp(c.Version, 1, 3);
     m.Memo2 = {PdfVersionNames[static_cast<size_t>(v - 1)], SizeLine(c.CatName, c.CatSize), SizeLine(c.DatName, c.DatSize),
@@ -184,16 +270,19 @@ void ShowCardLines() {
   const bool anode = m.AnodeIndex >= 1 && m.AnodeIndex <= 6;
   const Anode* a = anode ? &Anodes[static_cast<size_t>(m.AnodeIndex - 1)] : nullptr;
   m.AxisTitle = a ? FormatText("2T(%s)", a->Symbol) : "d[A]";
-  const std::string xFormat = a ? "%8.2f" : "%8.5f";
   m.Memo4.clear();
   m.Bars.clear();
-  const int n = std::clamp(card.N, 0, static_cast<int32_t>(card.Pos.size()) - 1);
-  for (int i = 1; i <= n; ++i) {
-    const size_t k = static_cast<size_t>(i);
-    const double x = a ? DToTwoTheta(a->Alpha1, card.Pos[k]) : card.Pos[k];
-    const std::string mark = card.Int[k] > 95 ? StrongLineMark : " ";
-    m.Memo4.push_back(FormatText(xFormat, x) + FormatText(" %8.1f %s %8s", card.Int[k], mark, card.Label[k]));
-    m.Bars.emplace_back(x, card.Int[k]);
+  const std::vector<CardLine> lines = CardLines(card);
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const CardLine& line = lines[j];
+    const double intensity = card.Int[j + 1];
+    const double x = a ? DToTwoTheta(a->Alpha1, line.d) : line.d;
+    // Fewer decimals keep the decimal point in its column.
+    const int lost = a ? 0 : 5 - line.decimals;
+    const std::string mark = intensity > 95 ? StrongLineMark : " ";
+    m.Memo4.push_back(FormatText("%*.*f", 8 - lost, a ? 2 : line.decimals, x) + std::string(static_cast<size_t>(lost), ' ') +
+                      FormatText(" %8.1f %s %8s", intensity, mark, line.indices));
+    m.Bars.emplace_back(x, intensity);
   }
   m.Label4 = FormatText("%8s %8s %s %8s", m.AxisTitle, "I", " ", "hkl");
 }

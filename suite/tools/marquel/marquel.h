@@ -29,6 +29,27 @@ extern const std::array<const char*, 9> SubfileNames;
 // The left double angle quote that marks a line above 95 percent.
 inline const std::string StrongLineMark = "\xC2\xAB";
 
+// One line of the card as the list shows it. A catalogue keeps a line's d
+// only as 4096 / d in whole numbers (Si 111 at 3.13542 A is kept as
+// 3.13629) and its indices as the label written run together ("1010" for
+// 1 0 10, "20-10" for 2 0 -10). With the card's cell the label is read as
+// the indices whose d from the cell falls within that rounding of the kept
+// d, and that d is shown; without a cell or a reading that fits, the kept d
+// is shown to the decimals it holds. The indices are shown apart whenever
+// the label reads as indices in one way only or one reading fits the cell.
+struct CardLine {
+  double d = 0;
+  int decimals = 5;     // decimals of d that hold
+  bool fromCell = false;
+  std::string indices;  // "1 0 10", or the label as written
+};
+// Every reading of a label as three indices written run together, each an
+// integer as "%d" writes it (a sign, no leading zero), the shortest first
+// index first.
+std::vector<std::array<int, 3>> IndexReadings(const std::string& label);
+// The lines 1..N of the card.
+std::vector<CardLine> CardLines(const tpatt& card);
+
 struct MarquelState {
   std::string ProgramCaption, Caption;
   std::string PdfFolder, CatalogueFile, StructureFolder;
@@ -39,6 +60,8 @@ struct MarquelState {
   std::string Label4, LabelAnoda, AxisTitle;
   std::vector<std::pair<double, double>> Bars;  // (x, intensity)
   int SpinMin = 1, SpinMax = 0, SpinValue = 0;
+  // Shown in the catalogue summary while no catalogue with cards is open.
+  std::string NoCardsNote;
   bool OpenStructEnabled = false;
   std::vector<std::string> Args;
   void reset();

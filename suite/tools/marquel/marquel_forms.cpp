@@ -171,7 +171,17 @@ void TForm1::Refresh() {
   for (const std::string& l : m.ListBox1) ListBox1->addItem(ui::Q(l));
   SpinEdit2->SetMinValue(m.SpinMin);
   SpinEdit2->SetMaxValue(m.SpinMax);
-  SpinEdit2->SetValue(m.SpinValue);
+  // Without a card there is no position to choose: the edit is empty and
+  // greyed (not a 0 marked as out of range), and the summary says why.
+  const bool cards = m.SpinMax >= m.SpinMin;
+  SpinEdit2->setEnabled(cards);
+  if (cards) {
+    SpinEdit2->SetValue(m.SpinValue);
+  } else {
+    SpinEdit2->Edit()->clear();
+    SpinEdit2->SetWarning(false);
+  }
+  Memo2->setPlaceholderText(ui::Q(m.NoCardsNote));
   ComboBoxAnoda->setCurrentIndex(m.AnodeIndex);
   LabelAnoda->setText(ui::Q(m.LabelAnoda));
   Label4->setText(ui::Q(m.Label4));

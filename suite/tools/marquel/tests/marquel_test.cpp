@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "suite/common/card_builder.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/pdf_unit.h"
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
@@ -88,6 +90,8 @@ protected:
 
 TEST_F(MarquelTest, LineListInDOrTwoTheta) {
   tpatt& card = *Marquel.Card;
+  // A cubic cell whose 111 lies at d = 1.54051 A.
+  card.Cell = {1.54051 * std::sqrt(3.0), 1.54051 * std::sqrt(3.0), 1.54051 * std::sqrt(3.0), 90, 90, 90};
   card.N = 2;
   card.Pos[1] = 1.54051;
   card.Int[1] = 95;
@@ -96,17 +100,103 @@ TEST_F(MarquelTest, LineListInDOrTwoTheta) {
   card.Int[2] = 95.1;
   card.Label[2] = "200";
   AnodeChange(0);
-  EXPECT_EQ(Marquel.Memo4[0], " 1.54051     95.0        111");
+  EXPECT_EQ(Marquel.Memo4[0], " 1.54051     95.0      1 1 1");
   EXPECT_EQ(Marquel.Label4, "    d[A]        I        hkl");
   AnodeChange(4);  // Cu
   EXPECT_EQ(Marquel.LabelAnoda, "lambda = 1.54051");
   EXPECT_EQ(Marquel.AxisTitle, "2T(Cu)");
   EXPECT_EQ(Marquel.Memo4[0].substr(0, 8), "   60.00");
-  EXPECT_EQ(Marquel.Memo4[0].substr(8), "     95.0        111");  // 95: no mark
+  EXPECT_EQ(Marquel.Memo4[0].substr(8), "     95.0      1 1 1");  // 95: no mark
   EXPECT_EQ(Marquel.Memo4[1].substr(17, 4), " " + StrongLineMark + " ");  // 95.1: the mark
   EXPECT_EQ(Marquel.Bars.size(), 2u);
   EXPECT_DOUBLE_EQ(Marquel.Bars[0].second, 95);
   EXPECT_EQ(AnodeItems(), (std::vector<std::string>{"d[A]", "CrKa1", "FeKa1", "CoKa1", "CuKa1", "MoKa1", "AgKa1"}));
+}
+
+TEST(CardIndices, EveryReadingOfARunTogetherLabel) {
+  using R = std::vector<std::array<int, 3>>;
+  const std::vector<std::pair<std::string, R>> cases = {
+      {"111", {{1, 1, 1}}},
+      {"1010", {{1, 0, 10}, {10, 1, 0}}},
+      {"0012", {{0, 0, 12}}},
+      {"20-10", {{2, 0, -10}, {20, -1, 0}}},
+      {"3-1-8", {{3, -1, -8}}},
+      {"-1-1-12", {{-1, -1, -12}}},
+      {"1210", {{1, 2, 10}, {1, 21, 0}, {12, 1, 0}}},
+      {"11", {}},
+      {"!", {}},
+      {"a", {}},
+      {"1 1 1", {}},
+      {"", {}},
+  };
+  for (const auto& [label, readings] : cases) EXPECT_EQ(IndexReadings(label), readings) << label;
+}
+
+// The indices field: the line's last 8 characters.
+std::string Tail(const std::string& line) { return line.substr(line.size() - 8); }
+
+// The cards as the engine's patterns give them to a catalogue (d kept as
+// 4096 / d in whole numbers, indices run together): each line shows the d
+// of its indices from the card's cell, the indices apart; the Cu 2theta
+// follows that d. Without a cell, or when no reading fits the cell, the
+// kept d shows the decimals it holds.
+TEST_F(MarquelTest, LinesShowTheirIndicesAndTheDOfTheCell) {
+  struct Row {
+    std::string label, indices;
+    double d;  // from the cell, computed here
+  };
+  const double si = 5.4307;
+  auto cubic = [si](int h, int k, int l) { return si / std::sqrt(h * h + k * k + l * l); };
+  const double a = 4.99, c = 17.0615;
+  auto hexagonal = [a, c](int h, int k, int l) {
+    return 1 / std::sqrt(4.0 / 3.0 * (h * h + h * k + k * k) / (a * a) + l * l / (c * c));
+  };
+  const std::vector<Row> silicon = {{"111", "1 1 1", cubic(1, 1, 1)}, {"220", "2 2 0", cubic(2, 2, 0)},
+                                    {"311", "3 1 1", cubic(3, 1, 1)}};
+  const std::vector<Row> calcite = {{"104", "1 0 4", hexagonal(1, 0, 4)},      {"1010", "1 0 10", hexagonal(1, 0, 10)},
+                                    {"0012", "0 0 12", hexagonal(0, 0, 12)},   {"20-10", "2 0 -10", hexagonal(2, 0, -10)},
+                                    {"3-1-8", "3 -1 -8", hexagonal(3, -1, -8)}, {"2-13", "2 -1 3", hexagonal(2, -1, 3)}};
+  auto card = [](int32_t number, const std::vector<Row>& rows, std::array<double, 6> cell) {
+    cardbuilder::Card k;
+    k.number = number;
+    k.formula = "X";
+    for (const Row& r : rows)
+      k.lines.push_back({static_cast<int16_t>(std::lround(4096 / r.d)), 250, r.label});
+    std::copy(cell.begin(), cell.end(), k.cell);
+    return k;
+  };
+  const std::string cat = cardbuilder::Build(
+      (dir_ / "engine").string(), 3,
+      {card(100001, silicon, {si, si, si, 90, 90, 90}), card(100002, calcite, {a, a, c, 90, 90, 120}),
+       card(100003, calcite, {0, 0, 0, 0, 0, 0}), card(100004, silicon, {4, 4, 4, 90, 90, 90})});
+  InitProgram({});
+  OpenPdf(cat);
+  for (const auto& [position, rows] : {std::pair{1, silicon}, std::pair{2, calcite}}) {
+    ASSERT_TRUE(ShowCard(position));
+    ASSERT_EQ(Marquel.Memo4.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(Marquel.Memo4[i].substr(0, 8), FormatText("%8.5f", rows[i].d)) << rows[i].label;
+      EXPECT_EQ(Tail(Marquel.Memo4[i]), FormatText("%8s", rows[i].indices)) << rows[i].label;
+      EXPECT_NEAR(Marquel.Bars[i].first, rows[i].d, 1e-7);
+    }
+  }
+  EXPECT_EQ(Marquel.Memo4[1].substr(0, 8), " 1.58695") << "calcite 1 0 10, as the engine's card has it";
+  AnodeChange(4);  // Cu: 2theta of the cell's d
+  EXPECT_EQ(Marquel.Memo4[0].substr(0, 8),
+            FormatText("%8.2f", 2 * std::asin(1.54051 / (2 * calcite[0].d)) * 180 / std::acos(-1.0)));
+  AnodeChange(0);
+  // No cell: the kept d (4096 / q) to the decimals its step d^2 / 4096
+  // holds; a label of one reading apart, one of two as written.
+  ASSERT_TRUE(ShowCard(3));
+  auto kept = [](double d) { return 4096.0 / std::lround(4096 / d); };
+  EXPECT_EQ(Marquel.Memo4[0].substr(0, 8), FormatText("%6.3f  ", kept(calcite[0].d))) << "d 3.0: step 0.002";
+  EXPECT_EQ(Marquel.Memo4[1].substr(0, 8), FormatText("%7.4f ", kept(calcite[1].d))) << "d 1.59: step 0.0006";
+  EXPECT_EQ(Tail(Marquel.Memo4[0]), "   1 0 4");
+  EXPECT_EQ(Tail(Marquel.Memo4[1]), "    1010");
+  // A cell that is not the card's: no reading fits, the kept d stays.
+  ASSERT_TRUE(ShowCard(4));
+  EXPECT_EQ(Marquel.Memo4[0].substr(0, 8), FormatText("%6.3f  ", kept(silicon[0].d)));
+  EXPECT_EQ(Tail(Marquel.Memo4[0]), "   1 1 1");
 }
 
 TEST_F(MarquelTest, VersionsAndFindingCards) {
@@ -264,6 +354,33 @@ TEST_F(MarquelTest, MainWindowHeadless) {
   EXPECT_EQ(ui::S(f->LabelAnoda->text()), "lambda = 1.54051");
   EXPECT_EQ(f->Chart1->Series(0)->Count(), 1);
   EXPECT_FALSE(f->btnOpenStruct->isEnabled());
+  DestroyMarquelForms();
+}
+
+// Without a catalogue, or with one that holds no card, there is no card to
+// choose: the index edit is empty and greyed, not a 0 marked as out of
+// range, and the summary says how to open one.
+TEST_F(MarquelTest, WithoutCardsTheWindowSaysWhatToOpen) {
+  ui_test::App();
+  TForm1* f = CreateMarquelForms({});
+  auto idle = [f](const char* when) {
+    EXPECT_FALSE(f->SpinEdit2->isEnabled()) << when;
+    EXPECT_EQ(f->SpinEdit2->Text(), "") << when;
+    EXPECT_FALSE(f->SpinEdit2->Warning()) << when;
+  };
+  idle("at start");
+  EXPECT_EQ(ui::S(f->Memo2->placeholderText()), "No card catalogue is open: File > Open chooses one (*.cat).");
+  EXPECT_EQ(f->Memo2->Lines.Count(), 0);
+  const std::string none = cardbuilder::Build((dir_ / "none").string(), 3, {});
+  OpenPdf(none);
+  f->Refresh();
+  idle("no card");
+  EXPECT_EQ(ui::S(f->Memo2->placeholderText()), "");
+  OpenPdf(Catalogue(3));
+  f->Refresh();
+  EXPECT_TRUE(f->SpinEdit2->isEnabled());
+  EXPECT_EQ(f->SpinEdit2->Value(), 3);
+  EXPECT_FALSE(f->SpinEdit2->Warning());
   DestroyMarquelForms();
 }
 
