@@ -36,6 +36,14 @@ struct FormTest : pelmora_test::TempFolderTest {
     ui_test::App();
     TempFolderTest::SetUp();
   }
+  // The window shown at 1200 x 800, started on a copy of a fixture
+  // (dir/loop.ssedat).
+  void ShowOpened(TFormSSE& form, const char* fixture) {
+    fs::copy_file(kFixtures + fixture, dir / "loop.ssedat");
+    form.resize(1200, 800);
+    form.show();
+    form.FormPaint({(dir / "loop.ssedat").string()});
+  }
   std::string PpmsNernst() {
     return Write("n.dat", "[Header]\n[Data]\n"
                         "Comment,Time Stamp (sec),Status (code),Error (code),Magnetic Field (Oe),Sample Temp. (K),"
@@ -113,11 +121,8 @@ TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
 // line and its column line, and every number of the control panel has its
 // name on its row.
 TEST_F(FormTest, DataInfoAndTheNamesOfTheControlNumbers) {
-  fs::copy_file(kFixtures + "loop_clean.ssedat", dir / "loop.ssedat");
   TFormSSE form;
-  form.resize(1200, 800);
-  form.show();
-  form.FormPaint({(dir / "loop.ssedat").string()});
+  ShowOpened(form, "loop_clean.ssedat");
   ASSERT_EQ(form.Model.GroupCount, 1);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ui::FindMenuItem(&form, "ShowDataInfo1")->trigger();
@@ -162,11 +167,8 @@ TEST_F(FormTest, SettingsFileInTheIniFolderSetsTheRowMinimum) {
 // The results grid's mouse buttons, the charts' zoom and undo-zoom on the
 // shared chart menu's stack, and "Copy graph" of the visible chart.
 TEST_F(FormTest, ResultsColumnsZoomAndCopyGraph) {
-  fs::copy_file(kFixtures + "loop_step2.ssedat", dir / "loop.ssedat");
   TFormSSE form;
-  form.resize(1200, 800);
-  form.show();
-  form.FormPaint({(dir / "loop.ssedat").string()});
+  ShowOpened(form, "loop_step2.ssedat");
   ASSERT_EQ(form.Model.GroupCount, 1);
   form.ShowPage(2);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
