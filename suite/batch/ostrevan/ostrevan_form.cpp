@@ -503,10 +503,10 @@ void TForm1::ShowPhase(int n) {
   GenerateNeighbours(v, vzdgen());
   if (!MessageCollector.text.empty()) SetStatus(3, MessageCollector.text);
   ClearMessages();
-  const std::vector<std::string> panels = {c.SpaceGroup.str(),
-                                           v.SpaceGroup.str(),
+  const std::vector<std::string> panels = {ShownSymbol(c.SpaceGroup.str()),
+                                           ShownSymbol(v.SpaceGroup.str()),
                                            ShownGroupName(v),
-                                           v.GroupShortName.str(),
+                                           ShownSymbol(v.GroupShortName.str()),
                                            FormatText("%d", v.SymOpCount),
                                            v.Centrosymmetric ? "i" : "--",
                                            v.CrystalSystemText.str(),
@@ -520,7 +520,7 @@ void TForm1::ShowPhase(int n) {
   g->BeginUpdate();
   g->SetRowCount(std::max(3, v.AtomCount + 2));
   ui::GridClearRow(g, 0);
-  g->SetCell(1, 0, c.SpaceGroup.str());
+  g->SetCell(1, 0, ShownSymbol(c.SpaceGroup.str()));
   for (int k = 0; k < 3; ++k) g->SetCell(2 + k, 0, ValueEsdText(3, v.CellLenEsd[k], v.CellLen[k]));
   for (int k = 0; k < 3; ++k) g->SetCell(5 + k, 0, FormatText("%6.1f", v.CellAng[k]));
   g->SetCell(8, 0, FormatText(" Z=%1.0f", std::fabs(v.FormulaUnits)));

@@ -458,6 +458,12 @@ bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tc
     DeleteChars(formula, "()");
     c.Formula = formula;
   }
+  // The CIF and CRYSTIN sources give no type symbols: derived from the
+  // expanded structure (a database's own ones are kept).
+  if (v.AtomCount > 0 && damaged.empty()) {
+    if (c.Pearson.empty()) c.Pearson = PearsonSymbol(v);
+    if (c.Anx.empty()) c.Anx = AnxFormula(v);
+  }
   if (MessageCollector.text.size() == marked) {
     MessageCollector.text.resize(before);
     MessageCollector.pending = pendingBefore && !MessageCollector.text.empty();
@@ -498,7 +504,7 @@ std::vector<std::string> PhaseRowTexts(const tvzd& v, const tcry& c, int number)
   const double z = std::fabs(v.FormulaUnits);
   r[0] = FormatText("%3d", number);
   r[1] = c.Formula.str();
-  r[2] = " " + c.SpaceGroup.str();
+  r[2] = " " + ShownSymbol(c.SpaceGroup.str());
   r[3] = v.Centrosymmetric ? " i" : "";
   r[4] = " " + c.Pearson.str();
   r[5] = c.Anx.str();

@@ -54,6 +54,21 @@ void FinishImportedPhase(tcry& c, tvzd& v, std::string& codeText);
 // False when the structure holds carbon and only organic elements.
 bool IsInorganic(const tvzd& v);
 
+// ---- the type symbols of a structure, for a source that gives none
+// The Pearson symbol: crystal family (a m o t h c), lattice (P S I F R; A, B
+// and C centring are S) and the atoms of the conventional cell, occupancies
+// counted and rounded (of the primitive cell for R). Empty without symmetry.
+std::string PearsonSymbol(const tvzd& v);
+// The ANX formula type: the formula reduced to whole numbers, cations
+// (positive charge) A, B, C, ..., atoms without charge N, O, P, ..., anions
+// X, Y, Z, ..., each kind in order of rising count, a count of 1 not
+// written (NaCl AX, CaTiO3 ABX3, MgAl2O4 AB2X4, Si N). Empty without atoms.
+std::string AnxFormula(const tvzd& v);
+// A group symbol as the program shows it: the setting letter of origin
+// choice 1 ("Fd-3mS") or rhombohedral axes ("R-3cR") as the setting mark
+// " :1" / " :R" (the symbol's own letters are kept).
+std::string ShownSymbol(const std::string& symbol);
+
 // ---- the readers: one structure from the file's position (structure
 // number n names the messages). The records are cleared first.
 void ReadCifPhase(morvelan::TextFile& f, tvzd& v, tcry& c, int n);

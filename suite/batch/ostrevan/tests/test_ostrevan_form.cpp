@@ -404,7 +404,13 @@ TEST_F(Window, SiliconsGroupIsShownWithItsOrigin) {
   f.LoadPhaseFile(file);
   ASSERT_EQ(f.State.PhaseCount, 1);
   EXPECT_EQ(vzdp[0].SpaceGroup.str(), "Fd-3mS");
+  // Every panel of the group with the setting mark (two showed "Fd-3mS").
+  EXPECT_EQ(f.StatusBarVzd->PanelText(1), " Fd-3m :1 ");
   EXPECT_EQ(f.StatusBarVzd->PanelText(2), " F d 3 m :1 ");
+  EXPECT_EQ(f.StatusBarVzd->PanelText(3), " Fd-3m :1 ");
+  // The file gives no type symbols; the grid shows those of the structure.
+  EXPECT_EQ(f.StringGridCry->Cell(4, 1), " cF8");
+  EXPECT_EQ(f.StringGridCry->Cell(5, 1), "N");
   EXPECT_EQ(vzdp[0].Wyckoff[1].str(), "8a");
 }
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "suite/batch/ostrevan/phase_store.h"
 #include "suite/batch/ostrevan/tests/test_support.h"
 #include "suite/common/file_io.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
 
 namespace ostrevan {
 namespace {
@@ -169,6 +173,85 @@ TEST_F(Store, RunsUseFoldersOfTheirOwn) {
   other.CloseTempFiles();
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(store.TempFolder()));
+}
+
+// A CIF gives neither symbol: both are derived from the expanded structure
+// (the charges of the type symbols tell cations from anions), and a
+// database's own symbols are kept.
+TEST_F(Store, PearsonAndAnxOfStructuresWithoutThem) {
+  const std::string mixed =
+      "data_7\n_database_code_ICSD 7\n_cell_length_a 3.6\n_cell_length_b 3.6\n_cell_length_c 3.6\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'F m -3 m'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+      "_atom_site_occupancy\nFe1 Fe 0 0 0 0.5\nNi1 Ni 0 0 0 0.5\n#End\n";
+  struct Case {
+    std::string block, pearson, anx;
+  };
+  const std::vector<Case> cases = {
+      {CifBlock(1, "Na Cl", "F m -3 m", 5.6402, "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n"), "cF8", "AX"},
+      {CifBlock(2, "Ca F2", "F m -3 m", 5.46, "Ca1 Ca2+ 0 0 0\nF1 F1- 0.25 0.25 0.25\n"), "cF12", "AX2"},
+      {CifBlock(3, "Sr Ti O3", "P m -3 m", 3.905, "Sr1 Sr2+ 0 0 0\nTi1 Ti4+ 0.5 0.5 0.5\nO1 O2- 0.5 0.5 0\n"), "cP5",
+       "ABX3"},
+      {CifBlock(4, "Mg Al2 O4", "F d -3 m :2", 8.08,
+                "Mg1 Mg2+ 0.125 0.125 0.125\nAl1 Al3+ 0.5 0.5 0.5\nO1 O2- 0.2624 0.2624 0.2624\n"),
+       "cF56", "AB2X4"},
+      {CifBlock(5, "Si", "F d -3 m :1", 5.431, "Si1 Si 0 0 0\n"), "cF8", "N"},
+      {CifBlock(6, "Cu3 Au", "P m -3 m", 3.75, "Au1 Au 0 0 0\nCu1 Cu 0 0.5 0.5\n"), "cP4", "NO3"},
+      {mixed, "cF4", "NO"},  // one site shared half and half
+  };
+  std::string all;
+  for (const Case& k : cases) all += k.block;
+  ASSERT_EQ(Load(all).Phases, static_cast<int>(cases.size()));
+  tvzd& v = vzdp[1];
+  auto c = std::make_unique<tcry>();
+  for (size_t n = 0; n < cases.size(); ++n) {
+    ASSERT_TRUE(store.GetPhase(static_cast<int>(n + 1), v, *c));
+    EXPECT_EQ(c->Pearson.str(), cases[n].pearson) << c->Formula.str();
+    EXPECT_EQ(c->Anx.str(), cases[n].anx) << c->Formula.str();
+    const std::vector<std::string> row = PhaseRowTexts(v, *c, static_cast<int>(n + 1));
+    EXPECT_EQ(row[4], " " + cases[n].pearson);
+    EXPECT_EQ(row[5], cases[n].anx);
+  }
+  // Origin choice 1 in the grid with the program's setting mark.
+  ASSERT_TRUE(store.GetPhase(5, v, *c));
+  EXPECT_EQ(PhaseRowTexts(v, *c, 5)[2], " Fd-3m :1");
+}
+
+// The real files' symbols against a second derivation (python3-gemmi: the
+// group of the file's operators, the occupied images in the cell).
+TEST_F(Store, PearsonOfTheRealFilesAgainstGemmi) {
+  const std::string dataDir = std::string(MORVELAN_TESTDATA_DIR) + "/real";
+  std::vector<std::string> files;
+  std::error_code ec;
+  if (fs::is_directory(dataDir, ec))
+    for (const auto& e : fs::directory_iterator(dataDir))
+      if (LowerCase(e.path().extension().string()) == ".cif") files.push_back(e.path().string());
+  if (files.empty()) {
+    if (std::getenv("CI")) FAIL() << "no test data in " << dataDir;
+    GTEST_SKIP() << "no test data in " << dataDir;
+  }
+  const std::string script = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/pearson_with_gemmi.py";
+  tvzd& v = vzdp[1];
+  auto c = std::make_unique<tcry>();
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    int code = -1;
+    ASSERT_EQ(StartProgram("/usr/bin/python3", {script, file, Path("pearson.txt")}, true, &code, nullptr), 0);
+    if (code != 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed";
+    ASSERT_EQ(code, 0);
+    std::string expected;
+    std::ifstream(Path("pearson.txt")) >> expected;
+    ASSERT_EQ(LoadPhases(PhaseFileKind::Cif, file, store, LoadLimits(), 0, LoadEvents()).Phases, 1);
+    ASSERT_TRUE(store.GetPhase(1, v, *c));
+    EXPECT_EQ(c->Pearson.str(), expected);
+  }
+}
+
+TEST(OstrevanTexts, ShownSymbolMarksTheSetting) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"Fd-3mS", "Fd-3m :1"}, {"P4/nmmS", "P4/nmm :1"}, {"R-3cR", "R-3c :R"}, {"R-3c", "R-3c"},
+           {"Fd-3m", "Fd-3m"}, {"P63/mmc", "P63/mmc"}, {"P1", "P1"}, {"", ""}, {"R-3CH", "R-3CH"}})
+    EXPECT_EQ(ShownSymbol(in), out) << in;
 }
 
 TEST(OstrevanTexts, ValueEsdTextAndRemarks) {
