@@ -576,7 +576,7 @@ void TCellMatDlg::FileCommand(bool save, bool hkl, bool morvelanFolder) {
 void TCellMatDlg::FormShow() {
   if (View) View->EnableMainCommands(false);
   const std::string file = vzdp[0].FileName.str();
-  SetCaption(FormatText("%s - Cell Transfomation Matrix", FileNameOnly(file) + ExtractFileExt(file)));
+  SetCaption(FormatText("%s - Cell Transformation Matrix", FileNameOnly(file) + ExtractFileExt(file)));
   Edit1->clear();
   Label1->setText(QString::fromStdString(FormatText("of %d cells (%d); %d vectors", sGridList->RowCount() - 1,
                                                     CellVectorTable.CellListTotal, CellVectorTable.CellVectorCount)));

@@ -345,7 +345,6 @@ void TForm1::FormCreate(const std::vector<std::string>& params) {
   if (SelvaneHooks.ReadCromerMann) SelvaneHooks.ReadCromerMann();
   Edit1->setText(Q(GeneralText(Options.LimitDistances)));
   st.ClearOutput = Item("ToolButton20")->isChecked();
-  Item("miFit1")->setVisible(true);  // the built-in flag is on
   ScanCommandLineSwitches(params_, st);
   if (st.ParamStr)
     for (const std::string& p : params_) Memo1->Lines.Add(p);

@@ -289,7 +289,7 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {2, "miSortAtomsName", "Name", Empty, [](TForm1& f) { SortAtomsBy(f, 0); }, Then},
       {2, "miSortAtomsZ", "z", Empty, [](TForm1& f) { SortAtomsBy(f, 3); }, Then},
       {1, "miRotatepolyedra1", "Rotate polyedra", Empty, [](TForm1& f) { RotatePolyhedra(f); }},
-      {1, "miFit1", "Fit structure", Empty, [](TForm1& f) { OpenFit(f, ' '); }, Then, false, "", ui::miHidden},
+      {1, "miFit1", "Fit structure", Empty, [](TForm1& f) { OpenFit(f, ' '); }, Then},
       {1, "miFitz1", "Fit structure - z", Empty, [](TForm1& f) { OpenFit(f, 'z'); }, Then},
       {.level = 0, .name = "miTools1", .caption = "Tools", .offWithMenus = true},
       {1, "miRefinablecoord1", "Refinable coord.", Empty,

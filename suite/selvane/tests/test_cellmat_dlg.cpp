@@ -108,6 +108,14 @@ TEST_F(CellMat, IdentityHklAndUvw) {
   EXPECT_TRUE(kinds->isHidden());
 }
 
+TEST_F(CellMat, CaptionNamesTheStructuresFile) {
+  Structure("P1", 4, 5, 6, 90, 100, 90);
+  Atom(vzdp[0], "Fe1", {0, 0, 0});
+  vzdp[0].FileName = "/data/cells/FeP1.vze";
+  dlg->FormShow();
+  EXPECT_EQ(dlg->Caption(), "FeP1.vze - Cell Transformation Matrix");
+}
+
 TEST_F(CellMat, MatrixFilesAndInversion) {
   Structure("P1", 4, 4, 4);
   dlg->PripravTransCellMat();
