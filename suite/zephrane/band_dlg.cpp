@@ -103,6 +103,8 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   CheckBox1->setChecked(true);
   lb->addWidget(CheckBox1);
   Label1 = AddLabel(gbBands, lb, "Label1");
+  // Room for the energy range of any model's bands.
+  Label1->setMinimumWidth(QFontMetrics(Label1->font()).horizontalAdvance("M:-999.999 X:-999.999") + 4);
   top->addWidget(gbBands);
 
   auto* gbDos = new QGroupBox(" DOS ", this);
@@ -125,7 +127,6 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   SpinEdit1 = AddSpin(gbRun, lr, "SpinEdit1", 0, 1000, 0, "Delay between k=points calculations");
   btnPause->setEnabled(false);
   btnStop->setEnabled(false);
-  top->addWidget(gbRun);
 
   auto* gbOrb = new QGroupBox(" Orbitals ", this);
   gbOrb->setObjectName("gbOrbitals");
@@ -140,10 +141,13 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   TrackBar1->setObjectName("TrackBar1");
   lo->addWidget(TrackBar1);
   btnPlotGamma4 = AddButton(gbOrb, lo, "btnPlotGamma4", "G(000) 3x3");
-  // The controls take two rows: in one they need more than the window's
-  // width, and the layout cut their captions and numbers.
+  // The controls take two rows (the run's buttons on the second): in one
+  // they need more than the window's width, and the layout cut their
+  // captions and numbers.
+  top->addStretch(1);
   Layout()->addLayout(top);
   auto* second = new QHBoxLayout;
+  second->addWidget(gbRun);
   second->addWidget(gbOrb);
   btnOpenKpoints = AddButton(this, second, "btnOpenKpoints", "Open k-points");
   btnResizeOrb = AddButton(this, second, "btnResizeOrb", "Resize");
@@ -167,6 +171,10 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   for (int i = 0; i < 6; ++i) StatusBar1->AddPanel(i < 5 ? 100 : 0);
   Layout()->addWidget(StatusBar1);
 
+  // Never narrower than the rows of controls need (a smaller minimum of its
+  // own would let a placement squeeze them).
+  setMinimumSize(std::max(751, Layout()->minimumSize().width()), 417);
+
   Memo1->Lines.BeginUpdate();
   for (const std::string& line : DefaultKPathLines()) Memo1->Lines.Add(line);
   Memo1->Lines.EndUpdate();
@@ -187,21 +195,20 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   Chart1->OnClickSeries = [this](int series, int index, Qt::MouseButton button, unsigned, int, int) {
     if (button == Qt::LeftButton) Chart1ClickSeries(series, index);
   };
-  // The symmetry-point letters of the path, at the foot of the band chart
-  // with a dotted line through the bands.
+  // The symmetry-point letters of the path above the band chart, each over
+  // a dotted line through the bands (inside the plot they lay on a band).
+  Chart1->axisRect()->setMinimumMargins(QMargins(0, QFontMetrics(Chart1->font()).height() + 4, 0, 0));
   Chart1->OnAfterDraw = [this](QPainter& painter) {
-    ui::TChartSeries* first = Chart1->SeriesCount() > 1 ? Chart1->Series(1) : nullptr;
-    if (!first) return;
     const QRect r = Chart1->ChartRect();
-    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
-    for (int i = 0; i < first->Count(); ++i) {
-      const std::string label = first->Label(i);
-      if (label.empty()) continue;
-      const double x = Chart1->BottomAxis().CalcPosValue(first->XValue(i));
+    painter.setFont(Chart1->font());
+    // The overlay is clipped to the plot; the letters stand above it.
+    painter.setClipping(false);
+    for (const auto& [box, letter] : SymmetryLetterBoxes()) {
+      const double x = box.center().x();
       painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
       painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
       painter.setPen(Qt::black);
-      painter.drawText(QPointF(x + 2, r.bottom() - 3), QString::fromStdString(label));
+      painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(letter));
     }
   };
   Chart1->OnBeforeDrawSeries = [this] {
@@ -316,6 +323,22 @@ void TBandDlg::RebuildBandSeries(int n) {
   ui::TChartSeries* fermi = line(ui::clRed, false, "Fermi level");
   fermi->SetActive(false);
   fermiSeries_ = Chart1->IndexOfSeries(fermi);
+}
+
+std::vector<std::pair<QRectF, std::string>> TBandDlg::SymmetryLetterBoxes() const {
+  std::vector<std::pair<QRectF, std::string>> boxes;
+  ui::TChartSeries* first = Chart1->SeriesCount() > 1 ? Chart1->Series(1) : nullptr;
+  if (!first) return boxes;
+  const QRect r = Chart1->ChartRect();
+  const QFontMetrics metrics(Chart1->font());
+  for (int i = 0; i < first->Count(); ++i) {
+    const std::string label = first->Label(i);
+    if (label.empty()) continue;
+    const double x = Chart1->BottomAxis().CalcPosValue(first->XValue(i));
+    const double w = metrics.horizontalAdvance(QString::fromStdString(label)) + 2;
+    boxes.emplace_back(QRectF(x - w / 2, r.top() - 2 - metrics.height(), w, metrics.height()), label);
+  }
+  return boxes;
 }
 
 int TBandDlg::FermiSeriesIndex() const { return fermiSeries_ < Chart1->SeriesCount() ? fermiSeries_ : -1; }

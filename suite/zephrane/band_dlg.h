@@ -4,6 +4,8 @@
 // the lists, the histogram and the outlines lives in kpath.h, dos.h and
 // orbital_picture.h; this window runs them and shows the results.
 #pragma once
+#include <utility>
+#include <QRectF>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,9 @@ public:
   void Chart1ClickSeries(int series, int index);
   // Index of the Fermi-level series of the band chart, -1 before a run.
   int FermiSeriesIndex() const;
+  // The symmetry-point letters of the band chart with the boxes they are
+  // drawn in: above the plot, over their dotted lines, clear of the bands.
+  std::vector<std::pair<QRectF, std::string>> SymmetryLetterBoxes() const;
   // ---- pictures
   // Cell (x, y) in mode a (0: the eigenstates of the current k-point; else
   // a uniform amplitude); without keep the picture is cleared first.

@@ -271,6 +271,7 @@ void TFormBrantel::BuildMenus() {
       {1, "miShowFermi1", "Show Fermi surface",
        [] {
          if (Zephrane.DosPointCount > 0 && Zephrane.BandPointCount > 0) FermiDlg().show();
+         else morvelan::GetPrompter().MessageDlg(FermiSurfaceNeeds(), morvelan::mtInformation, morvelan::mbOK);
        },
        "", 0},
       {1, "miShowJacobi1", "Show Jacobi", [this] { miShowJacobi1Click(); }, "", 0},

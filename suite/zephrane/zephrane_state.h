@@ -20,6 +20,11 @@ struct ZephraneStateType {
 };
 inline ZephraneStateType Zephrane;
 
+// What "Show Fermi surface" says while the runs it is drawn from are
+// missing: the cuts come from the last DOS run's energy grid, and the
+// window's line in the band chart from a band run.
+std::string FermiSurfaceNeeds();
+
 // The build date and suffix of ProgramLine.
 inline const char* const ZephraneBuildDate = "27.11.2024";
 inline const char* const ZephraneSuffix = "(tba)";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QFontMetrics>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/suite_clock.h"
 #include "suite/ui/tests/ui_test_app.h"
+#include "suite/ui/text_check.h"
 #include "suite/zephrane/band_dlg.h"
 #include "suite/zephrane/brantel_form.h"
 #include "suite/zephrane/dos.h"
@@ -275,6 +277,47 @@ TEST_F(BandWindow, DosRunAgainstNumpyProgressAndSmoothing) {
   for (int j = 0; j <= m; ++j) EXPECT_NEAR(t->XValue(j), smoothed[static_cast<size_t>(j)], 1e-9) << j;
 }
 
+// At the window's smallest size, with the longest progress text and a wide
+// energy range, every control's text is whole; the path's symmetry letters
+// stand above the plot over their points, not on the bands, and apart.
+TEST_F(BandWindow, ControlsWholeAndLettersAboveTheBands) {
+  OneOrbitalModel(0, -1);
+  band->btnBand->click();
+  band->show();
+  band->resize(band->minimumSize());
+  band->Label2->setText("132651 of 132651 (100%)");
+  band->Chart1->LeftAxis().SetMinMax(-999.999, -999.998);
+  band->Chart1->Redraw();
+  QApplication::processEvents();
+  for (const ui::TextFinding& f : ui::FindCutTexts(band))
+    if (f.kind == "cut" || f.kind == "covered")
+      ADD_FAILURE() << f.kind << " " << f.widget << " \"" << f.text << "\" needs " << f.need << ", has " << f.room;
+  const std::vector<std::pair<QRectF, std::string>> boxes = band->SymmetryLetterBoxes();
+  std::vector<std::string> letters;
+  for (const auto& [box, letter] : boxes) letters.push_back(letter);
+  EXPECT_EQ(letters, (std::vector<std::string>{"Y", "G", "X", "M", "G", "Z", "R", "G"}));
+  const QRect plot = band->Chart1->ChartRect();
+  const QImage drawn = band->Chart1->grab().toImage();
+  ui::TChartSeries* first = band->Chart1->Series(1);
+  int point = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const QRectF& box = boxes[i].first;
+    EXPECT_LE(box.bottom(), plot.top()) << boxes[i].second << " above the plot";
+    EXPECT_GE(box.top(), 0) << boxes[i].second << " inside the chart";
+    int ink = 0;  // the letter is drawn there (not clipped away with the plot)
+    for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y)
+      for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x)
+        ink += drawn.valid(x, y) && qGray(drawn.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 0) << boxes[i].second << " drawn";
+    while (point < first->Count() && first->Label(point).empty()) ++point;
+    EXPECT_NEAR(box.center().x(), band->Chart1->BottomAxis().CalcPosValue(first->XValue(point++)), 1);
+    if (i > 0) {
+      EXPECT_LE(boxes[i - 1].first.right(), box.left()) << "apart";
+    }
+  }
+  band->hide();
+}
+
 TEST_F(BandWindow, StopEndsTheDosRunAtTheNextGridPoint) {
   OneOrbitalModel(0.3, -1);
   band->seDOSkbodu->SetValue(5);
@@ -299,15 +342,30 @@ TEST_F(BandWindow, FermiCutsAndLine) {
   EXPECT_EQ(background(fermi.lbndos), ui::clRed);
   EXPECT_EQ(background(fermi.lbnban), ui::clRed);
   EXPECT_EQ(fermi.lbndos->text().toStdString(), " k(dos)=0 ");
+  // Before both runs the command opens no window and says which run is missing.
+  morvelan::ScriptedPrompter prompter;
+  morvelan::PrompterScope prompterScope(prompter);
   ui::FindMenuItem(form->MenuBar(), "miShowFermi1")->trigger();
   EXPECT_TRUE(fermi.isHidden()) << "no window before both runs";
+  EXPECT_EQ(prompter.Messages(),
+            std::vector<std::string>{"The Fermi surface needs a DOS run and a band run first: press DOS and BANDS in "
+                                     "the Bands&DOS window (Tools > Show Bands&DOS)."});
 
   OneOrbitalModel(0, -1);
   band->seDOSkbodu->SetValue(10);
   band->btnDOS->click();
   fermi.Recompute();
   EXPECT_EQ(fermi.ElectronSeries(0)->Count(), 0) << "a DOS run alone is not enough";
+  ui::FindMenuItem(form->MenuBar(), "miShowFermi1")->trigger();
+  EXPECT_TRUE(fermi.isHidden());
+  ASSERT_EQ(prompter.Messages().size(), 2u);
+  EXPECT_EQ(prompter.Messages()[1], "The Fermi surface needs a band run first: press BANDS in the Bands&DOS window "
+                                    "(Tools > Show Bands&DOS).");
   band->btnBand->click();
+  ui::FindMenuItem(form->MenuBar(), "miShowFermi1")->trigger();
+  EXPECT_TRUE(fermi.isVisible()) << "both runs done";
+  EXPECT_EQ(prompter.Messages().size(), 2u);
+  fermi.hide();
   EXPECT_EQ(background(fermi.lbnban), 0xddffddu);
   EXPECT_EQ(fermi.lbnban->text().toStdString(), " k(band)=141 ");
   fermi.sekfz->SetValue(5);
