@@ -160,8 +160,11 @@ static int ReadDatPoints(const std::string& pathIn, int kind) {
       }
     }
   }
-  std::string head = f.ReadLine();
-  while (StartsWith(head, "!") && !f.Eof()) head = f.ReadLine();  // every comment line, not just one
+  std::string head = f.ReadLine(), comment;
+  while (StartsWith(head, "!") && !f.Eof()) {  // every comment line, not just one
+    if (comment.empty()) comment = CompactSpaces(head.substr(1));
+    head = f.ReadLine();
+  }
   std::string rest = CompactSpaces(head), w1, w2, w3;
   CutHead(rest, w1, ' ');
   CutHead(rest, w2, ' ');
@@ -177,7 +180,9 @@ static int ReadDatPoints(const std::string& pathIn, int kind) {
   }
   h.First2Theta = first;
   h.Step = step;
-  if (kind == 1) h.Sample = rest;
+  // The header line's text is the sample text; a file that carries its title
+  // on a first "!" line instead is described by that line.
+  if (kind == 1) h.Sample = rest.empty() ? comment : rest;
   int result = ReadOk, n = 0;
   while (!f.Eof() && result == ReadOk) {
     const int64_t lineNo = f.LinesRead() + 1;

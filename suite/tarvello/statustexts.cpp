@@ -36,6 +36,10 @@ std::string StepTimeText(double seconds) {
   return t;
 }
 
+bool HoldsNoStepTime(int typeCode) {
+  return typeCode == 2 || typeCode == 4 || typeCode == 9 || typeCode == 11 || typeCode == 12;
+}
+
 std::array<std::string, 8> XrdStatusTexts(int s) {
   std::array<std::string, 8> p;
   if (!XrdSlotUsed(s)) return p;
@@ -43,9 +47,14 @@ std::array<std::string, 8> XrdStatusTexts(int s) {
   const TSeries& t = M().Series[s];
   p[0] = FormatText("%sD%2.2d", Mark(XrdSlotMark(s)), s);
   p[1] = FormatText("2T: %4.3f - %4.3f; %s", h.First2Theta, h.Last2Theta, GeneralText(h.Step));
-  std::string time = StepTimeText(h.StepTime);
-  if (h.StepTimePsd != 0 && h.StepTimePsd != h.StepTime) time = FormatText("%s(%2.1fs)", time, h.StepTimePsd);
-  p[2] = FormatText("I: %1.0f - %1.0f; %s", t.Count() ? t.MinY() : 0.0, t.Count() ? t.MaxY() : 0.0, time);
+  p[2] = FormatText("I: %1.0f - %1.0f", t.Count() ? t.MinY() : 0.0, t.Count() ? t.MaxY() : 0.0);
+  // The engine's data and profile files and the Jana and D20 files hold no
+  // counting time: the 1 s their readers put in is no measured value.
+  if (!HoldsNoStepTime(h.TypeCode)) {
+    std::string time = StepTimeText(h.StepTime);
+    if (h.StepTimePsd != 0 && h.StepTimePsd != h.StepTime) time = FormatText("%s(%2.1fs)", time, h.StepTimePsd);
+    p[2] += "; " + time;
+  }
   p[3] = FormatText("N:%d", t.Count());
   // A file without the tube's settings (the engine's .dat) shows none,
   // not "0kV 0mA".

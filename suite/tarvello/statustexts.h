@@ -16,6 +16,9 @@ char PntSlotMark(int r);
 // A step time as "%3.2fs" with trailing zeros dropped: 2.50 gives "2.5s",
 // 1.00 gives "1s".
 std::string StepTimeText(double seconds);
+// True for the file kinds (type codes) that hold no counting time: their
+// patterns show none.
+bool HoldsNoStepTime(int typeCode);
 // The eight panels of the diffractogram status bar for slot s.
 std::array<std::string, 8> XrdStatusTexts(int s);
 // The panels 0..6 of the reference status bar for slot r (7 unused); with

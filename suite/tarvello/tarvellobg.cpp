@@ -202,7 +202,13 @@ bool BackgroundCalc() {
 
 bool BackgroundHasResult() { return XrdSlotUsed(K().BackgroundResult); }
 
-void BackgroundAccept() { K().BackgroundResult = -1; }
+void BackgroundAccept() {
+  // A kept background is an ordinary curve of the chart: it is listed in the
+  // legend under its own name, though it stays in the source's group.
+  const int r = K().BackgroundResult;
+  if (XrdSlotUsed(r)) Tarvello.Slots.Series[r].ShowInLegend = true;
+  K().BackgroundResult = -1;
+}
 
 void BackgroundDelete() { CloseResult(); }
 
@@ -223,8 +229,9 @@ int BackgroundSubtract() {
 }
 
 void BackgroundCancel() {
+  // A result not accepted is not kept: "Accept" is the way to keep it.
+  CloseResult();
   K().BackgroundSource = -1;
-  K().BackgroundResult = -1;
 }
 
 std::string BackgroundDetText() { return FormatText("Det:%12.6e", B().Det); }

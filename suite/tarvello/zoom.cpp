@@ -232,8 +232,24 @@ void ZoomStart(int slot) {
 
 // ------------------------------------------------------------ full ranges
 
+namespace {
+
+// The whole view of a pattern leaves room above its strongest point: a peak
+// drawn up to the frame looks cut off. On a logarithmic axis the room is the
+// same share of the decades shown.
+constexpr double FullViewHeadroom = 0.05;
+double AboveTheTop(double lo, double hi) {
+  if (Tarvello.Zoom.LeftLog && hi > 0) {
+    const double base = std::max(lo, 1.0);
+    return hi > base ? hi * std::pow(hi / base, FullViewHeadroom) : hi * 2;
+  }
+  return hi + (hi - lo) * FullViewHeadroom;
+}
+
+}  // namespace
+
 void ZoomFocusTI() {
-  if (const TSeries* t = FocusedSeries()) SetXYRange(t->MinX(), t->MaxX(), t->MinY(), t->MaxY());
+  if (const TSeries* t = FocusedSeries()) SetXYRange(t->MinX(), t->MaxX(), t->MinY(), AboveTheTop(t->MinY(), t->MaxY()));
   PushMainZoom();
 }
 
@@ -277,7 +293,7 @@ void ZoomAllT() {
 
 void ZoomAllTI() {
   double xmin, xmax, ymin, ymax;
-  if (AllXrdRanges(xmin, xmax, ymin, ymax)) SetXYRange(xmin, xmax, ymin, ymax);
+  if (AllXrdRanges(xmin, xmax, ymin, ymax)) SetXYRange(xmin, xmax, ymin, AboveTheTop(ymin, ymax));
 }
 
 void ZoomIntensityAll(double f) {

@@ -83,6 +83,14 @@ TEST(EngineDat, PlainKindEndCheckAndRoundTrip) {
   EXPECT_DOUBLE_EQ(WorkXrd.H.First2Theta, 20);
   EXPECT_DOUBLE_EQ(WorkXrd.H.Step, 0.5);
   EXPECT_EQ(WorkXrd.H.N, 3);
+  // With no text on the header line the first comment line is the sample
+  // text (the engine's own data files carry their title there); a header
+  // line's text comes first.
+  EXPECT_EQ(WorkXrd.H.Sample, "one");
+  ASSERT_EQ(ReadDat(Write("dat", "c3.dat", "!  SiC + Zn,  Cu\n20 0.5 21 on the line\n7 8 9\n"), 1), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Sample, "on the line");
+  ASSERT_EQ(ReadDat(Write("dat", "c4.dat", "!  SiC + Zn,  Cu\n20 0.5 21\n7 8 9\n"), 1), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Sample, "SiC + Zn, Cu");
   // errors
   p = Write("dat", "b.dat", "10 x 20\n1 2\n");
   EXPECT_EQ(ReadDat(p, 1), ReadFailed);

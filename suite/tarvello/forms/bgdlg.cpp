@@ -8,6 +8,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/tarvello/forms/dialog_parts.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/tarvellobg.h"
 
@@ -52,12 +53,20 @@ TBgDlg::TBgDlg(QWidget* parent) : ui::TForm(parent, "BgDlg") {
   LabelTime = NamedLabel(this, "LabelTime", "0:000s");
   LabelNoise = NamedLabel(this, "LabelNoise", "=====");
   LabelCount = NamedLabel(this, "LabelCount", "=====");
-  for (QLabel* l : {LabelDet, LabelIter, LabelTime, LabelNoise, LabelCount}) Layout()->addWidget(l);
+  // Each result is shown beside the quantity it is: the count line is the
+  // points below the noise band, inside it and above it.
+  auto* results = new QFormLayout;
+  results->addRow(LabelDet);
+  results->addRow("Iterations:", LabelIter);
+  results->addRow("Time:", LabelTime);
+  results->addRow(LabelNoise);
+  results->addRow("Points below - in - above the band:", LabelCount);
+  Layout()->addLayout(results);
   auto* row = new QHBoxLayout;
   CalcBtn = NamedButton(this, "CalcBtn", "Calc");
   AcceptBtn = NamedButton(this, "AcceptBtn", "Accept");
   DeleteBtn = NamedButton(this, "DeleteBtn", "Delete");
-  SubtractBtn = NamedButton(this, "SubtractBtn", "Substract Bg");
+  SubtractBtn = NamedButton(this, "SubtractBtn", "Subtract Bg");
   CancelBtn = NamedButton(this, "CancelBtn", "Cancel");
   for (QPushButton* b : {CalcBtn, AcceptBtn, DeleteBtn, SubtractBtn, CancelBtn}) row->addWidget(b);
   Layout()->addLayout(row);
@@ -138,24 +147,25 @@ void TBgDlg::CalcClick() {
   LabelCount->setText(QString::fromStdString(BackgroundCountText()));
   ShowMessages();
   Knofliky();
-  Call(Tarvello.Ops.ZoomChanged);
+  ShowChartChanges();
 }
 
 void TBgDlg::AcceptClick() {
   BackgroundAccept();
   Knofliky();
+  ShowChartChanges();
 }
 
 void TBgDlg::DeleteClick() {
   BackgroundDelete();
   Knofliky();
-  Call(Tarvello.Ops.ZoomChanged);
+  ShowChartChanges();
 }
 
 void TBgDlg::SubtractClick() {
   if (!BackgroundHasResult()) return;
   BackgroundSubtract();
-  Call(Tarvello.Ops.ZoomChanged);
+  ShowChartChanges();
   CancelClick();
 }
 
@@ -163,6 +173,7 @@ void TBgDlg::CancelClick() {
   BackgroundCancel();
   ShowMessages();
   Knofliky();
+  ShowChartChanges();
   close();
 }
 

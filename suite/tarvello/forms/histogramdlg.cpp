@@ -5,6 +5,7 @@
 #include <QFormLayout>
 
 #include "suite/tarvello/forms/dialog_parts.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/tarvellohist.h"
 
@@ -60,7 +61,7 @@ void THistogramDlg::CalcClick() {
 
 void THistogramDlg::Replot() {
   PlotHistogram(Tarvello.Slots.FocusXrd, CheckBoxHistogram->isChecked(), CheckBoxLimits->isChecked());
-  Call(Tarvello.Ops.ZoomChanged);
+  ShowChartChanges();
 }
 
 }  // namespace morvelan::tarvello::forms

@@ -98,10 +98,8 @@ void TSmoothDlg::CalcClick() {
   const int focused = Tarvello.Slots.FocusXrd;
   if (XrdSlotUsed(slot) && Tarvello.Slots.Series[slot].Count() >= m && Tarvello.SavGol.Ok) SmoothXrd(slot, p, m);
   tarvello::TTarvelloForm::NastavFokusXrd(focused);
-  // The smoothed pattern shows at once (not only when the command ends with
-  // the dialog): the chart takes the new slot's series, then the zoom.
-  if (TTarvelloForm* main = MainForm()) main->SyncChart();
-  Call(Tarvello.Ops.ZoomChanged);
+  // The smoothed pattern shows at once, not only when the dialog closes.
+  ShowChartChanges();
   ShowMessages();
 }
 

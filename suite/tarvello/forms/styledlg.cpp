@@ -56,7 +56,7 @@ TStyleDlg::TStyleDlg(QWidget* parent) : ui::TForm(parent, "StyleDlg") {
     RGKind->addButton(RBKind[static_cast<size_t>(i)], i);
     kind->addWidget(RBKind[static_cast<size_t>(i)], i / 2, i % 2);
   }
-  CBKindAll = ApplyAll(GroupKind, "CBKindAll", "Aply to all");
+  CBKindAll = ApplyAll(GroupKind, "CBKindAll", "Apply to all");
   kind->addWidget(CBKindAll, 2, 0);
   Layout()->addWidget(GroupKind);
 

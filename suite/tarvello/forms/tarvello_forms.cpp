@@ -25,6 +25,7 @@
 #include "suite/tarvello/forms/styledlg.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/forms/tarvelloopt.h"
+#include "suite/tarvello/tarvello_state.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qchartu.h"
 #include "suite/ui/widgets.h"
@@ -94,6 +95,11 @@ TTarvelloForm* CreateTarvelloForms(const std::vector<std::string>& args, std::ve
 }
 
 TTarvelloForm* MainForm() { return mainForm; }
+
+void ShowChartChanges() {
+  if (mainForm) mainForm->SyncChart();
+  Call(Tarvello.Ops.ZoomChanged);
+}
 
 void DestroyTarvelloForms() {
   DestroyOptionDlg1();

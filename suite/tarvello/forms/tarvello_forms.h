@@ -24,6 +24,10 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable();
 TTarvelloForm* CreateTarvelloForms(const std::vector<std::string>& args, std::vector<std::string>* created = nullptr);
 // The main window, or nullptr before CreateTarvelloForms.
 TTarvelloForm* MainForm();
+// A window that stays open while the user works (background, histogram,
+// smoothing) shows what it changed at once: the chart takes the slots'
+// series, then the zoom. A command's end does this for modal dialogs.
+void ShowChartChanges();
 // Destroys the main window and the shared dialogs (program end, tests).
 void DestroyTarvelloForms();
 

@@ -188,7 +188,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {d + "Linear Combination", "", "", Plain(LinearCombinationDialog)},
       {d + "Observed - Calculated", "", "", WithXrd([](int s) { ObsMinusCalc(s); })},
       {d + "Sum All", "", "", Plain(SumAllXrd)},
-      {d + "Spikes", "", "", Plain([] { SpikesDlg().ShowModal(); })},
+      {d + "Spikes", "", "", Plain([] { SpikesDlg().Spikes(); })},
       {d + "Change Intensity", "", "", WithXrd([](int s) { ChangeIntDlg().Ukaz(s); })},
       {d + "Focus / Up", "Shift+Ins", "", Plain(logic::FokusXrdUp)},
       {d + "Focus / Down", "Shift+Del", "", Plain(logic::FokusXrdDn)},

@@ -271,7 +271,7 @@ void TOptionDlg1::BuildFitAllPage(QWidget* page) {
   check(CBIndFWHM, "CBIndFWHM", "FWHM");
   check(CBIndEta, "CBIndEta", "Eta");
   check(CBToRef, "CBToRef", "2theta => Ref");
-  check(CBFineCalc, "CBFineCalc", "Fine Cals => Diff");
+  check(CBFineCalc, "CBFineCalc", "Fine Calc => Diff");
   SpinBackground = Spin(page, "SpinBackground", 0, 32, 1);
   g->addWidget(new QLabel("Background", page), row, 0);
   g->addWidget(SpinBackground, row++, 1);
@@ -279,6 +279,9 @@ void TOptionDlg1::BuildFitAllPage(QWidget* page) {
   g->addWidget(new QLabel("Alpha2:Alpha1", page), row, 0);
   g->addWidget(EditAlpha2, row++, 1);
   check(CBInitFWHM, "CBInitFWHM", "Init FWHM", &EditInitFWHM, "EditInitFWHM");
+  // The rows keep their own height at the top of the page; the room the
+  // taller pages need stays below the last one.
+  g->setRowStretch(row, 1);
 }
 
 bool TOptionDlg1::eventFilter(QObject* watched, QEvent* event) {

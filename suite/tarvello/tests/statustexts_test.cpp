@@ -41,6 +41,19 @@ TEST_F(StatusTextsTest, DiffractogramPanels) {
   EXPECT_EQ(XrdStatusTexts(s)[4], "lam=0.7093");
   h.KV = 40;
   h.MA = 30;
+  // The step time is shown for the files that hold one, not for the engine's
+  // .dat and .prf, the Jana profile and D20 data (their readers put in 1 s).
+  struct Kind {
+    int type;
+    const char* intensity;
+  };
+  for (const Kind& k : {Kind{1, "I: 5 - 120; 2.5s(0.5s)"}, Kind{5, "I: 5 - 120; 2.5s(0.5s)"}, Kind{7, "I: 5 - 120; 2.5s(0.5s)"},
+                        Kind{2, "I: 5 - 120"}, Kind{4, "I: 5 - 120"}, Kind{9, "I: 5 - 120"}, Kind{11, "I: 5 - 120"},
+                        Kind{12, "I: 5 - 120"}}) {
+    h.TypeCode = k.type;
+    EXPECT_EQ(XrdStatusTexts(s)[2], k.intensity) << k.type;
+  }
+  h.TypeCode = 0;
   EXPECT_EQ(HlavXrd(s), " >D01:<quartz> sample text ");
   EXPECT_EQ(XrdLegendText(s, false), " 1>quartz");
   EXPECT_EQ(XrdLegendText(s, true), " 1>quartz: sample text");

@@ -229,7 +229,11 @@ TEST_F(ZoomTest, FullRangesOfTheFocusAndOfAll) {
   ZoomAllTI();
   EXPECT_EQ(z.BottomMin, 10);
   EXPECT_EQ(z.BottomMax, 35);
+  // The strongest point stays below the frame: 5 % of the range above it.
+  EXPECT_EQ(z.LeftMin, 0);
+  EXPECT_DOUBLE_EQ(z.LeftMax, 105);
   EXPECT_EQ(z.ZoomUndoCount, -1);
+
   ZoomFocusT();
   EXPECT_EQ(z.BottomMin, 15);
   EXPECT_EQ(z.ZoomUndoCount, 0);
@@ -245,6 +249,16 @@ TEST_F(ZoomTest, FullRangesOfTheFocusAndOfAll) {
   ZoomStart(1);
   EXPECT_EQ(z.BottomMin, 10);
   EXPECT_EQ(z.BottomMax, 13);
+  // The focused pattern's whole view leaves the same room above it.
+  StoreXrd("c", {40, 41, 42}, {50, 1e4, 100});
+  ZoomFocusTI();
+  EXPECT_EQ(z.LeftMin, 50);
+  EXPECT_DOUBLE_EQ(z.LeftMax, 1e4 + 0.05 * (1e4 - 50));
+  // On a logarithmic axis the same share of the decades: 1..1e4 reaches 1e4.2.
+  StoreXrd("d", {40, 41, 42}, {1, 1e4, 100});
+  z.LeftLog = true;
+  ZoomFocusTI();
+  EXPECT_NEAR(z.LeftMax, std::pow(10.0, 4.2), 1e-6);
 }
 
 TEST_F(ZoomTest, ManualZoom) {

@@ -56,6 +56,9 @@ TForm1::TForm1(const std::vector<std::string>& args) : ui::TForm(nullptr, "Form1
   Chart1->SetLegendCheckBoxes(true);
   Chart1->TopAxis().SetVisible(false);
   Chart1->RightAxis().SetGridVisible(false);
+  // The largest value of a curve stays below the frame, on either axis.
+  Chart1->LeftAxis().SetAutoMargins(0, 0.05);
+  Chart1->RightAxis().SetAutoMargins(0, 0.05);
   Layout()->addWidget(Chart1, 1);
   StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
   for (int w : {100, 100, 100, 50, 50, 120, 50, 50}) StatusBar1->AddPanel(w);

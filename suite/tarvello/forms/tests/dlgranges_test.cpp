@@ -12,6 +12,8 @@
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/removekdlg.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/ranges.h"
 #include "suite/tarvello/tarvellobg.h"
@@ -139,6 +141,63 @@ TEST_F(RangesDialogTest, BackgroundWindow) {
   d.CalcClick();
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(Tarvello.Slots.Kept.BackgroundSource, -1);
+}
+
+// The window's numbers each stand beside the quantity they are.
+TEST_F(RangesDialogTest, BackgroundResultsAreLabelled) {
+  forms::DestroyBgDlg();
+  forms::TBgDlg& d = forms::BgDlg();
+  auto labelOf = [&d](QWidget* field) {
+    for (QLabel* l : d.findChildren<QLabel*>())
+      if (l->buddy() == field) return l->text().toStdString();
+    return std::string();
+  };
+  EXPECT_EQ(labelOf(d.LabelIter), "Iterations:");
+  EXPECT_EQ(labelOf(d.LabelTime), "Time:");
+  EXPECT_EQ(labelOf(d.LabelCount), "Points below - in - above the band:");
+  EXPECT_EQ(d.SubtractBtn->text().toStdString(), "Subtract Bg");
+}
+
+// With the main window: a background appears in the chart while the window
+// is open; Cancel closes a result not accepted and the chart drops it;
+// an accepted one stays, listed in the legend under its name. The histogram's
+// lines reach the chart when "Calc" is pressed, not only at the next command.
+TEST_F(RangesDialogTest, BackgroundAndHistogramShowInTheChartAtOnce) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  f->InicGraf();
+  const int src = StoreBgSource();
+  ASSERT_GT(src, 0);
+  f->SyncChart();
+  TTarvelloForm::NastavFokusXrd(src);
+  forms::TBgDlg& d = forms::BgDlg();
+  ASSERT_TRUE(d.Proved());
+  const int result = Tarvello.Slots.Kept.BackgroundResult;
+  ASSERT_TRUE(XrdSlotUsed(result));
+  ui::TChartSeries& drawn = *f->DBChart1->Series(result);
+  EXPECT_TRUE(drawn.Active());
+  EXPECT_EQ(drawn.Count(), 60);
+  d.CancelClick();
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
+  EXPECT_FALSE(XrdSlotUsed(result));
+  EXPECT_FALSE(drawn.Active()) << "the chart still draws the cancelled background";
+
+  TTarvelloForm::NastavFokusXrd(src);
+  ASSERT_TRUE(d.Proved());
+  const int kept = Tarvello.Slots.Kept.BackgroundResult;
+  d.AcceptClick();
+  d.CancelClick();
+  ASSERT_EQ(Tarvello.Slots.XrdCount, 2);
+  EXPECT_TRUE(f->DBChart1->Series(kept)->Active());
+  EXPECT_TRUE(f->DBChart1->Series(kept)->ShowInLegend());
+  EXPECT_NE(f->DBChart1->Series(kept)->Title().find(Tarvello.Slots.XrdSlots[kept].Name), std::string::npos);
+
+  forms::THistogramDlg& h = forms::HistogramDlg();
+  TTarvelloForm::NastavFokusXrd(src);
+  h.SpinEditN->SetText("100");
+  h.CalcClick();
+  ui::TChartSeries& lines = *f->DBChart1->Series(HistogramSeries);
+  EXPECT_TRUE(lines.Active());
+  EXPECT_EQ(lines.Count(), 10);  // five limits, each from the first to the last 2theta
 }
 
 TEST_F(RangesDialogTest, RemoveKWindow) {

@@ -19,6 +19,8 @@
 #include "suite/tarvello/forms/smoothdlg.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/forms/spikesdlg.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/smooth.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
 #include "suite/tarvello/intensity.h"
@@ -193,6 +195,31 @@ TEST_F(IntensityDialogTest, SpikesDialog) {
   EXPECT_EQ(Tarvello.Settings.Sensitivity, 1);
   ASSERT_EQ(Tarvello.Slots.PntCount, 1);
   EXPECT_EQ(Tarvello.Slots.PntSlots[101].Name, "Spike_run12");
+}
+
+// The menu command opens the dialog filled: the focused diffractogram's name
+// and the others to compare it with, the first chosen.
+TEST_F(IntensityDialogTest, SpikesCommandOpensTheDialogFilled) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  const int a = tarvello_test::StoreXrd("run1", {10, 11}, {100, 100});
+  tarvello_test::StoreXrd("run2", {10, 11}, {144, 100});
+  tarvello_test::StoreXrd("run3", {10, 11}, {100, 100});
+  TTarvelloForm::NastavFokusXrd(a);
+  forms::TSpikesDlg& d = forms::SpikesDlg();
+  Answers answers;
+  answers.Bind(d);
+  std::string name, chosen;
+  std::vector<std::string> offered;
+  answers.seen = [&] {
+    name = d.LabelName->text().toStdString();
+    chosen = d.ComboBox1->currentText().toStdString();
+    for (int i = 0; i < d.ComboBox1->count(); ++i) offered.push_back(d.ComboBox1->itemText(i).toStdString());
+  };
+  ASSERT_TRUE(forms::RunCommand(*f, "Diffractogram / Spikes"));
+  EXPECT_EQ(name, "run1");
+  EXPECT_EQ(offered, (std::vector<std::string>{"run2", "run3"}));
+  EXPECT_EQ(chosen, "run2");
+  EXPECT_EQ(Tarvello.Slots.PntCount, 0);  // cancelled
 }
 
 }  // namespace

@@ -124,6 +124,30 @@ TEST_F(OptionsDialogTest, ControlsCarryTheSettingsBothWays) {
   EXPECT_EQ(Tarvello.Settings.LegendMode, 2);
 }
 
+// The Fit All page: its rows follow one another at the top of the page
+// (the taller pages' height stays below the last row), captions spelled right.
+TEST_F(OptionsDialogTest, FitAllPageRowsStayTogether) {
+  forms::TOptionDlg1& d = forms::CreateOptionDlg1();
+  d.show();
+  d.PageControl1->setCurrentIndex(2);
+  QTest::qWait(10);
+  EXPECT_EQ(d.CBFineCalc->text().toStdString(), "Fine Calc => Diff");
+  const QWidget* rows[] = {d.CBPause, d.CBFixAsym, d.CBFixEta, d.CBFixIntRatio, d.CBIndFWHM,
+                           d.CBIndEta, d.CBToRef, d.CBFineCalc, d.SpinBackground, d.EditAlpha2, d.CBInitFWHM};
+  const int pitch = d.CBFixAsym->geometry().top() - d.CBPause->geometry().top();
+  EXPECT_GT(pitch, 0);
+  for (size_t i = 1; i < std::size(rows); ++i) {
+    const int gap = rows[i]->geometry().top() - rows[i - 1]->geometry().bottom();
+    EXPECT_LT(gap, 2 * d.CBPause->height()) << "row " << i << " lies " << gap << " px below the one above";
+  }
+  d.close();
+}
+
+TEST_F(OptionsDialogTest, StyleDialogCaptions) {
+  forms::TStyleDlg& d = forms::StyleDlg();
+  EXPECT_EQ(d.CBKindAll->text().toStdString(), "Apply to all");
+}
+
 TEST_F(OptionsDialogTest, StyleSpinEditsKeepOneDigit) {
   forms::TStyleDlg& d = forms::StyleDlg();
   EXPECT_EQ(d.ComboLine->count(), 5);

@@ -75,4 +75,27 @@ TEST_F(JadrimoFormsTest, CondtensConductivityHollowSeebeckFilled) {
   EXPECT_EQ(sxx->VertAxis(), ui::aRightAxis);
 }
 
+// The strongest point of every curve is drawn below the chart's frame, on
+// the left and on the right axis, for the doping trace the program ships.
+TEST_F(JadrimoFormsTest, TheLargestValuesStayBelowTheFrame) {
+  const fs::path trace = dir / "doping.trace";
+  fs::copy_file(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/doping.trace", trace);
+  auto f = Start({trace.string()});
+  ui::TChart* chart = f->Chart1;
+  int checked = 0;
+  for (int i = 0; i < chart->SeriesCount(); ++i) {
+    ui::TChartSeries* s = chart->Series(i);
+    if (!s->Active() || s->Count() < 2) continue;
+    const ui::TChartAxis& axis = s->VertAxis() == ui::aRightAxis ? chart->RightAxis() : chart->LeftAxis();
+    const double span = axis.Maximum() - axis.Minimum();
+    ASSERT_GT(span, 0) << i;
+    // At least 4 % of the axis above the highest point (the frame's pixel row
+    // is the axis maximum).
+    EXPECT_GE(axis.Maximum() - s->MaxYValue(), 0.04 * span) << "series " << i;
+    EXPECT_GE(axis.CalcPosValue(s->MaxYValue()) - axis.CalcPosValue(axis.Maximum()), 10) << "series " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 }  // namespace
