@@ -96,7 +96,12 @@ void RUN_PROBLEM(int32_t control_choice) {
   WRITE_MESSAGE(" => Reading control file *.PCR ... " + code);
 
   READ_PCR();
-  Stop_On_Input_Errors(" Error reading the PCR file:", false);
+  // The heading names the file read (the .pcr, or the .new of a rerun), as
+  // the reader's own lines name only its lines.
+  const std::string read = rt::is_open(Control_File_Unit) ? rt::unit_file(Control_File_Unit)
+                           : control_choice == 1          ? code + ".new"
+                                                          : code + ".pcr";
+  Stop_On_Input_Errors(" Error reading the PCR file: " + read, false);
   // The cycles' shift test holds for each problem until the listing of its
   // conditions meets a phase in profile matching with fixed scale.
   WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 1;

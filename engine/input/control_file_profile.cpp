@@ -80,6 +80,20 @@ bool scale_sound(const Block& b) {
   return false;
 }
 
+// A further scale-factor line of a single-crystal block (Sc<first> on) and
+// its codes: the first scale alone, or the six the writer writes.
+bool further_scale_line(const Block& b, int32_t first, const std::vector<int32_t>& slots) {
+  std::vector<float> x(6, 0.0f);
+  if (!Read_Items_Counts({1, 6}, "ffffff", x)) return false;
+  for (size_t i = 0; i < 6; ++i)
+    if (!In_Range_As("Scale", "Sc" + std::to_string(first + static_cast<int32_t>(i)), x[i])) return false;
+  for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
+  std::fill(x.begin(), x.end(), 0.0f);
+  if (!Read_Items_Counts({1, 6}, "ffffff", x)) return false;
+  for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = x[i];
+  return true;
+}
+
 // Steps 1 to 4: scale, further scale factors, half-width or extinction lines.
 bool read_scale_and_widths(const Block& b) {
   PHASE_SETTINGS_Type& p = P();
@@ -93,10 +107,12 @@ bool read_scale_and_widths(const Block& b) {
     if (domains ? !Read_Items_Counts({1, 6}, "ffffff", x[0], x[1], x[2], x[3], x[4], x[5])
                 : !Read_Items_Counts({1, 6}, "ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], nscale))
       return false;
-    p.Num_ScaleFact(ph, pat) = nscale;
     const std::vector<int32_t> slots = {1, 2, 3, 4, 5, 12};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
-    if (!scale_sound(b)) return false;
+    if (!scale_sound(b) || !Items_In_Range("Scale", "- Sc2 Sc3 Sc4 Sc5 Sc6", x[0], x[1], x[2], x[3], x[4], x[5]) ||
+        (!domains && !In_Range("Num_ScaleFact", nscale)))
+      return false;
+    p.Num_ScaleFact(ph, pat) = nscale;
     std::vector<float> codes(6, 0.0f);
     if (!Read_Items_Counts({1, 6}, "ffffff", codes)) return false;
     for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
@@ -129,15 +145,19 @@ bool read_scale_and_widths(const Block& b) {
   // slot 20 holds Str3, and the writer puts no such lines there.
   if (b.crystal && (nscale >= 7 || (ndom >= 7 && crystal_irf))) {
     const int32_t n = std::max(nscale, crystal_irf ? ndom : 0);
-    if (!value_line(b, run(20, 25))) return false;
-    if (n >= 13 && !value_line(b, run(26, 31))) return false;
-    if (n >= 19 && !value_line(b, {32, 33, 34, 36, 37, 38})) return false;
+    if (!further_scale_line(b, 7, run(20, 25))) return false;
+    if (n >= 13 && !further_scale_line(b, 13, run(26, 31))) return false;
+    if (n >= 19 && !further_scale_line(b, 19, {32, 33, 34, 36, 37, 38})) return false;
   }
   if ((p.Jbt(ph) == 2 || p.Jbt(ph) == -2) && b.uni() == 1) b.v(17) = b.c(17) = 0.0f;
   if (b.crystal) {
     p.Size_Model(ph) = 0;
     std::vector<float> x(7, 0.0f);
     if (!Read_Items_Counts({1, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Ext_Model(ph))) return false;
+    static constexpr std::string_view names[] = {"Ext1", "Ext2", "Ext3", "Ext4", "Ext5", "Ext6", "Ext7"};
+    for (size_t i = 0; i < 7; ++i)
+      if (!In_Range(names[i], x[i])) return false;
+    if (!In_Range_As("Switch", "Ext-Model", p.Ext_Model(ph))) return false;
     for (int32_t s = 13; s <= 19; ++s) b.v(s) = x[static_cast<size_t>(s - 13)];
     std::fill(x.begin(), x.end(), 0.0f);
     if (!Read_Items_Counts({1, 7}, "fffffff", x)) return false;
@@ -523,6 +543,16 @@ int32_t command_line_with(int32_t ph, const std::string& keyword, size_t& end) {
   return 0;
 }
 
+std::string vector_tag(int32_t n) { return "of propagation vector " + std::to_string(n); }
+
+// The components of vector n of the phase as its line gives them.
+bool vector_in_range(int32_t ph, int32_t n) {
+  for (int32_t c = 1; c <= 3; ++c)
+    if (!In_Range_Of_Line(Propagation_Vector_Components[c - 1], P().PVK(c, n, ph), Last_Item_Line, vector_tag(n)))
+      return false;
+  return true;
+}
+
 // The modulation vectors of a superspace phase, with their harmonics, their
 // sin(theta)/lambda limits and the Q coefficients of its command lines, into
 // the phase's record that the structure factor reads.
@@ -562,7 +592,12 @@ void read_modulation_vectors(int32_t ph) {
   for (int32_t n = 1; n <= nvk; ++n) {
     int32_t skip_i = 0;
     float skip_f = 0.0f;
-    if (!Read_Items_Short("fffif", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph), kinfo.Nharm(n), kinfo.Sintl_Max(n)))
+    // The vector alone, or with its harmonics and limit as the writer writes
+    // them: a line of four lost a value in the middle.
+    if (!Read_Items_Counts({3, 5}, "fffif", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph), kinfo.Nharm(n),
+                           kinfo.Sintl_Max(n)) ||
+        !vector_in_range(ph, n) || !In_Range_Of_Line("nharm", kinfo.Nharm(n), Last_Item_Line, vector_tag(n)) ||
+        !In_Range_Of_Line("sintl_lim", kinfo.Sintl_Max(n), Last_Item_Line, vector_tag(n)))
       return;
     if (!Read_Items_Short("fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f)) return;
   }
@@ -589,7 +624,9 @@ void read_propagation_vectors(int32_t ph) {
     return;
   }
   for (int32_t n = 1; n <= nvk; ++n) {
-    if (!Read_Items_Short("fff", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph))) return;
+    // All three components: one left out would be read with the others
+    // moved left and a 0 in the last.
+    if (!Read_Items("fff", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph)) || !vector_in_range(ph, n)) return;
     if (!Read_Items_Short("fff", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph))) return;
   }
   if (nvk < 1) return;

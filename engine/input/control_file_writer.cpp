@@ -46,12 +46,6 @@ void write_phase(int32_t unit, int32_t phase) {
   Write_Pcr_Phase_Closing(unit, phase);
 }
 
-// A failure goes to the listing as well when it is open.
-void report(const std::string& text) {
-  WRITE_MESSAGE(text);
-  if (Message_Unit != Listing_Unit && rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, Message_Line(text));
-}
-
 void write_whole_file(int32_t unit) {
   Write_Pcr_Head(unit);
   Write_Pcr_Pattern_Blocks(unit);
@@ -122,11 +116,11 @@ void write_failed(const std::string& target, bool as_new, const std::string& why
     zorl::Line_Reader_State.status = 100;
     zorl::Line_Reader_State.message_count = 1;
     zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);
-    report("Error opening file: " + target);
-    report(why);
+    WRITE_MESSAGE_AND_LISTING("Error opening file: " + target);
+    WRITE_MESSAGE_AND_LISTING(why);
     return;
   }
-  report(why);
+  WRITE_MESSAGE_AND_LISTING(why);
   STOP_MESSAGE("The control file " + target + " could not be rewritten: it is kept as it was", 1);
 }
 
@@ -171,6 +165,27 @@ std::vector<std::string> Refused_Profile_Values() {
   return refused;
 }
 
+// The scale factors and the extinction line of the single-crystal blocks, as
+// they stand, that the reader would refuse.
+std::vector<std::string> Refused_Crystal_Values() {
+  std::vector<std::string> refused;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) == 0 || !Integrated_For_Phase(ph, k)) continue;
+      for (const Ranged_Slot& r : Ranged_Crystal_Slots) {
+        const Input_Value_Range& range = Input_Value_Range_Of(r.range);
+        const float v = PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, r.slot, k);
+        if (!In_Input_Range(range, v))
+          refused.push_back(" =>" +
+                            Out_Of_Range_Message(range, v,
+                                                 "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k),
+                                                 r.item) +
+                            " the reader refuses it");
+      }
+    }
+  return refused;
+}
+
 }  // namespace
 
 void WRITE_PCR() {
@@ -202,10 +217,11 @@ void WRITE_PCR() {
   for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
   for (const std::string& refused : Refused_Atom_Values()) w.Unfit_Values.push_back(refused);
   for (const std::string& refused : Refused_Profile_Values()) w.Unfit_Values.push_back(refused);
+  for (const std::string& refused : Refused_Crystal_Values()) w.Unfit_Values.push_back(refused);
   w.Kept_Records.clear();
-  for (const std::string& value : w.Unfit_Values) report(value);
+  for (const std::string& value : w.Unfit_Values) WRITE_MESSAGE_AND_LISTING(value);
   if (!w.Unfit_Values.empty() && !as_new) {
-    report(" => The control file " + target + " is kept as it was: the new values are in " + code + ".new");
+    WRITE_MESSAGE_AND_LISTING(" => The control file " + target + " is kept as it was: the new values are in " + code + ".new");
     target = code + ".new";
     as_new = true;
   }

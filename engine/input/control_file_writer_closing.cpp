@@ -11,6 +11,7 @@
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -75,6 +76,17 @@ std::vector<std::string> Refused_Propagation_Vectors() {
   std::vector<std::string> refused;
   const PHASE_SETTINGS_Type& p = P();
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+    // Each component as the reader reads it back.
+    for (int32_t n = 1; n <= std::min(std::abs(p.Nvk(ph)), 24); ++n)
+      for (int32_t c = 1; c <= 3; ++c) {
+        const Input_Value_Range& range = Input_Value_Range_Of(Propagation_Vector_Components[static_cast<size_t>(c - 1)]);
+        if (!In_Input_Range(range, p.PVK(c, n, ph)))
+          refused.push_back(" =>" +
+                            Out_Of_Range_Message(range, p.PVK(c, n, ph),
+                                                 "of propagation vector " + std::to_string(n) + " of phase " +
+                                                     std::to_string(ph)) +
+                            " the reader refuses it");
+      }
     // The reader's demand: a single vector of a magnetic phase written
     // without its opposite must be equivalent to it.
     const int32_t jbt = p.Jbt(ph);

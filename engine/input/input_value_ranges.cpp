@@ -39,6 +39,12 @@ constexpr std::string_view Width_Reason =
     "a term of the peak widths: some 0.1 deg^2 for a constant wavelength, some 1E3 microseconds^2 for time of flight";
 constexpr std::string_view Shape_Reason =
     "a shape, overall displacement or strain term of the scale line: units or fractions in real jobs";
+constexpr std::string_view Extinction_Reason =
+    "an extinction parameter of a crystal: isotropic and anisotropic coefficients of units, mosaic spreads and "
+    "domain sizes some 1E4";
+constexpr std::string_view Propagation_Vector_Reason =
+    "a component of a propagation vector in reciprocal-lattice units: below 1 in the first Brillouin zone, some 2 in "
+    "a centred setting";
 constexpr std::string_view Cell_Angle_Reason = "a cell angle in degrees (no cell has one of 0 or 180)";
 
 constexpr std::array Table = {
@@ -125,6 +131,16 @@ constexpr std::array Table = {
     Input_Value_Range{"Y", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"GauSiz", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"LorSiz", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    // The single-crystal variant of the block: its scale factors are Scale's.
+    Input_Value_Range{"Num_ScaleFact", Control, true, 0, 24,
+                      "the scale factors of a single-crystal block: 24 at most (Sc1 to Sc24)"},
+    Input_Value_Range{"Ext1", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
+    Input_Value_Range{"Ext2", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
+    Input_Value_Range{"Ext3", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
+    Input_Value_Range{"Ext4", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
+    Input_Value_Range{"Ext5", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
+    Input_Value_Range{"Ext6", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
+    Input_Value_Range{"Ext7", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
     Input_Value_Range{"a", Control, false, 0.1, 9999.0, Cell_Length_Reason},
     Input_Value_Range{"b", Control, false, 0.1, 9999.0, Cell_Length_Reason},
     Input_Value_Range{"c", Control, false, 0.1, 9999.0, Cell_Length_Reason},
@@ -134,6 +150,15 @@ constexpr std::array Table = {
     // The background points of a pattern.
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
                       "a background height in counts, as the data's counts (negative for background-subtracted data)"},
+    // The propagation vectors of a phase, after its blocks.
+    Input_Value_Range{"Kx", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
+    Input_Value_Range{"Ky", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
+    Input_Value_Range{"Kz", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
+    Input_Value_Range{"nharm", Control, true, 0, 99,
+                      "the harmonics of a modulation vector: a few in real jobs (the writer gives the count three columns)"},
+    Input_Value_Range{"sintl_lim", Control, false, 0.0, 100.0,
+                      "the sin(theta)/lambda limit of a modulation vector's satellites in 1/A: below 1/lambda, some 2 "
+                      "for neutrons"},
     // The search lines.
     Input_Value_Range{"Nconfg", Control, true, 0, 9999999,
                       "the random configurations of a Monte Carlo search; the listing gives the count in seven digits"},

@@ -32,6 +32,25 @@ inline constexpr std::pair<std::string_view, int32_t> Ranged_Profile_Slots[] = {
     {"Shape1", 17}, {"Bov", 2}, {"Str1", 18}, {"Str2", 19},     {"Str3", 20},
     {"V", 4},       {"W", 5},   {"X", 15},    {"Y", 16},        {"GauSiz", 34}, {"LorSiz", 51}};
 
+// The values of a single-crystal block that carry a range, with their phase
+// slots (PHASE_PAR) and the entry whose limits hold for them: the scale
+// factors Sc2 to Sc24 (Sc1 is the block's Scale, slot 1) and the extinction
+// line. A powder block keeps other values in these slots.
+struct Ranged_Slot {
+  std::string_view item, range;
+  int32_t slot;
+};
+inline constexpr Ranged_Slot Ranged_Crystal_Slots[] = {
+    {"Sc2", "Scale", 2},   {"Sc3", "Scale", 3},   {"Sc4", "Scale", 4},   {"Sc5", "Scale", 5},   {"Sc6", "Scale", 12},
+    {"Sc7", "Scale", 20},  {"Sc8", "Scale", 21},  {"Sc9", "Scale", 22},  {"Sc10", "Scale", 23}, {"Sc11", "Scale", 24},
+    {"Sc12", "Scale", 25}, {"Sc13", "Scale", 26}, {"Sc14", "Scale", 27}, {"Sc15", "Scale", 28}, {"Sc16", "Scale", 29},
+    {"Sc17", "Scale", 30}, {"Sc18", "Scale", 31}, {"Sc19", "Scale", 32}, {"Sc20", "Scale", 33}, {"Sc21", "Scale", 34},
+    {"Sc22", "Scale", 36}, {"Sc23", "Scale", 37}, {"Sc24", "Scale", 38}, {"Ext1", "Ext1", 13}, {"Ext2", "Ext2", 14},
+    {"Ext3", "Ext3", 15},  {"Ext4", "Ext4", 16},  {"Ext5", "Ext5", 17},  {"Ext6", "Ext6", 18}, {"Ext7", "Ext7", 19}};
+
+// The entries of the three components of a propagation vector.
+inline constexpr std::string_view Propagation_Vector_Components[] = {"Kx", "Ky", "Kz"};
+
 // Every entry, in the order of the files' lines.
 std::span<const Input_Value_Range> Input_Value_Ranges();
 

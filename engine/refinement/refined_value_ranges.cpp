@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/input/control_file_writer.h"
 #include "engine/input/input_value_ranges.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
@@ -48,13 +49,27 @@ void check_atoms(std::vector<std::string>& out) {
   }
 }
 
+// The refined components of every phase's propagation vectors.
+void check_propagation_vectors(std::vector<std::string>& out) {
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+    if (p.PHASE_EXCLUDED(ph)) continue;
+    for (int32_t n = 1; n <= std::min(std::abs(p.Nvk(ph)), 24); ++n)
+      for (int32_t c = 1; c <= 3; ++c)
+        if (p.PVK_PARNUM(c, n, ph) != 0)
+          Check_Refined_Value(out, Propagation_Vector_Components[static_cast<size_t>(c - 1)], p.PVK(c, n, ph),
+                              "of propagation vector " + std::to_string(n) + " of phase " + std::to_string(ph) +
+                                  " (refined)");
+  }
+}
+
 }  // namespace
 
 void Check_Refined_Value(std::vector<std::string>& out, std::string_view range_name, double value,
-                         std::string_view of) {
+                         std::string_view of, std::string_view item) {
   const Input_Value_Range& range = Input_Value_Range_Of(range_name);
   if (In_Input_Range(range, value)) return;
-  out.push_back(rt::adjustl(Out_Of_Range_Message(range, value, of)));
+  out.push_back(rt::adjustl(Out_Of_Range_Message(range, value, of, item)));
   out.push_back("  " + std::string(range.reason));
 }
 
@@ -82,9 +97,14 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
       if (powder)
         for (const auto& [name, slot] : Ranged_Profile_Slots)
           if (pp.PHASE_PAR_NUM(n, slot, p) != 0) Check_Refined_Value(out, name, pp.PHASE_PAR(n, slot, p), phase);
+      if (Integrated_For_Phase(n, p))
+        for (const Ranged_Slot& r : Ranged_Crystal_Slots)
+          if (pp.PHASE_PAR_NUM(n, r.slot, p) != 0)
+            Check_Refined_Value(out, r.range, pp.PHASE_PAR(n, r.slot, p), phase, r.item);
     }
   }
   check_atoms(out);
+  check_propagation_vectors(out);
   return out;
 }
 

@@ -25,8 +25,9 @@ bool Refined_Values_Ran_Away(int32_t& stopped);
 
 // Adds to out the message lines of a value outside the range of that name
 // (the value, what it is `of`, the limits, then the range's reason); adds
-// nothing when it lies inside.
+// nothing when it lies inside. `item` names the value where the range holds
+// for several ("Sc3" of "Scale"); empty, the range's name.
 void Check_Refined_Value(std::vector<std::string>& out, std::string_view range_name, double value,
-                         std::string_view of);
+                         std::string_view of, std::string_view item = {});
 
 }  // namespace brovenix

@@ -57,7 +57,8 @@ TEST_F(Executable_Run, ControlFileThatEndsEarlyStopsTheRun) {
   EXPECT_EQ(Run_Brovenix({"abc", "d.dat", "tolog"}), 1);
   const std::string log = Read_File("abc.log");
   EXPECT_NE(log.find(" => Reading control file *.PCR ... abc\n"), std::string::npos);
-  EXPECT_NE(log.find(" =>  Error reading the PCR file: it ends before the job line\n =>  Program interrupted\n"),
+  EXPECT_NE(log.find(" =>  Error reading the PCR file: abc.pcr\n"
+                     " =>  Error reading the PCR file: it ends before the job line\n =>  Program interrupted\n"),
             std::string::npos);
   // The listing keeps what was written before the stop.
   EXPECT_NE(Read_File("abc.out").find(" => PCR file code: abc\n"), std::string::npos);

@@ -35,7 +35,7 @@ TEST_F(Run_Problem, StampsListingAndSummaryThenStopsAtTheControlFileReader) {
             "  \n"
             " => START Date:17/12/2026  Time => 23:59:50.125\n"
             " => Reading control file *.PCR ... abc\n"
-            " =>  Error reading the PCR file:\n"
+            " =>  Error reading the PCR file: abc.pcr\n"
             " =>  Error reading the PCR file: it ends before the job line\n"
             " =>  Program interrupted\n");
   rt::close_all_units();

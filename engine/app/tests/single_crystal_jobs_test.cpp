@@ -50,6 +50,34 @@ TEST_F(Single_Crystal_Job, NegativeSquaredStructureFactorIsExcludedAlone) {
   }
 }
 
+// The NaCl single-crystal example with its scale fixed 1E7 times too high and
+// only the extinction refined: the isotropic extinction runs away (every
+// reflection would be extinct) beyond the range the control file is read
+// with. The run ends abnormally naming it, on the console and the listing,
+// and the control file stays as it was, with no .new beside it.
+TEST_F(Single_Crystal_Job, ARefinedExtinctionRunningAwayEndsTheRunAndKeepsTheControlFile) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "nacl-sx";
+  std::string control = Read_File((example / "nacl_sx.pcr").string());
+  control = Changed(control, "     4    !Number of refined parameters", "     1    !Number of refined parameters");
+  control = Changed(control, "  10.0000    0.00000", "  1.0E8      0.00000");
+  control = Changed(control, "    11.00000     0.000", "     0.00000     0.000");
+  control = Changed(control, "    41.000      0.000", "    11.000      0.000");
+  control = Changed(control, "0.00     0.00     0.00    21.00", "0.00     0.00     0.00     0.00");
+  control = Changed(control, "0.00     0.00     0.00    31.00", "0.00     0.00     0.00     0.00");
+  Write_File("nacl_sx.pcr", control);
+  Write_File("nacl_sx.int", Read_File((example / "nacl_sx.int").string()));
+  EXPECT_EQ(Run_Brovenix({"nacl_sx"}), 1);
+  const std::string named = "of phase 1 in pattern 1 (refined) lies outside -1E6 to 1E6:";
+  const std::string out = Read_File("out.txt");
+  EXPECT_NE(out.find(" => The Ext1 "), std::string::npos) << out;
+  EXPECT_NE(out.find(named), std::string::npos) << out;
+  EXPECT_NE(out.find("Abnormal end: the results cannot be taken, the control file is kept as it was"), std::string::npos);
+  EXPECT_EQ(out.find("Normal end"), std::string::npos);
+  EXPECT_NE(Read_File("nacl_sx.out").find(named), std::string::npos);
+  EXPECT_EQ(Read_File("nacl_sx.pcr"), control);
+  EXPECT_FALSE(std::filesystem::exists("nacl_sx.new"));
+}
+
 // An atom on 6h of P 63/m m c refined with the automatic constraints (Aut 1)
 // from codes on x and y: y is tied to x, at (x, 2x, 1/4) as at (x, -x, 1/4)
 // (where y once stayed free beside x and the normal matrix was singular), and

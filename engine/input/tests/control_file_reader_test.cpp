@@ -620,6 +620,21 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"rigid-so4/rigid_so4.pcr", 41, "     0.00     0.00   171.00     0.00     0.00     0.00     0.00",
        "Error reading line     42: it holds 7 items, its layout 5 or 8: a value is missing"},
       {"rigid-so4/rigid_so4.pcr", 41, "     0.00     0.00     0.00   171.00     0.00", ""},
+      // A propagation vector holds its three components; a modulation vector
+      // its components alone or with its harmonics and limit.
+      {"mn-af/mn_af.pcr", 83, "   0.0000000   0.5000000",
+       "Error reading line     84: it holds 2 items"},
+      {"cr-helix-sx/cr_helix_sx.pcr", 53, "   0.1000000   0.0000000   0.3000000   1",
+       "Error reading line     54: it holds 4 items, its layout 3 or 5: a value is missing"},
+      {"cr-helix-sx/cr_helix_sx.pcr", 53, "   0.1000000   0.0000000   0.3000000", ""},
+      // The further scale factors of a single-crystal block (Num_ScaleFact 7
+      // brings Sc7 to Sc12): each a scale, the line whole or Sc7 alone.
+      {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0 1E13 0 0 0 0",
+       "The Sc8 0.100000E+14 in line    30 lies outside -1E12 to 1E12:"},
+      {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0 0.5 0 0 0",
+       "Error reading line     30: it holds 5 items, its layout 1 or 6: a value is missing"},
+      {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0 0.5 0 0 0 0.25", ""},
+      {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0", ""},
       // Internal lengths of a rigid group.
       {"rigid-so4/rigid_so4.pcr", 54, "    1000.0  109.471  240.000",
        "The internal coordinate   1000.00     A of the rigid-group atom S5 (line    55) lies outside -1000 to 1000 A"},
@@ -693,6 +708,18 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Switch", "nacl/nacl.pcr", 27, 6},
       {"NCyclM", "anneal-pnma/anneal_pnma.pcr", 46, 0}, {"Nsolu", "anneal-pnma/anneal_pnma.pcr", 46, 1},
       {"Num_Ref", "anneal-pnma/anneal_pnma.pcr", 46, 2}, {"Nscalef", "fesi-mc/fesi_mc.pcr", 42, 3},
+      // The single-crystal block: Sc1, Sc2, Sc6 and the count of its scale
+      // line, the extinction line with its model.
+      {"Scale", "nacl-sx/nacl_sx.pcr", 27, 0},       {"Scale", "nacl-sx/nacl_sx.pcr", 27, 1},
+      {"Scale", "nacl-sx-half/nacl_sx_half.pcr", 27, 5}, {"Num_ScaleFact", "nacl-sx/nacl_sx.pcr", 27, 6},
+      {"Ext1", "nacl-sx/nacl_sx.pcr", 30, 0},        {"Ext2", "nacl-sx/nacl_sx.pcr", 30, 1},
+      {"Ext3", "nacl-sx/nacl_sx.pcr", 30, 2},        {"Ext4", "fe-flip/fe_flip.pcr", 32, 3},
+      {"Ext5", "cr-helix-sx/cr_helix_sx.pcr", 44, 4}, {"Ext6", "cr-helix-sx/cr_helix_sx.pcr", 44, 5},
+      {"Ext7", "nacl-sx-half/nacl_sx_half.pcr", 30, 6}, {"Switch", "nacl-sx/nacl_sx.pcr", 30, 7},
+      // A propagation vector, and a modulation vector with its harmonics.
+      {"Kx", "mn-af/mn_af.pcr", 83, 0},              {"Ky", "mn-af/mn_af.pcr", 83, 1},
+      {"Kz", "mn-af/mn_af.pcr", 83, 2},              {"Kz", "cr-helix-sx/cr_helix_sx.pcr", 53, 2},
+      {"nharm", "cr-helix-sx/cr_helix_sx.pcr", 53, 3}, {"sintl_lim", "cr-helix-sx/cr_helix_sx.pcr", 53, 4},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;
