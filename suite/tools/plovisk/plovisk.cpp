@@ -574,15 +574,67 @@ std::vector<std::string> ControlFilePhaseNames(const std::string& pcrPath) {
   return names;
 }
 
-namespace {
-// The control file of a profile <code>.prf or <code><pattern>.prf.
-std::vector<std::string> PhaseNamesBeside(const std::string& prfPath) {
-  std::string base = ChangeFileExt(prfPath, "");
-  std::vector<std::string> names = ControlFilePhaseNames(base + ".pcr");
-  while (names.empty() && !base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
-    base.pop_back();
-    names = ControlFilePhaseNames(base + ".pcr");
+std::vector<std::string> ListingPhaseNames(const std::string& listingPath) {
+  std::vector<std::string> names;
+  TextFile f;
+  if (!FileExists(listingPath) || f.Open(listingPath) != 0) return names;
+  // The summary's " => Phase No. " I2, a blank and the name in 40
+  // characters; the listing's "Phase No.: n Phase name: name". Each phase
+  // once, the first line that names it.
+  while (!f.Eof()) {
+    const std::string line = f.ReadLine();
+    double number = 0;
+    std::string name;
+    if (StartsWith(line, " => Phase No. ") && line.size() > 17 && StrToRealOk(CompactSpaces(line.substr(14, 2)), number)) {
+      name = CompactSpaces(line.substr(17, 40));
+    } else if (const size_t at = line.find("Phase No.:"), named = line.find("Phase name:");
+               at != std::string::npos && named != std::string::npos && named > at &&
+               StrToRealOk(CompactSpaces(line.substr(at + 10, named - at - 10)), number)) {
+      name = CompactSpaces(line.substr(named + 11));
+    } else {
+      continue;
+    }
+    const int phase = static_cast<int>(number);
+    if (phase < 1 || phase > 99 || name.empty()) continue;
+    if (static_cast<int>(names.size()) < phase) names.resize(static_cast<size_t>(phase));
+    if (names[static_cast<size_t>(phase - 1)].empty()) names[static_cast<size_t>(phase - 1)] = name;
   }
+  return names;
+}
+
+namespace {
+// The job's phase names beside a profile <code>.prf or <code><pattern>.prf:
+// its control file's, else those of its summary or listing.
+std::vector<std::string> PhaseNamesBeside(const std::string& prfPath) {
+  for (const char* ext : {".pcr", ".sum", ".out"}) {
+    std::string base = ChangeFileExt(prfPath, "");
+    auto read = [ext](const std::string& b) {
+      return std::string(ext) == ".pcr" ? ControlFilePhaseNames(b + ext) : ListingPhaseNames(b + ext);
+    };
+    std::vector<std::string> names = read(base);
+    while (names.empty() && !base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
+      base.pop_back();
+      names = read(base);
+    }
+    if (!names.empty()) return names;
+  }
+  return {};
+}
+
+// The phase names of an IGOR profile's text box: its lines ("\r" apart)
+// after the date line, up to the fit's "Chi2 = " line; a randomised
+// pattern's note comes first.
+std::vector<std::string> IgorPhaseNames(const std::string& textBoxLine) {
+  std::vector<std::string> names;
+  const size_t open = textBoxLine.find('"'), close = textBoxLine.rfind('"');
+  if (open == std::string::npos || close <= open) return names;
+  std::string text = textBoxLine.substr(open + 1, close - open - 1);
+  ReplaceAllText(text, "\\r", "\n");
+  const std::vector<std::string> items = SplitItems(text, '\n');
+  size_t k = 0;
+  while (k < items.size() && items[k].find("\\Z12") == std::string::npos) ++k;
+  if (++k < items.size() && items[k] == "Randomized with Poisson noise") ++k;
+  for (; k < items.size() && !StartsWith(items[k], "Chi2 = "); ++k) names.push_back(CompactSpaces(items[k]));
   return names;
 }
 
@@ -790,6 +842,8 @@ bool ReadIgorProfile(const std::vector<std::string>& lines, EngineProfile& profi
         profile.excluded.push_back({v[0], -1e300});
     }
   }
+  for (const std::string& raw : lines)
+    if (StartsWith(raw, "X TextBox ")) profile.phaseNames = IgorPhaseNames(raw);
   profile.excluded.erase(std::remove_if(profile.excluded.begin(), profile.excluded.end(),
                                         [](const auto& r) { return !(r.first < r.second); }),
                          profile.excluded.end());
@@ -816,7 +870,8 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
     profile.ticks.clear();
     return false;
   }
-  profile.phaseNames = PhaseNamesBeside(path);
+  // The names the file itself gives (an IGOR text box), else the job's.
+  if (profile.phaseNames.empty()) profile.phaseNames = PhaseNamesBeside(path);
   return true;
 }
 

@@ -143,7 +143,9 @@ struct EngineProfile {
   std::vector<ProfileTick> ticks;
   int phases = 0;                  // tick rows (phases) the file names
   std::vector<std::pair<double, double>> excluded;  // low and high X
-  std::vector<std::string> phaseNames;  // from the job's control file, "" when not found
+  // The file's own (an IGOR text box), else the job's control file's,
+  // summary's or listing's beside it; "" when not found.
+  std::vector<std::string> phaseNames;
   // Why a file with the engine's head cannot be read as its profile (empty
   // when it was read, or when it is no profile file of the engine at all).
   std::string damage;
@@ -154,6 +156,9 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile);
 // The names of the phases of a control file (the line below each phase's
 // "Data for PHASE number" block head), in phase order.
 std::vector<std::string> ControlFilePhaseNames(const std::string& pcrPath);
+// The phase names an engine summary (.sum) or listing (.out) gives, in
+// phase order ("" for a phase it does not name).
+std::vector<std::string> ListingPhaseNames(const std::string& listingPath);
 // True when the file is the engine's free-format data file: a line of the
 // first X, the step and the last X (after "!" comments), then the counts in
 // free format, as many as that range has points. Not a table of columns.

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
@@ -835,10 +836,28 @@ void TForm1::MenuDerivation() {
   d.SpinEdit1->SetMaxValue(last);
   d.SpinEdit1->SetIncrement(1);
   d.SpinEdit1->SetValue(0);
-  d.Label1->setText("Series");
   d.LabelMinMax->setText(Q(FormatText("Min:%d Max:%d", 0, last)));
+  // The number alone does not say which curve it is: the label names the
+  // chosen series, and is wide enough for every name so the dialog keeps
+  // its size while the number changes.
+  auto name = [this](int i) {
+    return i >= 0 && i < static_cast<int>(state.series.size())
+               ? FormatText("Series %d: %s", i, state.series[static_cast<size_t>(i)].title)
+               : std::string("Series");
+  };
+  int widest = 0;
+  for (int i = 0; i <= last; ++i) widest = std::max(widest, d.Label1->fontMetrics().horizontalAdvance(Q(name(i))));
+  d.Label1->setMinimumWidth(widest + 4);
+  d.Label1->setText(Q(name(0)));
+  const QMetaObject::Connection naming = connect(d.SpinEdit1->Edit(), &QLineEdit::textChanged, &d, [&d, name] {
+    d.Label1->setText(Q(name(d.SpinEdit1->TextValid() ? d.SpinEdit1->Value() : -1)));
+  });
+  const int result = d.ShowModal();
+  // The dialog is shared with the other number questions.
+  disconnect(naming);
+  d.Label1->setMinimumWidth(0);
   // OK derives; Cancel leaves the curves (and the axes) as they are.
-  if (d.ShowModal() != morvelan::mrOk) return;
+  if (result != morvelan::mrOk) return;
   state.DeriveSeries(ui::SpinEditValue(d.SpinEdit1, 0));
 }
 

@@ -21,6 +21,8 @@
 #include "suite/common/messages.h"
 #include "suite/tools/plovisk/plovisk_forms.h"
 #include "suite/ui/dialogs.h"
+#include "suite/ui/qt_text.h"
+#include "suite/ui/text_check.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -264,6 +266,21 @@ TEST_F(PloviskFormsTest, DerivationCancelCancels) {
   QTimer::singleShot(0, &d, [&d] { d.OKButton->click(); });
   f->MenuDerivation();
   ASSERT_EQ(f->state.series.size(), curves + 1);
+  // The dialog names the series its number chooses, whole.
+  std::vector<std::string> named;
+  QTimer::singleShot(0, &d, [&d, &named] {
+    named.push_back(ui::S(d.Label1->text()));
+    d.SpinEdit1->SetValue(1);
+    named.push_back(ui::S(d.Label1->text()));
+    QApplication::processEvents();
+    for (const ui::TextFinding& t : ui::FindCutTexts(&d))
+      if (t.kind == "cut") ADD_FAILURE() << t.widget << " \"" << t.text << "\" needs " << t.need << ", has " << t.room;
+    d.CancelButton->click();
+  });
+  f->MenuDerivation();
+  EXPECT_EQ(named, (std::vector<std::string>{"Series 0: " + f->state.series[0].title,
+                                             "Series 1: " + f->state.series[1].title}));
+  EXPECT_NE(f->state.series[1].title, "") << "a series with a name";
 }
 
 TEST_F(PloviskFormsTest, ScreenshotOfTwoCurvesWithPoints) {

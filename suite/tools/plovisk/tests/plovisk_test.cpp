@@ -333,9 +333,25 @@ TEST_F(PloviskTest, EveryLayoutTheEngineWritesDrawsAsItsFit) {
     EngineProfile profile;
     ASSERT_TRUE(ReadEngineProfile((run / "nacl.prf").string(), profile)) << profile.damage;
     EXPECT_EQ(profile.layout, layout);
+    // The tick row's name: the file's own (IGOR's text box), else that of
+    // the job's control file, summary or listing beside it; a layout that
+    // names no phase, alone in its folder, has none.
+    EXPECT_EQ(profile.phaseNames, std::vector<std::string>{"NaCl"});
+    for (const std::string beside : {".sum", ".out", ""}) {
+      const fs::path alone = run / ("alone" + beside);
+      fs::create_directories(alone);
+      fs::copy_file(run / "nacl.prf", alone / "nacl.prf");
+      if (!beside.empty()) fs::copy_file(run / ("nacl" + beside), alone / ("nacl" + beside));
+      EngineProfile named;
+      ASSERT_TRUE(ReadEngineProfile((alone / "nacl.prf").string(), named));
+      EXPECT_EQ(named.phaseNames, beside.empty() && layout != 2 ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{"NaCl"})
+          << "beside: " << beside;
+    }
     Plovisk p;
     ASSERT_TRUE(Open(p, (run / "nacl.prf").string())) << p.lastFailure;
     ASSERT_EQ(p.series.size(), 4u) << "observed, calculated, difference and the phase's ticks";
+    EXPECT_EQ(p.series[3].title, "nacl.prf: NaCl");
     const std::vector<CurveLook> looks = {CurveLook::Observed, CurveLook::Calculated, CurveLook::Difference,
                                           CurveLook::Ticks};
     Drawn d;
