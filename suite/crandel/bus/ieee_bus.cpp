@@ -45,7 +45,10 @@ int32_t count_transfer(int32_t handle, bool ok, bool write) {
 
 void trace(bool enabled, std::vector<std::string>& box, std::string& label, int32_t address, int32_t status,
            int32_t reason, int32_t actual, const std::string& text, int kind, int32_t handle) {
-  if (!enabled) return;
+  if (!enabled) {
+    if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(Monitor_Counts, BusSlotOf(handle));
+    return;
+  }
   box.insert(box.begin(), morvelan::FormatText("[7%2.2d S:%2d R:%2d A:%2d] %s", address, status, reason, actual, text));
   label = morvelan::FormatText("[7%2.2d] STATUS=%d  REASON=%d  ACTUAL=%d", address, status, reason, actual);
   if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(kind, BusSlotOf(handle));
@@ -82,7 +85,10 @@ bool IeeeOpen(int32_t address, int32_t& handle) {
       if (!ok) NiErrorReport("Unable to clear device");
     }
   }
-  if (const int32_t slot = BusSlotOf(handle)) IeeeBus.Slots[static_cast<size_t>(slot)].Address = address;
+  if (const int32_t slot = BusSlotOf(handle)) {
+    IeeeBus.Slots[static_cast<size_t>(slot)].Address = address;
+    if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(Monitor_Counts, slot);
+  }
   return ok;
 }
 
@@ -90,7 +96,10 @@ bool IeeeClose(int32_t& handle) {
   if (handle < 1 || !IeeeBus.Backend) return false;
   if (ni()) IeeeBus.Backend->ibonl(handle, 0);
   else IeeeBus.Backend->iclose(handle);
-  if (const int32_t slot = BusSlotOf(handle)) IeeeBus.Slots[static_cast<size_t>(slot)] = BusSlot{};
+  if (const int32_t slot = BusSlotOf(handle)) {
+    IeeeBus.Slots[static_cast<size_t>(slot)] = BusSlot{};
+    if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(Monitor_Counts, slot);
+  }
   handle = -1;
   return true;
 }

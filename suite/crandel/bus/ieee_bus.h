@@ -16,7 +16,9 @@
 namespace crandel {
 
 enum GpibLibrary { Gpib_Agilent = 0, Gpib_NI = 1 };
-enum MonitorChange { Monitor_Send = 0, Monitor_Read = 1, Monitor_Error = 2 };
+// Monitor_Counts: a slot's address or counters changed (an open, a close or
+// an untraced transfer), so the monitor's grid row is shown again.
+enum MonitorChange { Monitor_Send = 0, Monitor_Read = 1, Monitor_Error = 2, Monitor_Counts = 3 };
 
 // The calls of the two libraries, as the layer makes them.
 class GpibBackend {
@@ -72,8 +74,9 @@ struct IeeeBus_Type {
   std::vector<std::string> SendTrace, ReadTrace, ErrorBox;
   std::string SendLabel, ReadLabel;
   // Told after each traced transfer (Monitor_Send, Monitor_Read: the slot,
-  // 0 outside 1..100) and each error report (Monitor_Error); the bus
-  // monitor sets it to show the newest line.
+  // 0 outside 1..100), each error report (Monitor_Error) and each open,
+  // close and untraced transfer (Monitor_Counts); the bus monitor sets it to
+  // show the newest line and the slots' counters.
   std::function<void(int kind, int32_t slot)> MonitorChanged;
   void reset() { *this = IeeeBus_Type{}; }
 };

@@ -35,9 +35,12 @@ TIEEEComDlg::TIEEEComDlg(QWidget* parent) : ui::TForm(parent, "IEEEComDlg") {
   Button1->setObjectName("Button1");
   CancelBtn = new QPushButton("Cancel", this);
   CancelBtn->setObjectName("CancelBtn");
+  // The trace lines (an instrument's identification runs to some 90
+  // characters with the address and status before it) wrap at the box's
+  // edge instead of running out of the narrow corner dialog.
   for (ui::TMemo* m : {MemoW, MemoR, MemoErr}) {
     m->SetReadOnly(true);
-    m->SetWordWrap(false);
+    m->SetWordWrap(true);
   }
   grid->addWidget(CheckBoxW, 0, 0);
   grid->addWidget(LabelW, 0, 1);
@@ -63,6 +66,8 @@ TIEEEComDlg::TIEEEComDlg(QWidget* parent) : ui::TForm(parent, "IEEEComDlg") {
   OnShow = [this] {
     CheckBoxW->setChecked(true);
     CheckBoxR->setChecked(true);
+    // The slots were opened and counted while the monitor was hidden.
+    for (int slot = 1; slot <= Monitor_Rows; ++slot) IeeeUpdateMonitorRow(slot);
   };
   OnFirstPaint = [this] {
     const double scale = logicalDpiX() / 96.0;
@@ -87,6 +92,10 @@ void TIEEEComDlg::hideEvent(QHideEvent* e) {
 }
 
 void TIEEEComDlg::changed(int kind, int32_t slot) {
+  if (kind == Monitor_Counts) {
+    if (slot >= 1 && slot <= Monitor_Rows) IeeeUpdateMonitorRow(slot);
+    return;
+  }
   if (kind == Monitor_Error) {
     if (IeeeBus.ErrorBox.empty()) return;
     std::string text = IeeeBus.ErrorBox.back();  // lines separated by CR

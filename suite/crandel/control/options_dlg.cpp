@@ -4,6 +4,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <cmath>
 
@@ -81,6 +83,21 @@ morvelan::FileDialogRequest IniFileRequest(bool save) {
 namespace {
 
 std::string text_of(const QLineEdit* e) { return ui::S(e->text()); }
+// A folder's box is as wide as its path (up to 600 px; a longer path shows
+// its start, and whole as the box's hint), so the dialog opens with the
+// path readable instead of its last characters only.
+void ShowWholePath(QLineEdit* e, const std::string& path) {
+  const QString text = ui::Q(path);
+  e->setText(text);
+  QStyleOptionFrame frame;
+  frame.initFrom(e);
+  const QMargins m = e->textMargins();
+  const int text_width = e->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 6;  // 2 px each side, the caret
+  const int need = e->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text_width, 0), e).width();
+  e->setMinimumWidth(std::min(600, std::max(need, e->sizeHint().width())));
+  e->setCursorPosition(0);
+  e->setToolTip(text);
+}
 void set_real(QLineEdit* e, double v) { e->setText(ui::Q(morvelan::GeneralText(v))); }
 void set_int(QLineEdit* e, int v) { e->setText(QString::number(v)); }
 // A box that does not parse keeps the setting.
@@ -154,9 +171,12 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
   LabelFirstDuration->setObjectName("LabelFirstDuration");
   static_cast<QFormLayout*>(diffusivity->layout())->addRow(LabelFirstDuration);
   QGroupBox* advanced = group("Advanced", 3, 1);
-  check(advanced, "Save_all_measuread_values", morvelan::FormatText("%s (file.mertep)", KeyCaption("Save_all_measuread_values")));
+  // The key keeps its spelling "measuread" (settings files store it); the
+  // caption is spelled right. The diffusivity files lie in a subfolder of
+  // the data folder, written with this system's separator.
+  check(advanced, "Save_all_measuread_values", "Save all measured values (file.mertep)");
   check(advanced, "Save_diffusivity",
-        morvelan::FormatText("%s (%s\\file.diffus*)", KeyCaption("Save_diffusivity"), "Diffusivity_Data"));
+        morvelan::FormatText("%s (%s/file.diffus*)", KeyCaption("Save_diffusivity"), "Diffusivity_Data"));
   check(advanced, "Calibrate LakeShore sensors", "Calibrate LakeShore sensors")->hide();
   check(advanced, "Diode Voltage", "Diode Voltage");
   check(advanced, "Tabs = Treg", "Tabs = Treg");
@@ -249,8 +269,9 @@ QGroupBox* TOptionsDlg::Group(const std::string& title) const { return findChild
 void TOptionsDlg::OptionsToDialog() {
   const CrandelSettings_Type& s = Settings;
   const CrandelState& st = Program_State;
-  Box("Data_directory")->setText(ui::Q(st.DataDirectory));
-  Box("Parameters_directory")->setText(ui::Q(st.ParametersFolder));
+  for (auto [key, folder] : {std::pair{"Data_directory", &st.DataDirectory},
+                             std::pair{"Parameters_directory", &st.ParametersFolder}})
+    ShowWholePath(Box(key), *folder);
   Spin("Repeat_Gradient")->SetValue(s.Repeat_Gradient);
   set_real(Box("Minimal_Gradient[K]"), s.Minimal_Gradient);
   set_real(Box("Critical temperature[K]"), s.Critical_Temperature);

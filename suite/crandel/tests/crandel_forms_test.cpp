@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
 
 #include "suite/crandel/bus/ieee_com_dlg.h"
 #include "suite/crandel/control/timed_question_form.h"
@@ -63,6 +65,39 @@ TEST(Crandel_Forms, BusMonitorTracesWhileShownAndClears) {
   EXPECT_FALSE(IeeeBus.TraceRead);
   ASSERT_TRUE(IeeeSend(h, "*CLS"));
   EXPECT_EQ(dlg.MemoW->Lines.Count(), 0);  // hidden: not traced
+}
+
+// The grid shows the slots opened and counted while the monitor was
+// hidden, and counts transfers that are not traced; an identification
+// reply wraps in its box instead of running past the right edge.
+TEST(Crandel_Forms, BusMonitorShowsEverySlotItsAddressAndCounts) {
+  ui_test::App();
+  CrandelBench bench;
+  TIEEEComDlg dlg;
+  int32_t nano = -1, lake = -1;
+  ASSERT_TRUE(IeeeOpen(7, nano));
+  ASSERT_TRUE(IeeeOpen(13, lake));
+  ASSERT_TRUE(IeeeSend(lake, "*CLS"));
+  dlg.show();
+  QApplication::processEvents();
+  auto row = [&](int r) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < 3; ++c) cells.push_back(dlg.StringGrid1->Cells[c][r]);
+    return cells;
+  };
+  EXPECT_EQ(row(nano), (std::vector<std::string>{"707", "0", "0"}));
+  EXPECT_EQ(row(lake), (std::vector<std::string>{"713", "1", "0"}));
+  dlg.CheckBoxW->setChecked(false);
+  ASSERT_TRUE(IeeeSend(nano, "*IDN?"));
+  EXPECT_EQ(row(nano), (std::vector<std::string>{"707", "1", "0"}));
+  std::string reply;
+  ASSERT_TRUE(IeeeRead(nano, reply, 1));
+  ASSERT_GT(reply.size(), 30u);
+  EXPECT_EQ(row(nano), (std::vector<std::string>{"707", "1", "1"}));
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.MemoR->horizontalScrollBar()->maximum(), 0) << dlg.MemoR->Lines[0];
+  ASSERT_TRUE(IeeeClose(lake));
+  EXPECT_EQ(row(2), (std::vector<std::string>{"700", "0", "0"}));
 }
 
 TEST(Crandel_Forms, QuestionFormCountsDownAndTakesItsButtons) {
@@ -143,6 +178,7 @@ TEST(Crandel_Forms, OptionsDialogChecksWhatIsTyped) {
   CrandelBench bench;
   Settings.reset();
   ApplyCellDefaults();
+  Program_State.DataDirectory += "/thermopower of skutterudite films";
   {
     TOptionsDlg dlg;
     dlg.show();
@@ -151,6 +187,24 @@ TEST(Crandel_Forms, OptionsDialogChecksWhatIsTyped) {
     EXPECT_EQ(std::string(dlg.GridBands->Cells[1][1]), "1.00E+004");
     EXPECT_EQ(std::string(dlg.GridBands->Cells[0][2]), "1.00E+004");  // the next band's From
     EXPECT_TRUE(dlg.Group("Refrigerator")->isVisible());
+    // The folders are shown whole: moving the caret from the start to the
+    // end does not scroll the text.
+    for (const char* key : {"Data_directory", "Parameters_directory"}) {
+      QLineEdit* e = dlg.Box(key);
+      SCOPED_TRACE(e->text().toStdString());
+      ASSERT_GT(e->text().size(), 20);
+      // The box scrolls its text when it paints.
+      auto caret = [e] {
+        e->repaint();
+        return e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+      };
+      e->home(false);
+      const int start = caret();
+      e->end(false);
+      EXPECT_NEAR(caret() - start, e->fontMetrics().horizontalAdvance(e->text()), 1);  // 1: rounded positions
+    }
+    EXPECT_EQ(dlg.Check("Save_all_measuread_values")->text().toStdString(), "Save all measured values (file.mertep)");
+    EXPECT_EQ(dlg.Check("Save_diffusivity")->text().toStdString(), "Save diffusivity (Diffusivity_Data/file.diffus*)");
     dlg.Box("Critical temperature[K]")->setText("2");
     dlg.Box("Minimum_time_between[sec]")->setText("0");
     dlg.Box("Critical_Magnetic_Field[T]")->setText("-0.5");
