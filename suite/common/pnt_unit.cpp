@@ -178,6 +178,11 @@ int ReadHkl(const std::string& pathIn) {
       if (title.find("Phase no.:") != std::string::npos) {
         name = Copy(title, 14, static_cast<int>(title.size()));
       } else if (size_t at = title.find("Phase No.:"); at != std::string::npos) {
+        // The header text is the head's description of the phase: the
+        // engine's counters and its note after the reflection count are
+        // no part of it (they filled a legend entry).
+        if (size_t counters = WorkPnt.H.Header.find(", N&T:"); counters != std::string::npos)
+          WorkPnt.H.Header.resize(counters);
         std::string rest = title.substr(at + std::strlen("Phase No.:")), number;
         rest = CompactSpaces(rest);
         CutHead(rest, number, ' ');

@@ -22,6 +22,7 @@
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/statustexts.h"
 #include "suite/tarvello/styles.h"
+#include "suite/tarvello/toolrun.h"
 #include "suite/tarvello/xaxis.h"
 
 namespace morvelan::tarvello {
@@ -422,6 +423,8 @@ void ApplySettings() {
     const std::string& text = st.Run[static_cast<size_t>(r)].Text;
     if (text.empty()) continue;
     std::string name = text.substr(text.find_last_of("/\\") == std::string::npos ? 0 : text.find_last_of("/\\") + 1);
+    // A command whose program is not there says so before it is chosen.
+    if (!FileExists(ToolCommandText(text))) name += " (not found)";
     Call(Tarvello.Ops.ToolMenuCaption, r + 1, FormatText("Run&%d   %s", r + 1, name));
   }
 }

@@ -438,9 +438,33 @@ void ShowXrdNameMarks() {
 
 // ------------------------------------------------------------ operation table
 
+namespace {
+
+// True when the active diffractograms' intensities span four decades or
+// more (strongest over weakest positive count): a high-resolution scan of a
+// layer, whose fringes and substrate peak a linear axis flattens to a line.
+bool SpansManyDecades() {
+  double lowest = 0, highest = 0;
+  for (int s = FirstXrdSlot; s <= LastXrdSlot; ++s) {
+    const TSeries& t = M().Series[s];
+    if (!t.Active) continue;
+    for (int i = 0; i < t.Count(); ++i) {
+      const double y = t.Y(i);
+      if (y > 0 && (lowest == 0 || y < lowest)) lowest = y;
+      highest = std::max(highest, y);
+    }
+  }
+  return lowest > 0 && highest / lowest >= 1e4;
+}
+
+}  // namespace
+
 void FillZoomOps(TarvelloOps& ops) {
   ops.ZoomToAllXrd = ZoomAllT;
+  // The first view: patterns spanning many decades open on a logarithmic
+  // intensity axis.
   ops.ZoomAllAndPush = [] {
+    if (SpansManyDecades()) Z().LeftLog = true;
     ZoomAllTI();
     PushMainZoom();
   };

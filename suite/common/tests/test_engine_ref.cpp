@@ -426,6 +426,9 @@ TEST(EngineProfiles, EngineNaclReflectionList) {
   EXPECT_NEAR(WorkPnt.Int[1], 116.0 / 0.100900 * 0.66, 1e-9);
   EXPECT_EQ(WorkPnt.Label[2], "200");
   EXPECT_NEAR(WorkPnt.H.Alpha1, 1.54056, 2e-4);
+  // The header describes the phase; the engine's counters and note after the
+  // reflection count are left out.
+  EXPECT_EQ(WorkPnt.H.Header, "Pattern# 1 Phase No.: 1 NaCl 24 reflections");
 }
 
 // The profile file the engine writes for the NaCl example job (block layout),

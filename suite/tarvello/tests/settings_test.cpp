@@ -203,6 +203,7 @@ TEST_F(SettingsTest, AnodeWavelengthKeysOutsideTheWavelengthsKeepTheTable) {
 TEST_F(SettingsTest, ToolCommandsRememberTheirFile) {
   Write(Global(), "[Tools]\nRun1=/opt/tools/view %f\nRun2=/opt/tools/plot\n");
   Write(Local(), "[Tools]\nRun1=./planted.sh\n");
+  Write("planted.sh", "#!/bin/sh\n");
   std::vector<std::pair<int, std::string>> captions;
   Tarvello.Ops.ToolMenuCaption = [&](int i, const std::string& t) { captions.emplace_back(i, t); };
   ReadSettings();
@@ -214,7 +215,9 @@ TEST_F(SettingsTest, ToolCommandsRememberTheirFile) {
   EXPECT_EQ(run[1].Source, SettingsSource::Global);
   EXPECT_EQ(run[1].FromFile, Global());
   EXPECT_EQ(run[2].Source, SettingsSource::BuiltIn);
-  EXPECT_EQ(captions, (std::vector<std::pair<int, std::string>>{{1, "Run&1   planted.sh"}, {2, "Run&2   plot"}}));
+  // A command whose program is missing is marked in its menu item.
+  EXPECT_EQ(captions,
+            (std::vector<std::pair<int, std::string>>{{1, "Run&1   planted.sh"}, {2, "Run&2   plot (not found)"}}));
 }
 
 TEST_F(SettingsTest, WriteThenReadKeepsEveryValueAndForeignLines) {

@@ -223,6 +223,27 @@ TEST_F(ZoomTest, ZoomAroundMousePointTakesHalfWaysBeyondTheWindow) {
   EXPECT_EQ(ZoomAroundMousePoint(1, 10), -1);  // nothing focused
 }
 
+// The first view of patterns that span four decades or more is logarithmic
+// (a layer's scan: substrate peak and fringes); of others linear.
+TEST_F(ZoomTest, FirstViewOfManyDecadesIsLogarithmic) {
+  struct Case {
+    std::vector<double> y;
+    bool log;
+  };
+  for (const Case& c : {Case{{5, 926, 40, 30}, false}, Case{{0, 24, 5.3e8, 3000}, true},
+                        Case{{10, 99990, 12, 11}, false}, Case{{10, 1e5, 12, 11}, true}, Case{{0, 0, 0, 0}, false}}) {
+    Tarvello.reset();
+    StoreXrd("p", {10, 11, 12, 13}, c.y);
+    Tarvello.Ops.ZoomAllAndPush = nullptr;
+    FillZoomOps(Tarvello.Ops);
+    Tarvello.Ops.ZoomAllAndPush();
+    EXPECT_EQ(z.LeftLog, c.log) << c.y[1];
+    if (c.log) {
+      EXPECT_GE(z.LeftMin, 1) << "a logarithmic axis starts at 1 at the least";
+    }
+  }
+}
+
 TEST_F(ZoomTest, FullRangesOfTheFocusAndOfAll) {
   Ramp("a", 11, 10, 1);   // 10..20, y 0..100
   Ramp("b", 11, 15, 2);   // 15..35, focused
