@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "suite/common/file_io.h"
@@ -149,13 +151,45 @@ void TBrovUDlg::FillPcrParSections(const std::string& file) {
 
 void TBrovUDlg::ShowPcrParSection(const std::string& file) {
   const std::string section = SelectedSection();
-  if (section.empty() || !FileExists(file)) return;
+  const bool exists = FileExists(file);
+  if (!exists || ListBox1->count() == 0) {
+    ShowBuiltInValues(FormatText(exists ? "No sections in %s" : "No parameter file %s", file));
+    return;
+  }
+  if (section.empty()) return;
   Memo1->clear();
   TIniFile ini(file);
   chainIni_ = &ini;
   chainDepth_ = 0;
   ShowSectionChain(section);
   chainIni_ = nullptr;
+  Memo1->moveCursor(QTextCursor::Start);
+  Memo1->ensureCursorVisible();
+}
+
+void TBrovUDlg::ShowBuiltInValues(const std::string& reason) {
+  auto header = std::make_unique<tpcrhead>();
+  auto job = std::make_unique<TPcrJob>();
+  InitPcrJob(*job);
+  InitPcrHeader(*job, *header);
+  const tpcrhead& h = *header;
+  const TPcrJob& j = *job;
+  auto real = [](double x) { return GeneralText(x); };
+  auto whole = [](int x) { return std::to_string(x); };
+  const std::vector<std::pair<const char*, std::string>> keys = {
+      {"Lambda1", real(h.Lambda1)}, {"Lambda2", real(h.Lambda2)}, {"Ratio", real(h.Ratio)},
+      {"Bkpos", real(h.Bkpos)},     {"Wdt", real(h.Wdt)},         {"Cthm", real(h.Cthm)},
+      {"AsyLim", real(h.AsyLim)},   {"Rpolarz", real(h.Rpolarz)}, {"Job", whole(h.Job)},
+      {"Npr", whole(h.Npr)},        {"Nba", whole(h.Nba)},        {"Nor", whole(h.Nor)},
+      {"Ilo", whole(h.Ilo)},        {"Ias", whole(h.Ias)},        {"Res", whole(h.Res)},
+      {"Resolution_file", h.ResolutionFile}, {"PSD", real(h.PSD)}, {"Sent0", real(h.Sent0)},
+      {"U", real(j.U)},             {"V", real(j.V)},             {"W", real(j.W)},
+      {"Asy1", real(j.Asy1)},       {"Asy2", real(j.Asy2)},       {"Asy3", real(j.Asy3)},
+      {"Asy4", real(j.Asy4)}};
+  Memo1->clear();
+  Memo1->appendPlainText(Q(reason));
+  Memo1->appendPlainText("The control file gets the built-in values:");
+  for (const auto& [key, value] : keys) Memo1->appendPlainText(Q(FormatText("%s=%s", key, value)));
   Memo1->moveCursor(QTextCursor::Start);
   Memo1->ensureCursorVisible();
 }

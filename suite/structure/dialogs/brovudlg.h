@@ -61,6 +61,9 @@ public:
   void FillPcrParSections(const std::string& file);
   void ShowPcrParSection(const std::string& file);
   void ShowSectionChain(const std::string& section);
+  // Without a parameter file, or one without sections: why, and the
+  // built-in values the control file gets, as the keys of a section.
+  void ShowBuiltInValues(const std::string& reason);
   std::string SelectedSection() const;
 
 private:

@@ -5,6 +5,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <cstdio>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QTimer>
 
 #include "suite/common/file_io.h"
+#include "suite/common/ini_file.h"
 #include "suite/structure/dialogs/brovudlg.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_reader.h"
@@ -92,6 +96,55 @@ TEST_F(BrovUDlgTest, SectionsAndInheritanceChains) {
   dlg.ShowPcrParSection(PcrState.PcrParFile);
   std::vector<std::string> lines = MemoLines(dlg);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "+++++ [C] +++++"), 9);
+}
+
+// Without a parameter file (or with one of no sections) the panes say so and
+// show the built-in values as the keys of a section: a section of exactly
+// these lines gives the header and job values the control file gets.
+TEST_F(BrovUDlgTest, WithoutPresetsTheBuiltInValuesAreShown) {
+  for (const std::string& text : {std::string(), std::string("; no sections\n")}) {
+    const std::string file = Path("Presets.ini");
+    std::remove(file.c_str());
+    if (!text.empty()) Write("Presets.ini", text);
+    PcrState.PcrParFile = file;
+    ui::TBrovUDlg dlg;
+    EXPECT_EQ(dlg.ListBox1->count(), 0);
+    std::vector<std::string> lines = MemoLines(dlg);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (text.empty() ? "No parameter file " : "No sections in ") + file);
+    EXPECT_EQ(lines[1], "The control file gets the built-in values:");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Lambda2=1.54433"), lines.end());
+    std::string section = "[Shown]\n";
+    for (size_t i = 2; i < lines.size(); ++i) section += lines[i] + "\n";
+    Write("Shown.ini", section);
+    auto builtIn = std::make_unique<tpcrhead>(), read = std::make_unique<tpcrhead>();
+    auto builtInJob = std::make_unique<TPcrJob>(), readJob = std::make_unique<TPcrJob>();
+    LoadPcrPar(file, *builtIn, *builtInJob, "");
+    // Every shown value moved off, so that only the section's lines bring it back.
+    read->Lambda1 = read->Lambda2 = read->Ratio = read->Bkpos = read->Wdt = read->Cthm = read->AsyLim = -7;
+    read->Rpolarz = read->PSD = read->Sent0 = readJob->U = readJob->V = readJob->W = -7;
+    readJob->Asy1 = readJob->Asy2 = readJob->Asy3 = readJob->Asy4 = -7;
+    read->Job = read->Npr = read->Nba = read->Nor = read->Ilo = read->Ias = read->Res = -7;
+    read->ResolutionFile = "none";
+    TIniFile ini(Path("Shown.ini"));
+    int depth = 0;
+    ReadPcrParSection(ini, "Shown", *read, *readJob, depth);
+    for (const auto& [name, a, b] : std::vector<std::tuple<std::string, double, double>>{
+             {"Lambda1", builtIn->Lambda1, read->Lambda1}, {"Lambda2", builtIn->Lambda2, read->Lambda2},
+             {"Ratio", builtIn->Ratio, read->Ratio},       {"Bkpos", builtIn->Bkpos, read->Bkpos},
+             {"Wdt", builtIn->Wdt, read->Wdt},             {"Cthm", builtIn->Cthm, read->Cthm},
+             {"AsyLim", builtIn->AsyLim, read->AsyLim},    {"Rpolarz", builtIn->Rpolarz, read->Rpolarz},
+             {"PSD", builtIn->PSD, read->PSD},             {"Sent0", builtIn->Sent0, read->Sent0},
+             {"U", builtInJob->U, readJob->U},             {"V", builtInJob->V, readJob->V},
+             {"W", builtInJob->W, readJob->W},             {"Asy1", builtInJob->Asy1, readJob->Asy1},
+             {"Asy2", builtInJob->Asy2, readJob->Asy2},    {"Asy3", builtInJob->Asy3, readJob->Asy3},
+             {"Asy4", builtInJob->Asy4, readJob->Asy4},    {"Job", builtIn->Job, read->Job},
+             {"Npr", builtIn->Npr, read->Npr},             {"Nba", builtIn->Nba, read->Nba},
+             {"Nor", builtIn->Nor, read->Nor},             {"Ilo", builtIn->Ilo, read->Ilo},
+             {"Ias", builtIn->Ias, read->Ias},             {"Res", builtIn->Res, read->Res}})
+      EXPECT_EQ(a, b) << name;
+    EXPECT_EQ(read->ResolutionFile, builtIn->ResolutionFile);
+  }
 }
 
 TEST_F(BrovUDlgTest, CubicSymbolPatternJobAndCancel) {
