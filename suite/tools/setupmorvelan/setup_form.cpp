@@ -168,8 +168,7 @@ void TForm1::FormCreate(const std::vector<std::string>& args, const std::string&
   Memo2->Lines.Add(std::string(40, '_'));
   Memo2->Lines.Add(FormatText("Windows version: %d.%d %s", major, minor, os));
   Memo2->Lines.Add(FormatText("BROVENIX: %s", ::setupmorvelan::EngineReport(Paths, engine)));
-  // No outside file manager registers an uninstall command here.
-  Memo2->Lines.Add("TOTALCMD: not installed");
+  Memo2->Lines.Add(FormatText("TOTALCMD: %s", ::setupmorvelan::FileManagerReport(std::getenv("PATH"))));
 }
 
 void TForm1::DeriveSetupPaths() {

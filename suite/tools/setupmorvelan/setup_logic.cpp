@@ -203,6 +203,22 @@ std::string EngineReport(const SetupPaths& p, const char* environment) {
   return "not found in " + morvelan::JoinPath(p.morvdir, "Exe");
 }
 
+std::string FileManagerReport(const char* searchPath) {
+  const std::string path = searchPath ? searchPath : "";
+  for (size_t from = 0; from <= path.size();) {
+    size_t to = path.find(':', from);
+    if (to == std::string::npos) to = path.size();
+    const std::string folder = path.substr(from, to - from);
+    from = to + 1;
+    if (folder.empty()) continue;
+    // Its program as a native build or a Windows one run through a loader
+    // names it.
+    for (const char* program : {"totalcmd", "totalcmd64", "TOTALCMD.EXE", "TOTALCMD64.EXE"})
+      if (morvelan::FileExists(morvelan::JoinPath(folder, program))) return folder;
+  }
+  return "not found on the search path";
+}
+
 SetupPaths StartPaths(const std::vector<std::string>& args, const std::string& workingDir,
                       const std::string& homeDir) {
   SetupPaths p;

@@ -87,6 +87,10 @@ void DeriveRootFiles(SetupPaths& p);
 // else the engine laid into the suite's Exe folder (what the programs'
 // batch scripts run), else "not found in <that folder>".
 std::string EngineReport(const SetupPaths& p, const char* environment);
+// The outside file manager the window reports: the folder of its program
+// when one of the search path's folders (searchPath, ':'-separated, as PATH)
+// holds it, else "not found on the search path".
+std::string FileManagerReport(const char* searchPath);
 
 SetupPaths StartPaths(const std::vector<std::string>& args, const std::string& workingDir,
                       const std::string& homeDir);

@@ -358,6 +358,22 @@ TEST_F(Setup, EngineReportedFromTheLaidFolder) {
   EXPECT_EQ(EngineReport(p, "/opt/brovenix"), "/opt/brovenix");
 }
 
+// The outside file manager: the folder of the search path that holds its
+// program, else said in words (it showed "???").
+TEST_F(Setup, FileManagerLookedForOnTheSearchPath) {
+  const std::string a = root + "/bin-a", b = root + "/bin-b";
+  std::filesystem::create_directories(a);
+  std::filesystem::create_directories(b);
+  for (const char* path : std::initializer_list<const char*>{"", ":", nullptr})
+    EXPECT_EQ(FileManagerReport(path), "not found on the search path") << (path ? path : "null");
+  const std::string search = a + "::" + b;
+  EXPECT_EQ(FileManagerReport(search.c_str()), "not found on the search path");
+  std::ofstream(b + "/TOTALCMD64.EXE") << "MZ";
+  EXPECT_EQ(FileManagerReport(search.c_str()), b);
+  std::ofstream(a + "/totalcmd") << "#!/bin/sh\n";
+  EXPECT_EQ(FileManagerReport(search.c_str()), a);
+}
+
 TEST_F(Setup, WindowRunsSetupAndAsksBeforeUninstalling) {
   ui_test::App();
   morvelan::ScriptedPrompter prompter;
@@ -373,6 +389,8 @@ TEST_F(Setup, WindowRunsSetupAndAsksBeforeUninstalling) {
     EXPECT_EQ(intro[0], "=============== SETUP ===============");
     EXPECT_EQ(intro[1], "1. Choose program folder.");
     EXPECT_EQ(intro[3], "3. Set path and filename of PDF.");
+    EXPECT_EQ(intro.back().rfind("TOTALCMD: ", 0), 0u) << intro.back();
+    EXPECT_EQ(intro.back().find("???"), std::string::npos) << intro.back();
     EXPECT_FALSE(form.CheckLists[2]->Checked(1)) << "cif belongs to the structure program";
     prompter.dialogAnswers.push_back(morvelan::mrCancel);
     form.Button3->click();
