@@ -240,7 +240,7 @@ void Read_Background_Lines() {
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (s.Bkpos(k) <= 0.0f) s.Bkpos(k) = 0.5f * (s.Thmax(k) - s.Thmin(k));
     if (JOB_NAMES.INT_PATTERN(k)) continue;
-    const int32_t nba = s.Nba(k);  // checked against 377 by the frame
+    const int32_t nba = s.Nba(k);  // checked against Max_Background_Points by the frame
     const bool points = nba >= 2 && (s.Nba_Sign(k) > 0 || nba >= 6);
     // Points given with a positive Nba are joined by straight lines: the
     // cycle recomputes that background from the refined heights and the
@@ -253,7 +253,7 @@ void Read_Background_Lines() {
     int32_t per_point = 0;
     if (points)
       for (int32_t i = 1; i <= nba; ++i) {
-        if (!Read_Items_Short("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;
+        if (!Read_Items_Short("fff", s.BKG_POS(i, k), value(Background_Slot(i), k), code(Background_Slot(i), k))) return;
         const int32_t found = zorl::Line_Reader_State.items_found;
         if (per_point == 0) per_point = found;
         if (found < 2 || found != per_point) {
@@ -264,12 +264,12 @@ void Read_Background_Lines() {
                 " a value is missing"});
           return;
         }
-        if (!In_Range("Background", value(13 + i, k))) return;
+        if (!In_Range("Background", value(Background_Slot(i), k))) return;
         if (i > 1 && !background_point_in_order(k, i, s.Nba_Sign(k) < 0)) return;
         // Under the automatic numbering any multiplier refines its height
         // (the numbering gives it a number): the flag is the same for the
         // file and for its rewrite, where the number is written out.
-        const float c = std::fabs(code(13 + i, k));
+        const float c = std::fabs(code(Background_Slot(i), k));
         if (c > 0.5f || (s.Aut_Flag && c > 0.001f)) s.BKG_REFINED(k) = true;
       }
     for (int32_t i = 1; i <= s.Nex(k); ++i)
@@ -279,12 +279,12 @@ void Read_Background_Lines() {
         bool excluded = false;
         for (int32_t r = 1; r <= s.Nex(k); ++r)
           excluded = excluded || (s.BKG_POS(i, k) >= s.LowT(r, k) && s.BKG_POS(i, k) <= s.HighT(r, k));
-        if (!excluded && std::fabs(code(13 + i, k)) < 0.05f) code(13 + i, k) = 1.0f;
+        if (!excluded && std::fabs(code(Background_Slot(i), k)) < 0.05f) code(Background_Slot(i), k) = 1.0f;
       }
       s.BKG_REFINED(k) = true;
     }
     if (fix_has(k, "backgd")) {
-      for (int32_t i = 1; i <= nba; ++i) code(13 + i, k) = 0.0f;
+      for (int32_t i = 1; i <= nba; ++i) code(Background_Slot(i), k) = 0.0f;
       s.BKG_REFINED(k) = false;
     }
   }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,18 +51,43 @@ struct Block {
   int32_t uni() const { return S().Uni(pat); }
 };
 
-// A value line of reals into the slots, then (unless codes is false) the
-// codes line of the same mask into the codes of the same slots.
-bool value_line(const Block& b, const std::vector<int32_t>& slots, bool codes = true, size_t mask_length = 0) {
+// The range of a value of a line: the entry of the table and, where the
+// entry covers several values, the value's name as the writer heads it; an
+// empty entry checks nothing.
+struct Ranged {
+  std::string_view range, item = {};
+};
+
+// The values of the last item line against their ranges, in order.
+bool values_in_range(const std::vector<float>& x, std::span<const Ranged> ranges) {
+  for (size_t i = 0; i < std::min(x.size(), ranges.size()); ++i)
+    if (!ranges[i].range.empty() && !In_Range_As(ranges[i].range, ranges[i].item, x[i])) return false;
+  return true;
+}
+
+// Every value of a line against one entry.
+std::vector<Ranged> all_in(std::string_view range, size_t n) { return std::vector<Ranged>(n, Ranged{range}); }
+
+// A value line of reals into the slots (each value in its range, where
+// given), then (unless codes is false) the codes line of the same mask into
+// the codes of the same slots.
+bool value_line(const Block& b, const std::vector<int32_t>& slots, bool codes = true, size_t mask_length = 0,
+                std::span<const Ranged> ranges = {}) {
   const std::string mask(std::max(slots.size(), mask_length), 'f');
   std::vector<float> x(mask.size(), 0.0f);
   if (!Read_Items_Short(mask, x)) return false;
+  if (!values_in_range(x, ranges)) return false;
   for (size_t i = 0; i < slots.size(); ++i) b.v(slots[i]) = x[i];
   if (!codes) return true;
   std::fill(x.begin(), x.end(), 0.0f);
   if (!Read_Items_Short(mask, x)) return false;
   for (size_t i = 0; i < slots.size(); ++i) b.c(slots[i]) = x[i];
   return true;
+}
+
+// A value line of a size or strain model: every value a coefficient.
+bool model_line(const Block& b, const std::vector<int32_t>& slots, std::string_view range) {
+  return value_line(b, slots, true, 0, all_in(range, slots.size()));
 }
 
 std::vector<int32_t> run(int32_t first, int32_t last) {
@@ -169,11 +196,9 @@ bool read_scale_and_widths(const Block& b) {
     // U V W alone, or the whole line as the writer writes it (Size-Model
     // last: a line without U would read it as LorSiz).
     if (!Read_Items_Counts({3, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
-    // U has no range yet: an earlier damaged job (U 1E28) is refused by the
-    // run's singular matrix, and its row expects that message.
-    static constexpr std::string_view names[] = {"V", "W", "X", "Y", "GauSiz", "LorSiz"};
-    for (size_t i = 0; i < 6; ++i)
-      if (!In_Range(names[i], x[i + 1])) return false;
+    static constexpr std::string_view names[] = {"U", "V", "W", "X", "Y", "GauSiz", "LorSiz"};
+    for (size_t i = 0; i < 7; ++i)
+      if (!In_Range(names[i], x[i])) return false;
     float sum = 0.0f;
     for (size_t i = 0; i < 7; ++i) {
       b.v(slots[i]) = x[i];
@@ -263,16 +288,26 @@ bool read_orientation_and_shape(const Block& b) {
   if (b.crystal) {
     if (!value_line(b, run(35, 39))) return false;
   } else {
+    // The preferred orientation and the asymmetry terms, named as the
+    // writer heads them.
+    static constexpr std::string_view A = "Asymmetry";
+    static constexpr Ranged constant_wavelength[] = {{"Pref1"}, {"Pref2"}, {A, "Asy1"}, {A, "Asy2"},
+                                                     {A, "Asy3"}, {A, "Asy4"}, {"Additional pair", "S_L"},
+                                                     {"Additional pair", "D_L"}};
+    static constexpr Ranged time_of_flight[] = {{"Pref1"},     {"Pref2"},     {A, "alph0"}, {A, "beta0"},
+                                                {A, "alph1"}, {A, "beta1"}, {A, "alphQ"}, {A, "betaQ"}};
+    static constexpr Ranged time_of_flight_t[] = {{A, "alph0t"}, {A, "beta0t"}, {A, "alph1t"}, {A, "beta1t"}};
+    const std::span<const Ranged> heads = b.uni() == 1 ? time_of_flight : constant_wavelength;
     if (b.npr() == 7) {
-      if (!value_line(b, {12, 13, 14, 35, 36, 37, 41, 42})) return false;
+      if (!value_line(b, {12, 13, 14, 35, 36, 37, 41, 42}, true, 0, heads)) return false;
       if (b.uni() == 1)
         for (int32_t s : {14, 35, 36, 37, 41, 42}) b.v(s) = b.c(s) = 0.0f;
     } else if (b.uni() != 1) {
-      if (!value_line(b, {12, 13, 14, 35, 36, 37})) return false;
+      if (!value_line(b, {12, 13, 14, 35, 36, 37}, true, 0, heads)) return false;
     } else {
-      if (!value_line(b, {12, 13, 14, 35, 36, 37, 38, 39})) return false;
+      if (!value_line(b, {12, 13, 14, 35, 36, 37, 38, 39}, true, 0, heads)) return false;
     }
-    if (b.uni() == 1 && b.npr() == 10 && !value_line(b, run(60, 63), true, 6)) return false;
+    if (b.uni() == 1 && b.npr() == 10 && !value_line(b, run(60, 63), true, 6, time_of_flight_t)) return false;
     if (P().Ph_Shift(b.ph, b.pat) != 0 && !value_line(b, {95, 96, 97})) return false;
     const int32_t nor = S().Nor(b.pat);
     if (nor == 0) {
@@ -294,9 +329,14 @@ bool read_orientation_and_shape(const Block& b) {
         return false;
       }
       for (int32_t n = 1; n <= naxes; ++n) {
-        if (!Read_Items_Short("fffffff", q.PREF_ORIENT(b.ph, 1, n, b.pat), q.PREF_ORIENT(b.ph, 2, n, b.pat),
-                        q.PREF_ORIENT(b.ph, 3, n, b.pat), b.v(83 + 2 * n), b.c(83 + 2 * n), b.v(84 + 2 * n),
-                        b.c(84 + 2 * n)))
+        // The direction alone, or with whole pairs of a value and its code: a
+        // line that lost an item in the middle would read a code as a value.
+        if (!Read_Items_Counts({3, 5, 7}, "fffffff", q.PREF_ORIENT(b.ph, 1, n, b.pat), q.PREF_ORIENT(b.ph, 2, n, b.pat),
+                               q.PREF_ORIENT(b.ph, 3, n, b.pat), b.v(83 + 2 * n), b.c(83 + 2 * n), b.v(84 + 2 * n),
+                               b.c(84 + 2 * n)) ||
+            !Items_In_Range("Direction", "h k l", q.PREF_ORIENT(b.ph, 1, n, b.pat), q.PREF_ORIENT(b.ph, 2, n, b.pat),
+                            q.PREF_ORIENT(b.ph, 3, n, b.pat)) ||
+            !In_Range_As("MD-r", "MD-r", b.v(83 + 2 * n)) || !In_Range_As("Fraction", "Fraction", b.v(84 + 2 * n)))
           return false;
         if (b.v(83 + 2 * n) < 1.0e-5f) b.v(83 + 2 * n) = 1.0f;
       }
@@ -305,7 +345,14 @@ bool read_orientation_and_shape(const Block& b) {
   }
   if (S().UVW_LAMBDA2_ON(b.pat) && !value_line(b, {43, 44, 45})) return false;
   if (b.npr() == 4 || b.npr() >= 8 || b.uni() == 1) {
-    if (!Read_Items_Short("ffff", b.v(41), b.c(41), b.v(42), b.c(42))) return false;
+    // Each value is followed by its code: the first pair or both, since a
+    // line that lost an item in the middle would read a code as a value. The
+    // pair is named as the writer heads it.
+    const bool absorption = S().Job(b.pat) < 0, asymmetry = b.npr() == 12;
+    if (!Read_Items_Counts({2, 4}, "ffff", b.v(41), b.c(41), b.v(42), b.c(42)) ||
+        !Items_In_Range("Additional pair", absorption ? "ABSCOR1 - ABSCOR2" : asymmetry ? "S_L - D_L" : "Shp1 - Shp2",
+                        b.v(41), b.c(41), b.v(42)))
+      return false;
   }
   return true;
 }
@@ -362,36 +409,43 @@ bool read_size_strain(const Block& b) {
   const int32_t ph = b.ph, str = p.Str(ph), size = p.Size_Model(ph), strain = p.Strain_Model(ph);
   if (str < 2 || str == 4) {
     if (size == 1 || size == -1) {
-      if (!Read_Items_Short("fff", p.SIZE_DIR(1, ph), p.SIZE_DIR(2, ph), p.SIZE_DIR(3, ph))) return false;
+      if (!Read_Items_Short("fff", p.SIZE_DIR(1, ph), p.SIZE_DIR(2, ph), p.SIZE_DIR(3, ph)) ||
+          !Items_In_Range("Direction", "h k l", p.SIZE_DIR(1, ph), p.SIZE_DIR(2, ph), p.SIZE_DIR(3, ph)))
+        return false;
     } else if (size <= -2 && size >= -9) {
       p.N_SIZE_COND(ph) = 0;
       for (int32_t n = 1; n <= -size; ++n) {
         auto& ci = p.SIZE_COND_INT;
         auto& cr = p.SIZE_COND_REAL;
+        // The integers multiply the indices of every reflection.
         if (!Read_Items_Short("iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
-                        cr(3, n, ph), cr(4, n, ph), cr(5, n, ph), b.v(50 + n), b.c(50 + n)))
+                        cr(3, n, ph), cr(4, n, ph), cr(5, n, ph), b.v(50 + n), b.c(50 + n)) ||
+            !Items_In_Range("Switch", "n1 n2 n3", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph)) ||
+            !In_Range_As("Size", "Size-par", b.v(50 + n)))
           return false;
         if (cr(1, n, ph) == 0.0f && cr(2, n, ph) == 0.0f && cr(3, n, ph) == 0.0f) ++p.N_SIZE_COND(ph);
       }
     } else if ((size >= 15 && size != 30) || size <= -15) {
-      if (!value_line(b, run(51, 56))) return false;
+      if (!model_line(b, run(51, 56), "Size")) return false;
       const int32_t a = std::abs(size);
-      if ((a == 15 || a == 16 || a == 21) && !value_line(b, run(57, 59))) return false;
+      if ((a == 15 || a == 16 || a == 21) && !model_line(b, run(57, 59), "Size")) return false;
     }
     if (str == 0) {
       if (strain == 7) {
-        if (!Read_Items_Short("fff", p.STRAIN_DIR(1, ph), p.STRAIN_DIR(2, ph), p.STRAIN_DIR(3, ph))) return false;
+        if (!Read_Items_Short("fff", p.STRAIN_DIR(1, ph), p.STRAIN_DIR(2, ph), p.STRAIN_DIR(3, ph)) ||
+            !Items_In_Range("Direction", "h k l", p.STRAIN_DIR(1, ph), p.STRAIN_DIR(2, ph), p.STRAIN_DIR(3, ph)))
+          return false;
       } else if (strain >= 9) {
-        if (!value_line(b, run(21, 25))) return false;
+        if (!model_line(b, run(21, 25), "Strain")) return false;
       }
     }
   }
-  if ((str == 2 || size == 30) && !value_line(b, run(51, 56))) return false;
+  if ((str == 2 || size == 30) && !model_line(b, run(51, 56), "Size")) return false;
   if (str == 1 || str == -1 || str == 4) {
     if (strain == 0) {
-      if (!value_line(b, run(21, 26)) || !value_line(b, run(27, 32))) return false;
+      if (!model_line(b, run(21, 26), "Strain") || !model_line(b, run(27, 32), "Strain")) return false;
     } else {
-      if (str == -1 && !value_line(b, run(51, 56))) return false;
+      if (str == -1 && !model_line(b, run(51, 56), "Size")) return false;
       std::vector<int32_t> lines;  // value lines of the model, with their mask lengths
       const bool y = str == 4;
       switch (strain) {
@@ -407,14 +461,17 @@ bool read_size_strain(const Block& b) {
       }
       int32_t slot = 18;
       for (int32_t n : lines) {
-        if (!value_line(b, run(slot, slot + n - 1))) return false;
+        if (!model_line(b, run(slot, slot + n - 1), "Strain")) return false;
         slot += n;
       }
     }
   } else if (str == 3) {
-    if (!value_line(b, run(51, 56)) || !value_line(b, run(21, 26)) || !value_line(b, run(27, 32))) return false;
+    if (!model_line(b, run(51, 56), "Size") || !model_line(b, run(21, 26), "Strain") ||
+        !model_line(b, run(27, 32), "Strain"))
+      return false;
   }
-  if (strain != 0 && b.npr() >= 7) return Read_Items_Short("ff", b.v(33), b.c(33));
+  if (strain != 0 && b.npr() >= 7)
+    return Read_Items_Short("ff", b.v(33), b.c(33)) && In_Range_As("Strain", "Lorentzian strain", b.v(33));
   return true;
 }
 

@@ -139,29 +139,33 @@ void put_text(const CONTROL_FILE_WRITER_Type::Held_Text& held) {
 
 namespace {
 
-// The refined values of the background points, the scale and half-width lines, as
-// they stand, that the reader would refuse (one message each): written, they
+// The refined values of the background points and the ranged profile values,
+// as they stand, that the reader would refuse (one message each): written, they
 // would make the next run stop at its reading.
 std::vector<std::string> Refused_Profile_Values() {
   std::vector<std::string> refused;
   const PATTERN_SETTINGS_Type& s = S();
-  const auto check = [&](std::string_view name, float v, const std::string& where) {
+  const auto check = [&](std::string_view name, float v, const std::string& where, std::string_view item = {}) {
     const Input_Value_Range& range = Input_Value_Range_Of(name);
-    if (!In_Input_Range(range, v)) refused.push_back(" =>" + Out_Of_Range_Message(range, v, where) + " the reader refuses it");
+    if (!In_Input_Range(range, v))
+      refused.push_back(" =>" + Out_Of_Range_Message(range, v, where, item) + " the reader refuses it");
   };
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
     if (s.Cry != 0 || JOB_NAMES.INT_PATTERN(k)) continue;
-    for (int32_t i = 1; i <= std::min(std::abs(s.Nba(k)), 377); ++i)
-      check("Background", s.PATTERN_PARAMS(13 + i, k),
+    for (int32_t i = 1; i <= std::min(std::abs(s.Nba(k)), Max_Background_Points); ++i)
+      check("Background", s.PATTERN_PARAMS(Background_Slot(i), k),
             "of point " + std::to_string(i) + " of pattern " + std::to_string(k));
   }
-  // The scale line's terms and the half-width line of the powder blocks.
+  // The ranged values of the powder blocks (a single-crystal block keeps
+  // other values in their slots).
   if (s.Cry == 0)
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
-      for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
-        for (const auto& [name, slot] : Ranged_Profile_Slots)
-          check(name, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, slot, k),
-                "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k));
+      for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+        if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) == 0 || Integrated_For_Phase(ph, k)) continue;
+        for (const Ranged_Slot& r : Ranged_Profile_Slots)
+          check(r.range, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, r.slot, k),
+                "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k), r.item);
+      }
   return refused;
 }
 

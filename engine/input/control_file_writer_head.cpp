@@ -13,6 +13,7 @@
 #include "engine/input/brovenix_codes.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -248,12 +249,12 @@ void background_points(int32_t unit) {
     if (nba < -5 || nba >= 2) {
       pcr_writer::write(unit, "(A,I3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
       bool coded = nba > 0;
-      for (int32_t i = 1; i <= std::abs(nba); ++i) coded = coded || code(13 + i, k) != 0.0f;
+      for (int32_t i = 1; i <= std::abs(nba); ++i) coded = coded || code(Background_Slot(i), k) != 0.0f;
       for (int32_t i = 1; i <= std::abs(nba); ++i) {
         if (!coded)
-          pcr_writer::write(unit, "(1X,F14.4,1X,F14.4)", s.BKG_POS(i, k), value(13 + i, k));
+          pcr_writer::write(unit, "(1X,F14.4,1X,F14.4)", s.BKG_POS(i, k), value(Background_Slot(i), k));
         else
-          pcr_writer::write(unit, "(1X,F14.4,1X,F14.4,F14.2)", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k));
+          pcr_writer::write(unit, "(1X,F14.4,1X,F14.4,F14.2)", s.BKG_POS(i, k), value(Background_Slot(i), k), code(Background_Slot(i), k));
       }
       line(unit, "! ");
     }

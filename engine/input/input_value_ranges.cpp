@@ -45,6 +45,13 @@ constexpr std::string_view Extinction_Reason =
 constexpr std::string_view Propagation_Vector_Reason =
     "a component of a propagation vector in reciprocal-lattice units: below 1 in the first Brillouin zone, some 2 in "
     "a centred setting";
+constexpr std::string_view Asymmetry_Reason =
+    "an asymmetry term: Asy1 to Asy4 some units, the exponential coefficients of time of flight some hundreds at most";
+constexpr std::string_view Fraction_Reason =
+    "a fraction of the crystallites (untextured, or along an axis): 0 to 1 in a sound model";
+constexpr std::string_view Size_Strain_Reason =
+    "a coefficient of an anisotropic size or strain model: some hundreds at most in real jobs, and the widths square "
+    "them";
 constexpr std::string_view Cell_Angle_Reason = "a cell angle in degrees (no cell has one of 0 or 180)";
 
 constexpr std::array Table = {
@@ -54,7 +61,7 @@ constexpr std::array Table = {
                       "the weight of a pattern against the others (normalised to a sum of 1); a million to one already "
                       "drowns the other patterns"},
     Input_Value_Range{"Nph", Control, true, 0, 16, "the phase slots of a job"},
-    Input_Value_Range{"Nba", Control, true, -377, 377,
+    Input_Value_Range{"Nba", Control, true, -Max_Background_Points, Max_Background_Points,
                       "the background points a pattern holds (377); -1 to -5 name the polynomial and Fourier models"},
     Input_Value_Range{"Nex", Control, true, 0, 30, "the excluded regions a pattern holds"},
     Input_Value_Range{"Nsc", Control, true, -30, 30, "the additional scattering factors a pattern holds"},
@@ -125,6 +132,7 @@ constexpr std::array Table = {
     Input_Value_Range{"Str1", Control, false, -1.0e6, 1.0e6, Shape_Reason},
     Input_Value_Range{"Str2", Control, false, -1.0e6, 1.0e6, Shape_Reason},
     Input_Value_Range{"Str3", Control, false, -1.0e6, 1.0e6, Shape_Reason},
+    Input_Value_Range{"U", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"V", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"W", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"X", Control, false, -1.0e6, 1.0e6, Width_Reason},
@@ -147,6 +155,27 @@ constexpr std::array Table = {
     Input_Value_Range{"alpha", Control, false, 1.0, 179.0, Cell_Angle_Reason},
     Input_Value_Range{"beta", Control, false, 1.0, 179.0, Cell_Angle_Reason},
     Input_Value_Range{"gamma", Control, false, 1.0, 179.0, Cell_Angle_Reason},
+    // exp(-Pref1 alpha^2) of an angle alpha up to 90 degrees overflows a
+    // single-precision number from Pref1 -36 on.
+    Input_Value_Range{"Pref1", Control, false, -30.0, 1000.0,
+                      "a preferred-orientation term: a March-Dollase ratio near 1, or G1 of exp(-G1 alpha^2), which "
+                      "overflows below -30"},
+    Input_Value_Range{"Pref2", Control, false, -1000.0, 1000.0, Fraction_Reason},
+    Input_Value_Range{"Asymmetry", Control, false, -1.0e6, 1.0e6, Asymmetry_Reason},
+    Input_Value_Range{"Additional pair", Control, false, -1000.0, 1000.0,
+                      "a value of the additional pair: the asymmetry lengths S_L and D_L (some 0.02), absorption or "
+                      "shape terms of a few units"},
+    // The direction of a preferred-orientation axis, of platelets or
+    // needles, of axial strain: the writer gives each index six columns.
+    Input_Value_Range{"Direction", Control, false, -99.0, 999.0,
+                      "an index of a direction (preferred orientation, platelets or needles, axial strain): small "
+                      "integers in real jobs"},
+    Input_Value_Range{"MD-r", Control, false, -1000.0, 1000.0,
+                      "the March-Dollase ratio of an axis: near 1 (some 0.3 to 3) in real jobs, and below 1E-5 it is "
+                      "taken as 1"},
+    Input_Value_Range{"Fraction", Control, false, -1000.0, 1000.0, Fraction_Reason},
+    Input_Value_Range{"Size", Control, false, -1.0e6, 1.0e6, Size_Strain_Reason},
+    Input_Value_Range{"Strain", Control, false, -1.0e6, 1.0e6, Size_Strain_Reason},
     // The background points of a pattern.
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
                       "a background height in counts, as the data's counts (negative for background-subtracted data)"},

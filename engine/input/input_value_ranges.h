@@ -23,23 +23,87 @@ struct Input_Value_Range {
   std::string_view reason;  // why the limits lie there
 };
 
-// The values of a powder block's profile that carry a range, with their phase
-// slots (PHASE_PAR): the scale line's terms and the half-width line. The
-// reader's limits hold for them, and the run checks them as refined and again
-// before they are written back; a single-crystal block keeps other values in
-// these slots.
-inline constexpr std::pair<std::string_view, int32_t> Ranged_Profile_Slots[] = {
-    {"Shape1", 17}, {"Bov", 2}, {"Str1", 18}, {"Str2", 19},     {"Str3", 20},
-    {"V", 4},       {"W", 5},   {"X", 15},    {"Y", 16},        {"GauSiz", 34}, {"LorSiz", 51}};
+// The background points of a pattern: their heights stand in PATTERN_PARAMS
+// from slot 14 on, one slot a point, for at most 377 points (Nba's range).
+inline constexpr int32_t Max_Background_Points = 377;
+constexpr int32_t Background_Slot(int32_t point) { return 13 + point; }
 
-// The values of a single-crystal block that carry a range, with their phase
-// slots (PHASE_PAR) and the entry whose limits hold for them: the scale
-// factors Sc2 to Sc24 (Sc1 is the block's Scale, slot 1) and the extinction
-// line. A powder block keeps other values in these slots.
+// A value of a block of a phase in a pattern that carries a range: its
+// name, the entry whose limits hold for it, its phase slot (PHASE_PAR).
 struct Ranged_Slot {
   std::string_view item, range;
   int32_t slot;
 };
+
+// The values of a powder block's profile that carry a range: the scale
+// line's terms, the half-width line, the preferred orientation (with the
+// multi-axial axes), the asymmetry terms and the additional pair, and the
+// coefficients of the size and strain models. Where a slot holds another
+// value by the layout (time of flight, absorption), both names are given.
+// The reader's limits hold for them, and the run checks them as refined and
+// again before they are written back. Slots 38 and 39 (alphQ, betaQ of time
+// of flight) are left out: they hold the peak shifts where the phase has a
+// shift model. A single-crystal block keeps other values in these slots.
+inline constexpr Ranged_Slot Ranged_Profile_Slots[] = {
+    {"Shape1", "Shape1", 17},
+    {"Bov", "Bov", 2},
+    {"Str1", "Str1", 18},
+    {"Str2", "Str2", 19},
+    {"Str3", "Str3", 20},
+    {"U", "U", 3},
+    {"V", "V", 4},
+    {"W", "W", 5},
+    {"X", "X", 15},
+    {"Y", "Y", 16},
+    {"GauSiz", "GauSiz", 34},
+    {"LorSiz", "LorSiz", 51},
+    {"Pref1", "Pref1", 12},
+    {"Pref2", "Pref2", 13},
+    {"Asy1/alph0", "Asymmetry", 14},
+    {"Asy2/beta0", "Asymmetry", 35},
+    {"Asy3/alph1", "Asymmetry", 36},
+    {"Asy4/beta1", "Asymmetry", 37},
+    {"alph0t", "Asymmetry", 60},
+    {"beta0t", "Asymmetry", 61},
+    {"alph1t", "Asymmetry", 62},
+    {"beta1t", "Asymmetry", 63},
+    {"S_L/Shp1/ABSCOR1", "Additional pair", 41},
+    {"D_L/Shp2/ABSCOR2", "Additional pair", 42},
+    {"MD-r of axis 1", "MD-r", 85},
+    {"Fraction of axis 1", "Fraction", 86},
+    {"MD-r of axis 2", "MD-r", 87},
+    {"Fraction of axis 2", "Fraction", 88},
+    {"MD-r of axis 3", "MD-r", 89},
+    {"Fraction of axis 3", "Fraction", 90},
+    {"MD-r of axis 4", "MD-r", 91},
+    {"Fraction of axis 4", "Fraction", 92},
+    {"MD-r of axis 5", "MD-r", 93},
+    {"Fraction of axis 5", "Fraction", 94},
+    {"strain term 4", "Strain", 21},
+    {"strain term 5", "Strain", 22},
+    {"strain term 6", "Strain", 23},
+    {"strain term 7", "Strain", 24},
+    {"strain term 8", "Strain", 25},
+    {"strain term 9", "Strain", 26},
+    {"strain term 10", "Strain", 27},
+    {"strain term 11", "Strain", 28},
+    {"strain term 12", "Strain", 29},
+    {"strain term 13", "Strain", 30},
+    {"strain term 14", "Strain", 31},
+    {"strain term 15", "Strain", 32},
+    {"Lorentzian strain", "Strain", 33},
+    {"size term 2", "Size", 52},
+    {"size term 3", "Size", 53},
+    {"size term 4", "Size", 54},
+    {"size term 5", "Size", 55},
+    {"size term 6", "Size", 56},
+    {"size term 7", "Size", 57},
+    {"size term 8", "Size", 58},
+    {"size term 9", "Size", 59}};
+
+// The values of a single-crystal block that carry a range: the scale
+// factors Sc2 to Sc24 (Sc1 is the block's Scale, slot 1) and the extinction
+// line. A powder block keeps other values in these slots.
 inline constexpr Ranged_Slot Ranged_Crystal_Slots[] = {
     {"Sc2", "Scale", 2},   {"Sc3", "Scale", 3},   {"Sc4", "Scale", 4},   {"Sc5", "Scale", 5},   {"Sc6", "Scale", 12},
     {"Sc7", "Scale", 20},  {"Sc8", "Scale", 21},  {"Sc9", "Scale", 22},  {"Sc10", "Scale", 23}, {"Sc11", "Scale", 24},

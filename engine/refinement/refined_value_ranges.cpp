@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "engine/input/control_file_writer.h"
@@ -28,8 +29,7 @@ namespace {
 // The cell's six values in the order of its line, held as the direct cell
 // in CELL_PAR; the refinement codes sit in the phase slots from 6 on.
 constexpr std::array<std::string_view, 6> Cell_Names = {"a", "b", "c", "alpha", "beta", "gamma"};
-constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1, First_Background_Slot = 14;
-constexpr int32_t Max_Background_Points = 377;
+constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1;
 // The atom values with a range (slots of ATOM_PAR); the profile's are the
 // reader's Ranged_Profile_Slots.
 constexpr std::pair<std::string_view, int32_t> Atom_Slots[] = {{"Biso", 4}, {"Occ", 5}};
@@ -84,8 +84,8 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
     const bool powder = s.Cry == 0;
     if (powder && !JOB_NAMES.INT_PATTERN(p))
       for (int32_t i = 1; i <= std::min(std::abs(s.Nba(p)), Max_Background_Points); ++i)
-        if (s.PATTERN_PAR_NUM(First_Background_Slot - 1 + i, p) != 0)
-          Check_Refined_Value(out, "Background", s.PATTERN_PARAMS(First_Background_Slot - 1 + i, p),
+        if (s.PATTERN_PAR_NUM(Background_Slot(i), p) != 0)
+          Check_Refined_Value(out, "Background", s.PATTERN_PARAMS(Background_Slot(i), p),
                               "of point " + std::to_string(i) + " " + pattern);
     for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
       if (PHASE_SETTINGS.PHASE_EXCLUDED(n) || pp.Phase_Contribution(n, p) == 0) continue;
@@ -94,13 +94,14 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
       for (int32_t k = 1; k <= 6; ++k)
         if (pp.PHASE_PAR_NUM(n, First_Cell_Slot - 1 + k, p) != 0)
           Check_Refined_Value(out, Cell_Names[static_cast<size_t>(k - 1)], pp.CELL_PAR(n, k, p), phase);
-      if (powder)
-        for (const auto& [name, slot] : Ranged_Profile_Slots)
-          if (pp.PHASE_PAR_NUM(n, slot, p) != 0) Check_Refined_Value(out, name, pp.PHASE_PAR(n, slot, p), phase);
-      if (Integrated_For_Phase(n, p))
-        for (const Ranged_Slot& r : Ranged_Crystal_Slots)
-          if (pp.PHASE_PAR_NUM(n, r.slot, p) != 0)
-            Check_Refined_Value(out, r.range, pp.PHASE_PAR(n, r.slot, p), phase, r.item);
+      // The block's own ranged values: a single-crystal block keeps others in
+      // the slots of a powder block's.
+      std::span<const Ranged_Slot> ranged;
+      if (Integrated_For_Phase(n, p)) ranged = Ranged_Crystal_Slots;
+      else if (powder) ranged = Ranged_Profile_Slots;
+      for (const Ranged_Slot& r : ranged)
+        if (pp.PHASE_PAR_NUM(n, r.slot, p) != 0)
+          Check_Refined_Value(out, r.range, pp.PHASE_PAR(n, r.slot, p), phase, r.item);
     }
   }
   check_atoms(out);

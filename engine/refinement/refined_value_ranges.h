@@ -12,8 +12,10 @@
 namespace brovenix {
 
 // One message line for each refined value that lies outside the reader's
-// range: the zero shift of each refined pattern, the scale factor and the
-// cell of each phase in it (only the values with a refinement code). Empty
+// range: the zero shift and background heights of each refined pattern, the
+// scale factor, cell and ranged profile values (Ranged_Profile_Slots) of each
+// phase in it, and the atoms' Biso and occupancy (only the values with a
+// refinement code). Empty
 // when every refined value lies inside.
 std::vector<std::string> Refined_Values_Out_Of_Range();
 

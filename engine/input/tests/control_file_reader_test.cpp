@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -566,7 +567,7 @@ TEST_F(Control_File_Test, ResolutionFileWithAnAbsurdValueIsRefused) {
 // the line named.
 TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
   struct Case {
-    const char* job;  // example job, relative to examples/
+    const char* job;  // example job, relative to examples/, or a fixture of the tests
     size_t line;      // from 0
     const char* text;
     const char* message;  // "" when the file reads
@@ -635,16 +636,30 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
        "Error reading line     30: it holds 5 items, its layout 1 or 6: a value is missing"},
       {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0 0.5 0 0 0 0.25", ""},
       {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0", ""},
+      // Lines of values each followed by its code: whole pairs (an axis of
+      // multi-axial preferred orientation, the additional pair).
+      {"fixture:microstructure.pcr", 51, "  1.00  0.00  0.00      1.0000      0.6000    0.000",
+       "Error reading line     52: it holds 6 items, its layout 3, 5 or 7: a value is missing"},
+      {"fixture:microstructure.pcr", 51, "  1.00  0.00  0.00      1.0000    0.000", ""},
+      {"fixture:microstructure.pcr", 51, "  1.00  0.00  0.00", ""},
+      {"fixture:tof_pattern.pcr", 48, "  0.0 0.0 0.0", "Error reading line     49: it holds 3 items, its layout 2 or 4"},
+      {"fixture:tof_pattern.pcr", 48, "  0.0", "Error reading line     49: it holds 1 item, its layout 2 or 4"},
+      {"fixture:tof_pattern.pcr", 48, "  0.0 0.0", ""},
       // Internal lengths of a rigid group.
       {"rigid-so4/rigid_so4.pcr", 54, "    1000.0  109.471  240.000",
        "The internal coordinate   1000.00     A of the rigid-group atom S5 (line    55) lies outside -1000 to 1000 A"},
       {"rigid-so4/rigid_so4.pcr", 54, "    999.00  109.471  240.000", ""},
   };
   for (const Case& c : cases) {
-    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + c.job);
-    ASSERT_TRUE(in) << c.job;
+    const std::string job = c.job;
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    if (job.rfind("fixture:", 0) == 0) {
+      lines = fixture_lines(job.substr(8));
+    } else {
+      std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + job);
+      ASSERT_TRUE(in) << c.job;
+      for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
     ASSERT_LT(c.line, lines.size()) << c.job;
     lines[c.line] = c.text;
     fresh_case();
@@ -696,7 +711,7 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Shape1", "nacl/nacl.pcr", 37, 1},            {"Bov", "nacl/nacl.pcr", 37, 2},
       {"Str1", "nacl/nacl.pcr", 37, 3},              {"Str2", "nacl/nacl.pcr", 37, 4},
       {"Str3", "nacl/nacl.pcr", 37, 5},
-      {"V", "nacl/nacl.pcr", 40, 1},
+      {"U", "nacl/nacl.pcr", 40, 0},                 {"V", "nacl/nacl.pcr", 40, 1},
       {"W", "nacl/nacl.pcr", 40, 2},                 {"X", "nacl/nacl.pcr", 40, 3},
       {"Y", "nacl/nacl.pcr", 40, 4},                 {"GauSiz", "nacl/nacl.pcr", 40, 5},
       {"LorSiz", "nacl/nacl.pcr", 40, 6},
@@ -720,6 +735,15 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Kx", "mn-af/mn_af.pcr", 83, 0},              {"Ky", "mn-af/mn_af.pcr", 83, 1},
       {"Kz", "mn-af/mn_af.pcr", 83, 2},              {"Kz", "cr-helix-sx/cr_helix_sx.pcr", 53, 2},
       {"nharm", "cr-helix-sx/cr_helix_sx.pcr", 53, 3}, {"sintl_lim", "cr-helix-sx/cr_helix_sx.pcr", 53, 4},
+      {"Pref1", "nacl/nacl.pcr", 46, 0},             {"Pref2", "nacl/nacl.pcr", 46, 1},
+      {"Asymmetry", "nacl/nacl.pcr", 46, 2},         {"Asymmetry", "nacl/nacl.pcr", 46, 5},
+      {"Asymmetry", "fixture:tof_pattern.pcr", 45, 2}, {"Asymmetry", "fixture:tof_pattern.pcr", 45, 7},
+      {"Additional pair", "fixture:tof_pattern.pcr", 48, 0}, {"Additional pair", "fixture:tof_pattern.pcr", 48, 2},
+      {"Additional pair", "fixture:microstructure.pcr", 46, 7},
+      {"Direction", "fixture:microstructure.pcr", 51, 1}, {"MD-r", "fixture:microstructure.pcr", 52, 3},
+      {"Fraction", "fixture:microstructure.pcr", 51, 5}, {"Size", "fixture:microstructure.pcr", 54, 0},
+      {"Size", "fixture:microstructure.pcr", 54, 5},   {"Strain", "fixture:microstructure.pcr", 57, 1},
+      {"Strain", "fixture:microstructure.pcr", 60, 0},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;
@@ -756,6 +780,16 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
     o << v;
     return o.str();
   };
+  // Each job reads as it stands: a refusal below is the value's.
+  std::set<std::string> jobs;
+  for (const Field& f : fields) jobs.insert(f.job);
+  for (const std::string& job : jobs) {
+    fresh_case();
+    std::ofstream("data1.dat") << "x";
+    std::ofstream("data2.int") << "x";
+    read(job_lines(job));
+    EXPECT_EQ(zorl::Line_Reader_State.status, 0) << job << "\n" << messages();
+  }
   for (const Field& f : fields) {
     const Input_Value_Range& range = Input_Value_Range_Of(f.name);
     std::vector<std::string> values;

@@ -966,27 +966,60 @@ TEST_F(Cycle_Test, ARefinedValueBeyondItsReadRangeEndsTheCyclesAbnormally) {
   Expect_Ran_Away(named);
 }
 
+// Zinc oxide with one value refined (set by `refine`) and relaxation factors
+// of 1E15: the cycle carries the value beyond its read range, and the cycles
+// end abnormally with it named.
+class Run_Away_Test : public Cycle_Test {
+ protected:
+  void Run_Away(const char* name, const std::function<void()>& refine) {
+    Build_Zinc_Oxide();
+    Add_Poisson_Noise(6);
+    refine();
+    RUN_ARRAYS.N_Refined = 1;
+    REFINED_PARAMETER_ARRAYS.NAMPAR(1) = rt::fit(name, 50);
+    Compute_Ordered();
+    auto& s = PATTERN_SETTINGS;
+    s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0e15f;
+    s.NCY = 1;
+    int32_t stopped = 0;
+    ITER(stopped, 1);
+    EXPECT_EQ(stopped, 1);
+  }
+  // A profile value of the phase: U or the asymmetry term Asy1 (-1E6 to 1E6),
+  // named as the run names it.
+  void Expect_Profile_Value_Run_Away(int32_t slot, float start, const std::string& named) {
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    Run_Away("Profile_pat1", [&] {
+      problem.value(Ph, slot, Pat, start).refine(Ph, slot, Pat, 1);
+      pp.PHASE_PAR_MULT(Ph, slot, Pat) = 1.0f;
+    });
+    const float v = pp.PHASE_PAR(Ph, slot, Pat);
+    EXPECT_FALSE(v >= -1.0e6f && v <= 1.0e6f) << v;
+    Expect_Ran_Away(" of phase 1 in pattern 1 (refined) lies outside -1E6 to 1E6:");
+    EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), named + " "));
+  }
+};
+
 // The same for an atom value: the refined Biso of Zn (start 0.3), carried by
 // the relaxation factor beyond -99 to 999 A^2, ends the cycles abnormally.
-TEST_F(Cycle_Test, ARefinedBisoBeyondItsReadRangeEndsTheCyclesAbnormally) {
-  Build_Zinc_Oxide();
-  Add_Poisson_Noise(6);
+TEST_F(Run_Away_Test, ARefinedBisoBeyondItsReadRangeEndsTheCyclesAbnormally) {
   auto& at = ATOM_ARRAYS;
-  at.ATOM_PAR(1, 4) = 0.3f;
-  at.ATOM_NUM(1, 4) = 1;
-  at.ATOM_PAR_MULT(1, 4) = at.ATOM_CODE(1, 4) = 1.0f;
-  RUN_ARRAYS.N_Refined = 1;
-  REFINED_PARAMETER_ARRAYS.NAMPAR(1) = rt::fit("Biso_Zn", 50);
-  Compute_Ordered();
-  auto& s = PATTERN_SETTINGS;
-  s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0e15f;
-  s.NCY = 1;
-  int32_t stopped = 0;
-  ITER(stopped, 1);
-  EXPECT_EQ(stopped, 1);
+  Run_Away("Biso_Zn", [&] {
+    at.ATOM_PAR(1, 4) = 0.3f;
+    at.ATOM_NUM(1, 4) = 1;
+    at.ATOM_PAR_MULT(1, 4) = at.ATOM_CODE(1, 4) = 1.0f;
+  });
   EXPECT_FALSE(at.ATOM_PAR(1, 4) >= -99.0f && at.ATOM_PAR(1, 4) <= 999.0f) << at.ATOM_PAR(1, 4);
   const std::string named = "of phase 1 (refined) lies outside -99 to 999:";
   Expect_Ran_Away(named);
+}
+
+TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
+  Expect_Profile_Value_Run_Away(ps::U, 0.03f, "The U");
+}
+
+TEST_F(Run_Away_Test, ARefinedAsymmetryBeyondItsReadRangeEndsTheCyclesAbnormally) {
+  Expect_Profile_Value_Run_Away(ps::Asy1, 0.05f, "The Asy1/alph0");
 }
 
 // The other ends of ITER: with nothing refined, cycle 1 solves nothing and
