@@ -3,6 +3,7 @@
 #include "engine/input/control_file_writer.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,9 @@ void put_text(const CONTROL_FILE_WRITER_Type::Held_Text& held) {
 
 namespace {
 
-// The refined values of the background points and the ranged profile values,
-// as they stand, that the reader would refuse (one message each): written, they
+// The refined values of the background points and the ranged values of the
+// blocks (Ranged_Profile_Slots, Ranged_Crystal_Slots), as they stand, that
+// the reader would refuse (one message each): written, they
 // would make the next run stop at its reading.
 std::vector<std::string> Refused_Profile_Values() {
   std::vector<std::string> refused;
@@ -156,36 +158,18 @@ std::vector<std::string> Refused_Profile_Values() {
       check("Background", s.PATTERN_PARAMS(Background_Slot(i), k),
             "of point " + std::to_string(i) + " of pattern " + std::to_string(k));
   }
-  // The ranged values of the powder blocks (a single-crystal block keeps
-  // other values in their slots).
-  if (s.Cry == 0)
-    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
-      for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
-        if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) == 0 || Integrated_For_Phase(ph, k)) continue;
-        for (const Ranged_Slot& r : Ranged_Profile_Slots)
-          check(r.range, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, r.slot, k),
-                "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k), r.item);
-      }
-  return refused;
-}
-
-// The scale factors and the extinction line of the single-crystal blocks, as
-// they stand, that the reader would refuse.
-std::vector<std::string> Refused_Crystal_Values() {
-  std::vector<std::string> refused;
+  // The ranged values of each block: a single-crystal block's scale factors
+  // and extinction line, a powder block's profile values (each keeps other
+  // values in the other's slots).
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
     for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
-      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) == 0 || !Integrated_For_Phase(ph, k)) continue;
-      for (const Ranged_Slot& r : Ranged_Crystal_Slots) {
-        const Input_Value_Range& range = Input_Value_Range_Of(r.range);
-        const float v = PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, r.slot, k);
-        if (!In_Input_Range(range, v))
-          refused.push_back(" =>" +
-                            Out_Of_Range_Message(range, v,
-                                                 "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k),
-                                                 r.item) +
-                            " the reader refuses it");
-      }
+      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) == 0) continue;
+      std::span<const Ranged_Slot> ranged;
+      if (Integrated_For_Phase(ph, k)) ranged = Ranged_Crystal_Slots;
+      else if (s.Cry == 0) ranged = Ranged_Profile_Slots;
+      for (const Ranged_Slot& r : ranged)
+        check(r.range, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, r.slot, k),
+              "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k), r.item);
     }
   return refused;
 }
@@ -221,7 +205,6 @@ void WRITE_PCR() {
   for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
   for (const std::string& refused : Refused_Atom_Values()) w.Unfit_Values.push_back(refused);
   for (const std::string& refused : Refused_Profile_Values()) w.Unfit_Values.push_back(refused);
-  for (const std::string& refused : Refused_Crystal_Values()) w.Unfit_Values.push_back(refused);
   w.Kept_Records.clear();
   for (const std::string& value : w.Unfit_Values) WRITE_MESSAGE_AND_LISTING(value);
   if (!w.Unfit_Values.empty() && !as_new) {
