@@ -116,6 +116,7 @@ protected:
   }
   void draw(QCPPainter* painter) override {
     for (const auto& s : chart_->series_) {
+      s->drawnMarks_.clear();
       if (!s->active_) continue;
       painter->save();
       painter->translate(s->offset_);  // marks follow their shifted series
@@ -201,6 +202,7 @@ private:
       }
       p->setPen(QPen(ToQColor(m.FontColor)));
       p->drawText(box, Qt::AlignCenter, text);
+      s.drawnMarks_.push_back({box.translated(s.offset_), text});
     }
   }
 

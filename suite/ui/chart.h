@@ -162,6 +162,14 @@ public:
   double XScreenToValue(double px) const;
   double YScreenToValue(double py) const;
 
+  // The boxes (chart pixels) and texts of the marks the last drawing showed,
+  // in drawing order: what a user sees of the labels.
+  struct DrawnMark {
+    QRectF Box;
+    QString Text;
+  };
+  const std::vector<DrawnMark>& DrawnMarks() const { return drawnMarks_; }
+
   QCPAbstractPlottable* Plottable() const;
   QCPAxis* KeyAxis() const;
   QCPAxis* ValueAxis() const;
@@ -180,6 +188,7 @@ private:
   QCPCurve* curve_ = nullptr;  // X in the order added
   QPoint offset_;              // drawing shift in pixels
   std::vector<QString> labels_;  // empty while no point has a label
+  mutable std::vector<DrawnMark> drawnMarks_;
   std::vector<double> endX_, endY_;  // arrow ends
   std::string title_;
   TColor color_ = clRed;

@@ -110,6 +110,8 @@ TFitDlg1::TFitDlg1(QWidget* parent) : ui::TForm(parent, "FitDlg1") {
   DBChartFit = new ui::TChart(this, "DBChartFit");
   DBChartFit->BottomAxis().SetTitle("2theta");
   DBChartFit->LeftAxis().SetTitle("Intensity");
+  // Room above the strongest point for it and the label of its line.
+  DBChartFit->LeftAxis().SetAutoMargins(0, 0.1);
   DBChartFit->SetLegendVisible(false);
   DBChartFit->setCursor(Qt::CrossCursor);
   StringGrid1 = new ui::TStringGrid(this, "StringGrid1");
@@ -413,6 +415,9 @@ void TFitDlg1::Redraw() {
     c.Series(bars)->SetColor(clRed);
     c.Series(bars)->BarPenColor = c.Series(bars)->BarBrushColor = clRed;
     c.Series(bars)->Marks().Visible = true;
+    // Reflections at one angle (511 and 333 of a cubic cell) or a line's
+    // alpha-2 twin beside the next line keep their labels apart.
+    c.Series(bars)->Marks().AvoidOverlap = true;
     ui::AddLineSeries(&c, clRed);
     ui::AddLineSeries(&c, clFuchsia);
     const int mark = ui::AddPointSeries(&c, clBlack);

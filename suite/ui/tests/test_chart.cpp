@@ -400,6 +400,42 @@ TEST_F(ChartTest, FootLineTakesItsRowOnlyWhileVisible) {
   EXPECT_FALSE(chart->SvgBytes().contains("Res:-50"));
 }
 
+// Labels of sticks that stand close: without overlap avoidance they cover
+// one another; with it the stronger stick's label keeps its place, a weaker
+// one goes a row higher or is left out, and no two drawn labels overlap.
+TEST_F(ChartTest, MarksAvoidingOverlapNeverCoverOneAnother) {
+  chart->BottomAxis().SetMinMax(0, 100);
+  chart->LeftAxis().SetMinMax(0, 120);
+  const int s = chart->AddSeries(skBar);
+  TChartSeries& bars = *chart->Series(s);
+  // 511 and 333 at one angle, 331 and 420 a pixel apart, 111 alone.
+  bars.AddXY(20, 40, "111");
+  bars.AddXY(60, 50, "331");
+  bars.AddXY(60.3, 52, "420");
+  bars.AddXY(80, 30, "511");
+  bars.AddXY(80, 30, "333");
+  bars.AddXY(80.2, 10, "I5");
+  bars.Marks().Visible = true;
+  auto overlaps = [&bars] {
+    const auto& m = bars.DrawnMarks();
+    int n = 0;
+    for (size_t i = 0; i < m.size(); ++i)
+      for (size_t j = i + 1; j < m.size(); ++j) n += m[i].Box.intersects(m[j].Box);
+    return n;
+  };
+  chart->Redraw();
+  chart->grab();
+  EXPECT_EQ(bars.DrawnMarks().size(), 6u);
+  EXPECT_GT(overlaps(), 0) << "the fixture's labels must collide";
+  bars.Marks().AvoidOverlap = true;
+  chart->Redraw();
+  chart->grab();
+  EXPECT_EQ(overlaps(), 0);
+  ASSERT_GE(bars.DrawnMarks().size(), 3u);
+  EXPECT_EQ(bars.DrawnMarks()[0].Text, "420");  // the strongest first, in its place
+  EXPECT_NEAR(bars.DrawnMarks()[0].Box.bottom(), bars.PointPos(2).y() - bars.Marks().ArrowLength, 1);
+}
+
 TEST_F(ChartTest, PixelOffsetShiftsOnlyTheDrawing) {
   chart->BottomAxis().SetMinMax(-1, 11);
   chart->LeftAxis().SetMinMax(-1, 11);

@@ -33,29 +33,40 @@ using namespace morvelan;
 using namespace morvelan::tarvello;
 using forms::TFitDlg1;
 
-class FitDlgTest : public tarvello_forms_test::FormsFixture {};
+class FitDlgTest : public tarvello_forms_test::FormsFixture {
+protected:
+  // A Cu K-alpha pattern of 0.01 steps from 10 on a flat background, with the
+  // given peaks (intensity, position, FWHM, alpha-2 share), and the reference
+  // lines focused; the main chart zoomed to 10..xmax.
+  static int StoreFitCase(int steps, double background, std::initializer_list<std::pair<double, double>> peaks,
+                          double fwhm, double alpha2, const std::vector<tarvello_test::Line>& lines, double xmax) {
+    std::vector<double> x, y;
+    const double q = 1.54439 / 1.54056;
+    for (int i = 0; i <= steps; ++i) {
+      const double t = 10 + 0.01 * i;
+      double v = background;
+      for (auto [I, p] : peaks) {
+        const double p2 = 2 * std::asin(q * std::sin(p / 2 * M_PI / 180)) * 180 / M_PI;
+        v += PeakProfile(t, I, p, fwhm, 0.5, 1) + alpha2 * PeakProfile(t, I, p2, fwhm, 0.5, 1);
+      }
+      x.push_back(t);
+      y.push_back(v);
+    }
+    const int s = tarvello_test::StoreXrd("obs", x, y);
+    txdat& h = Tarvello.Slots.XrdSlots[s];
+    h.Alpha1 = 1.54056;
+    h.Alpha2 = 1.54439;
+    h.Ratio = 0.5;
+    tarvello_test::StorePnt("ref", lines);
+    Tarvello.Slots.FocusPnt = FirstPntSlot;
+    SetXRange(10, xmax);
+    return s;
+  }
+};
 
 TEST_F(FitDlgTest, SetUpGridChartAndEdits) {
-  std::vector<double> x, y;
-  const double q = 1.54439 / 1.54056;
-  for (int i = 0; i <= 100; ++i) {
-    const double t = 10 + 0.01 * i;
-    double v = 100;
-    for (auto [I, p] : {std::pair{1000.0, 10.3}, std::pair{600.0, 10.7}}) {
-      const double p2 = 2 * std::asin(q * std::sin(p / 2 * M_PI / 180)) * 180 / M_PI;
-      v += PeakProfile(t, I, p, 0.05, 0.5, 1) + 0.5 * PeakProfile(t, I, p2, 0.05, 0.5, 1);
-    }
-    x.push_back(t);
-    y.push_back(v);
-  }
-  const int s = tarvello_test::StoreXrd("obs", x, y);
-  txdat& h = Tarvello.Slots.XrdSlots[s];
-  h.Alpha1 = 1.54056;
-  h.Alpha2 = 1.54439;
-  h.Ratio = 0.5;
-  tarvello_test::StorePnt("ref", {{10.31, 500, "p110"}, {10.69, 300, "p200"}});
-  Tarvello.Slots.FocusPnt = FirstPntSlot;
-  SetXRange(10, 11);
+  const int s = StoreFitCase(100, 100, {{1000.0, 10.3}, {600.0, 10.7}}, 0.05, 0.5,
+                             {{10.31, 500, "p110"}, {10.69, 300, "p200"}}, 11);
 
   TFitDlg1& d = forms::FitDlg1();
   d.resize(1100, 600);
@@ -122,6 +133,32 @@ TEST_F(FitDlgTest, SetUpGridChartAndEdits) {
   EXPECT_TRUE(png.loadFromData(copied->data("image/png"), "PNG"));
   d.close();
   EXPECT_EQ(d.DBChartFit->SeriesCount(), 0) << "the series are freed on close";
+}
+
+// The fit chart at the dialog's own size: lines at one angle (511 and 333 of
+// a cubic cell) and alpha-2 twins beside the next line keep their labels
+// apart, and the strongest point stays below the frame.
+TEST_F(FitDlgTest, LabelsApartAndTheStrongestPointBelowTheFrame) {
+  const int s = StoreFitCase(200, 50, {{5000.0, 10.5}, {900.0, 10.56}, {700.0, 11.2}}, 0.04, 0,
+                             {{10.5, 1000, "200"}, {10.56, 200, "511"}, {10.56, 150, "333"}, {11.2, 140, "220"}}, 12);
+  TFitDlg1& d = forms::FitDlg1();
+  ASSERT_TRUE(d.ProvedInic(s));
+  CalcFit(true);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ui::TChart& c = *d.DBChartFit;
+  c.Redraw();
+  c.grab();
+  const auto& marks = c.Series(1)->DrawnMarks();
+  ASSERT_GE(marks.size(), 3u);
+  for (size_t i = 0; i < marks.size(); ++i)
+    for (size_t j = i + 1; j < marks.size(); ++j)
+      EXPECT_FALSE(marks[i].Box.intersects(marks[j].Box))
+          << marks[i].Text.toStdString() << " covers " << marks[j].Text.toStdString();
+  const ui::TChartAxis& left = c.LeftAxis();
+  const double top = c.Series(0)->MaxYValue();
+  EXPECT_GE(left.CalcPosValue(top) - left.CalcPosValue(left.Maximum()), 10) << "the strongest point at the frame";
+  d.close();
 }
 
 // "Fit peaks All / Diffractograms" from the menu under an answers file: the
