@@ -1343,5 +1343,50 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   }
 }
 
+// The same for a value of a single-crystal block or a propagation vector:
+// one the reader would refuse keeps the control file and goes to .new, one
+// inside its range is written and read back as it is.
+TEST_F(Control_File_Writer_Test, UnfitCrystalOrVectorValueKeepsTheControlFile) {
+  const std::string sx = "../../../examples/nacl-sx/nacl_sx.pcr", af = "../../../examples/mn-af/mn_af.pcr";
+  const auto slot = [](int32_t s) { return [s]() -> float& { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, s, 1); }; };
+  const auto kz = []() -> float& { return PHASE_SETTINGS.PVK(3, 1, 2); };  // the magnetic phase
+  const struct {
+    std::string file;
+    std::function<float&()> value_of;
+    float value;
+    std::string refusal;  // "" when the file is replaced
+  } cases[] = {
+      {sx, slot(13), 5000.0f, ""},
+      {sx, slot(13), 2.0e6f, "The Ext1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6: the reader refuses it"},
+      {sx, slot(19), -3.0e6f, "The Ext7 -0.300000E+07 of phase 1 in pattern 1 lies outside"},
+      {sx, slot(3), 5.0e12f, "The Sc3 0.500000E+13 of phase 1 in pattern 1 lies outside -1E12 to 1E12"},
+      {af, kz, 1.5f, ""},  // still equivalent to -K
+      {af, kz, 20.0f, "The Kz 20.0000 of propagation vector 1 of phase 2 lies outside -10 to 10: the reader refuses it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.file << " value " << c.value);
+    const std::string original = source_file(c.file);
+    ASSERT_FALSE(original.empty());
+    std::filesystem::remove("job.new");
+    std::ofstream("job.pcr", std::ios::binary) << original;
+    read_control_file();
+    c.value_of() = c.value;
+    PATTERN_SETTINGS.Pcr = 1;
+    rt::ConsoleCapture console;
+    WRITE_PCR();
+    rt::close(pcr::Control_Unit);
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(std::filesystem::exists("job.new"));
+      read_control_file();
+      EXPECT_EQ(c.value_of(), c.value) << Read_File("job.pcr");
+      rt::close(pcr::Control_Unit);
+      continue;
+    }
+    EXPECT_EQ(Read_File("job.pcr"), original);
+    EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
+    EXPECT_NE(console.out().find(c.refusal), std::string::npos) << console.out();
+  }
+}
+
 }  // namespace
 }  // namespace brovenix::testing
