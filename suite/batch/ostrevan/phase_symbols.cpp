@@ -10,7 +10,8 @@
 namespace ostrevan {
 
 std::string PearsonSymbol(const tvzd& v) {
-  if (v.SymOpCount < 1 || v.AtomCount < 1) return "";
+  // Without a listing of the group its system and lattice are not known.
+  if (v.SymOpCount < 1 || v.AtomCount < 1 || v.GroupLattice == ' ') return "";
   double cellAtoms = 0;
   for (int i = 1; i <= v.AtomCount; ++i) cellAtoms += v.SiteOcc[i];
   cellAtoms *= v.SymOpCount;

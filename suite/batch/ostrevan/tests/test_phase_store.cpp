@@ -198,6 +198,8 @@ TEST_F(Store, PearsonAndAnxOfStructuresWithoutThem) {
       {CifBlock(5, "Si", "F d -3 m :1", 5.431, "Si1 Si 0 0 0\n"), "cF8", "N"},
       {CifBlock(6, "Cu3 Au", "P m -3 m", 3.75, "Au1 Au 0 0 0\nCu1 Cu 0 0.5 0.5\n"), "cP4", "NO3"},
       {mixed, "cF4", "NO"},  // one site shared half and half
+      // A group without a listing: no system, lattice or cell content known.
+      {CifBlock(8, "Fe", "Q -1", 4.0, "Fe1 Fe 0.1 0.2 0.3\n"), "", ""},
   };
   std::string all;
   for (const Case& k : cases) all += k.block;
