@@ -1287,7 +1287,7 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   const std::string tof = "fixtures/tof_pattern.pcr", rigid = "../../../examples/rigid-so4/rigid_so4.pcr";
   struct Case {
     std::string file;
-    int32_t atom, slot;
+    int32_t atom, slot;  // atom 0: a slot of phase 1 in pattern 1
     float value;
     std::string refusal;  // "" when the file is replaced
   };
@@ -1304,6 +1304,11 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       // The distance of the last oxygen of the rigid SO4 group.
       {rigid, 7, 9, 999.0f, ""},
       {rigid, 7, 9, 2000.0f, "of the rigid-group atom S5 of phase 1 lies outside -1000 to 1000 A: the reader refuses it"},
+      // Profile values of the block: alph0 of time of flight (in the slot of
+      // Asy1), and the shape pair.
+      {tof, 0, 14, 999.0f, ""},
+      {tof, 0, 14, -2.0e6f, "The Asy1/alph0 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {tof, 0, 41, 1500.0f, "The S_L/Shp1/ABSCOR1 1500.00 of phase 1 in pattern 1 lies outside -1000 to 1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " atom " << c.atom << " slot " << c.slot << " value " << c.value);
@@ -1313,7 +1318,10 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
     std::ofstream("job.pcr", std::ios::binary) << original;
     read_control_file();
     ASSERT_GE(PHASE_SETTINGS.Nat(1), c.atom);
-    ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot) = c.value;
+    const auto value = [&]() -> float& {
+      return c.atom == 0 ? PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, c.slot, 1) : ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot);
+    };
+    value() = c.value;
     PATTERN_SETTINGS.Pcr = 1;
     std::string console_text;
     {
@@ -1337,7 +1345,7 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       EXPECT_EQ(CONTROL_FILE_WRITER.Unfit_Values, std::vector<std::string>{}) << console_text;
       read_control_file();
       EXPECT_EQ(zorl::Line_Reader_State.status, 0) << Read_File("job.pcr");
-      EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot), c.value) << Read_File("job.pcr");
+      EXPECT_EQ(value(), c.value) << Read_File("job.pcr");
       rt::close(pcr::Control_Unit);
     }
   }
