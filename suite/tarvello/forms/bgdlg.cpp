@@ -79,6 +79,13 @@ TBgDlg::TBgDlg(QWidget* parent) : ui::TForm(parent, "BgDlg") {
   connect(SubtractBtn, &QPushButton::clicked, this, [this] { SubtractClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelClick(); });
   OnShow = [this] { CalcClick(); };
+  // Closed by its frame, the window ends as by "Cancel".
+  OnClose = [this] {
+    if (!BackgroundHasResult() && Tarvello.Slots.Kept.BackgroundSource < 0) return;
+    BackgroundCancel();
+    Knofliky();
+    ShowChartChanges();
+  };
   Tarvello.Ops.BackgroundAndSubtract = [this] {
     if (Proved()) SubtractClick();
   };

@@ -10,6 +10,7 @@
 #include "suite/tarvello/spikes.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/widgets.h"
 
 namespace morvelan::tarvello::forms {
 
@@ -47,6 +48,7 @@ void TSpikesDlg::Spikes() {
   LabelName->setText(ui::Q(m.XrdSlots[m.FocusXrd].Name));
   ComboBox1->clear();
   for (int s : Candidates) ComboBox1->addItem(ui::Q(m.XrdSlots[s].Name));
+  ui::KeepItemsWhole(ComboBox1);
   ComboBox1->setCurrentIndex(0);
   MethodButtons[0]->setChecked(true);
   SpinEditSensitivity->SetValue(Tarvello.Settings.Sensitivity);

@@ -190,6 +190,13 @@ TEST_F(RangesDialogTest, BackgroundAndHistogramShowInTheChartAtOnce) {
   EXPECT_TRUE(f->DBChart1->Series(kept)->Active());
   EXPECT_TRUE(f->DBChart1->Series(kept)->ShowInLegend());
   EXPECT_NE(f->DBChart1->Series(kept)->Title().find(Tarvello.Slots.XrdSlots[kept].Name), std::string::npos);
+  // Closed by its frame, the window ends as by "Cancel".
+  TTarvelloForm::NastavFokusXrd(src);
+  ASSERT_TRUE(d.Proved());
+  ASSERT_EQ(Tarvello.Slots.XrdCount, 3);
+  d.close();
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 2);
+  EXPECT_EQ(Tarvello.Slots.Kept.BackgroundSource, -1);
 
   forms::THistogramDlg& h = forms::HistogramDlg();
   TTarvelloForm::NastavFokusXrd(src);

@@ -201,9 +201,10 @@ TEST_F(IntensityDialogTest, SpikesDialog) {
 // and the others to compare it with, the first chosen.
 TEST_F(IntensityDialogTest, SpikesCommandOpensTheDialogFilled) {
   forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  // The names a RAS file's two ranges get.
   const int a = tarvello_test::StoreXrd("run1", {10, 11}, {100, 100});
-  tarvello_test::StoreXrd("run2", {10, 11}, {144, 100});
-  tarvello_test::StoreXrd("run3", {10, 11}, {100, 100});
+  tarvello_test::StoreXrd("inas_layer_radial_002_004_R1", {10, 11}, {144, 100});
+  tarvello_test::StoreXrd("inas_layer_radial_002_004_R2", {10, 11}, {100, 100});
   TTarvelloForm::NastavFokusXrd(a);
   forms::TSpikesDlg& d = forms::SpikesDlg();
   Answers answers;
@@ -211,14 +212,17 @@ TEST_F(IntensityDialogTest, SpikesCommandOpensTheDialogFilled) {
   std::string name, chosen;
   std::vector<std::string> offered;
   answers.seen = [&] {
+    // Each name offered is shown whole.
+    for (const ui::TextFinding& f : ui::FindCutTexts(&d))
+      if (f.kind == "cut") ADD_FAILURE() << f.widget << " \"" << f.text << "\" needs " << f.need << ", has " << f.room;
     name = d.LabelName->text().toStdString();
     chosen = d.ComboBox1->currentText().toStdString();
     for (int i = 0; i < d.ComboBox1->count(); ++i) offered.push_back(d.ComboBox1->itemText(i).toStdString());
   };
   ASSERT_TRUE(forms::RunCommand(*f, "Diffractogram / Spikes"));
   EXPECT_EQ(name, "run1");
-  EXPECT_EQ(offered, (std::vector<std::string>{"run2", "run3"}));
-  EXPECT_EQ(chosen, "run2");
+  EXPECT_EQ(offered, (std::vector<std::string>{"inas_layer_radial_002_004_R1", "inas_layer_radial_002_004_R2"}));
+  EXPECT_EQ(chosen, "inas_layer_radial_002_004_R1");
   EXPECT_EQ(Tarvello.Slots.PntCount, 0);  // cancelled
 }
 
