@@ -37,6 +37,7 @@
 #include "suite/crandel/control/timed_question_form.h"
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/files/size_factor.h"
+#include "suite/crandel/windows/window_stacking.h"
 #include "suite/crandel/instruments/cryomagnet_forms.h"
 #include "suite/crandel/instruments/eurotherm_dlg.h"
 #include "suite/crandel/instruments/k8055.h"
@@ -280,6 +281,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   build_labels();
   build_menus();
   ApplyCellControls();
+  KeepWindowsInFrontOfTheMainWindow(this);
   LogStartup("TSebForm1");
   EnableMainMenus(false);
   View().LabelCell(morvelan::FormatText(" %s ", st.CellLabel));

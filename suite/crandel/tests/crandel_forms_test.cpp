@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QWindow>
 #include <QScrollBar>
 
 #include "suite/crandel/bus/ieee_com_dlg.h"
 #include "suite/crandel/control/timed_question_form.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
+#include "suite/crandel/windows/window_stacking.h"
 #include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/cryomagnet_forms.h"
@@ -98,6 +101,57 @@ TEST(Crandel_Forms, BusMonitorShowsEverySlotItsAddressAndCounts) {
   EXPECT_EQ(dlg.MemoR->horizontalScrollBar()->maximum(), 0) << dlg.MemoR->Lines[0];
   ASSERT_TRUE(IeeeClose(lake));
   EXPECT_EQ(row(2), (std::vector<std::string>{"700", "0", "0"}));
+}
+
+// The windows the main window owns (Options here) come back in front of it
+// when it is activated; a prompt (modal) shown while the stay-on-top Options dialog is open stays on
+// top too, so it opens above Options; without such a window, and for a
+// window that is not modal, nothing changes.
+TEST(Crandel_Forms, OwnedWindowsStayInFrontAndAPromptAboveOptions) {
+  ui_test::App();
+  CrandelBench bench;
+  ui::TForm main(nullptr, "SebForm1");
+  auto shown = [](QWidget& w, bool modal) {
+    w.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    w.show();
+    QApplication::processEvents();
+  };
+  shown(main, false);
+  KeepWindowsInFrontOfTheMainWindow(&main);
+  auto on_top = [](QWidget& w) { return (w.windowHandle()->flags() & Qt::WindowStaysOnTopHint) != 0; };
+  QInputDialog alone;
+  shown(alone, true);
+  EXPECT_FALSE(on_top(alone));
+  alone.hide();
+  TOptionsDlg options(&main);
+  shown(options, false);
+  // The main window activated raises the windows it owns (Options), not
+  // another program window.
+  QWidget other(nullptr, Qt::Window);
+  shown(other, false);
+  std::vector<QWidget*> raised;
+  struct RaiseSpy : QObject {
+    std::vector<QWidget*>* seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::ZOrderChange) seen->push_back(static_cast<QWidget*>(o));
+      return false;
+    }
+  } spy;
+  spy.seen = &raised;
+  options.installEventFilter(&spy);
+  other.installEventFilter(&spy);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&main, &activate);
+  EXPECT_EQ(raised, std::vector<QWidget*>{&options});
+  QInputDialog prompt;
+  prompt.setLabelText("Temperature(K)  Ramp(K/min)");
+  shown(prompt, true);
+  EXPECT_TRUE(on_top(prompt));
+  prompt.hide();
+  QWidget tool(nullptr, Qt::Window);
+  shown(tool, false);
+  EXPECT_FALSE(on_top(tool));
+  KeepWindowsInFrontOfTheMainWindow(nullptr);
 }
 
 TEST(Crandel_Forms, QuestionFormCountsDownAndTakesItsButtons) {
