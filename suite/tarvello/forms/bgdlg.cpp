@@ -47,7 +47,6 @@ TBgDlg::TBgDlg(QWidget* parent) : ui::TForm(parent, "BgDlg") {
   form->addRow("Threshold:", EditThreshold);
   form->addRow("Convergence limit [%]:", EditLimit);
   form->addRow("Iteration cycles:", SpinEditCycles);
-  Layout()->addLayout(form);
   LabelDet = NamedLabel(this, "LabelDet", "");
   LabelIter = NamedLabel(this, "LabelIter", "0");
   LabelTime = NamedLabel(this, "LabelTime", "0:000s");
@@ -55,13 +54,12 @@ TBgDlg::TBgDlg(QWidget* parent) : ui::TForm(parent, "BgDlg") {
   LabelCount = NamedLabel(this, "LabelCount", "=====");
   // Each result is shown beside the quantity it is: the count line is the
   // points below the noise band, inside it and above it.
-  auto* results = new QFormLayout;
-  results->addRow(LabelDet);
-  results->addRow("Iterations:", LabelIter);
-  results->addRow("Time:", LabelTime);
-  results->addRow(LabelNoise);
-  results->addRow("Points below - in - above the band:", LabelCount);
-  Layout()->addLayout(results);
+  form->addRow(LabelDet);
+  form->addRow("Iterations:", LabelIter);
+  form->addRow("Time:", LabelTime);
+  form->addRow(LabelNoise);
+  form->addRow("Points below - in - above the band:", LabelCount);
+  Layout()->addLayout(form);
   auto* row = new QHBoxLayout;
   CalcBtn = NamedButton(this, "CalcBtn", "Calc");
   AcceptBtn = NamedButton(this, "AcceptBtn", "Accept");
