@@ -3,7 +3,6 @@
 #include "engine/input/control_file_writer.h"
 
 #include <cmath>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -141,7 +140,7 @@ void put_text(const CONTROL_FILE_WRITER_Type::Held_Text& held) {
 namespace {
 
 // The refined values of the background points and the ranged values of the
-// blocks (Ranged_Profile_Slots, Ranged_Crystal_Slots), as they stand, that
+// blocks (Ranged_Block_Slots), as they stand, that
 // the reader would refuse (one message each): written, they
 // would make the next run stop at its reading.
 std::vector<std::string> Refused_Profile_Values() {
@@ -164,10 +163,7 @@ std::vector<std::string> Refused_Profile_Values() {
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
     for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
       if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) == 0) continue;
-      std::span<const Ranged_Slot> ranged;
-      if (Integrated_For_Phase(ph, k)) ranged = Ranged_Crystal_Slots;
-      else if (s.Cry == 0) ranged = Ranged_Profile_Slots;
-      for (const Ranged_Slot& r : ranged)
+      for (const Ranged_Slot& r : Ranged_Block_Slots(ph, k))
         check(r.range, PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, r.slot, k),
               "of phase " + std::to_string(ph) + " in pattern " + std::to_string(k), r.item);
     }

@@ -63,6 +63,17 @@ bool Integrated_For_Phase(int32_t phase, int32_t pattern) {
   return irf == 4 || irf == -4 || S().Cry == 4;
 }
 
+std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
+  if (Integrated_For_Phase(phase, pattern))
+    return std::vector<Ranged_Slot>(std::begin(Ranged_Crystal_Slots), std::end(Ranged_Crystal_Slots));
+  if (S().Cry != 0) return {};
+  std::vector<Ranged_Slot> slots(std::begin(Ranged_Profile_Slots), std::end(Ranged_Profile_Slots));
+  if (S().Uni(pattern) == 1 && P().Sol(phase) != 1)
+    for (const Ranged_Slot& r : {Ranged_Slot{"alphQ", "Asymmetry", 38}, Ranged_Slot{"betaQ", "Asymmetry", 39}})
+      slots.push_back(r);
+  return slots;
+}
+
 void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   const Slots b{phase, pattern};
   PHASE_SETTINGS_Type& p = P();

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstdint>
-#include <span>
 #include <utility>
 
 #include "engine/input/control_file_writer.h"
@@ -94,12 +93,7 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
       for (int32_t k = 1; k <= 6; ++k)
         if (pp.PHASE_PAR_NUM(n, First_Cell_Slot - 1 + k, p) != 0)
           Check_Refined_Value(out, Cell_Names[static_cast<size_t>(k - 1)], pp.CELL_PAR(n, k, p), phase);
-      // The block's own ranged values: a single-crystal block keeps others in
-      // the slots of a powder block's.
-      std::span<const Ranged_Slot> ranged;
-      if (Integrated_For_Phase(n, p)) ranged = Ranged_Crystal_Slots;
-      else if (powder) ranged = Ranged_Profile_Slots;
-      for (const Ranged_Slot& r : ranged)
+      for (const Ranged_Slot& r : Ranged_Block_Slots(n, p))
         if (pp.PHASE_PAR_NUM(n, r.slot, p) != 0)
           Check_Refined_Value(out, r.range, pp.PHASE_PAR(n, r.slot, p), phase, r.item);
     }
