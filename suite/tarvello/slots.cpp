@@ -79,6 +79,7 @@ void TSeries::AddMany(std::span<const double> xs, std::span<const double> ys) {
   x_.insert(x_.end(), xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n));
   y_.insert(y_.end(), ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
   if (!marks_.empty()) marks_.resize(x_.size(), BlankMark);
+  if (!AscendingX) return;
   if (std::is_sorted(x_.begin() + static_cast<std::ptrdiff_t>(start ? start - 1 : 0), x_.end())) return;
   SortByX();
 }
@@ -151,7 +152,10 @@ void SlotStore::reset() {
     t.Release();
     t = TSeries();
     if (s == LabelSeries || s == MarkSeries) t.Kind = SeriesKind::Point;
-    else if (s == HistogramSeries) t.Kind = SeriesKind::Line;
+    else if (s == HistogramSeries) {
+      t.Kind = SeriesKind::Line;
+      t.AscendingX = false;
+    }
     else if (s >= FirstPntSlot && s <= LastPntSlot) t.Kind = SeriesKind::Bar;
     else t.Kind = SeriesKind::FastLine;
   }

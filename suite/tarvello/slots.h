@@ -56,7 +56,8 @@ public:
   // returns the index where it landed.
   int Add(double x, double y, const std::string& mark = " ");
   // Appends many points at once (marks " "), then restores x order keeping
-  // the order of equal x values: the same result as adding them one by one.
+  // the order of equal x values: the same result as adding them one by one
+  // (a series not AscendingX keeps the order given).
   void AddMany(std::span<const double> xs, std::span<const double> ys);
   void Delete(int k);
   // Keeps the points whose flag is set, in order.
@@ -89,6 +90,9 @@ public:
   bool MarksVisible = false;  // point mark texts shown (name marks, peak mark)
   int MarkArrowLength = 0;    // pixels
   double BarBase = 0;         // y origin of bars
+  // False for a chain of points drawn in the order added (the histogram's
+  // lines run from the first to the last 2theta and back): AddMany keeps it.
+  bool AscendingX = true;
 
 private:
   void MaterialiseMarks();

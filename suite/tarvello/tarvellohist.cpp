@@ -1,6 +1,7 @@
 // The intensity histogram (tarvellohist.h).
 #include "suite/tarvello/tarvellohist.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/pascal_format.h"
@@ -29,6 +30,15 @@ bool CalcHistogram(int slot) {
   g.YMin = t.MinY();
   g.W = (t.MaxY() - g.YMin) / g.N;
   if (!(g.W > 0)) return false;
+  // Counts are whole numbers: bins narrower than one count leave every other
+  // bin empty, and the maximum's half width is then that of one bin, not the
+  // noise's. Such a pattern gets one bin a count (n is what was used).
+  bool whole = true;
+  for (int k = 0; k < t.Count() && whole; ++k) whole = t.Y(k) == std::floor(t.Y(k));
+  if (whole && g.W < 1) {
+    g.N = std::max(1, static_cast<int>(std::floor(t.MaxY() - g.YMin)));
+    g.W = (t.MaxY() - g.YMin) / g.N;
+  }
   g.H.fill(0);
   for (int k = 0; k < t.Count(); ++k) {
     // Halves to the even bin, as the run time's Round does.

@@ -1,4 +1,5 @@
 // The intensity histogram against numpy and its edge cases.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -57,8 +58,18 @@ TEST_F(HistogramTest, CountsEqualNumpyAndTheMaximumFindsTheBackground) {
   EXPECT_EQ(memo[3], FormatText("Noise Limit: %5.1f", g.M + 1.9 * g.D));
   EXPECT_EQ(memo[4], FormatText("Noise FWHM: %5.1f", 2 * g.D));
   PlotHistogram(slot, false, true);
-  EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 10);
-  EXPECT_TRUE(Tarvello.Slots.Series[HistogramSeries].Active);
+  const TSeries& limits = Tarvello.Slots.Series[HistogramSeries];
+  ASSERT_EQ(limits.Count(), 10);
+  EXPECT_TRUE(limits.Active);
+  // One chain in the order drawn: M, M + 1.9 d, M - 1.9 d, M + d, M - d, each
+  // from the first to the last 2theta.
+  const double levels[] = {g.M, g.M + 1.9 * g.D, g.M - 1.9 * g.D, g.M + g.D, g.M - g.D};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_DOUBLE_EQ(limits.X(2 * i), x.front()) << i;
+    EXPECT_DOUBLE_EQ(limits.X(2 * i + 1), x.back()) << i;
+    EXPECT_DOUBLE_EQ(limits.Y(2 * i), levels[i]) << i;
+    EXPECT_DOUBLE_EQ(limits.Y(2 * i + 1), levels[i]) << i;
+  }
   PlotHistogram(slot, true, false);
   int filled = 0;
   for (int i = 0; i <= g.N; ++i) filled += g.H[static_cast<size_t>(i)] > 0;
@@ -66,6 +77,34 @@ TEST_F(HistogramTest, CountsEqualNumpyAndTheMaximumFindsTheBackground) {
   PlotHistogram(slot, false, false);
   EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
   EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 0);
+}
+
+// Whole counts (a detector's counts, as in the engine's data files) with a
+// range below n: one bin a count, so the half width measures the noise.
+// Poisson-like counts about 26 (sigma about 5): the FWHM of the background
+// is near 2.35 sigma, not the half count a 0.46-count bin gives.
+TEST_F(HistogramTest, WholeCountsGetOneBinACount) {
+  std::vector<double> x, y;
+  uint32_t r = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    double sum = 0;  // twelve uniform draws: a normal deviate
+    for (int k = 0; k < 12; ++k) {
+      r = r * 1664525u + 1013904223u;
+      sum += r / 4294967296.0;
+    }
+    x.push_back(20 + 0.02 * i);
+    y.push_back(std::round(26 + 5 * (sum - 6)));
+  }
+  y[2000] = 926;  // the strongest peak sets the range
+  const int slot = StoreXrd("counts", x, y);
+  THistogram& g = Tarvello.Histogram;
+  g.N = 2000;
+  ASSERT_TRUE(CalcHistogram(slot));
+  EXPECT_EQ(g.N, 926 - static_cast<int>(*std::min_element(y.begin(), y.end())));
+  EXPECT_NEAR(g.W, 1, 1e-12);
+  EXPECT_NEAR(g.M, 26, 2);
+  EXPECT_NEAR(2 * g.D, 2.35 * 5, 3);
+  EXPECT_EQ(HistogramMemoLines(slot)[1], FormatText("Histogram with n: %d", g.N));
 }
 
 TEST_F(HistogramTest, EdgeCases) {

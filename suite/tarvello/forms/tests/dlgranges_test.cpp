@@ -204,7 +204,14 @@ TEST_F(RangesDialogTest, BackgroundAndHistogramShowInTheChartAtOnce) {
   h.CalcClick();
   ui::TChartSeries& lines = *f->DBChart1->Series(HistogramSeries);
   EXPECT_TRUE(lines.Active());
-  EXPECT_EQ(lines.Count(), 10);  // five limits, each from the first to the last 2theta
+  ASSERT_EQ(lines.Count(), 10);  // five limits, each from the first to the last 2theta
+  // Drawn as horizontal lines: each limit's two points at one height, from the
+  // first 2theta to the last (sorted by x they would be two vertical lines at
+  // the pattern's ends).
+  for (int i = 0; i < 10; i += 2) {
+    EXPECT_DOUBLE_EQ(lines.YValue(i), lines.YValue(i + 1)) << i;
+    EXPECT_LT(lines.XValue(i), lines.XValue(i + 1)) << i;
+  }
 }
 
 TEST_F(RangesDialogTest, RemoveKWindow) {
