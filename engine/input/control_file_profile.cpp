@@ -70,17 +70,21 @@ std::vector<Ranged> all_in(std::string_view range, size_t n) { return std::vecto
 
 // A value line of reals into the slots (each value in its range, where
 // given), then (unless codes is false) the codes line of the same mask into
-// the codes of the same slots.
+// the codes of the same slots. With counts, both lines hold one of those
+// item counts or more (Read_Items_Counts); else they may end anywhere.
 bool value_line(const Block& b, const std::vector<int32_t>& slots, bool codes = true, size_t mask_length = 0,
-                std::span<const Ranged> ranges = {}) {
+                std::span<const Ranged> ranges = {}, const std::vector<size_t>& counts = {}) {
   const std::string mask(std::max(slots.size(), mask_length), 'f');
+  const auto read = [&](std::vector<float>& x) {
+    return counts.empty() ? Read_Items_Short(mask, x) : Read_Items_Counts(counts, mask, x);
+  };
   std::vector<float> x(mask.size(), 0.0f);
-  if (!Read_Items_Short(mask, x)) return false;
+  if (!read(x)) return false;
   if (!values_in_range(x, ranges)) return false;
   for (size_t i = 0; i < slots.size(); ++i) b.v(slots[i]) = x[i];
   if (!codes) return true;
   std::fill(x.begin(), x.end(), 0.0f);
-  if (!Read_Items_Short(mask, x)) return false;
+  if (!read(x)) return false;
   for (size_t i = 0; i < slots.size(); ++i) b.c(slots[i]) = x[i];
   return true;
 }
@@ -298,14 +302,18 @@ bool read_orientation_and_shape(const Block& b) {
                                                 {A, "alph1"}, {A, "beta1"}, {A, "alphQ"}, {A, "betaQ"}};
     static constexpr Ranged time_of_flight_t[] = {{A, "alph0t"}, {A, "beta0t"}, {A, "alph1t"}, {A, "beta1t"}};
     const std::span<const Ranged> heads = b.uni() == 1 ? time_of_flight : constant_wavelength;
+    // Pref1 and Pref2 alone, or with the asymmetry terms (and the pair after
+    // them): a line between lost a value in the middle, and the values after
+    // it would be read moved left.
+    const std::vector<size_t> counts = {2, 6, 8};
     if (b.npr() == 7) {
-      if (!value_line(b, {12, 13, 14, 35, 36, 37, 41, 42}, true, 0, heads)) return false;
+      if (!value_line(b, {12, 13, 14, 35, 36, 37, 41, 42}, true, 0, heads, counts)) return false;
       if (b.uni() == 1)
         for (int32_t s : {14, 35, 36, 37, 41, 42}) b.v(s) = b.c(s) = 0.0f;
     } else if (b.uni() != 1) {
-      if (!value_line(b, {12, 13, 14, 35, 36, 37}, true, 0, heads)) return false;
+      if (!value_line(b, {12, 13, 14, 35, 36, 37}, true, 0, heads, {2, 6})) return false;
     } else {
-      if (!value_line(b, {12, 13, 14, 35, 36, 37, 38, 39}, true, 0, heads)) return false;
+      if (!value_line(b, {12, 13, 14, 35, 36, 37, 38, 39}, true, 0, heads, counts)) return false;
     }
     if (b.uni() == 1 && b.npr() == 10 && !value_line(b, run(60, 63), true, 6, time_of_flight_t)) return false;
     if (P().Ph_Shift(b.ph, b.pat) != 0 && !value_line(b, {95, 96, 97})) return false;

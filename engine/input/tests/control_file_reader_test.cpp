@@ -636,6 +636,17 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
        "Error reading line     30: it holds 5 items, its layout 1 or 6: a value is missing"},
       {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0 0.5 0 0 0 0.25", ""},
       {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0", ""},
+      // The preferred-orientation line: Pref1 and Pref2 alone, or with the
+      // four asymmetry terms (a lost Pref2 moved Asy1 into it); its codes
+      // line the same.
+      {"nacl/nacl.pcr", 46, "  0.00000  0.00000  0.00000  0.00000  0.00000",
+       "Error reading line     47: it holds 5 items, its layout 2 or 6: a value is missing"},
+      {"nacl/nacl.pcr", 47, "     0.00     0.00     0.00",
+       "Error reading line     48: it holds 3 items, its layout 2 or 6: a value is missing"},
+      {"nacl/nacl.pcr", 46, "  0.00000  0.00000", ""},
+      {"fixture:tof_pattern.pcr", 45, "  0.0 0.0 0.01 0.03 0.2 0.002 0.0",
+       "Error reading line     46: it holds 7 items, its layout 2, 6 or 8: a value is missing"},
+      {"fixture:tof_pattern.pcr", 45, "  0.0 0.0 0.01 0.03 0.2 0.002", ""},
       // Lines of values each followed by its code: whole pairs (an axis of
       // multi-axial preferred orientation, the additional pair).
       {"fixture:microstructure.pcr", 51, "  1.00  0.00  0.00      1.0000      0.6000    0.000",
