@@ -684,6 +684,23 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
   }
 }
 
+// The fixture of the range table's size, strain and multi-axial cases: its
+// lines read into the slots they stand for (Npr 7, Str 1 with the cubic
+// strain model 14, the cubic size model 17, two axes of Nor 2).
+TEST_F(Control_File_Test, MicrostructureAndMultiAxialLinesReadIntoTheirSlots) {
+  std::ofstream("data1.dat") << "x";
+  read(fixture_lines("microstructure.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  const std::pair<int32_t, float> slots[] = {{41, 0.02f}, {42, 0.01f}, {85, 1.0f}, {86, 0.6f}, {87, 1.0f},
+                                             {88, 0.4f},  {51, 0.1f},  {52, 0.0f}, {18, 0.5f}, {19, 0.2f}};
+  for (const auto& [slot, value] : slots) EXPECT_FLOAT_EQ(q.PHASE_PAR(1, slot, 1), value) << "slot " << slot;
+  EXPECT_EQ(PHASE_SETTINGS.naxes(1, 1), 2);
+  EXPECT_FLOAT_EQ(q.PREF_ORIENT(1, 1, 2, 1), 1.0f);
+  EXPECT_EQ(PHASE_SETTINGS.Strain_Model(1), 14);
+  EXPECT_EQ(PHASE_SETTINGS.Size_Model(1), 17);
+}
+
 // The range table's entries, each given its extremes in a copy of a job
 // whose line holds it: the least and greatest 32-bit integer, or +/-1E30 and
 // NaN and Inf written as words; a value just outside either limit; 0 where
