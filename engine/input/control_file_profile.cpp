@@ -155,7 +155,7 @@ bool read_scale_and_widths(const Block& b) {
     if (!Read_Items_Counts({1, 7}, "ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
     static constexpr std::string_view names[] = {"Shape1", "Bov", "Str1", "Str2", "Str3"};
     for (size_t i = 0; i < 5; ++i)
-      if (!In_Range(names[i], x[i + 1])) return false;
+      if (!In_Range_As(names[i], i == 0 && b.uni() == 1 ? "Extinc" : "", x[i + 1])) return false;
     const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     if (!scale_sound(b)) return false;
@@ -201,8 +201,11 @@ bool read_scale_and_widths(const Block& b) {
     // last: a line without U would read it as LorSiz).
     if (!Read_Items_Counts({3, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
     static constexpr std::string_view names[] = {"U", "V", "W", "X", "Y", "GauSiz", "LorSiz"};
+    // Time of flight heads the same values by its own names.
+    static constexpr std::string_view tof[] = {"Sig-2", "Sig-1", "Sig-0", "Sig-Q", "G-Strain", "G-Size", "Z0"};
+    static constexpr std::string_view tof10[] = {"Sig-2", "Sig-1", "Sig-0", "Xt", "Yt", "Z1", "Z0"};
     for (size_t i = 0; i < 7; ++i)
-      if (!In_Range(names[i], x[i])) return false;
+      if (!In_Range_As(names[i], b.uni() != 1 ? "" : b.npr() == 10 ? tof10[i] : tof[i], x[i])) return false;
     float sum = 0.0f;
     for (size_t i = 0; i < 7; ++i) {
       b.v(slots[i]) = x[i];

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input/control_file_writer.h"
@@ -68,9 +69,28 @@ std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
     return std::vector<Ranged_Slot>(std::begin(Ranged_Crystal_Slots), std::end(Ranged_Crystal_Slots));
   if (S().Cry != 0) return {};
   std::vector<Ranged_Slot> slots(std::begin(Ranged_Profile_Slots), std::end(Ranged_Profile_Slots));
-  if (S().Uni(pattern) == 1 && P().Sol(phase) != 1)
+  const bool tof = S().Uni(pattern) == 1;
+  const int32_t npr = PP().Npr(phase, pattern);
+  if (tof && P().Sol(phase) != 1)
     for (const Ranged_Slot& r : {Ranged_Slot{"alphQ", "Asymmetry", 38}, Ranged_Slot{"betaQ", "Asymmetry", 39}})
       slots.push_back(r);
+  // The names the writer heads the values with in this block's layout.
+  struct Named {
+    int32_t slot;
+    std::string_view tof, tof10;  // time of flight, and its Npr 10
+  };
+  static constexpr Named tof_names[] = {{17, "Extinc", "Extinc"}, {3, "Sig-2", "Sig-2"},   {4, "Sig-1", "Sig-1"},
+                                        {5, "Sig-0", "Sig-0"},    {15, "Sig-Q", "Xt"},     {16, "G-Strain", "Yt"},
+                                        {34, "G-Size", "Z1"},     {51, "Z0", "Z0"},        {14, "alph0", "alph0"},
+                                        {35, "beta0", "beta0"},   {36, "alph1", "alph1"}, {37, "beta1", "beta1"}};
+  const bool absorption = S().Job(pattern) < 0, lengths = npr == 7 || npr == 12;
+  for (Ranged_Slot& r : slots) {
+    if (tof)
+      for (const Named& n : tof_names)
+        if (n.slot == r.slot) r.item = npr == 10 ? n.tof10 : n.tof;
+    if (r.slot == 41) r.item = absorption ? "ABSCOR1" : lengths ? "S_L" : "Shp1";
+    if (r.slot == 42) r.item = absorption ? "ABSCOR2" : lengths ? "D_L" : "Shp2";
+  }
   return slots;
 }
 

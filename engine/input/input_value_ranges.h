@@ -38,8 +38,8 @@ struct Ranged_Slot {
 // The values of a powder block's profile that carry a range: the scale
 // line's terms, the half-width line, the preferred orientation (with the
 // multi-axial axes), the asymmetry terms and the additional pair, and the
-// coefficients of the size and strain models. Where a slot holds another
-// value by the layout (time of flight, absorption), both names are given.
+// coefficients of the size and strain models, named as a constant-wavelength
+// block heads them (Ranged_Block_Slots names them by the block's layout).
 // The reader's limits hold for them, and the run checks them as refined and
 // again before they are written back. Slots 38 and 39 (alphQ, betaQ of time
 // of flight) are left out: they hold the peak shifts where the phase has a
@@ -59,16 +59,16 @@ inline constexpr Ranged_Slot Ranged_Profile_Slots[] = {
     {"LorSiz", "LorSiz", 51},
     {"Pref1", "Pref1", 12},
     {"Pref2", "Pref2", 13},
-    {"Asy1/alph0", "Asymmetry", 14},
-    {"Asy2/beta0", "Asymmetry", 35},
-    {"Asy3/alph1", "Asymmetry", 36},
-    {"Asy4/beta1", "Asymmetry", 37},
+    {"Asy1", "Asymmetry", 14},
+    {"Asy2", "Asymmetry", 35},
+    {"Asy3", "Asymmetry", 36},
+    {"Asy4", "Asymmetry", 37},
     {"alph0t", "Asymmetry", 60},
     {"beta0t", "Asymmetry", 61},
     {"alph1t", "Asymmetry", 62},
     {"beta1t", "Asymmetry", 63},
-    {"S_L/Shp1/ABSCOR1", "Additional pair", 41},
-    {"D_L/Shp2/ABSCOR2", "Additional pair", 42},
+    {"S_L", "Additional pair", 41},
+    {"D_L", "Additional pair", 42},
     {"MD-r of axis 1", "MD-r", 85},
     {"Fraction of axis 1", "Fraction", 86},
     {"MD-r of axis 2", "MD-r", 87},

@@ -647,6 +647,11 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"fixture:tof_pattern.pcr", 45, "  0.0 0.0 0.01 0.03 0.2 0.002 0.0",
        "Error reading line     46: it holds 7 items, its layout 2, 6 or 8: a value is missing"},
       {"fixture:tof_pattern.pcr", 45, "  0.0 0.0 0.01 0.03 0.2 0.002", ""},
+      // A time-of-flight block names its values as its heads do.
+      {"fixture:tof_pattern.pcr", 36, "  0.0 1E7 0.0 0.0 0.0 0.0 0.0 0",
+       "The Sig-1 0.100000E+08 in line    37 lies outside -1E6 to 1E6:"},
+      {"fixture:tof_pattern.pcr", 45, "  0.0 0.0 0.01 0.03 0.2 2E6 0.0 0.0",
+       "The beta1 0.200000E+07 in line    46 lies outside -1E6 to 1E6:"},
       // Lines of values each followed by its code: whole pairs (an axis of
       // multi-axial preferred orientation, the additional pair).
       {"fixture:microstructure.pcr", 51, "  1.00  0.00  0.00      1.0000      0.6000    0.000",

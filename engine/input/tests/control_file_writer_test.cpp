@@ -1304,13 +1304,14 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       // The distance of the last oxygen of the rigid SO4 group.
       {rigid, 7, 9, 999.0f, ""},
       {rigid, 7, 9, 2000.0f, "of the rigid-group atom S5 of phase 1 lies outside -1000 to 1000 A: the reader refuses it"},
-      // Profile values of the block: alph0 of time of flight (in the slot of
-      // Asy1), alphQ (a peak shift where the phase has a shift model), and
-      // the shape pair.
+      // Profile values of the block, named as its layout heads them: alph0
+      // (in the slot of Asy1), alphQ (a peak shift where the phase has a
+      // shift model), Sig-1 (V), and the shape pair.
       {tof, 0, 14, 999.0f, ""},
-      {tof, 0, 14, -2.0e6f, "The Asy1/alph0 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {tof, 0, 14, -2.0e6f, "The alph0 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
       {tof, 0, 38, 2.0e6f, "The alphQ 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
-      {tof, 0, 41, 1500.0f, "The S_L/Shp1/ABSCOR1 1500.00 of phase 1 in pattern 1 lies outside -1000 to 1000"},
+      {tof, 0, 4, 2.0e6f, "The Sig-1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {tof, 0, 41, 1500.0f, "The Shp1 1500.00 of phase 1 in pattern 1 lies outside -1000 to 1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " atom " << c.atom << " slot " << c.slot << " value " << c.value);

@@ -1019,7 +1019,7 @@ TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
 }
 
 TEST_F(Run_Away_Test, ARefinedAsymmetryBeyondItsReadRangeEndsTheCyclesAbnormally) {
-  Expect_Profile_Value_Run_Away(ps::Asy1, 0.05f, "The Asy1/alph0");
+  Expect_Profile_Value_Run_Away(ps::Asy1, 0.05f, "The Asy1");
 }
 
 // The other ends of ITER: with nothing refined, cycle 1 solves nothing and
