@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -215,6 +217,35 @@ void KeepOnScreen(QWidget* form) {
   if (x != now.left() || y != now.top()) MoveFrameTo(form, QPoint(x, y));
 }
 
+int TitleWidthNeeded(const QWidget* window, int titleBar) {
+  // Windows the program lays out beside one another (modeless forms) keep
+  // the width their arrangement gives them: dialogs, modal forms and
+  // message boxes are the ones sized to their content alone.
+  if (!window || window->windowTitle().isEmpty() || titleBar <= 0) return 0;
+  if (!window->inherits("QDialog") && window->windowModality() == Qt::NonModal) return 0;
+  // The window manager draws the title in the desktop's title font, not in
+  // the font the program gives its windows.
+  QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 5 * titleBar;
+}
+
+void KeepTitleWhole(QWidget* window) {
+  if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen() ||
+      QGuiApplication::platformName() != "xcb")
+    return;
+  QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QMargins m = ExpectedFrame(window);
+  const int sides = m.left() + m.right();
+  const int want = std::min(TitleWidthNeeded(window, m.top()), s->availableGeometry().width()) - sides;
+  if (want <= window->width()) return;
+  // A box of fixed size (a message box sizes itself so) is given the width
+  // as its fixed width; others are widened and stay as narrow as they may be.
+  if (window->minimumWidth() == window->maximumWidth()) window->setFixedWidth(want);
+  else if (window->maximumWidth() >= want) window->resize(want, window->height());
+}
+
 void MoveFrameTo(QWidget* window, QPoint corner) {
   if (!window) return;
   window->move(corner);
@@ -280,14 +311,18 @@ protected:
     if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(o);
     if (!w->isWindow() || !TakesFrame(w)) return false;
-    KeepOnScreen(w);
+    auto place = [](QWidget* window) {
+      KeepTitleWhole(window);
+      KeepOnScreen(window);
+    };
+    place(w);
     // A dialog sizes itself in its own show handling, after this one, and
     // programs place their windows right after showing them.
     QPointer<QWidget> shown(w);
-    QTimer::singleShot(0, this, [shown] {
-      if (shown && shown->isVisible()) KeepOnScreen(shown);
+    QTimer::singleShot(0, this, [shown, place] {
+      if (shown && shown->isVisible()) place(shown);
     });
-    WhenFramed(w, [w] { KeepOnScreen(w); });
+    WhenFramed(w, [w, place] { place(w); });
     return false;
   }
 

@@ -102,6 +102,17 @@ void CenterForm(QWidget* form);
 // on its screen's work area, its window frame counted; every form does so
 // when it is shown.
 void KeepOnScreen(QWidget* form);
+// The width a window's frame needs for its title to show whole in a title
+// bar `titleBar` pixels high: the title in the bold of the desktop's title
+// font beside the frame's icon and its three buttons and the label's
+// margins, together about five title-bar heights. 0 for no title and for
+// a modeless form, which the program's own arrangement sizes.
+int TitleWidthNeeded(const QWidget* window, int titleBar);
+// Under a window manager, widens a window too narrow for its title (a
+// query's title wider than its prompt and edit), up to the screen's work
+// area, so that the title bar does not elide it; the window placer does so
+// for every window as it is shown.
+void KeepTitleWhole(QWidget* window);
 // Moves the window's frame (title bar and borders) to the screen point,
 // also for a shown window that the window manager would otherwise put with
 // its client area at the point.

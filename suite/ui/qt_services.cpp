@@ -334,11 +334,20 @@ int QtPrompter::MessageDlg(const std::string& text, MsgDlgType type, unsigned bu
   return MessageResult(box->exec(), buttons);
 }
 
+std::unique_ptr<QInputDialog> MakeInputQuery(const std::string& caption, const std::string& prompt,
+                                             const std::string& value, QWidget* parent) {
+  auto d = std::make_unique<QInputDialog>(parent);
+  d->setWindowTitle(Q(caption));
+  d->setLabelText(Q(prompt));
+  d->setTextValue(Q(value));
+  return d;
+}
+
 bool QtPrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-  bool ok = false;
-  QString t = QInputDialog::getText(DialogParent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
-  if (ok) value = S(t);
-  return ok;
+  std::unique_ptr<QInputDialog> d = MakeInputQuery(caption, prompt, value, DialogParent());
+  if (d->exec() != QDialog::Accepted) return false;
+  value = S(d->textValue());
+  return true;
 }
 
 bool QtPrompter::OpenFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
@@ -510,6 +519,13 @@ int ScriptFilePrompter::MessageDlg(const std::string& text, MsgDlgType type, uns
 
 bool ScriptFilePrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   std::string shown = caption + "\n" + prompt + "\n" + value;
+  if (WindowCheckActive()) {
+    // The query the user would see is shown and checked, then closed.
+    std::unique_ptr<QInputDialog> query = MakeInputQuery(caption, prompt, value, DialogParent());
+    query->show();
+    CheckShownWindow(query.get());
+    query->hide();
+  }
   bool ok = ScriptedPrompter::InputQuery(caption, prompt, value);
   Log("InputQuery", shown, ok ? value : "Cancel");
   return ok;

@@ -51,6 +51,7 @@
 
 class QApplication;
 class QDialog;
+class QInputDialog;
 
 class QWidget;
 
@@ -118,6 +119,9 @@ private:
 // buttons).
 std::unique_ptr<QDialog> MakeMessageBox(const std::string& text, morvelan::MsgDlgType type, unsigned buttons,
                                         const std::string& caption, QWidget* parent);
+// The query a user answers (QtPrompter::InputQuery), not yet shown.
+std::unique_ptr<QInputDialog> MakeInputQuery(const std::string& caption, const std::string& prompt,
+                                             const std::string& value, QWidget* parent);
 int MessageResult(int pressed, unsigned buttons);
 
 // The text of a modal result ("Ok", "Cancel", ...), and back (-1 when unknown).

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -262,6 +263,12 @@ std::vector<TextFinding> FindPlacementFaults(const QWidget* window) {
   if (!area.contains(frame))
     found.push_back({"off-screen", WindowName(window), window->windowTitle().toStdString(), 0, 0,
                      "spans " + Span(frame) + ", the work area " + Span(area)});
+  // A title wider than its title bar is elided by the window manager.
+  if (WindowManagerFrames() && window->frameGeometry() != window->geometry()) {
+    const int need = std::min(TitleWidthNeeded(window, ExpectedFrame(window).top()), area.width());
+    if (need > frame.width())
+      found.push_back({"cut", WindowName(window) + " title", window->windowTitle().toStdString(), need, frame.width()});
+  }
   return found;
 }
 
