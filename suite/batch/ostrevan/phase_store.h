@@ -62,7 +62,9 @@ std::string PearsonSymbol(const tvzd& v);
 // The ANX formula type: the formula reduced to whole numbers, cations
 // (positive charge) A, B, C, ..., atoms without charge N, O, P, ..., anions
 // X, Y, Z, ..., each kind in order of rising count, a count of 1 not
-// written (NaCl AX, CaTiO3 ABX3, MgAl2O4 AB2X4, Si N). Empty without atoms.
+// written (NaCl AX, CaTiO3 ABX3, MgAl2O4 AB2X4, Si N). Without any charge
+// in the file the most electronegative element of a compound is the anion
+// where it forms anions (BaF2 AX2, CaCO3 ABX3). Empty without atoms.
 std::string AnxFormula(const tvzd& v);
 // A group symbol as the program shows it: the setting letter of origin
 // choice 1 ("Fd-3mS") or rhombohedral axes ("R-3cR") as the setting mark

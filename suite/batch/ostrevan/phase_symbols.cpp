@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "crystlib/bondvalence/bond_valence_table_rows.h"
 #include "suite/batch/ostrevan/phase_store.h"
 namespace ostrevan {
 
@@ -41,6 +43,7 @@ std::string AnxFormula(const tvzd& v) {
     int kind;  // 0 cation, 1 without charge, 2 anion
     double amount;
     long count;
+    int element;  // atomic number
   };
   std::vector<Part> parts;
   for (int k = 1; k <= v.FormulaCount; ++k) {
@@ -48,9 +51,26 @@ std::string AnxFormula(const tvzd& v) {
     double charge = 0;
     for (int i = 1; i <= v.AtomCount; ++i)
       if (std::abs(v.AtomicNumber[i]) == std::abs(v.FormulaElement[k])) charge += v.SiteOcc[i] * v.Charge[i];
-    parts.push_back({charge > 1e-6 ? 0 : charge < -1e-6 ? 2 : 1, v.FormulaAmount[k], 0});
+    parts.push_back({charge > 1e-6 ? 0 : charge < -1e-6 ? 2 : 1, v.FormulaAmount[k], 0, v.FormulaElement[k]});
   }
   if (parts.empty()) return "";
+  // A file without charges (a CIF's bare type symbols): in a compound the
+  // most electronegative element is the anion where it is one that forms
+  // anions (carbides to fluorides, pnictides, chalcogenides, halides), the
+  // others cations; an element or an intermetallic compound stays neutral.
+  const bool charged = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.kind != 1; });
+  if (!charged && parts.size() > 1) {
+    static const std::set<int> anionFormers = {6, 7, 8, 9, 15, 16, 17, 33, 34, 35, 52, 53};
+    size_t most = 0;
+    double highest = -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const int z = std::abs(parts[i].element);
+      const double en = z >= 1 && z <= zorl::Oxidation_Elements ? zorl::bv_rows::Oxidation_Rows[z - 1].electronegativity : 0;
+      if (en > highest) highest = en, most = i;
+    }
+    if (anionFormers.count(std::abs(parts[most].element)))
+      for (size_t i = 0; i < parts.size(); ++i) parts[i].kind = i == most ? 2 : 0;
+  }
   // The least multiple that makes every amount whole (a formula of half
   // occupancies doubles); amounts that stay fractional are rounded.
   int multiple = 0;

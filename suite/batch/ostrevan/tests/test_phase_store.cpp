@@ -200,6 +200,9 @@ TEST_F(Store, PearsonAndAnxOfStructuresWithoutThem) {
       {mixed, "cF4", "NO"},  // one site shared half and half
       // A group without a listing: no system, lattice or cell content known.
       {CifBlock(8, "Fe", "Q -1", 4.0, "Fe1 Fe 0.1 0.2 0.3\n"), "", ""},
+      // Bare type symbols: the most electronegative element is the anion.
+      {CifBlock(9, "Ba F2", "F m -3 m", 6.2, "Ba1 Ba 0 0 0\nF1 F 0.25 0.25 0.25\n"), "cF12", "AX2"},
+      {CifBlock(10, "Ca C O3", "P m -3 m", 4.0, "Ca1 Ca 0 0 0\nC1 C 0.5 0.5 0.5\nO1 O 0.5 0.5 0\n"), "cP5", "ABX3"},
   };
   std::string all;
   for (const Case& k : cases) all += k.block;
