@@ -196,6 +196,11 @@ void PntLabelStore::reset() {
 
 void TSlotModel::reset() {
   Series.reset();
+  for (TSeries& t : HistogramLimits) {
+    t.Release();
+    t = TSeries();
+    t.Kind = SeriesKind::FastLine;
+  }
   XrdSlots.reset();
   PntSlots.reset();
   PntLabels.reset();

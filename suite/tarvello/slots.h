@@ -22,6 +22,9 @@ constexpr int LabelSeries = 0;        // text marks placed on the chart
 constexpr int MarkSeries = 151;       // marks of the peak and keyboard tools
 constexpr int HistogramSeries = 152;  // the intensity histogram
 constexpr int RightAxisSeries = 153;  // keeps the right (percent) axis alive
+// The histogram's limit lines: M, M + 1.9 d, M - 1.9 d, M + d, M - d, each a
+// series of its own (the lines differ in colour), held beside the slots.
+constexpr int HistogramLimitCount = 5;
 constexpr int FirstXrdSlot = 1, LastXrdSlot = 100;
 constexpr int FirstPntSlot = 101, LastPntSlot = 150;
 constexpr int MaxXrdSlots = 100, MaxPntSlots = 50;
@@ -183,6 +186,7 @@ struct TSlotModel {
   int ReservedPntSlot = -1;
   std::array<bool, LastPntSlot + 1> SlotSelected{};  // 1..150 used
   KeptSlotNumbers Kept;
+  std::array<TSeries, HistogramLimitCount> HistogramLimits;
   TSlotModel() { reset(); }
   void reset();
 };

@@ -68,6 +68,10 @@ bool CalcHistogram(int slot) {
 void PlotHistogram(int slot, bool histogram, bool limits) {
   TSeries& s = Tarvello.Slots.Series[HistogramSeries];
   s.Clear();
+  for (TSeries& l : Tarvello.Slots.HistogramLimits) {
+    l.Clear();
+    l.Active = false;
+  }
   const THistogram& g = Hg();
   if (g.Valid && XrdSlotUsed(slot)) {
     const txdat& h = Tarvello.Slots.XrdSlots[slot];
@@ -78,16 +82,17 @@ void PlotHistogram(int slot, bool histogram, bool limits) {
           xs.push_back(h.First2Theta + g.H[static_cast<size_t>(i)] / 100.0);
           ys.push_back(g.YMin + i * g.W);
         }
-    if (limits)
-      for (double v : {g.M, g.M + 1.9 * g.D, g.M - 1.9 * g.D, g.M + g.D, g.M - g.D}) {
-        xs.push_back(h.First2Theta);
-        ys.push_back(v);
-        xs.push_back(h.Last2Theta);
-        ys.push_back(v);
-      }
     s.AddMany(xs, ys);
+    if (limits) {
+      const double levels[HistogramLimitCount] = {g.M, g.M + 1.9 * g.D, g.M - 1.9 * g.D, g.M + g.D, g.M - g.D};
+      for (int i = 0; i < HistogramLimitCount; ++i) {
+        TSeries& l = Tarvello.Slots.HistogramLimits[static_cast<size_t>(i)];
+        l.AddMany(std::vector<double>{h.First2Theta, h.Last2Theta}, std::vector<double>{levels[i], levels[i]});
+        l.Active = true;
+      }
+    }
   }
-  s.Active = histogram || limits;
+  s.Active = histogram;
 }
 
 std::vector<std::string> HistogramMemoLines(int slot) {

@@ -25,8 +25,9 @@ struct THistogram {
 bool CalcHistogram(int slot);
 // The bin among 1..N with the largest count (the first of equal ones).
 int HistogramPeakBin();
-// Series 152: the histogram on its side and/or the limit lines; visible
-// exactly while one of them is asked for.
+// Series 152: the histogram on its side, visible while it is asked for; the
+// limit lines: TSlotModel::HistogramLimits, M, M +- 1.9 d and M +- d from the
+// first to the last 2theta, each a line of its own, shown while asked for.
 void PlotHistogram(int slot, bool histogram, bool limits);
 // The memo: name, "Histogram with n: %d", "Maximum: %5.1f", "Noise Limit:
 // %5.1f", "Noise FWHM: %5.1f", "%d %d".

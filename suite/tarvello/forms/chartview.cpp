@@ -164,25 +164,31 @@ void ChartView::CreateSeries() {
     else VytvorSeriesX(c, t.Color);
   }
   VytvorSeriesPoint(c, ui::clWhite);  // MarkSeries
-  VytvorSeriesHistogram(c, ui::clRed);
+  VytvorSeriesHistogram(c, HistogramColor);
   VytvorSeriesPravaOsa(c);
-  revisions_.assign(SeriesCount, UINT64_MAX);
+  for (ui::TColor color : HistogramLimitColors) {
+    ui::TChartSeries& s = NewSeries(c, ui::skFastLine);
+    s.SetColor(color);
+    s.Marks().Visible = false;
+  }
+  revisions_.assign(ChartSeriesCount, UINT64_MAX);
 }
 
 void ChartView::Sync() {
   ui::TChart& c = *chart_;
   // A slot whose drawing kind changed gets a series of its new kind: the
   // series are made again in their order (a rare, whole-chart step).
-  if (c.SeriesCount() == SeriesCount)
+  if (c.SeriesCount() == ChartSeriesCount)
     for (int i = FirstXrdSlot; i <= LastPntSlot; ++i)
       if (c.Series(i)->Kind() != UiKindOf(Tarvello.Slots.Series[i].Kind)) {
         CreateSeries();
         break;
       }
-  const int n = std::min(c.SeriesCount(), SeriesCount);
-  revisions_.resize(SeriesCount, UINT64_MAX);
+  const int n = std::min(c.SeriesCount(), ChartSeriesCount);
+  revisions_.resize(ChartSeriesCount, UINT64_MAX);
   for (int i = 0; i < n; ++i) {
-    const TSeries& t = Tarvello.Slots.Series[i];
+    const TSeries& t = i < SeriesCount ? Tarvello.Slots.Series[i]
+                                       : Tarvello.Slots.HistogramLimits[static_cast<size_t>(i - FirstLimitSeries)];
     ui::TChartSeries& s = *c.Series(i);
     const bool marksShown = s.Marks().Visible;
     ui::TSeriesMarks& marks = s.Marks();

@@ -2,12 +2,14 @@
 // series are created once with the kinds and settings of the start-up, and
 // Sync copies what changed in the store into them, one redraw per batch.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include <QColor>
 #include <QPoint>
 
+#include "suite/tarvello/slots.h"
 #include "suite/ui/chart.h"
 
 namespace morvelan::tarvello::forms {
@@ -21,16 +23,25 @@ int VytvorSeriesLine(ui::TChart& chart, ui::TColor color);
 int VytvorSeriesHistogram(ui::TChart& chart, ui::TColor color);
 int VytvorSeriesPravaOsa(ui::TChart& chart);
 
+// The chart holds the 154 slot series, then the histogram's limit lines.
+constexpr int FirstLimitSeries = SeriesCount;
+constexpr int ChartSeriesCount = SeriesCount + HistogramLimitCount;
+// The limit lines' colours: M in the histogram's own colour, the noise
+// limits M +- 1.9 d green, the half-width limits M +- d blue.
+constexpr ui::TColor HistogramColor = ui::clRed;
+constexpr std::array<ui::TColor, HistogramLimitCount> HistogramLimitColors = {HistogramColor, ui::clGreen, ui::clGreen,
+                                                                             ui::clBlue, ui::clBlue};
+
 // The default colour of a slot while no palette fills TarvelloOps.SlotColor.
 constexpr ui::TColor DefaultSlotColor = 0x800000;  // navy
 
 class ChartView {
 public:
   explicit ChartView(ui::TChart* chart) : chart_(chart) {}
-  // Creates the 154 series (the chart must hold none) and sets the store's
+  // Creates the 154 series and the limit lines (the chart must hold none) and sets the store's
   // kinds and colours to match.
   void InicGraf();
-  // Makes the 154 series anew in the store's kinds, colours and order.
+  // Makes the 154 series and the limit lines anew in the store's kinds, colours and order.
   void CreateSeries();
   // Copies every changed series of the store and the flags and style of
   // all of them into the chart, then schedules one redraw.

@@ -58,22 +58,28 @@ TEST_F(HistogramTest, CountsEqualNumpyAndTheMaximumFindsTheBackground) {
   EXPECT_EQ(memo[3], FormatText("Noise Limit: %5.1f", g.M + 1.9 * g.D));
   EXPECT_EQ(memo[4], FormatText("Noise FWHM: %5.1f", 2 * g.D));
   PlotHistogram(slot, false, true);
-  const TSeries& limits = Tarvello.Slots.Series[HistogramSeries];
-  ASSERT_EQ(limits.Count(), 10);
-  EXPECT_TRUE(limits.Active);
-  // One chain in the order drawn: M, M + 1.9 d, M - 1.9 d, M + d, M - d, each
-  // from the first to the last 2theta.
+  EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
+  // Each limit a horizontal line of its own in the order M, M + 1.9 d,
+  // M - 1.9 d, M + d, M - d, from the first to the last 2theta.
   const double levels[] = {g.M, g.M + 1.9 * g.D, g.M - 1.9 * g.D, g.M + g.D, g.M - g.D};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_DOUBLE_EQ(limits.X(2 * i), x.front()) << i;
-    EXPECT_DOUBLE_EQ(limits.X(2 * i + 1), x.back()) << i;
-    EXPECT_DOUBLE_EQ(limits.Y(2 * i), levels[i]) << i;
-    EXPECT_DOUBLE_EQ(limits.Y(2 * i + 1), levels[i]) << i;
+  for (int i = 0; i < HistogramLimitCount; ++i) {
+    SCOPED_TRACE(i);
+    const TSeries& line = Tarvello.Slots.HistogramLimits[static_cast<size_t>(i)];
+    EXPECT_TRUE(line.Active);
+    ASSERT_EQ(line.Count(), 2);
+    EXPECT_DOUBLE_EQ(line.X(0), x.front());
+    EXPECT_DOUBLE_EQ(line.X(1), x.back());
+    EXPECT_DOUBLE_EQ(line.Y(0), levels[i]);
+    EXPECT_DOUBLE_EQ(line.Y(1), levels[i]);
   }
   PlotHistogram(slot, true, false);
   int filled = 0;
   for (int i = 0; i <= g.N; ++i) filled += g.H[static_cast<size_t>(i)] > 0;
   EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), filled);
+  for (const TSeries& line : Tarvello.Slots.HistogramLimits) {
+    EXPECT_FALSE(line.Active);
+    EXPECT_EQ(line.Count(), 0);
+  }
   PlotHistogram(slot, false, false);
   EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
   EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 0);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "forms_fixture.h"
+#include "suite/tarvello/forms/chartview.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/forms/bgdlg.h"
 #include "suite/tarvello/forms/dlgranges.h"
@@ -87,9 +88,11 @@ TEST_F(RangesDialogTest, HistogramWindow) {
   d.CalcClick();
   ASSERT_EQ(d.Memo1->Lines.Count(), 6);
   EXPECT_EQ(d.Memo1->Lines.Get(1), "Histogram with n: 100");
-  EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 10);
+  EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 0);
+  for (const TSeries& line : Tarvello.Slots.HistogramLimits) EXPECT_EQ(line.Count(), 2);
   d.CheckBoxLimits->click();
   EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
+  for (const TSeries& line : Tarvello.Slots.HistogramLimits) EXPECT_FALSE(line.Active);
 }
 
 // A line of 60 points with two narrow peaks on it.
@@ -202,16 +205,35 @@ TEST_F(RangesDialogTest, BackgroundAndHistogramShowInTheChartAtOnce) {
   TTarvelloForm::NastavFokusXrd(src);
   h.SpinEditN->SetText("100");
   h.CalcClick();
-  ui::TChartSeries& lines = *f->DBChart1->Series(HistogramSeries);
-  EXPECT_TRUE(lines.Active());
-  ASSERT_EQ(lines.Count(), 10);  // five limits, each from the first to the last 2theta
-  // Drawn as horizontal lines: each limit's two points at one height, from the
-  // first 2theta to the last (sorted by x they would be two vertical lines at
-  // the pattern's ends).
-  for (int i = 0; i < 10; i += 2) {
-    EXPECT_DOUBLE_EQ(lines.YValue(i), lines.YValue(i + 1)) << i;
-    EXPECT_LT(lines.XValue(i), lines.XValue(i + 1)) << i;
+  // Five horizontal lines from the first 2theta to the last, each its own
+  // series: M in the histogram's colour, M +- 1.9 d green, M +- d blue (sorted
+  // by x, or chained in one series, they would not be five level lines).
+  const THistogram& g = Tarvello.Histogram;
+  const txdat& pattern = Tarvello.Slots.XrdSlots[src];
+  const struct {
+    double Level;
+    ui::TColor Color;
+  } limits[] = {{g.M, ui::clRed},
+                {g.M + 1.9 * g.D, ui::clGreen},
+                {g.M - 1.9 * g.D, ui::clGreen},
+                {g.M + g.D, ui::clBlue},
+                {g.M - g.D, ui::clBlue}};
+  ASSERT_GT(g.D, 0);
+  ASSERT_EQ(f->DBChart1->SeriesCount(), forms::ChartSeriesCount);
+  for (int i = 0; i < HistogramLimitCount; ++i) {
+    SCOPED_TRACE(i);
+    const ui::TChartSeries& line = *f->DBChart1->Series(forms::FirstLimitSeries + i);
+    EXPECT_TRUE(line.Active());
+    EXPECT_EQ(line.Color(), limits[i].Color);
+    ASSERT_EQ(line.Count(), 2);
+    EXPECT_DOUBLE_EQ(line.XValue(0), pattern.First2Theta);
+    EXPECT_DOUBLE_EQ(line.XValue(1), pattern.Last2Theta);
+    EXPECT_DOUBLE_EQ(line.YValue(0), limits[i].Level);
+    EXPECT_DOUBLE_EQ(line.YValue(1), limits[i].Level);
   }
+  EXPECT_EQ(f->DBChart1->Series(HistogramSeries)->Color(), ui::clRed);
+  h.CheckBoxLimits->click();
+  for (int i = 0; i < HistogramLimitCount; ++i) EXPECT_FALSE(f->DBChart1->Series(forms::FirstLimitSeries + i)->Active());
 }
 
 TEST_F(RangesDialogTest, RemoveKWindow) {

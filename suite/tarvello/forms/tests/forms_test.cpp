@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "suite/common/unit_pom.h"
+#include "suite/tarvello/forms/chartview.h"
 #include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/dispatch.h"
@@ -99,7 +100,7 @@ TEST_F(TarvelloFormsTest, SeriesOfTheChartMirrorTheStore) {
   TTarvelloForm* f = forms::CreateTarvelloForms({});
   f->InicGraf();
   ui::TChart& c = *f->DBChart1;
-  ASSERT_EQ(c.SeriesCount(), SeriesCount);
+  ASSERT_EQ(c.SeriesCount(), forms::ChartSeriesCount);
   EXPECT_EQ(c.Series(0)->Kind(), ui::skPoint);
   EXPECT_EQ(c.Series(1)->Kind(), ui::skFastLine);
   EXPECT_EQ(c.Series(100)->Kind(), ui::skFastLine);
@@ -208,7 +209,7 @@ TEST_F(TarvelloFormsTest, StartsWithAUxdFile) {
   f->FormCreate();
   f->show();  // the first show starts the program
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  ASSERT_EQ(f->DBChart1->SeriesCount(), 154);
+  ASSERT_EQ(f->DBChart1->SeriesCount(), forms::ChartSeriesCount);
   EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
   EXPECT_TRUE(XrdSlotUsed(1));
   EXPECT_EQ(Tarvello.Slots.FocusXrd, 1);

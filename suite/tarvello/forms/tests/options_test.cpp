@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "suite/common/messages.h"
+#include "suite/tarvello/forms/chartview.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/styles.h"
@@ -187,7 +188,7 @@ TEST_F(OptionsDialogTest, ChartFollowsDrawingKinds) {
   SetXrdDrawKind(s, 1);
   SetMarkStyle(s, 4);
   f->SyncChart();
-  ASSERT_EQ(c.SeriesCount(), SeriesCount);
+  ASSERT_EQ(c.SeriesCount(), forms::ChartSeriesCount);
   EXPECT_EQ(c.Series(s)->Kind(), ui::skLine);
   EXPECT_EQ(c.Series(s)->Count(), 4);
   EXPECT_TRUE(c.Series(s)->Active());
@@ -234,7 +235,7 @@ TEST_F(OptionsDialogTest, MainWindowOpensAFileNamedAtStart) {
   forms::TTarvelloForm* f = forms::CreateTarvelloForms({file});
   f->resize(900, 600);
   f->show();  // the show runs the start-up (Inic)
-  EXPECT_EQ(f->DBChart1->SeriesCount(), SeriesCount);
+  EXPECT_EQ(f->DBChart1->SeriesCount(), forms::ChartSeriesCount);
   EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
   EXPECT_EQ(Tarvello.Slots.FocusXrd, 1);
   EXPECT_EQ(Tarvello.Slots.XrdSlots[1].TypeCode, 7);
