@@ -220,7 +220,14 @@ bool read_scale_and_widths(const Block& b) {
     if (!Read_Items_Counts({3, 7}, "fffffff", x)) return false;
     for (size_t i = 0; i < 7; ++i) b.c(slots[i]) = x[i];
   }
-  if (b.irf() != 4 && b.irf() != -4 && (b.npr() == 11 || b.uni() == 1)) return value_line(b, run(46, 50));
+  if (b.irf() != 4 && b.irf() != -4 && (b.npr() == 11 || b.uni() == 1)) {
+    // Named as the writer heads the line: the right-hand side of a split
+    // profile, or the Lorentzian widths of time of flight.
+    static constexpr std::string_view W = "Second half-width";
+    static constexpr Ranged split[] = {{W, "Ur"}, {W, "Vr"}, {W, "Wr"}, {W, "Etar0"}, {W, "Xr"}};
+    static constexpr Ranged tof[] = {{W, "Gam-2"}, {W, "Gam-1"}, {W, "Gam-0"}, {W, "LStr"}, {W, "LSiz"}};
+    return value_line(b, run(46, 50), true, 0, b.uni() == 1 ? tof : split);
+  }
   return true;
 }
 
@@ -319,7 +326,8 @@ bool read_orientation_and_shape(const Block& b) {
       if (!value_line(b, {12, 13, 14, 35, 36, 37, 38, 39}, true, 0, heads, counts)) return false;
     }
     if (b.uni() == 1 && b.npr() == 10 && !value_line(b, run(60, 63), true, 6, time_of_flight_t)) return false;
-    if (P().Ph_Shift(b.ph, b.pat) != 0 && !value_line(b, {95, 96, 97})) return false;
+    static constexpr Ranged phase_shift[] = {{"Zero_ph"}, {"SyCos_ph"}, {"SySin_ph"}};
+    if (P().Ph_Shift(b.ph, b.pat) != 0 && !value_line(b, {95, 96, 97}, true, 0, phase_shift)) return false;
     const int32_t nor = S().Nor(b.pat);
     if (nor == 0) {
       // A fixed 1.0 is the no-orientation value of March-Dollase left over
@@ -354,7 +362,8 @@ bool read_orientation_and_shape(const Block& b) {
       if (naxes >= 1) b.c(84 + 2 * naxes) = 0.0f;
     }
   }
-  if (S().UVW_LAMBDA2_ON(b.pat) && !value_line(b, {43, 44, 45})) return false;
+  static constexpr Ranged second_wavelength[] = {{"U", "U2"}, {"V", "V2"}, {"W", "W2"}};
+  if (S().UVW_LAMBDA2_ON(b.pat) && !value_line(b, {43, 44, 45}, true, 0, second_wavelength)) return false;
   if (b.npr() == 4 || b.npr() >= 8 || b.uni() == 1) {
     // Each value is followed by its code: the first pair or both, since a
     // line that lost an item in the middle would read a code as a value. The
@@ -372,16 +381,25 @@ bool read_orientation_and_shape(const Block& b) {
 bool read_shift_lines(const Block& b) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t ph = b.ph;
-  if (!Read_Items_Short("fffi", b.v(38), b.v(39), b.v(40), p.ModS(ph))) return false;
+  if (!Read_Items_Short("fffi", b.v(38), b.v(39), b.v(40), p.ModS(ph)) ||
+      !Items_In_Range("Shift", "Shift1 Shift2 Shift3", b.v(38), b.v(39), b.v(40)) ||
+      !In_Range_As("Switch", "ModS", p.ModS(ph)))
+    return false;
   if (!Read_Items_Short("fff", b.c(38), b.c(39), b.c(40))) return false;
   const int32_t mods = p.ModS(ph);
-  if (mods == 1 || mods == -1) return Read_Items_Short("fff", p.SHIFT_DIR(1, ph), p.SHIFT_DIR(2, ph), p.SHIFT_DIR(3, ph));
+  if (mods == 1 || mods == -1)
+    return Read_Items_Short("fff", p.SHIFT_DIR(1, ph), p.SHIFT_DIR(2, ph), p.SHIFT_DIR(3, ph)) &&
+           Items_In_Range("Direction", "h k l", p.SHIFT_DIR(1, ph), p.SHIFT_DIR(2, ph), p.SHIFT_DIR(3, ph));
   if (mods <= -2 && mods >= -10) {
     p.N_SHIFT_COND(ph) = -mods;
     for (int32_t n = 1; n <= -mods; ++n) {
       auto& sc = p.SHIFT_COND;
+      // The integers multiply the indices of every reflection.
       if (!Read_Items_Short("iiiiiff", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph), sc(5, n, ph), b.v(63 + n),
-                      b.c(63 + n)))
+                            b.c(63 + n)) ||
+          !Items_In_Range("Switch", "n1 n2 n3 n4 n5", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph),
+                          sc(5, n, ph)) ||
+          !In_Range_As("Shift", "Shift-par", b.v(63 + n)))
         return false;
     }
     return true;
@@ -401,17 +419,18 @@ bool read_shift_lines(const Block& b) {
     case 113: case 114: d2 = {1}; d4 = {2}; break;
     default: return true;
   }
-  int32_t slot = 64;
-  for (int32_t n : d2) {
-    if (!value_line(b, run(slot, slot + n - 1))) return false;
-    slot += n;
-  }
-  slot = 70;
-  for (int32_t n : d4) {
-    if (!value_line(b, run(slot, slot + n - 1))) return false;
-    slot += n;
-  }
-  return true;
+  // Each coefficient named by its slot, as the refined parameters name it.
+  const auto coefficients = [&](int32_t first, const std::vector<int32_t>& lengths) {
+    int32_t slot = first;
+    for (int32_t n : lengths) {
+      std::vector<Ranged> ranges;
+      for (int32_t s = slot; s < slot + n; ++s) ranges.push_back({"Shift", Shift_Term_Name(s, true)});
+      if (!value_line(b, run(slot, slot + n - 1), true, 0, ranges)) return false;
+      slot += n;
+    }
+    return true;
+  };
+  return coefficients(64, d2) && coefficients(70, d4);
 }
 
 // Steps 14 to 16: size and strain lines.

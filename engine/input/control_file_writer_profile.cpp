@@ -5,6 +5,7 @@
 // the additional pair and the platelet-needle line.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,22 @@ std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
   if (tof && P().Sol(phase) != 1)
     for (const Ranged_Slot& r : {Ranged_Slot{"alphQ", "Asymmetry", 38}, Ranged_Slot{"betaQ", "Asymmetry", 39}})
       slots.push_back(r);
+  // The lines a block holds by its pattern and phase: the second half-width
+  // line, the second wavelength's U V W, the phase zero shift and the
+  // peak-shift lines.
+  const auto add = [&](std::initializer_list<Ranged_Slot> more) { slots.insert(slots.end(), more); };
+  constexpr std::string_view W = "Second half-width";
+  if (tof) add({{"Gam-2", W, 46}, {"Gam-1", W, 47}, {"Gam-0", W, 48}, {"LStr", W, 49}, {"LSiz", W, 50}});
+  else if (npr == 11) add({{"Ur", W, 46}, {"Vr", W, 47}, {"Wr", W, 48}, {"Etar0", W, 49}, {"Xr", W, 50}});
+  if (S().UVW_LAMBDA2_ON(pattern)) add({{"U2", "U", 43}, {"V2", "V", 44}, {"W2", "W", 45}});
+  if (P().Ph_Shift(phase, pattern) != 0) add({{"Zero_ph", "Zero_ph", 95}, {"SyCos_ph", "SyCos_ph", 96}, {"SySin_ph", "SySin_ph", 97}});
+  if (P().Sol(phase) == 1) {
+    add({{"Shift1", "Shift", 38}, {"Shift2", "Shift", 39}, {"Shift3", "Shift", 40}});
+    const int32_t mods = P().ModS(phase);
+    const bool laue = mods == -102 || (mods >= 101 && mods <= 114);
+    const int32_t last = laue ? Last_Shift_Slot : mods <= -2 && mods >= -10 ? 63 - mods : 0;
+    for (int32_t s = First_Shift_Slot; s <= last; ++s) slots.push_back({Shift_Term_Name(s, laue), "Shift", s});
+  }
   // The names the writer heads the values with in this block's layout.
   struct Named {
     int32_t slot;

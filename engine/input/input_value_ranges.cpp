@@ -52,6 +52,12 @@ constexpr std::string_view Fraction_Reason =
 constexpr std::string_view Size_Strain_Reason =
     "a coefficient of an anisotropic size or strain model: some hundreds at most in real jobs, and the widths square "
     "them";
+constexpr std::string_view Second_Width_Reason =
+    "a right-hand width or mixing term of a split profile (some 0.1), or a Lorentzian width of time of flight (some "
+    "1E3)";
+constexpr std::string_view Phase_Shift_Reason =
+    "a zero shift, displacement or transparency of a phase: a million degrees, microseconds or keV lies beyond every "
+    "instrument";
 constexpr std::string_view Cell_Angle_Reason = "a cell angle in degrees (no cell has one of 0 or 180)";
 
 constexpr std::array Table = {
@@ -139,6 +145,7 @@ constexpr std::array Table = {
     Input_Value_Range{"Y", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"GauSiz", Control, false, -1.0e6, 1.0e6, Width_Reason},
     Input_Value_Range{"LorSiz", Control, false, -1.0e6, 1.0e6, Width_Reason},
+    Input_Value_Range{"Second half-width", Control, false, -1.0e6, 1.0e6, Second_Width_Reason},
     // The single-crystal variant of the block: its scale factors are Scale's.
     Input_Value_Range{"Num_ScaleFact", Control, true, 0, 24,
                       "the scale factors of a single-crystal block: 24 at most (Sc1 to Sc24)"},
@@ -174,8 +181,15 @@ constexpr std::array Table = {
                       "the March-Dollase ratio of an axis: near 1 (some 0.3 to 3) in real jobs, and below 1E-5 it is "
                       "taken as 1"},
     Input_Value_Range{"Fraction", Control, false, -1000.0, 1000.0, Fraction_Reason},
+    Input_Value_Range{"Zero_ph", Control, false, -1.0e6, 1.0e6, Phase_Shift_Reason},
+    Input_Value_Range{"SyCos_ph", Control, false, -1.0e6, 1.0e6, Phase_Shift_Reason},
+    Input_Value_Range{"SySin_ph", Control, false, -1.0e6, 1.0e6, Phase_Shift_Reason},
     Input_Value_Range{"Size", Control, false, -1.0e6, 1.0e6, Size_Strain_Reason},
     Input_Value_Range{"Strain", Control, false, -1.0e6, 1.0e6, Size_Strain_Reason},
+    // The peak-shift lines of a phase.
+    Input_Value_Range{"Shift", Control, false, -1.0e6, 1.0e6,
+                      "a peak-shift term (a global shift, a condition's shift, a Laue-class coefficient): fractions of a "
+                      "degree or some microseconds"},
     // The background points of a pattern.
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
                       "a background height in counts, as the data's counts (negative for background-subtracted data)"},
@@ -226,6 +240,22 @@ std::string limit_text(double v, bool integer) {
 }  // namespace
 
 std::span<const Input_Value_Range> Input_Value_Ranges() { return Table; }
+
+std::string_view Shift_Term_Name(int32_t slot, bool laue) {
+  constexpr size_t count = Last_Shift_Slot - First_Shift_Slot + 1;
+  static const auto names = [] {
+    std::array<std::array<std::string, count>, 2> n;
+    for (int32_t s = First_Shift_Slot; s <= Last_Shift_Slot; ++s) {
+      const size_t i = static_cast<size_t>(s - First_Shift_Slot);
+      n[0][i] = "Shf" + std::to_string(s - 63);
+      n[1][i] = s < 70 ? "D2_Shf" + std::to_string(s - 63) : "D4_Shf" + std::to_string(s - 69);
+    }
+    return n;
+  }();
+  if (slot < First_Shift_Slot || slot > Last_Shift_Slot)
+    throw std::logic_error("no peak-shift term in slot " + std::to_string(slot));
+  return names[laue ? 1 : 0][static_cast<size_t>(slot - First_Shift_Slot)];
+}
 
 const Input_Value_Range* Find_Input_Value_Range(std::string_view name) {
   for (const Input_Value_Range& r : Table)

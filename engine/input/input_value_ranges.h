@@ -28,6 +28,13 @@ struct Input_Value_Range {
 inline constexpr int32_t Max_Background_Points = 377;
 constexpr int32_t Background_Slot(int32_t point) { return 13 + point; }
 
+// The peak-shift term of a phase slot from 64 to 84, as the refined
+// parameters name it: of a Laue-class model D2_Shf1 to D2_Shf6 in slots 64
+// to 69 and D4_Shf1 to D4_Shf15 in slots 70 to 84; else the shift of
+// condition n, Shf<n> in slot 63 + n.
+inline constexpr int32_t First_Shift_Slot = 64, Last_Shift_Slot = 84;
+std::string_view Shift_Term_Name(int32_t slot, bool laue);
+
 // A value of a block of a phase in a pattern that carries a range: its
 // name, the entry whose limits hold for it, its phase slot (PHASE_PAR).
 struct Ranged_Slot {

@@ -777,6 +777,14 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Fraction", "fixture:microstructure.pcr", 51, 5}, {"Size", "fixture:microstructure.pcr", 54, 0},
       {"Size", "fixture:microstructure.pcr", 54, 5},   {"Strain", "fixture:microstructure.pcr", 57, 1},
       {"Strain", "fixture:microstructure.pcr", 60, 0},
+      // The split profile's second half-width line, the phase zero shift,
+      // the second wavelength's U, and the Laue-class peak shifts.
+      {"Second half-width", "fixture:split_shifts.pcr", 45, 0}, {"Second half-width", "fixture:split_shifts.pcr", 45, 3},
+      {"Zero_ph", "fixture:split_shifts.pcr", 54, 0},  {"SyCos_ph", "fixture:split_shifts.pcr", 54, 1},
+      {"SySin_ph", "fixture:split_shifts.pcr", 54, 2}, {"U", "fixture:split_shifts.pcr", 57, 0},
+      {"W", "fixture:split_shifts.pcr", 57, 2},        {"Shift", "fixture:split_shifts.pcr", 62, 0},
+      {"Switch", "fixture:split_shifts.pcr", 62, 3},   {"Shift", "fixture:split_shifts.pcr", 65, 0},
+      {"Shift", "fixture:split_shifts.pcr", 68, 5},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;

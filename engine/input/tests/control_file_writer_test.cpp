@@ -1285,6 +1285,7 @@ TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
 // field is widened and the file is replaced.
 TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   const std::string tof = "fixtures/tof_pattern.pcr", rigid = "../../../examples/rigid-so4/rigid_so4.pcr";
+  const std::string split = "fixtures/split_shifts.pcr";
   struct Case {
     std::string file;
     int32_t atom, slot;  // atom 0: a slot of phase 1 in pattern 1
@@ -1312,6 +1313,16 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       {tof, 0, 38, 2.0e6f, "The alphQ 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
       {tof, 0, 4, 2.0e6f, "The Sig-1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
       {tof, 0, 41, 1500.0f, "The Shp1 1500.00 of phase 1 in pattern 1 lies outside -1000 to 1000"},
+      // The lines a block holds by its layout: the second half-width line
+      // (Gam-2 of time of flight, Etar0 of a split profile), the second
+      // wavelength's U V W, the phase zero shift and the peak shifts.
+      {tof, 0, 46, 2.0e6f, "The Gam-2 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {split, 0, 49, -2.0e6f, "The Etar0 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {split, 0, 44, 2.0e6f, "The V2 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {split, 0, 96, 2.0e6f, "The SyCos_ph 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {split, 0, 38, 2.0e6f, "The Shift1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {split, 0, 75, 999.0f, ""},
+      {split, 0, 75, -2.0e6f, "The D4_Shf6 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " atom " << c.atom << " slot " << c.slot << " value " << c.value);

@@ -985,11 +985,14 @@ class Run_Away_Test : public Cycle_Test {
     ITER(stopped, 1);
     EXPECT_EQ(stopped, 1);
   }
-  // A profile value of the phase: U or the asymmetry term Asy1 (-1E6 to 1E6),
-  // named as the run names it.
-  void Expect_Profile_Value_Run_Away(int32_t slot, float start, const std::string& named) {
+  // A profile value of the phase: U, the asymmetry term Asy1 or the phase's
+  // zero shift (-1E6 to 1E6), named as the run names it; `also` sets what
+  // the value needs to count (the phase's Ph_Shift for its zero shift).
+  void Expect_Profile_Value_Run_Away(int32_t slot, float start, const std::string& named,
+                                     const std::function<void()>& also = [] {}) {
     auto& pp = PHASE_PATTERN_PARAMETERS;
     Run_Away("Profile_pat1", [&] {
+      also();
       problem.value(Ph, slot, Pat, start).refine(Ph, slot, Pat, 1);
       pp.PHASE_PAR_MULT(Ph, slot, Pat) = 1.0f;
     });
@@ -1020,6 +1023,13 @@ TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
 
 TEST_F(Run_Away_Test, ARefinedAsymmetryBeyondItsReadRangeEndsTheCyclesAbnormally) {
   Expect_Profile_Value_Run_Away(ps::Asy1, 0.05f, "The Asy1");
+}
+
+TEST_F(Run_Away_Test, ARefinedPhaseZeroShiftBeyondItsReadRangeEndsTheCyclesAbnormally) {
+  Expect_Profile_Value_Run_Away(ps::Zero_ph, 0.01f, "The Zero_ph", [&] {
+    PHASE_SETTINGS.Ph_Shift(Ph, Pat) = 1;
+    PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+  });
 }
 
 // The other ends of ITER: with nothing refined, cycle 1 solves nothing and
