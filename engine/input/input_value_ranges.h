@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/run/background_slots.h"
+
 namespace brovenix {
 
 struct Input_Value_Range {
@@ -22,11 +24,6 @@ struct Input_Value_Range {
   double lower, upper;      // both limits belong to the range
   std::string_view reason;  // why the limits lie there
 };
-
-// The background points of a pattern: their heights stand in PATTERN_PARAMS
-// from slot 14 on, one slot a point, for at most 377 points (Nba's range).
-inline constexpr int32_t Max_Background_Points = 377;
-constexpr int32_t Background_Slot(int32_t point) { return 13 + point; }
 
 // The peak-shift term of a phase slot from 64 to 84, as the refined
 // parameters name it: of a Laue-class model D2_Shf1 to D2_Shf6 in slots 64

@@ -12,6 +12,7 @@
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/background_point.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -111,9 +112,9 @@ int32_t first_interpolated_point(int32_t p, float p1, float h1) {
 // Appends a point at Thmax with the last height; kept in the pattern's lists.
 int32_t append_end_point(int32_t p, int32_t n) {
   auto& S = PATTERN_SETTINGS;
-  if (n + 1 > 377) return n;  // no room beyond the last background slot
+  if (n + 1 > Max_Background_Points) return n;  // no room beyond the last background slot
   S.BKG_POS(n + 1, p) = S.Thmax(p);
-  S.PATTERN_PARAMS(13 + n + 1, p) = S.PATTERN_PARAMS(13 + n, p);
+  S.PATTERN_PARAMS(Background_Slot(n + 1), p) = S.PATTERN_PARAMS(Background_Slot(n), p);
   return n + 1;
 }
 
@@ -230,10 +231,10 @@ void background_file(int32_t p) {
 
 void linear_interpolation(int32_t p) {
   auto& S = PATTERN_SETTINGS;
-  int32_t n = std::min(S.Nba(p), 377);
+  int32_t n = std::min(S.Nba(p), Max_Background_Points);
   if (n < 1 || S.NPTS(p) < 1) return;
   auto pos = [&](int32_t j) { return S.BKG_POS(j, p); };
-  auto h = [&](int32_t j) { return S.PATTERN_PARAMS(13 + j, p); };
+  auto h = [&](int32_t j) { return S.PATTERN_PARAMS(Background_Slot(j), p); };
   int32_t i0 = 1;
   if (pos(1) - S.Thmin(p) >= 0) i0 = first_interpolated_point(p, pos(1), h(1));
   if (pos(n) <= S.Thmax(p)) n = append_end_point(p, n);

@@ -16,6 +16,7 @@
 #include "engine/input/laue_data.h"
 #include "engine/input/pattern_reader.h"
 #include "engine/listing/listing_writer.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
@@ -56,8 +57,8 @@ void write_background_points_and_regions() {
       std::vector<float> rows;
       for (int32_t i = 1; i <= n; ++i) {
         rows.push_back(s.BKG_POS(i, p));
-        rows.push_back(par(13 + i, p));
-        rows.push_back(code(13 + i, p));
+        rows.push_back(par(Background_Slot(i), p));
+        rows.push_back(code(Background_Slot(i), p));
       }
       rt::write(Listing_Unit, "(A,/,A,/,20(3F12.2,/))", " => Background ==> ", "    Position   Intensity", rows);
       rt::write(Listing_Unit, "(A)", " ");
@@ -66,11 +67,11 @@ void write_background_points_and_regions() {
     if (nex < 1) continue;
     if (s.BKG_REFINED(p)) {
       for (int32_t r = 1; r <= nex; ++r) {
-        for (int32_t i = 1; i <= n && i <= 377; ++i) {
+        for (int32_t i = 1; i <= n && i <= Max_Background_Points; ++i) {
           const float x = s.BKG_POS(i, p);
           if (s.LowT(r, p) <= x && x <= s.HighT(r, p)) {
-            s.PATTERN_CODES(13 + i, p) = 0.0f;
-            rt::write(Listing_Unit, "(2(A,F12.2))", " => Background height fixed to", par(13 + i, p),
+            s.PATTERN_CODES(Background_Slot(i), p) = 0.0f;
+            rt::write(Listing_Unit, "(2(A,F12.2))", " => Background height fixed to", par(Background_Slot(i), p),
                       " at point (in excluded region): ", x);
           }
         }

@@ -9,6 +9,7 @@
 
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
 
@@ -68,7 +69,7 @@ void Spline_Background(int32_t p) {
   auto& s = PATTERN_SETTINGS;
   auto& basis = PROFILE_LOOP_STATE.SPLINE_BASIS[static_cast<size_t>(p)];
   basis = {};
-  const int32_t npts = s.NPTS(p), heights = std::min(s.Nba(p), 377);
+  const int32_t npts = s.NPTS(p), heights = std::min(s.Nba(p), Max_Background_Points);
   if (heights < 2 || npts < 1) return;
   auto& bk = POINT_ARRAYS.BK;
   int32_t first = 1;
@@ -84,9 +85,9 @@ void Spline_Background(int32_t p) {
   // A list that ends before Thmax is extended to it with the last height;
   // the extra point stays in the pattern's lists (below the last slot).
   int32_t knots = heights;
-  if (s.Thmax(p) > s.BKG_POS(heights, p) && heights + 1 <= 377) {
+  if (s.Thmax(p) > s.BKG_POS(heights, p) && heights + 1 <= Max_Background_Points) {
     s.BKG_POS(heights + 1, p) = s.Thmax(p);
-    s.PATTERN_PARAMS(13 + heights + 1, p) = s.PATTERN_PARAMS(13 + heights, p);
+    s.PATTERN_PARAMS(Background_Slot(heights + 1), p) = s.PATTERN_PARAMS(Background_Slot(heights), p);
     knots = heights + 1;
   }
   const auto m = static_cast<size_t>(knots);
@@ -94,7 +95,7 @@ void Spline_Background(int32_t p) {
   basis.x.resize(m);
   for (int32_t j = 1; j <= knots; ++j) {
     basis.x[static_cast<size_t>(j - 1)] = s.BKG_POS(j, p);
-    y[static_cast<size_t>(j - 1)] = s.PATTERN_PARAMS(13 + j, p);
+    y[static_cast<size_t>(j - 1)] = s.PATTERN_PARAMS(Background_Slot(j), p);
   }
   const zorl::Vector_View<const float> xv(basis.x.data(), knots);
   zorl::Cubic_Spline(xv, zorl::Vector_View<const float>(y.data(), knots), knots, 9.9e32f, 9.9e32f,
@@ -150,7 +151,7 @@ void Spline_Background_Derivatives(int32_t i, int32_t n, float x, Background_Slo
     float d = ca * y2[lo - 1] + cb * y2[hi - 1];
     if (height_of(lo) == k) d += a;
     if (height_of(hi) == k) d += b;
-    if (d != 0.0f) add(13 + k, n, d);
+    if (d != 0.0f) add(Background_Slot(k), n, d);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "engine/profiles/profile_shapes.h"
 #include "engine/profiles/profiles_internal.h"
 #include "engine/profiles/tch_widths.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/build_variant_tables.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -105,20 +106,20 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family) {
       const float x0 = st.BKG_POS(a, n), x1 = st.BKG_POS(a + 1, n);
       if (a + 1 == count && x > x1) {
         // Beyond the last point the background runs flat at its height.
-        Add_Code(13 + count, n, 1.0f);
+        Add_Code(Background_Slot(count), n, 1.0f);
       } else if (a == 1 && x < x0) {
         // Before the first point it is held at the first height.
-        Add_Code(14, n, 1.0f);
+        Add_Code(Background_Slot(1), n, 1.0f);
       } else {
         const float f = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
-        Add_Code(13 + a, n, 1.0f - f);
-        Add_Code(14 + a, n, f);
+        Add_Code(Background_Slot(a), n, 1.0f - f);
+        Add_Code(Background_Slot(a + 1), n, f);
       }
     }
   } else if (model && Spline_Background_Kind(n)) {
     Spline_Background_Derivatives(i, n, x, Add_Code);
   } else if (model) {
-    Add_Code(14, n, 1.0f);
+    Add_Code(Background_Slot(1), n, 1.0f);
     const int32_t nba = st.Nba(n);
     if (nba == 4 && st.Nba_Sign(n) == -1) {
       // Time of flight spreads the series over the pattern: c = 180/x_max.

@@ -15,6 +15,7 @@
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -102,10 +103,12 @@ void Background_Report(const Globals& g, bool report, bool final_flag) {
   const bool rpa = final_flag && ps.Rpa >= 1 && rt::is_open(Rpa_Unit);
   const int L = Listing_Unit, S = Summary_Unit;
   if (ps.BKG_REFINED(k)) {
-    const int32_t last = 13 + std::min(ps.Nba(k), 377);
-    if (report) rt::write(L, "(A,/,(5X,3G15.6))", " => Background Parameters (linear interpolation)  ==>", g.triples(14, last));
+    const int32_t last = Background_Slot(std::min(ps.Nba(k), Max_Background_Points));
+    if (report) rt::write(L, "(A,/,(5X,3G15.6))", " => Background Parameters (linear interpolation)  ==>",
+                          g.triples(Background_Slot(1), last));
     if (final_flag)
-      rt::write(S, "(A,/,(29X,2G15.6))", " => Background Parameters (linear interpolation)  ==>", g.pairs(14, last));
+      rt::write(S, "(A,/,(29X,2G15.6))", " => Background Parameters (linear interpolation)  ==>",
+                        g.pairs(Background_Slot(1), last));
   }
   auto groups = [&](const char* listing_head, const char* summary_head, int32_t groups_listed, int32_t groups_rpa) {
     if (report) {
