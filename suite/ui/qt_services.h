@@ -132,12 +132,22 @@ int ModalResultFromName(const std::string& name);
 // to Qt's notation ("Text (*.txt);;All (*)").
 std::string QtFilterOf(const std::string& filter);
 
+// A modal window (a message box, a query, a chooser, a form's modal run)
+// shown while a stay-on-top window of the program is visible opens above
+// it: a stay-on-top dialog (Options, the diagnostics window) would else
+// cover the question it made the user answer. The flag is set on the
+// platform window at the show event, before the window manager maps it,
+// and not on the widget, so the dialog is not created again. Installed
+// once for the application by InstallUiServices (calling it again does
+// nothing).
+void KeepPromptsAboveStayOnTopWindows();
+
 // Installs the prompter (the scripted one when MORVELAN_SCRIPTED_PROMPTER is
 // set, else the Qt one), the ProcessMessages hook, the LogLine hook and a Qt
 // timer that fires the suite's interval timers (suite_timers.h) from the
 // event loop, and
 // puts the C locale's number rules back in force (LC_NUMERIC "C"), which the
-// QApplication had set to the user's.
+// QApplication had set to the user's; prompts open above stay-on-top windows.
 // Call once after the QApplication exists. Returns false, with a message on
 // the error stream, when the answers file cannot be used (the program then
 // runs with the console prompter, which shows nothing and answers Cancel).

@@ -5,7 +5,8 @@
 // dialogs (Options, the instrument dialogs, the bus monitor, ...) stay on
 // top of the other windows, so a question or an input prompt opened from
 // the main window (the Temperature prompt with Options open) would open
-// under them: a prompt shown while one of them is visible stays on top too.
+// under them: the form layer's rule (ui::KeepPromptsAboveStayOnTopWindows)
+// keeps a prompt shown while one of them is visible on top too.
 #pragma once
 
 class QWidget;
@@ -13,7 +14,7 @@ class QWidget;
 namespace crandel {
 
 // Installs the two rules, once, for the windows of `main` (the windows
-// whose owner is the main window, and every modal window).
+// whose owner is the main window) and for every modal window.
 void KeepWindowsInFrontOfTheMainWindow(QWidget* main);
 
 }  // namespace crandel

@@ -11,13 +11,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "suite/common/messages.h"
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/ui/dialogs.h"
+#include "suite/ui/forms.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/widgets.h"
 #include "ui_test_app.h"
@@ -166,6 +169,47 @@ TEST(UiServices, EnvironmentSwitchesToTheScriptedPrompter) {
   ASSERT_TRUE(InstallUiServices());
   EXPECT_NE(dynamic_cast<QtPrompter*>(&GetPrompter()), nullptr);
   UninstallUiServices();
+}
+
+// A question asked while a stay-on-top window (Options, the diagnostics
+// window) shows must open above it, or it opens hidden under the window
+// that asked it; without one, and for windows that are not modal, nothing
+// changes.
+TEST(UiServices, PromptsOpenAboveAStayOnTopWindow) {
+  ui_test::App();
+  KeepPromptsAboveStayOnTopWindows();
+  KeepPromptsAboveStayOnTopWindows();  // once is enough; again does nothing
+  TForm options(nullptr, "OptionsDlg");
+  options.SetStayOnTop(true);
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    bool modal;
+  } windows[] = {
+      {"message box", [] { return std::unique_ptr<QWidget>(MakeMessageBox("Stop the ramp?", mtConfirmation, mbYesNo, "", nullptr)); }, true},
+      {"query", [] { return std::unique_ptr<QWidget>(MakeInputQuery("Temperature", "Temperature(K)", "300", nullptr)); }, true},
+      {"modal form", [] { return std::unique_ptr<QWidget>(new TForm(nullptr, "Prompt")); }, true},
+      {"window", [] { return std::unique_ptr<QWidget>(new TForm(nullptr, "Graph")); }, false},
+  };
+  auto onTopWhenShown = [](QWidget& w, bool modal) {
+    w.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    w.show();
+    QApplication::processEvents();
+    const bool onTop = w.windowHandle() && w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    w.hide();
+    return onTop;
+  };
+  for (bool optionsShown : {false, true}) {
+    options.setVisible(optionsShown);
+    QApplication::processEvents();
+    for (const auto& c : windows) {
+      SCOPED_TRACE(std::string(c.name) + (optionsShown ? " over Options" : " alone"));
+      std::unique_ptr<QWidget> w = c.make();
+      EXPECT_EQ(onTopWhenShown(*w, c.modal), optionsShown && c.modal);
+      EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the widget keeps its own flags";
+    }
+  }
+  options.hide();
 }
 
 TEST(UiServices, FilterNotation) {
