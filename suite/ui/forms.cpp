@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <climits>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "suite/common/unit_pom.h"
 #include "suite/ui/qt_services.h"
@@ -302,15 +304,22 @@ namespace {
 // its bottom beyond the screen's edge. The frame is not announced by an
 // event of its own, so it is looked for a few times a second after the show
 // (WhenFramed).
-class WindowPlacer : public QObject {
+//
+// A modal window shown while a stay-on-top window of the program is visible
+// gets the stay-on-top flag on its platform window before it is mapped
+// (KeepPromptsAboveStayOnTopWindows, qt_services.h).
+class WindowShowRules : public QObject {
 public:
   using QObject::QObject;
+  bool Place = false, PromptsAbove = false;
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(o);
-    if (!w->isWindow() || !TakesFrame(w)) return false;
+    if (!w->isWindow()) return false;
+    if (PromptsAbove) KeepAboveStayOnTop(w);
+    if (!Place || !TakesFrame(w)) return false;
     auto place = [](QWidget* window) {
       KeepTitleWhole(window);
       KeepOnScreen(window);
@@ -326,16 +335,37 @@ protected:
     return false;
   }
 
+private:
+  static bool StaysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+  static void KeepAboveStayOnTop(QWidget* w) {
+    if (!w->isModal() || StaysOnTop(w) || !w->windowHandle()) return;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+      if (other != w && other->isVisible() && StaysOnTop(other)) {
+        w->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+        return;
+      }
+  }
 };
 
-QPointer<WindowPlacer> windowPlacer;
+QPointer<WindowShowRules> showRules;
+
+// The rules' filter, made and installed once for the application.
+WindowShowRules* ShowRules() {
+  if (!showRules && QCoreApplication::instance()) {
+    showRules = new WindowShowRules(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(showRules);
+  }
+  return showRules;
+}
 
 }  // namespace
 
 void InstallWindowPlacer() {
-  if (windowPlacer || !QCoreApplication::instance()) return;
-  windowPlacer = new WindowPlacer(QCoreApplication::instance());
-  QCoreApplication::instance()->installEventFilter(windowPlacer);
+  if (WindowShowRules* r = ShowRules()) r->Place = true;
+}
+
+void KeepPromptsAboveStayOnTopWindows() {
+  if (WindowShowRules* r = ShowRules()) r->PromptsAbove = true;
 }
 
 void TForm::showEvent(QShowEvent* e) {

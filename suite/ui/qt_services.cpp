@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -632,38 +631,6 @@ int DesktopProgram::Run() { return app_->exec(); }
 
 void ProcessQtEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-namespace {
-
-bool StaysOnTop(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
-
-class PromptsAboveStayOnTop : public QObject {
-public:
-  using QObject::QObject;
-
-protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
-    auto* w = static_cast<QWidget*>(o);
-    if (!w->isWindow() || !w->isModal() || StaysOnTop(w) || !w->windowHandle()) return false;
-    for (const QWidget* other : QApplication::topLevelWidgets())
-      if (other != w && other->isVisible() && StaysOnTop(other)) {
-        w->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
-        break;
-      }
-    return false;
-  }
-};
-
-QPointer<PromptsAboveStayOnTop> promptsAbove;
-
-}  // namespace
-
-void KeepPromptsAboveStayOnTopWindows() {
-  if (promptsAbove || !QCoreApplication::instance()) return;
-  promptsAbove = new PromptsAboveStayOnTop(QCoreApplication::instance());
-  QCoreApplication::instance()->installEventFilter(promptsAbove);
 }
 
 bool InstallUiServices() {
