@@ -686,7 +686,10 @@ void read_modulation_vectors(int32_t ph) {
         !vector_in_range(ph, n) || !In_Range_Of_Line("nharm", kinfo.Nharm(n), Last_Item_Line, vector_tag(n)) ||
         !In_Range_Of_Line("sintl_lim", kinfo.Sintl_Max(n), Last_Item_Line, vector_tag(n)))
       return;
-    if (!Read_Items_Short("fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f)) return;
+    // The three codes at least: a codes line short of one would leave a
+    // component refined or fixed against the user's line.
+    if (!Read_Items_Needing(3, "fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f))
+      return;
   }
   for (int32_t n = 1; n <= nvk; ++n)
     for (int32_t c = 1; c <= 3; ++c) kinfo.Kv(c, n) = p.PVK(c, n, ph);
@@ -714,7 +717,7 @@ void read_propagation_vectors(int32_t ph) {
     // All three components: one left out would be read with the others
     // moved left and a 0 in the last.
     if (!Read_Items("fff", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph)) || !vector_in_range(ph, n)) return;
-    if (!Read_Items_Short("fff", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph))) return;
+    if (!Read_Items("fff", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph))) return;
   }
   if (nvk < 1) return;
   const int32_t jbt = p.Jbt(ph);

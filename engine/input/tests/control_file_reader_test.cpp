@@ -628,6 +628,10 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"cr-helix-sx/cr_helix_sx.pcr", 53, "   0.1000000   0.0000000   0.3000000   1",
        "Error reading line     54: it holds 4 items, its layout 3 or 5: a value is missing"},
       {"cr-helix-sx/cr_helix_sx.pcr", 53, "   0.1000000   0.0000000   0.3000000", ""},
+      // Their codes lines hold the three codes.
+      {"mn-af/mn_af.pcr", 84, "    0.000000    1.000000", "Error reading line     85: it holds 2 items"},
+      {"cr-helix-sx/cr_helix_sx.pcr", 54, "    0.000000    0.000000", "Error reading line     55: it holds 2 items"},
+      {"cr-helix-sx/cr_helix_sx.pcr", 54, "    0.000000    0.000000    0.000000", ""},
       // The further scale factors of a single-crystal block (Num_ScaleFact 7
       // brings Sc7 to Sc12): each a scale, the line whole or Sc7 alone.
       {"nacl-sx/nacl_sx.pcr", 27, " 10.0 0 0 0 0 0 7\n 11.0 0 0 0 0 0\n 1.0 1E13 0 0 0 0",
