@@ -4,6 +4,7 @@
 // nuclear and magnetic atom lines.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,11 +149,14 @@ std::vector<int32_t> internal_length_slots(int32_t kind) {
 
 // A value of the atom line inside its range of the table, else refused with
 // the atom and its line.
-bool atom_value_in_range(const Atom_Reader& r, std::string_view name, float v) {
+bool atom_value_in_range(const Atom_Reader& r, std::string_view name, float v, std::string_view item = {},
+                         int32_t line = 0) {
   const Input_Value_Range& range = Input_Value_Range_Of(name);
   if (In_Input_Range(range, v)) return true;
   Fail({Out_Of_Range_Message(range, v,
-                             "of atom " + rt::trim(A().ATOM_LABEL(r.atom)) + " (line" + rt::write_string("(I6)", Atom_Line) + ")"),
+                             "of atom " + rt::trim(A().ATOM_LABEL(r.atom)) + " (line" +
+                                 rt::write_string("(I6)", line > 0 ? line : Atom_Line) + ")",
+                             item),
         "  " + std::string(range.reason)});
   return false;
 }
@@ -199,9 +203,16 @@ bool check_biso_occ(const Atom_Reader& r, float occ_limit) {
   return true;
 }
 
-void check_betas(const Atom_Reader& r) {
+// The anisotropic displacement values in slots 13 to 18 (betas or Uij),
+// refused with the line just read that holds them.
+bool check_betas(const Atom_Reader& r) {
+  for (size_t i = 0; i < std::size(Beta_Names); ++i)
+    if (!atom_value_in_range(r, "Beta", value(r.atom, First_Beta_Slot + static_cast<int32_t>(i)), Beta_Names[i],
+                             zorl::Line_Reader_State.line_count))
+      return false;
   for (int32_t s = 13; s <= 18; ++s)
     if (std::fabs(value(r.atom, s)) > 0.5f) warn(" Warning!!, Some anisotropic Beta of atom ", r.atom, " exceeds 0.5!");
+  return true;
 }
 
 // Displacement group: six betas into slots 13 to 18 and their codes.
@@ -209,7 +220,7 @@ bool read_displacement_group(const Atom_Reader& r, std::string_view code_mask) {
   const int32_t a = r.atom;
   if (!Read_Items("ffffff", value(a, 13), value(a, 14), value(a, 15), value(a, 16), value(a, 17), value(a, 18)))
     return false;
-  check_betas(r);
+  if (!check_betas(r)) return false;
   if (code_mask.size() == 6)
     return Read_Items(code_mask, code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18));
   float unused = 0.0f;  // the seventh code of a seven-item code line is not taken
@@ -367,14 +378,20 @@ std::vector<std::string> Refused_Atom_Values() {
             refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new coordinate", value(a, s), " of atom ",
                                                rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
                                                " has no fractional part in single precision: the reader refuses it"));
-    for (int32_t a = offset + 1; a <= last; ++a)
-      for (const auto& [name, slot] : {std::pair<std::string_view, int32_t>{"Biso", 4}, {"Occ", 5}}) {
+    const bool betas = Atom_Slots_Hold_Betas(PHASE_SETTINGS.Jbt(ph));
+    for (int32_t a = offset + 1; a <= last; ++a) {
+      const std::string of = "of atom " + rt::trim(A().ATOM_LABEL(a)) + " of phase" + rt::write_string("(I2)", ph);
+      const auto check = [&](std::string_view name, int32_t slot, std::string_view item) {
         const Input_Value_Range& range = Input_Value_Range_Of(name);
         if (!In_Input_Range(range, value(a, slot)))
-          refused.push_back(" =>" + Out_Of_Range_Message(range, value(a, slot), "of atom " + rt::trim(A().ATOM_LABEL(a)) +
-                                                                          " of phase" + rt::write_string("(I2)", ph)) +
-                            " the reader refuses it");
-      }
+          refused.push_back(" =>" + Out_Of_Range_Message(range, value(a, slot), of, item) + " the reader refuses it");
+      };
+      check("Biso", 4, {});
+      check("Occ", 5, {});
+      if (betas)
+        for (size_t i = 0; i < std::size(Beta_Names); ++i)
+          check("Beta", First_Beta_Slot + static_cast<int32_t>(i), Beta_Names[i]);
+    }
     if (std::abs(PHASE_SETTINGS.Jbt(ph)) != 4) continue;
     for (int32_t a = offset + 1; a <= last; ++a) {
       if (UNNUMBERED_LABEL(A().ATOM_LABEL(a))) continue;
@@ -588,6 +605,7 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!Read_Items("fffffff", value(a, 9), value(a, 10), value(a, 11), value(a, 13), value(a, 14), value(a, 15),
                     value(a, 12)))
       return false;
+    if (!check_betas(r)) return false;
     if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 13), code(a, 14), code(a, 15),
                     code(a, 12)))
       return false;
@@ -596,7 +614,6 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (p.Jbt(r.ph) == 1)
       for (int32_t s = 6; s <= 11; ++s)
         if (std::fabs(value(a, s)) > 14.0f) warn(" Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
-    check_betas(r);
   }
   return true;
 }
@@ -657,10 +674,10 @@ bool read_atoms_ssg(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (n == 2 || n == 3) {
       if (!read_worded("effffff", value(a, 13), value(a, 14), value(a, 15), value(a, 16), value(a, 17), value(a, 18)))
         return false;
+      if (!check_betas(r)) return false;
       float unused = 0.0f;  // the seventh code of the code line is not taken
       if (!Read_Items_Short("fffffff", code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused))
         return false;
-      check_betas(r);
     }
   }
   return true;

@@ -129,6 +129,9 @@ constexpr std::array Table = {
     Input_Value_Range{"Occ", Control, false, -999.0, 9999.0,
                       "an occupancy, the part of the site taken times its multiplicity: at most 192 (the general "
                       "position of F m -3 m)"},
+    Input_Value_Range{"Beta", Control, false, -99.0, 999.0,
+                      "an anisotropic displacement value (a beta or a Uij in A^2): below 0.1 for every real atom; beyond "
+                      "it the writer's columns overflow"},
     // The profile block of a phase in a pattern.
     Input_Value_Range{"Scale", Control, false, -1.0e12, 1.0e12,
                       "a scale factor runs from some 1E-8 (large cells, high counts) to some 1E4; beyond 1E12 the "

@@ -116,6 +116,14 @@ inline constexpr Ranged_Slot Ranged_Crystal_Slots[] = {
     {"Sc22", "Scale", 36}, {"Sc23", "Scale", 37}, {"Sc24", "Scale", 38}, {"Ext1", "Ext1", 13}, {"Ext2", "Ext2", 14},
     {"Ext3", "Ext3", 15},  {"Ext4", "Ext4", 16},  {"Ext5", "Ext5", 17},  {"Ext6", "Ext6", 18}, {"Ext7", "Ext7", 19}};
 
+// The anisotropic displacement values of an atom (betas or Uij) in slots
+// 13 to 18 of ATOM_PAR, as the atom lines head them. A rigid-body phase
+// (Jbt 4 or -4) keeps group values of its heads in these slots; every other
+// phase holds its atoms' anisotropic values there (or zeros never refined).
+inline constexpr int32_t First_Beta_Slot = 13;
+inline constexpr std::string_view Beta_Names[] = {"beta11", "beta22", "beta33", "beta12", "beta13", "beta23"};
+inline constexpr bool Atom_Slots_Hold_Betas(int32_t jbt) { return jbt != 4 && jbt != -4; }
+
 // The entries of the three components of a propagation vector.
 inline constexpr std::string_view Propagation_Vector_Components[] = {"Kx", "Ky", "Kz"};
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "engine/input/control_file_writer.h"
@@ -33,18 +34,24 @@ constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1;
 // reader's Ranged_Profile_Slots.
 constexpr std::pair<std::string_view, int32_t> Atom_Slots[] = {{"Biso", 4}, {"Occ", 5}};
 
-// The refined Biso and occupation of every atom.
+// The refined Biso, occupation and anisotropic values of every atom.
 void check_atoms(std::vector<std::string>& out) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   int32_t offset = 0;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; offset += PHASE_SETTINGS.Nat(ph), ++ph) {
     if (PHASE_SETTINGS.PHASE_EXCLUDED(ph)) continue;
     const int32_t last = std::min(offset + PHASE_SETTINGS.Nat(ph), Max_Atoms);
-    for (int32_t a = offset + 1; a <= last; ++a)
+    const bool betas = Atom_Slots_Hold_Betas(PHASE_SETTINGS.Jbt(ph));
+    for (int32_t a = offset + 1; a <= last; ++a) {
+      const std::string of = "of atom " + rt::trim(at.ATOM_LABEL(a)) + " of phase " + std::to_string(ph) + " (refined)";
       for (const auto& [name, slot] : Atom_Slots)
-        if (at.ATOM_NUM(a, slot) != 0)
-          Check_Refined_Value(out, name, at.ATOM_PAR(a, slot),
-                              "of atom " + rt::trim(at.ATOM_LABEL(a)) + " of phase " + std::to_string(ph) + " (refined)");
+        if (at.ATOM_NUM(a, slot) != 0) Check_Refined_Value(out, name, at.ATOM_PAR(a, slot), of);
+      if (betas)
+        for (size_t i = 0; i < std::size(Beta_Names); ++i) {
+          const int32_t slot = First_Beta_Slot + static_cast<int32_t>(i);
+          if (at.ATOM_NUM(a, slot) != 0) Check_Refined_Value(out, "Beta", at.ATOM_PAR(a, slot), of, Beta_Names[i]);
+        }
+    }
   }
 }
 

@@ -789,6 +789,10 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"W", "fixture:split_shifts.pcr", 57, 2},        {"Shift", "fixture:split_shifts.pcr", 62, 0},
       {"Switch", "fixture:split_shifts.pcr", 62, 3},   {"Shift", "fixture:split_shifts.pcr", 65, 0},
       {"Shift", "fixture:split_shifts.pcr", 68, 5},
+      // Anisotropic displacement values: the betas line of a nuclear atom,
+      // and the second value line of a magnetic atom (beta11, beta33).
+      {"Beta", "fixture:anisotropic_atoms.pcr", 33, 0}, {"Beta", "fixture:anisotropic_atoms.pcr", 33, 5},
+      {"Beta", "mn-sx-sim/mn_sx_sim.pcr", 30, 3},      {"Beta", "mn-sx-sim/mn_sx_sim.pcr", 30, 5},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;

@@ -1285,7 +1285,7 @@ TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
 // field is widened and the file is replaced.
 TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   const std::string tof = "fixtures/tof_pattern.pcr", rigid = "../../../examples/rigid-so4/rigid_so4.pcr";
-  const std::string split = "fixtures/split_shifts.pcr";
+  const std::string split = "fixtures/split_shifts.pcr", aniso = "fixtures/anisotropic_atoms.pcr";
   struct Case {
     std::string file;
     int32_t atom, slot;  // atom 0: a slot of phase 1 in pattern 1
@@ -1323,6 +1323,10 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       {split, 0, 38, 2.0e6f, "The Shift1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
       {split, 0, 75, 999.0f, ""},
       {split, 0, 75, -2.0e6f, "The D4_Shf6 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      // The anisotropic values of an atom, named as its betas line heads them.
+      {aniso, 1, 13, 999.0f, ""},
+      {aniso, 1, 13, 1500.0f, "The beta11 1500.00 of atom Na of phase 1 lies outside -99 to 999: the reader refuses it"},
+      {aniso, 1, 18, -200.0f, "The beta23 -200.000 of atom Na of phase 1 lies outside -99 to 999: the reader refuses it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " atom " << c.atom << " slot " << c.slot << " value " << c.value);

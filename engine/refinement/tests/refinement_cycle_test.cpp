@@ -4,6 +4,7 @@
 // and the cycles run to convergence on a pattern the engine computes from
 // known parameters with seeded Poisson noise, which catches a wrong
 // derivative of any refined quantity.
+#include "engine/refinement/refined_value_ranges.h"
 #include "engine/refinement/tests/cycle_test_fixture.h"
 
 #include <gtest/gtest.h>
@@ -1015,6 +1016,23 @@ TEST_F(Run_Away_Test, ARefinedBisoBeyondItsReadRangeEndsTheCyclesAbnormally) {
   EXPECT_FALSE(at.ATOM_PAR(1, 4) >= -99.0f && at.ATOM_PAR(1, 4) <= 999.0f) << at.ATOM_PAR(1, 4);
   const std::string named = "of phase 1 (refined) lies outside -99 to 999:";
   Expect_Ran_Away(named);
+}
+
+// And for an anisotropic value: beta11 of Zn, made anisotropic and refined
+// to 1500, named as the atom lines head it when the run checks its values.
+TEST_F(Run_Away_Test, ARefinedBetaBeyondItsReadRangeEndsTheRunAbnormally) {
+  Build_Zinc_Oxide();
+  auto& at = ATOM_ARRAYS;
+  at.N_t(1) = at.N_type(1) = 2;
+  at.ATOM_PAR(1, 13) = 1500.0f;
+  at.ATOM_NUM(1, 13) = 1;
+  int32_t stopped = 0;
+  EXPECT_TRUE(Refined_Values_Ran_Away(stopped));
+  EXPECT_EQ(stopped, 1);
+  Expect_Ran_Away("of atom Zn of phase 1 (refined) lies outside -99 to 999:");
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "The beta11 1500.00 "));
+  at.ATOM_PAR(1, 13) = 999.0f;  // the greatest value the reader takes
+  EXPECT_FALSE(Refined_Values_Ran_Away(stopped));
 }
 
 TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
