@@ -80,15 +80,22 @@ void Move_Atom_Slot(int32_t i, int32_t s, float relaxation, float& sigma, float&
 }
 
 // Levels 1, 3 and 4, or a magnetic phase one of whose atoms (offset + 1 ..
-// offset + Nat) carries a moment and betas (N_t 3), whatever its level.
+// offset + Nat) carries a moment and betas (N_t 3), whatever its level; or a
+// phase other than a rigid-body one with an atom of betas of its own (N_t 2
+// or 3). An imaginary moment component raises a magnetic phase to level 2,
+// and without the last rule the refined betas of its atoms without moment
+// (N_t 2) would never move.
 bool Aniso_Block_Applies(int32_t p, int32_t offset) {
   const auto& ph = PHASE_SETTINGS;
   const int32_t level = ph.PHASE_ANISO_LEVEL(p);
   if (level == 1 || level == 3 || level == 4) return true;
   const int32_t j = std::abs(ph.Jbt(p));
-  if (!(j == 1 || j == 5 || j == 10 || ph.MAGNETIC_ATOMS_FLAG(p))) return false;
-  for (int32_t n = 1; n <= ph.Nat(p); ++n)
-    if (ATOM_ARRAYS.N_t(offset + n) == 3) return true;
+  const bool magnetic = j == 1 || j == 5 || j == 10 || ph.MAGNETIC_ATOMS_FLAG(p);
+  for (int32_t n = 1; n <= ph.Nat(p); ++n) {
+    const int32_t nt = ATOM_ARRAYS.N_t(offset + n);
+    if (nt == 3 && magnetic) return true;
+    if ((nt == 2 || nt == 3) && j != 4) return true;
+  }
   return false;
 }
 

@@ -549,6 +549,10 @@ TEST_F(Atom_Slot_Blocks_Test, EveryRefinedSlotMovesOncePerCycle) {
       // A magnetic phase at level 2: its atom with moment and betas (N_t 3)
       // still brings the anisotropic block in.
       {"magnetic level 2", 1, 2, {{3, "MFE3"}, {1, "MFE3"}}, {}, {}, {{1, 13, 1, 1}, {1, 16, 2, -1}}},
+      // And its atom with betas but no moment (N_t 2) beside one with an
+      // imaginary moment component, which makes the level 2.
+      {"magnetic level 2, betas without moment", 10, 2, {{1, "MFE3"}, {2, "O   "}}, {}, {},
+       {{2, 13, 1, 1}, {2, 18, 2, -1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

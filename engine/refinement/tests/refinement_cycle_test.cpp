@@ -1018,21 +1018,28 @@ TEST_F(Run_Away_Test, ARefinedBisoBeyondItsReadRangeEndsTheCyclesAbnormally) {
   Expect_Ran_Away(named);
 }
 
-// And for an anisotropic value: beta11 of Zn, made anisotropic and refined
-// to 1500, named as the atom lines head it when the run checks its values.
-TEST_F(Run_Away_Test, ARefinedBetaBeyondItsReadRangeEndsTheRunAbnormally) {
-  Build_Zinc_Oxide();
+// And for an anisotropic value: beta11 of Zn (start 0.005), made
+// anisotropic, carried beyond -99 to 999 and named as the atom lines head it.
+// Decoding the codes raises a phase with an N_t 2 atom to the anisotropic
+// level 1, which lets the end of cycle move its betas: the fixture sets no
+// codes, so it sets the level as decoding would.
+TEST_F(Run_Away_Test, ARefinedBetaBeyondItsReadRangeEndsTheCyclesAbnormally) {
   auto& at = ATOM_ARRAYS;
-  at.N_t(1) = at.N_type(1) = 2;
-  at.ATOM_PAR(1, 13) = 1500.0f;
-  at.ATOM_NUM(1, 13) = 1;
-  int32_t stopped = 0;
-  EXPECT_TRUE(Refined_Values_Ran_Away(stopped));
-  EXPECT_EQ(stopped, 1);
+  Run_Away("beta11_Zn", [&] {
+    at.N_t(1) = at.N_type(1) = 2;
+    PHASE_SETTINGS.PHASE_ANISO_LEVEL(Ph) = 1;
+    at.ATOM_PAR(1, 13) = 0.005f;
+    at.ATOM_NUM(1, 13) = 1;
+    at.ATOM_PAR_MULT(1, 13) = at.ATOM_CODE(1, 13) = 1.0f;
+  });
+  EXPECT_FALSE(at.ATOM_PAR(1, 13) >= -99.0f && at.ATOM_PAR(1, 13) <= 999.0f) << at.ATOM_PAR(1, 13);
   Expect_Ran_Away("of atom Zn of phase 1 (refined) lies outside -99 to 999:");
-  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "The beta11 1500.00 "));
-  at.ATOM_PAR(1, 13) = 999.0f;  // the greatest value the reader takes
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "The beta11 "));
+  // The greatest value the reader takes does not stop the run.
+  at.ATOM_PAR(1, 13) = 999.0f;
+  int32_t stopped = 0;
   EXPECT_FALSE(Refined_Values_Ran_Away(stopped));
+  EXPECT_EQ(stopped, 0);
 }
 
 TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
