@@ -77,7 +77,7 @@ void Add_Code(int32_t slot, int32_t n, float value) {
 void Step_Bkg_Cursor(int32_t i, int32_t n, float x, int32_t& last, int32_t& a) {
   if (i < last || a < 1) a = 1;
   last = i;
-  const int32_t count = std::min(PATTERN_SETTINGS.Nba(n), 378);
+  const int32_t count = std::min(PATTERN_SETTINGS.Nba(n), Max_Background_Points);
   if (a + 1 < count && x > PATTERN_SETTINGS.BKG_POS(a + 1, n)) ++a;
 }
 
@@ -101,7 +101,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family) {
     int32_t& last = w.chunked ? w.bkg_last : PROFILE_LOOP_STATE.BKG_LAST_POINT(family, n);
     int32_t& a = w.chunked ? w.bkg_interval : PROFILE_LOOP_STATE.BKG_INTERVAL(family, n);
     Step_Bkg_Cursor(i, n, x, last, a);
-    const int32_t count = std::min(st.Nba(n), 378);
+    const int32_t count = std::min(st.Nba(n), Max_Background_Points);
     if (a + 1 <= count) {
       const float x0 = st.BKG_POS(a, n), x1 = st.BKG_POS(a + 1, n);
       if (a + 1 == count && x > x1) {
@@ -1378,7 +1378,7 @@ struct Bkg_Cursor_Plan {
   // The starts from each chunk's last point that takes part (0: none),
   // `from` the cursor as the loop found it.
   void find_starts(int32_t n, const std::vector<int32_t>& last, Bkg_Cursor from) {
-    const int32_t positions = std::min(PATTERN_SETTINGS.Nba(n), 378);
+    const int32_t positions = std::min(PATTERN_SETTINGS.Nba(n), Max_Background_Points);
     start.resize(last.size());
     end.resize(last.size());
     int32_t caught = 1;

@@ -11,6 +11,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
 
@@ -54,8 +55,11 @@ bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
     for (int32_t i = 1; i <= std::min(c, npts); ++i) bk(i, p) = Back(1, p);
   }
   // A point list that ends before the last abscissa is extended flat to it;
-  // the extra point stays in the shared arrays. The arrays hold 378 points.
-  if (pos(nb, p) <= s.Thmax(p) && nb < 378) {
+  // the extra point stays in the shared arrays. A list of the most points a
+  // pattern holds has no slot for it (the next slot is the first additional
+  // background profile's scale): its points beyond the last position are
+  // held at the last height instead, as the derivatives take them.
+  if (pos(nb, p) <= s.Thmax(p) && nb < Max_Background_Points) {
     pos(nb + 1, p) = s.Thmax(p);
     Back(nb + 1, p) = Back(nb, p);
     ++nb;
@@ -74,6 +78,10 @@ bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
         // the refined heights too.
         k = nb;
         if (nb < 2) continue;
+        if (xi > pos(nb, p)) {
+          bk(i, p) = Back(nb, p);
+          continue;
+        }
       }
       const float dx = pos(k, p) - pos(k - 1, p);
       const float slope = std::fabs(dx) > 1.0e-4f ? (Back(k, p) - Back(k - 1, p)) / dx : 0.0f;

@@ -16,6 +16,7 @@
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/tch_widths.h"
 #include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/structure_factors/superspace_phase_records.h"
@@ -669,6 +670,37 @@ TEST_F(Cw_Pattern, BackgroundDerivativesOfAPointWithoutReflections) {
     const float lo = PATTERN_SETTINGS.BKG_POS(a, Pat);
     EXPECT_NEAR(d(a), 1.0f - (xk - lo) / 10.0f, 1e-6) << xk;
     EXPECT_NEAR(d(a + 1), (xk - lo) / 10.0f, 1e-6) << xk;
+  }
+}
+
+// The slot after the last background point's height is the first additional
+// background profile's scale: a point beyond the last position takes the
+// derivative of the last height alone, whatever Nba holds (no control file
+// gives more than 377 points, a store set by hand may).
+TEST_F(Cw_Pattern, BackgroundDerivativesBeyondTheLastPointStayOnItsHeight) {
+  Build(5, {{1, 1, 1}}, 10.0f, 0.5f, 40);
+  auto& s = PATTERN_SETTINGS;
+  PROFILE_LOOP_STATE.BKG_MODEL(Pat) = true;
+  s.BKG_INTERPOLATED(Pat) = true;
+  for (int32_t k = 1; k <= Max_Background_Points; ++k) s.BKG_POS(k, Pat) = 0.01f * static_cast<float>(k);
+  problem.refine_pattern(Background_Slot(Max_Background_Points), Pat, 1);
+  problem.refine_pattern(Background_Slot(Max_Background_Points + 1), Pat, 2);
+  for (int32_t i = 1; i <= 40; ++i) POINT_ARRAYS.KR(i, Pat) = 0;
+  PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat) = 0;
+  PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(Pat) = 0;
+  const auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+  for (const int32_t nba : {Max_Background_Points, Max_Background_Points + 1}) {
+    SCOPED_TRACE(nba);
+    s.Nba(Pat) = nba;
+    // The cursor stands in the last interval, as a loop over the pattern leaves it.
+    for (int32_t family = 0; family <= 4; ++family) {
+      PROFILE_LOOP_STATE.BKG_LAST_POINT(family, Pat) = 20;
+      PROFILE_LOOP_STATE.BKG_INTERVAL(family, Pat) = Max_Background_Points - 1;
+    }
+    int32_t i = 21;
+    PROF_POINTS_CW(i, Pat, POINT_ARRAYS.TXV(i, Pat));
+    EXPECT_FLOAT_EQ(d(1), 1.0f);
+    EXPECT_FLOAT_EQ(d(2), 0.0f);
   }
 }
 

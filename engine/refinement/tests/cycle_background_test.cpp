@@ -12,6 +12,7 @@
 #include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/point_arrays.h"
 
 namespace brovenix::testing {
@@ -118,6 +119,34 @@ TEST_F(Background_Test, InterpolationExtendedFlatToTheLastAbscissa) {
   Cycle_Background(1);
   EXPECT_FLOAT_EQ(Bk(11), 65.0f);
   EXPECT_FLOAT_EQ(Bk(10), 30.0f + 35.0f * (19.0f - 14.0f) / (20.0f - 14.0f));
+}
+
+// A list of the most points a pattern holds (377) that ends before Thmax has
+// no slot for a point at Thmax: the slot after its last height is the first
+// additional background profile's scale, which stays as it is, and the points
+// beyond the last position keep its height.
+TEST_F(Background_Test, AFullPointListEndingBeforeTheLastAbscissaKeepsTheProfileScale) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = Max_Background_Points;
+  s.BKG_INTERPOLATED(1) = true;
+  s.More(1) = 2;
+  s.BKG_PROFILE_COUNT(1) = 1;
+  for (int32_t k = 1; k <= Max_Background_Points; ++k) {
+    s.BKG_POS(k, 1) = 10.0f + 8.5f * static_cast<float>(k - 1) / static_cast<float>(Max_Background_Points - 1);
+    Back(k) = 100.0f + static_cast<float>(k);
+  }
+  const float scale = 2.5f;
+  Back(Max_Background_Points + 1) = scale;
+  Cycle_Background(1);
+  EXPECT_EQ(Back(Max_Background_Points + 1), scale);
+  // 19 and 20 lie beyond the last position (18.5).
+  const float last = Back(Max_Background_Points);
+  EXPECT_FLOAT_EQ(Bk(10), last);
+  EXPECT_FLOAT_EQ(Bk(11), last);
+  // 18 lies inside the list: the heights rise with the positions, one per
+  // interval, on every segment alike.
+  const float step = 8.5f / static_cast<float>(Max_Background_Points - 1);
+  EXPECT_NEAR(Bk(9), 101.0f + (18.0f - 10.0f) / step, 1e-2f);
 }
 
 // A large pattern is interpolated block by block on several threads: each
