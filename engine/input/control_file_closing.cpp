@@ -50,37 +50,25 @@ bool read_phases() {
 
 // A lower limit above the upper one holds no value at all: the least-squares
 // cycles would put the parameter on both in turn, and a search would draw
-// it from outside its range. A Monte Carlo or annealing search takes its
-// values anywhere within the limits, and no parameter it moves (coordinates,
-// angles, occupancies, displacements) has a sound value of 2^23 or more: a
-// coordinate there has no fractional part in single precision, and the
-// control file written after the search would not read back.
-constexpr float Search_Limit_Bound = 8388608.0f;
-
+// it from outside its range.
 bool limits_sound(int32_t n, float low, float high) {
+  if (low <= high) return true;
   const int32_t line = zorl::Line_Reader_State.line_count;
   const auto shown = [](float v) { return rt::trim(rt::adjustl(rt::write_string("(G14.6)", v))); };
-  const std::string where = " The limits of parameter " + std::to_string(n) + " (line " + std::to_string(line) + ")";
-  if (low > high) {
-    Fail({where + ": the lower " + shown(low) + " lies above the upper " + shown(high)});
-    return false;
-  }
-  const int32_t cry = S().Cry;
-  if ((cry == 2 || cry == 3) && (std::fabs(low) >= Search_Limit_Bound || std::fabs(high) >= Search_Limit_Bound)) {
-    Fail({where + ", " + shown(low) + " to " + shown(high) + ", reach 2^23 (8388608) or beyond:",
-          " no parameter of a Monte Carlo or annealing search has such a value"});
-    return false;
-  }
-  return true;
+  Fail({" The limits of parameter " + std::to_string(n) + " (line " + std::to_string(line) + "): the lower " + shown(low) +
+        " lies above the upper " + shown(high)});
+  return false;
 }
 
 // Limit lines: a parameter number outside the refined-parameter arrays, or
-// more lines than they hold, is refused.
+// more lines than they hold, is refused; so is a limit, a step or a boundary
+// switch the writer could not write back (the number has four columns, the
+// limits and the step twelve with four decimals).
 bool read_limits() {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Nre == 0) return true;
   REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
-  const int32_t max_param = RUN_ARRAYS.MaxPARAM;
+  const int32_t max_param = std::min(RUN_ARRAYS.MaxPARAM, 9999);
   if (s.Nre < 0 || s.Nre > max_param || !R.ILI.allocated()) {
     Fail({rt::write_string("(A,I6)", "          Number of limit lines:", s.Nre),
           rt::write_string("(A,I6)", "  Maximum number of limit lines:", max_param), " Too many parameter limits "});
@@ -104,10 +92,14 @@ bool read_limits() {
     std::string name(8, ' ');
     if (!Read_Items("ifffi8", n, low, high, step, boundary, rt::chars(name, 8))) return false;
     if (n < 1 || n > max_param) {
-      Fail({rt::write_string("(A,I6,A,I6)", " Limits of parameter", n, " given: parameters run from 1 to", max_param)});
+      Fail({" Limits of parameter " + std::to_string(n) + " given in line" +
+            rt::write_string("(I6,A,I6)", zorl::Line_Reader_State.line_count, ": parameters run from 1 to", max_param)});
       return false;
     }
-    if (!limits_sound(n, low, high)) return false;
+    if (!In_Range_As("Limit", "lower limit", low) || !In_Range_As("Limit", "upper limit", high) ||
+        !In_Range_As("Limit step", "step", step) || !In_Range_As("Switch", "BoundCond", boundary) ||
+        !limits_sound(n, low, high))
+      return false;
     R.ILI(k) = n;
     R.VLIM1(n) = low;
     R.VLIM2(n) = high;
@@ -145,17 +137,6 @@ bool search_counts_in_range(const char* cycles, int32_t count) {
          In_Range("Nscalef", s.Nscalef);
 }
 
-// Each temperature is the one before times Anneal: a factor of 0 or below
-// gives no temperature at all, and one above 1 heats without end (1E30
-// typed for 0.9 makes the second temperature infinite).
-bool annealing_factor_sound(float anneal) {
-  if (anneal > 0.0f && anneal <= 1.0f) return true;
-  Fail({rt::write_string("(A,G14.6,A,I6)", " The annealing factor Anneal", anneal, " in line",
-                         zorl::Line_Reader_State.line_count),
-        " must lie above 0 and at most 1 (each temperature is the one before times Anneal)"});
-  return false;
-}
-
 // The coefficients whose real/imaginary selector the search may switch: one
 // line of Var-Real/Imag numbers (the writer writes that many, at most
 // twelve; a negative count switches none). Each names one of the phase's
@@ -187,25 +168,39 @@ bool read_run_kind_lines() {
              search_counts_in_range("Nconfg", s.Nconfg);
     case 3: {
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
+      // The writer leaves Seed_Random out when it is 0 (the run time's own seed).
       int32_t seed = 0;
-      if (!Read_Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, seed)) return false;
-      if (!annealing_factor_sound(s.Anneal)) return false;
+      if (!Read_Items_Needing(6, "fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, seed) ||
+          !In_Range("T_ini", s.T_ini) || !In_Range("Anneal", s.Anneal) || !In_Range("Accept", s.Accept) ||
+          !In_Range("NumTemps", s.NumTemps) || !In_Range("NumThCyc", s.NumThCyc) ||
+          !In_Range_As("Switch", "InitConf", s.InitConf) || !In_Range("Seed_Random", seed))
+        return false;
       s.Seed.fill(seed);
       s.SA_PROFILE_FLAG = s.Accept < 0.0f;
       s.Accept = std::fabs(s.Accept);
       if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
-      if (!search_cycles_bounded("NCyclM", s.NCyclM) || !search_counts_in_range("NCyclM", s.NCyclM)) return false;
-      if (!Read_Items_Short("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
+      if (!search_cycles_bounded("NCyclM", s.NCyclM) || !search_counts_in_range("NCyclM", s.NCyclM) ||
+          !In_Range_As("Switch", "NAlgor", s.NAlgor))
+        return false;
+      if (!Read_Items_Short("iiiii", s.ISwap, s.Var_Real_Imag) || !In_Range_As("Switch", "ISwap", s.ISwap) ||
+          !In_Range("Var-Real/Imag", s.Var_Real_Imag))
+        return false;
       if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2 && !read_real_imag_switch()) return false;
       if (s.Ipr(1) == -1 || s.Ipr(1) == -2) READ_PROFILE_POINTS(1);
       return !failed();
     }
     case 4: {
       int32_t ub = 0;
-      if (!Read_Items("fiiffi", s.Lambda, s.itypd, s.ipow, s.Polarp, s.Polarm, ub)) return false;
+      if (!Read_Items("fiiffi", s.Lambda, s.itypd, s.ipow, s.Polarp, s.Polarm, ub) || !In_Range("Lambda", s.Lambda) ||
+          !Items_In_Range("Switch", "itypd ipow UB_mat", s.itypd, s.ipow, ub) || !In_Range("Polarp", s.Polarp) ||
+          !In_Range("Polarm", s.Polarm))
+        return false;
       if (ub != 0) {
         for (int32_t r = 1; r <= 3; ++r)
-          if (!Read_Items("fff", s.UB(r, 1), s.UB(r, 2), s.UB(r, 3))) return false;
+          if (!Read_Items("fff", s.UB(r, 1), s.UB(r, 2), s.UB(r, 3)) ||
+              !Items_In_Range("UB", "UB" + std::to_string(r) + "1 UB" + std::to_string(r) + "2 UB" + std::to_string(r) + "3",
+                              s.UB(r, 1), s.UB(r, 2), s.UB(r, 3)))
+            return false;
         s.UB_Given = true;
       }
       return true;
@@ -214,26 +209,43 @@ bool read_run_kind_lines() {
   }
 }
 
+// The count of restraints was checked against its range on the output
+// line (NLI). Each restraint's head line: its terms, value and sigma; then one
+// line of a coefficient and a parameter number for every term.
 bool read_linear_restraints() {
   PATTERN_SETTINGS_Type& s = S();
-  if (s.NLI == 0) return true;
-  if (s.NLI < 0 || s.NLI > 50) {
-    Fail({rt::write_string("(A,I4)", "          Number of linear restraints:", s.NLI),
-          rt::write_string("(A,I4)", "  Maximum number of linear restraints:", 50), " Too many linear restraints "});
-    return false;
-  }
-  auto restraint_error = [&s] { Fail({" Error reading the" + rt::write_string("(I3)", s.NLI) + " linear restraints# "}); };
+  if (s.NLI <= 0) return true;
+  // (the restraints' own message, then the line that could not be read)
+  auto restraint_error = [&s] {
+    Fail({" Error reading the" + rt::write_string("(I3)", s.NLI) + " linear restraints# ",
+          " in line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": " + rt::trim(Last_Item_Line)});
+  };
+  // The parameter numbers index the refined-parameter arrays while solving,
+  // and the writer gives each three columns.
+  const int32_t max_param = std::min(RUN_ARRAYS.MaxPARAM, 999);
   s.N_LinRestr = s.NLI;
   for (int32_t r = 1; r <= s.NLI; ++r) {
     std::string name(14, ' '), cond(14, ' ');
     int32_t terms = 0;
-    if (!Read_Items("eiffe", rt::chars(name, 14), terms, s.LinRestr_Target(r), s.LinRestr_Sigma(r), rt::chars(cond, 14))) {
+    // A format error gives the restraints' own message; a number beyond the
+    // reals is refused naming its line.
+    std::string line;
+    if (!Read_Items_Line("eiffe", line) || !Items_Present("eiffe", 5, line)) {
       restraint_error();
       return false;
     }
-    const int32_t head_line = zorl::Line_Reader_State.line_count;
-    if (terms < 0 || terms > 10) {
-      Fail({rt::write_string("(A,I4,A,I4)", " Linear restraint#", r, " has too many terms:", terms)});
+    if (!Read_Scanned_Items(line, rt::chars(name, 14), terms, s.LinRestr_Target(r), s.LinRestr_Sigma(r), rt::chars(cond, 14)))
+      return false;
+    if (!In_Range("NCoeff", terms) || !In_Range("Restraint value", s.LinRestr_Target(r)) ||
+        !In_Range("Restraint sigma", s.LinRestr_Sigma(r)))
+      return false;
+    // A value above 1000000 names the parameter whose value is the target.
+    const float target = s.LinRestr_Target(r);
+    if (target > 1.0e6f && (target - 1.0e6f < 0.5f || target - 1.0e6f >= max_param + 0.5f)) {
+      Fail({rt::write_string("(A,I3,A,G14.6,A,I6)", " Linear restraint#", r, ": the value", target, " in line",
+                             zorl::Line_Reader_State.line_count),
+            rt::write_string("(A,I6,A)", "  a value above 1000000 names the parameter 1000000 + n, n from 1 to", max_param,
+                             ", whose value is the target")});
       return false;
     }
     s.LinRestr_Name(r) = rt::fit(name, 14);
@@ -241,11 +253,13 @@ bool read_linear_restraints() {
     s.LinRestr_NCoeff(r) = terms;
     float c[10] = {};
     int32_t n[10] = {};
-    if (!Read_Items_Short("fifififififififififi", c[0], n[0], c[1], n[1], c[2], n[2], c[3], n[3], c[4], n[4], c[5], n[5], c[6],
-                    n[6], c[7], n[7], c[8], n[8], c[9], n[9])) {
+    if (!Read_Items_Line("fifififififififififi", line)) {
       restraint_error();
       return false;
     }
+    if (!Read_Scanned_Items(line, c[0], n[0], c[1], n[1], c[2], n[2], c[3], n[3], c[4], n[4], c[5], n[5], c[6], n[6], c[7], n[7],
+                            c[8], n[8], c[9], n[9]))
+      return false;
     // the line holds a coefficient and a parameter number for every term
     if (zorl::Line_Reader_State.items_found < 2 * terms) {
       Fail({rt::write_string("(A,I3,A,I6,A,I3,A)", " Linear restraint#", r, ": line", zorl::Line_Reader_State.line_count,
@@ -253,27 +267,17 @@ bool read_linear_restraints() {
             rt::write_string("(A,I3,A)", "  not the coefficient and parameter number of each of its", terms, " terms")});
       return false;
     }
-    // The parameter numbers index the refined-parameter arrays while
-    // solving: one outside them (32768 typed for 3) is refused with its line.
-    const int32_t max_param = RUN_ARRAYS.MaxPARAM;
-    const int32_t line = zorl::Line_Reader_State.line_count;
+    const int32_t line_number = zorl::Line_Reader_State.line_count;
     for (int32_t t = 1; t <= terms; ++t) {
+      if (!In_Range_As("Restraint coefficient", "coefficient of term " + std::to_string(t), c[t - 1])) return false;
       if (n[t - 1] < 0 || n[t - 1] > max_param) {
         Fail({rt::write_string("(A,I3,A,I3,A,I11,A,I6)", " Linear restraint#", r, ", term", t, ": parameter number", n[t - 1],
-                               " in line", line),
+                               " in line", line_number),
               rt::write_string("(A,I6)", "  parameters run from 1 to", max_param)});
         return false;
       }
       s.LinRestr_Coeff(t, r) = c[t - 1];
       s.LinRestr_ParNum(t, r) = n[t - 1];
-    }
-    // A value above 1000000 names the parameter whose value is the target.
-    const float target = s.LinRestr_Target(r);
-    if (!std::isfinite(target) || (target > 1.0e6f && (target - 1.0e6f < 0.5f || target - 1.0e6f >= max_param + 0.5f))) {
-      Fail({rt::write_string("(A,I3,A,G14.6,A,I6)", " Linear restraint#", r, ": the value", target, " in line", head_line),
-            rt::write_string("(A,I6,A)", "  a value above 1000000 names the parameter 1000000 + n, n from 1 to", max_param,
-                             ", whose value is the target")});
-      return false;
     }
   }
   return true;

@@ -394,11 +394,13 @@ bool read_output_switches() {
                     s.Prf(1), s.Ins(1), s.Rpa, s.Sym, s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1)) ||
         !Items_In_Range("Switch", "Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana", s.Ipr(1), s.Ppl(1),
                         s.Ioc(1), s.Mat, s.Pcr, s.Ls1(1), s.Ls2(1), s.Ls3(1), s.NLI, s.Prf(1), s.Ins(1), s.Rpa, s.Sym,
-                        s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1)))
+                        s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1)) ||
+        !In_Range("NLI", s.NLI))
       return false;
   } else {
     if (!Read_Items("iiiiii", s.Mat, s.Pcr, s.NLI, s.Rpa, s.Sym, s.Sho) ||
-        !Items_In_Range("Switch", "Mat Pcr NLI Rpa Sym Sho", s.Mat, s.Pcr, s.NLI, s.Rpa, s.Sym, s.Sho))
+        !Items_In_Range("Switch", "Mat Pcr NLI Rpa Sym Sho", s.Mat, s.Pcr, s.NLI, s.Rpa, s.Sym, s.Sho) ||
+        !In_Range("NLI", s.NLI))
       return false;
     for (int32_t k = 1; k <= npatt(); ++k)
       if (!Read_Items("iiiiiiiiiii", s.Ipr(k), s.Ppl(k), s.Ioc(k), s.Ls1(k), s.Ls2(k), s.Ls3(k), s.Prf(k), s.Ins(k),

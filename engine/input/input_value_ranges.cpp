@@ -214,6 +214,54 @@ constexpr std::array Table = {
     Input_Value_Range{"Num_Ref", Control, true, 0, 999999,
                       "the reflections a search uses (0 all of them); the listing gives the count in six digits"},
     Input_Value_Range{"Nscalef", Control, true, -9999, 9999, "the scale factor's switch of a search"},
+    // The limit lines of the parameters (the writer gives each limit and
+    // step twelve columns with four decimals), the annealing line and the
+    // switch line of an annealing search.
+    // A search's steps grow up to the range between the limits and are
+    // written back: that range stays within the step's columns.
+    Input_Value_Range{"Limit", Control, false, -499999.0, 499999.0,
+                      "a lower or upper limit of a parameter: no value a run refines or a search draws lies near half a "
+                      "million"},
+    Input_Value_Range{"Limit step", Control, false, -999999.0, 999999.0,
+                      "the step of an annealing parameter (negative: the step is kept), some part of its range"},
+    Input_Value_Range{"T_ini", Control, false, 1.0e-5, 999.0,
+                      "the first temperature of an annealing search, in units of its cost (an R-factor in %, a "
+                      "chi-square): 0 would accept no move uphill"},
+    Input_Value_Range{"Anneal", Control, false, 1.0e-4, 1.0,
+                      "the factor from one temperature to the next: at 0 no temperature is left, above 1 the search "
+                      "heats without end"},
+    Input_Value_Range{"Accept", Control, false, -100.0, 100.0,
+                      "the least percentage of accepted moves (negative: the cost is the reduced chi-square)"},
+    Input_Value_Range{"NumTemps", Control, true, 0, 99999,
+                      "the temperatures of an annealing search: some hundreds cool any search"},
+    Input_Value_Range{"NumThCyc", Control, true, 0, 9999999,
+                      "the cycles of a temperature left out of its averages, as NCyclM counts its cycles"},
+    Input_Value_Range{"Seed_Random", Control, true, -999999999, 999999999,
+                      "the seed of the random numbers (0: the run time chooses one): any number of nine digits"},
+    Input_Value_Range{"Var-Real/Imag", Control, true, -12, 12,
+                      "the switch moves between real and imaginary coefficients per cycle: one per selector of the "
+                      "phase (12)"},
+    // The line of a single-crystal simulation and its UB matrix.
+    Input_Value_Range{"Lambda", Control, false, 0.0, 99.0,
+                      "the wavelength of a single-crystal simulation in angstrom (0: the phase's own)"},
+    Input_Value_Range{"Polarp", Control, false, -1.0, 1.0,
+                      "a polarisation of the incident neutrons: -1 to 1 (0 is taken as 1)"},
+    Input_Value_Range{"Polarm", Control, false, -1.0, 1.0,
+                      "a polarisation of the incident neutrons: -1 to 1 (0 is taken as 1)"},
+    Input_Value_Range{"UB", Control, false, -100.0, 100.0,
+                      "an element of the orientation matrix UB in 1/A: below 10 for every cell of 0.1 A or more"},
+    // The linear restraints after them.
+    Input_Value_Range{"NLI", Control, true, 0, 50, "the linear restraints a job holds"},
+    Input_Value_Range{"NCoeff", Control, true, 0, 10, "the terms of a linear restraint"},
+    Input_Value_Range{"Restraint value", Control, false, -9999999.0, 9999999.0,
+                      "the value a sum of parameters is restrained to; above 1000000 it names the parameter 1000000 + n "
+                      "whose value is the target"},
+    Input_Value_Range{"Restraint sigma", Control, false, 1.0e-5, 1.0e6,
+                      "the sigma of a linear restraint: its weight is 1/sigma^2 (0 weighs it infinitely); the writer "
+                      "gives it five decimals"},
+    Input_Value_Range{"Restraint coefficient", Control, false, -99.0, 999.0,
+                      "a coefficient of a linear restraint: small numbers (1, -1, 0.5) in real jobs; the writer gives it "
+                      "eight columns with four decimals"},
     // The data files.
     Input_Value_Range{"Count", Data, false, -1.0e12, 1.0e12,
                       "no detector count, and no normalised pattern, holds 1E12 at a point; beyond it the profile sums "

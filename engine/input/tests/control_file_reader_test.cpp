@@ -414,8 +414,8 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
       {3, "   0   7   1   3   x   0", 7, "Please check your input file at line:"},
       {3, "Npatt 2", 7, "Please check your input file at line:"},
       {44, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
-      {44, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
-      {46, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
+      {44, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter 61 given in line    45: parameters run from 1 to    60"},
+      {46, "  Rest1  11  1.0  0.01  T", 100, "The NCoeff 11 in line    47 lies outside 0 to 10:"},
       {47, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
       // A number beyond the single-precision reals, or NaN, is refused where
       // it is read instead of ending the run in NaN R-factors.
@@ -601,8 +601,20 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
        "The limits of parameter 4 (line 43): the lower 1.00000 lies above the upper 0.00000"},
       {"anneal-pnma/anneal_pnma.pcr", 42, "   4      0.5000      0.5000      0.1000   1  Z_P", ""},
       {"fesi-mc/fesi_mc.pcr", 40, "   2      0.5000    8388608.      0.0000   0  x(Si)",
-       "The limits of parameter 2 (line 41), 0.500000 to 0.838861E+07, reach 2^23 (8388608) or beyond:"},
+       "The upper limit 0.838861E+07 in line    41 lies outside -499999 to 499999:"},
       {"fesi-mc/fesi_mc.pcr", 40, "   2     -1000.0     1000.0      0.0000   0  x(Si)", ""},
+      // The number of a limit line names a refined parameter.
+      {"fesi-mc/fesi_mc.pcr", 40, "   0      0.5000      1.0000      0.0000   0  x(Si)",
+       "Limits of parameter 0 given in line    41"},
+      {"fesi-mc/fesi_mc.pcr", 40, "   -2147483648      0.5000      1.0000      0.0000   0  x(Si)",
+       "Limits of parameter -2147483648 given in line    41"},
+      {"fesi-mc/fesi_mc.pcr", 40, "   2147483647      0.5000      1.0000      0.0000   0  x(Si)",
+       "Limits of parameter 2147483647 given in line    41"},
+      // The annealing line as the writer writes it without a seed (the run
+      // time's own), and one short of InitConf.
+      {"anneal-pnma/anneal_pnma.pcr", 44, " 50.00000   0.9000  0.00100       80        5        0", ""},
+      {"anneal-pnma/anneal_pnma.pcr", 44, " 50.00000   0.9000  0.00100       80        5",
+       "Error reading line     45: it holds 5 items, its layout 6: item 6 is missing"},
       // Lines a user may end early hold their mandatory items alone or every
       // item the writer writes: a line between lost a value in the middle
       // (a relaxation factor, U, Shape1, the code of W, a member's code).
@@ -793,6 +805,29 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       // and the second value line of a magnetic atom (beta11, beta33).
       {"Beta", "fixture:anisotropic_atoms.pcr", 33, 0}, {"Beta", "fixture:anisotropic_atoms.pcr", 33, 5},
       {"Beta", "mn-sx-sim/mn_sx_sim.pcr", 30, 3},      {"Beta", "mn-sx-sim/mn_sx_sim.pcr", 30, 5},
+      // The closing blocks: limit lines of a least-squares job and of the
+      // searches (limits, step, boundary switch), the annealing line and the
+      // lines after it, a single-crystal simulation with its UB matrix, and
+      // the linear restraints with their count on the output line.
+      {"Limit", "fixture:single_pattern.pcr", 44, 1},  {"Limit", "fixture:single_pattern.pcr", 44, 2},
+      {"Limit step", "fixture:single_pattern.pcr", 44, 3}, {"Switch", "fixture:single_pattern.pcr", 44, 4},
+      {"Limit", "fesi-mc/fesi_mc.pcr", 40, 1},         {"Limit", "fesi-mc/fesi_mc.pcr", 40, 2},
+      {"Limit", "anneal-pnma/anneal_pnma.pcr", 39, 2}, {"Limit step", "anneal-pnma/anneal_pnma.pcr", 42, 3},
+      {"Switch", "anneal-pnma/anneal_pnma.pcr", 39, 4},
+      {"T_ini", "anneal-pnma/anneal_pnma.pcr", 44, 0}, {"Anneal", "anneal-pnma/anneal_pnma.pcr", 44, 1},
+      {"Accept", "anneal-pnma/anneal_pnma.pcr", 44, 2}, {"NumTemps", "anneal-pnma/anneal_pnma.pcr", 44, 3},
+      {"NumThCyc", "anneal-pnma/anneal_pnma.pcr", 44, 4}, {"Switch", "anneal-pnma/anneal_pnma.pcr", 44, 5},
+      {"Seed_Random", "anneal-pnma/anneal_pnma.pcr", 44, 6}, {"Switch", "anneal-pnma/anneal_pnma.pcr", 46, 4},
+      {"Switch", "anneal-pnma/anneal_pnma.pcr", 48, 0}, {"Var-Real/Imag", "anneal-pnma/anneal_pnma.pcr", 48, 1},
+      {"Lambda", "mn-sx-sim/mn_sx_sim.pcr", 49, 0},    {"Switch", "mn-sx-sim/mn_sx_sim.pcr", 49, 1},
+      {"Switch", "mn-sx-sim/mn_sx_sim.pcr", 49, 2},    {"Polarp", "mn-sx-sim/mn_sx_sim.pcr", 49, 3},
+      {"Polarm", "mn-sx-sim/mn_sx_sim.pcr", 49, 4},    {"Switch", "fixture:crystal_simulation_ub.pcr", 49, 5},
+      {"UB", "fixture:crystal_simulation_ub.pcr", 51, 0}, {"UB", "fixture:crystal_simulation_ub.pcr", 53, 2},
+      {"NLI", "fixture:single_pattern.pcr", 6, 8},     {"NLI", "fixture:multi_pattern.pcr", 13, 2},
+      {"NCoeff", "fixture:single_pattern.pcr", 46, 1}, {"Restraint value", "fixture:single_pattern.pcr", 46, 2},
+      {"Restraint sigma", "fixture:single_pattern.pcr", 46, 3},
+      {"Restraint coefficient", "fixture:single_pattern.pcr", 47, 0},
+      {"Restraint coefficient", "fixture:single_pattern.pcr", 47, 2},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;
