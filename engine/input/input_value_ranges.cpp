@@ -238,7 +238,9 @@ constexpr std::array Table = {
                       "the cycles of a temperature left out of its averages, as NCyclM counts its cycles"},
     Input_Value_Range{"Seed_Random", Control, true, -999999999, 999999999,
                       "the seed of the random numbers (0: the run time chooses one): any number of nine digits"},
-    Input_Value_Range{"Var-Real/Imag", Control, true, -12, 12,
+    // A negative count would have the writer write its switch line empty,
+    // which the reader passes over as a blank line.
+    Input_Value_Range{"Var-Real/Imag", Control, true, 0, 12,
                       "the switch moves between real and imaginary coefficients per cycle: one per selector of the "
                       "phase (12)"},
     // The line of a single-crystal simulation and its UB matrix.
