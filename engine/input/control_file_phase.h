@@ -39,6 +39,11 @@ void READ_SYMMETRY_MODES(int32_t phase);
 // The phase's profile blocks in every pattern it contributes to, then its
 // propagation vectors and chiral fractions.
 void READ_PHASE_PROFILE(int32_t phase);
+// The phase's blocks hold the peak-shift lines (Sol 1; the phase lines
+// take no Sol but 0 and 1). The reader reads them, the writer writes them and
+// the checks of the ranged slots take theirs by this one test, so that what
+// is written reads back line for line.
+bool Phase_Has_Peak_Shift_Lines(int32_t phase);
 // Some propagation vector of the phase, as stored, is not equivalent to its
 // opposite (in the lattice of the phase's space group): a single such vector
 // of a magnetic phase is taken only with its opposite (Nvk -1).

@@ -288,8 +288,8 @@ bool read_single_pattern_lines(int32_t ph) {
     if (!Read_Items("iiiiiiffffiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), q.Brind(ph, 1),
                     q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), jtyp, q.Nsp_Ref(ph, 1), p.Ph_Shift(ph, 1),
                     p.N_Domains(ph)) ||
-        !In_Range("Mom", p.Mom(ph)) || !special_reflection_count_fits(ph, 1) ||
-        !Items_In_Range("Switch", "Jvi Jdi Hel Sol Ter Jtyp Ph_Shift N_Domains", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph),
+        !In_Range("Mom", p.Mom(ph)) || !In_Range("Sol", p.Sol(ph)) || !special_reflection_count_fits(ph, 1) ||
+        !Items_In_Range("Switch", "Jvi Jdi Hel Ter Jtyp Ph_Shift N_Domains", p.Jvi(ph), p.Jdi(ph), p.Hel(ph),
                         p.Ter(ph), jtyp, p.Ph_Shift(ph, 1), p.N_Domains(ph)))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
@@ -310,8 +310,8 @@ bool read_multi_pattern_lines(int32_t ph) {
     return false;
   if (p.More(ph) != 0) {
     if (!Read_Items("iiiiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph)) ||
-        !In_Range("Mom", p.Mom(ph)) ||
-        !Items_In_Range("Switch", "Jvi Jdi Hel Sol Ter N_Domains", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Ter(ph),
+        !In_Range("Mom", p.Mom(ph)) || !In_Range("Sol", p.Sol(ph)) ||
+        !Items_In_Range("Switch", "Jvi Jdi Hel Ter N_Domains", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Ter(ph),
                         p.N_Domains(ph)))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;

@@ -776,6 +776,8 @@ size_t Special_Reflection_Table_Type::at(int32_t column, int32_t row, int32_t ph
               static_cast<size_t>(Rows) * (static_cast<size_t>(phase - 1) + static_cast<size_t>(Phases) * (pattern - 1)));
 }
 
+bool Phase_Has_Peak_Shift_Lines(int32_t phase) { return PHASE_SETTINGS.Sol(phase) == 1; }
+
 void READ_PHASE_PROFILE(int32_t ph) {
   for (int32_t pat = 1; pat <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++pat) {
     if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, pat) == 0) continue;
@@ -785,7 +787,7 @@ void READ_PHASE_PROFILE(int32_t ph) {
     b.crystal = b.irf() == 4 || b.irf() == -4 || S().Cry == 4;
     if (!read_scale_and_widths(b)) return;
     if (!read_cell(b) || !read_orientation_and_shape(b)) return;
-    if (P().Sol(ph) == 1 && !read_shift_lines(b)) return;
+    if (Phase_Has_Peak_Shift_Lines(ph) && !read_shift_lines(b)) return;
     if (!read_size_strain(b)) return;
     if (P().Furth(ph) != 0 && (P().Jbt(ph) == 4 || P().Jbt(ph) == -4) && !read_further_parameters(b)) return;
     if (!close_block(b)) return;

@@ -110,12 +110,12 @@ void Write_Pcr_Phase_Header(int32_t unit, int32_t phase);
 // wavelength line.
 void Write_Pcr_Laue_Block(int32_t unit, int32_t pattern);
 // The phase's intensities in the pattern are integrated intensities (Irf 4 or
-// -4, or a single-crystal run).
+// -4, or a run whose Cry is not 0): its block is the single-crystal one.
 bool Integrated_For_Phase(int32_t phase, int32_t pattern);
 // The slots of the block of a phase in a pattern that carry a range: the
 // single-crystal list for an integrated block, the powder list (with alphQ
 // and betaQ where a time-of-flight phase has no shift model to keep in their
-// slots) for a powder job's block, none for another.
+// slots, and the slots of the lines the block holds) for a powder block.
 std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern);
 // The profile lines of a phase in a pattern that is not integrated: scale,
 // shape, strain, size and widths.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
 #include "runtime/format.h"
@@ -256,7 +257,7 @@ const std::vector<Shift_Table>& shift_tables() {
 
 void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern) {
   PHASE_SETTINGS_Type& p = P();
-  if (p.Sol(phase) == 0) return;
+  if (!Phase_Has_Peak_Shift_Lines(phase)) return;
   const int32_t mods = p.ModS(phase);
   auto v = [&](int32_t s) { return PP().PHASE_PAR(phase, s, pattern); };
   auto c = [&](int32_t s) { return PP().PHASE_CODE(phase, s, pattern); };

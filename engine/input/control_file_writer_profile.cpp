@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
 #include "engine/profiles/cw_pattern_profile.h"
@@ -62,17 +63,19 @@ void pair_lines(int32_t unit, const Slots& b, std::initializer_list<int32_t> slo
 
 bool Integrated_For_Phase(int32_t phase, int32_t pattern) {
   const int32_t irf = PP().Irf(phase, pattern);
-  return irf == 4 || irf == -4 || S().Cry == 4;
+  // The reader reads every block of a job whose Cry is not 0 as a
+  // single-crystal one (it gives each such phase Irf 4 unless Cry is 4),
+  // also the block of a profile-matching phase whose Irf became 2 since.
+  return irf == 4 || irf == -4 || S().Cry != 0;
 }
 
 std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
   if (Integrated_For_Phase(phase, pattern))
     return std::vector<Ranged_Slot>(std::begin(Ranged_Crystal_Slots), std::end(Ranged_Crystal_Slots));
-  if (S().Cry != 0) return {};
   std::vector<Ranged_Slot> slots(std::begin(Ranged_Profile_Slots), std::end(Ranged_Profile_Slots));
   const bool tof = S().Uni(pattern) == 1;
   const int32_t npr = PP().Npr(phase, pattern);
-  if (tof && P().Sol(phase) != 1)
+  if (tof && !Phase_Has_Peak_Shift_Lines(phase))
     for (const Ranged_Slot& r : {Ranged_Slot{"alphQ", "Asymmetry", 38}, Ranged_Slot{"betaQ", "Asymmetry", 39}})
       slots.push_back(r);
   // The lines a block holds by its pattern and phase: the second half-width
@@ -84,7 +87,7 @@ std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
   else if (npr == 11) add({{"Ur", W, 46}, {"Vr", W, 47}, {"Wr", W, 48}, {"Etar0", W, 49}, {"Xr", W, 50}});
   if (S().UVW_LAMBDA2_ON(pattern)) add({{"U2", "U", 43}, {"V2", "V", 44}, {"W2", "W", 45}});
   if (P().Ph_Shift(phase, pattern) != 0) add({{"Zero_ph", "Zero_ph", 95}, {"SyCos_ph", "SyCos_ph", 96}, {"SySin_ph", "SySin_ph", 97}});
-  if (P().Sol(phase) == 1) {
+  if (Phase_Has_Peak_Shift_Lines(phase)) {
     add({{"Shift1", "Shift", 38}, {"Shift2", "Shift", 39}, {"Shift3", "Shift", 40}});
     const int32_t mods = P().ModS(phase);
     const bool laue = mods == -102 || (mods >= 101 && mods <= 114);

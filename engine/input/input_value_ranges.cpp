@@ -112,6 +112,8 @@ constexpr std::array Table = {
     Input_Value_Range{"Dis", Control, true, 0, 500, "the soft distance constraints a phase holds"},
     Input_Value_Range{"Ang", Control, true, 0, 500, "the soft angle constraints a phase holds"},
     Input_Value_Range{"Mom", Control, true, 0, 500, "the moment constraints a phase holds"},
+    Input_Value_Range{"Sol", Control, true, 0, 1,
+                      "the peak-shift switch of a phase: 1 when its blocks hold the peak-shift lines, 0 when not"},
     Input_Value_Range{
         "ATZ", Control, false, -1.0e12, 1.0e12,
         "Z Mw f^2 / t of a phase, some 1E6 for the largest cells; its square enters the weight fractions' deviations"},

@@ -828,6 +828,8 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Restraint sigma", "fixture:single_pattern.pcr", 46, 3},
       {"Restraint coefficient", "fixture:single_pattern.pcr", 47, 0},
       {"Restraint coefficient", "fixture:single_pattern.pcr", 47, 2},
+      // The peak-shift switch of the phase lines of either layout.
+      {"Sol", "fixture:split_shifts.pcr", 29, 3},      {"Sol", "fixture:multi_pattern_shifts.pcr", 45, 3},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;

@@ -77,6 +77,19 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     ASSERT_EQ(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1)) << "\n"
                                                  << Read_File(name);
   }
+  // Writes the control file over the one read (Pcr 1), as the end of a run
+  // does; the console's text is returned.
+  static std::string rewrite_control_file() {
+    PATTERN_SETTINGS.Pcr = 1;
+    std::string text;
+    {
+      rt::ConsoleCapture console;
+      WRITE_PCR();
+      text = console.out();
+    }
+    rt::close(pcr::Control_Unit);
+    return text;
+  }
   void write_control_file() {
     rt::ConsoleCapture console;
     CONTROL_FILE_WRITER.Global_Chi2 = 12.5f;
@@ -111,6 +124,7 @@ struct Round_Trip_Case {
   const char* name;
   std::vector<std::pair<std::string, std::string>> replace;  // line text -> new text
   std::vector<std::string> written{};  // lines the first write must hold
+  std::vector<std::string> absent{};   // texts it must not hold
 };
 
 std::string apply(std::string text, const Round_Trip_Case& c) {
@@ -126,6 +140,25 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   const std::vector<Round_Trip_Case> cases = {
       {"fixtures/single_pattern.pcr", {}},
       {"fixtures/multi_pattern.pcr", {}},
+      // The peak-shift lines of a phase, by its Sol: 1 in either layout
+      // (the single-pattern one with a Laue-class model, the multi-pattern
+      // one in both patterns), and 0 without them.
+      {"fixtures/split_shifts.pcr", {},
+       {"!Jvi Jdi Hel Sol Mom Ter  N_Domains\n   0   0   0   1   0   0      0", "!   Shift1    Shift2    Shift3    ModS",
+        "   0.01000   0.00000   0.00000     103"}},
+      {"fixtures/multi_pattern_shifts.pcr", {},
+       {"   0.01000   0.00000   0.00000       0", "   0.02000   0.00000   0.00000       0"}},
+      {"fixtures/split_shifts.pcr",
+       {{"   0   0   0   1   0   0  1.0000", "   0   0   0   0   0   0  1.0000"},
+        {"!   Shift1    Shift2    Shift3    ModS\n   0.01000   0.00000   0.00000     103\n      0.00      0.00      0.00\n"
+         "!   D2_200      D2_020      D2_002    (Laue:mmm)\n     0.00100     0.00000     0.00000\n"
+         "        0.00        0.00        0.00\n"
+         "!   D4_400      D4_040      D4_004      D4_220      D4_202      D4_022\n"
+         "     0.00000     0.00000     0.00000     0.00000     0.00000     0.00200\n"
+         "        0.00        0.00        0.00        0.00        0.00        0.00\n",
+         ""}},
+       {"!Jvi Jdi Hel Sol Mom Ter  N_Domains\n   0   0   0   0   0   0      0"},
+       {"Shift1"}},
       // A crystal-structure phase with atoms: betas (N_t 2 and 3), comments,
       // and its multiple-cell transformation.
       {"fixtures/single_pattern.pcr",
@@ -239,6 +272,7 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
     write_control_file();
     const std::string write1 = Read_File("job.pcr");
     for (const std::string& l : c.written) EXPECT_NE(write1.find("\n" + l + "\n"), std::string::npos) << l;
+    for (const std::string& l : c.absent) EXPECT_EQ(write1.find(l), std::string::npos) << l;
     EXPECT_FALSE(std::filesystem::exists("job.new"));
     read_control_file();
     if (HasFatalFailure()) return;
@@ -1340,14 +1374,7 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       return c.atom == 0 ? PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, c.slot, 1) : ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot);
     };
     value() = c.value;
-    PATTERN_SETTINGS.Pcr = 1;
-    std::string console_text;
-    {
-      rt::ConsoleCapture console;
-      WRITE_PCR();
-      console_text = console.out();
-    }
-    rt::close(pcr::Control_Unit);
+    const std::string console_text = rewrite_control_file();
     if (!c.refusal.empty()) {
       EXPECT_EQ(Read_File("job.pcr"), original);
       EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
@@ -1366,6 +1393,45 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       EXPECT_EQ(value(), c.value) << Read_File("job.pcr");
       rt::close(pcr::Control_Unit);
     }
+  }
+}
+
+// A profile-matching phase (Jbt 2) of a single-crystal job: read with its
+// single-crystal block and Irf 4, its Irf becomes 2 in the run's final checks
+// and in the writer. Its block is still written as the single-crystal one the
+// reader reads back (scale, extinction, the lambda/2 line), and its values are
+// checked against that block's ranges before they are written.
+TEST_F(Control_File_Writer_Test, AProfileMatchingPhaseOfASingleCrystalJobKeepsItsCrystalBlock) {
+  std::string original = source_file("../../../examples/nacl-sx/nacl_sx.pcr");
+  const std::string phase_line = "   2   0   0 0.0 0.0 1.0   0   4";
+  ASSERT_NE(original.find(phase_line), std::string::npos);
+  original.replace(original.find(phase_line), phase_line.size(), "   2   0   0 0.0 0.0 1.0   2   4");
+  for (const float ext1 : {1.0f, 2.0e6f}) {
+    SCOPED_TRACE(ext1);
+    std::filesystem::remove("job.new");
+    std::ofstream("job.pcr", std::ios::binary) << original;
+    read_control_file();
+    ASSERT_EQ(PATTERN_SETTINGS.Cry, 1);
+    PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1) = ext1;
+    std::vector<float> held;
+    for (int32_t s = 1; s <= 19; ++s) held.push_back(PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, s, 1));
+    const std::string console_text = rewrite_control_file();
+    if (ext1 > 1.0e6f) {
+      EXPECT_EQ(Read_File("job.pcr"), original);
+      EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
+      EXPECT_NE(console_text.find("The Ext1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"),
+                std::string::npos)
+          << console_text;
+      continue;
+    }
+    const std::string written = Read_File("job.pcr");
+    EXPECT_NE(written.find("! Ext1       Ext2"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Shape1"), std::string::npos) << written;
+    read_control_file();
+    for (int32_t s = 1; s <= 19; ++s)
+      EXPECT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, s, 1), held[static_cast<size_t>(s - 1)]) << "slot " << s;
+    rt::close(pcr::Control_Unit);
   }
 }
 
