@@ -447,10 +447,14 @@ bool read_size_strain(const Block& b) {
       for (int32_t n = 1; n <= -size; ++n) {
         auto& ci = p.SIZE_COND_INT;
         auto& cr = p.SIZE_COND_REAL;
-        // The integers multiply the indices of every reflection.
+        // The integers pick reflections by the signs of h, k and l (0 0 0:
+        // every reflection); the reals n1 to n3 multiply the indices, n4 and
+        // n5 are the modulus and remainder, each taken as its nearest integer.
         if (!Read_Items_Short("iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
                         cr(3, n, ph), cr(4, n, ph), cr(5, n, ph), b.v(50 + n), b.c(50 + n)) ||
-            !Items_In_Range("Switch", "n1 n2 n3", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph)) ||
+            !Items_In_Range("Switch", "hkl-cond1 hkl-cond2 hkl-cond3", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph)) ||
+            !Items_In_Range("Size condition", "n1 n2 n3 n4 n5", cr(1, n, ph), cr(2, n, ph), cr(3, n, ph),
+                            cr(4, n, ph), cr(5, n, ph)) ||
             !In_Range_As("Size", "Size-par", b.v(50 + n)))
           return false;
         if (cr(1, n, ph) == 0.0f && cr(2, n, ph) == 0.0f && cr(3, n, ph) == 0.0f) ++p.N_SIZE_COND(ph);

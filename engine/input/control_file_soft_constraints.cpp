@@ -2,6 +2,7 @@
 // distance and angle constraints bound to the phase's atoms by label.
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
@@ -35,6 +36,14 @@ bool rotation_sound(int32_t rotation, int32_t ph, const char* kind, int32_t k) {
             rt::write_string("(I6)", zorl::Line_Reader_State.line_count),
         "  (a rotation index is 1 to 36, or -36 to -1 for the rotation times -1)"});
   return false;
+}
+
+// A constraint's value and its sigma inside their ranges, else refused with
+// the constraint and its line.
+bool values_in_range(std::string_view value_name, float value, std::string_view sigma_name, float sigma, int32_t ph,
+                     int32_t k) {
+  const std::string of = "of constraint " + std::to_string(k) + " of phase " + std::to_string(ph);
+  return In_Range_Of_Line(value_name, value, Last_Item_Line, of) && In_Range_Of_Line(sigma_name, sigma, Last_Item_Line, of);
 }
 
 // The atoms of the phase in order bind the labels of each constraint that has
@@ -71,7 +80,8 @@ void READ_SOFT_RESTRAINTS(int32_t ph) {
     float& sigma = p.DIST_VALUE(2, k, ph);
     if (!Read_Items("66ifffff", rt::chars(l1, 6), rt::chars(l2, 6), p.DIST_ROT(k, ph), p.DIST_TRANS(1, k, ph),
                     p.DIST_TRANS(2, k, ph), p.DIST_TRANS(3, k, ph), p.DIST_VALUE(1, k, ph), sigma) ||
-        !rotation_sound(p.DIST_ROT(k, ph), ph, "distance", k))
+        !rotation_sound(p.DIST_ROT(k, ph), ph, "distance", k) ||
+        !values_in_range("Soft distance", p.DIST_VALUE(1, k, ph), "Distance sigma", sigma, ph, k))
       return;
     if (sigma < 1.0e-8f) sigma = 1.0e-5f;
     p.DIST_LABELS(1, k, ph) = rt::fit(l1, 6);
@@ -88,7 +98,8 @@ void READ_SOFT_RESTRAINTS(int32_t ph) {
     if (!Read_Items("444iiffffffff", rt::chars(l1, 4), rt::chars(l2, 4), rt::chars(l3, 4), p.ANGLE_ROT(1, k, ph),
                     p.ANGLE_ROT(2, k, ph), t(1, 1, k, ph), t(2, 1, k, ph), t(3, 1, k, ph), t(1, 2, k, ph),
                     t(2, 2, k, ph), t(3, 2, k, ph), p.ANGLE_VALUE(1, k, ph), sigma) ||
-        !rotation_sound(p.ANGLE_ROT(1, k, ph), ph, "angle", k) || !rotation_sound(p.ANGLE_ROT(2, k, ph), ph, "angle", k))
+        !rotation_sound(p.ANGLE_ROT(1, k, ph), ph, "angle", k) || !rotation_sound(p.ANGLE_ROT(2, k, ph), ph, "angle", k) ||
+        !values_in_range("Soft angle", p.ANGLE_VALUE(1, k, ph), "Angle sigma", sigma, ph, k))
       return;
     if (sigma < 1.0e-7f) sigma = 1.0e-4f;
     p.ANGLE_LABELS(1, k, ph) = rt::fit(l1, 6);
@@ -102,7 +113,8 @@ void READ_SOFT_RESTRAINTS(int32_t ph) {
   for (int32_t k = 1; k <= mom; ++k) {
     std::string label(6, ' '), word(14, ' ');
     if (!Read_Items("6ffe", rt::chars(label, 6), p.MOMENT_VALUE(1, k, ph), p.MOMENT_VALUE(2, k, ph),
-                    rt::chars(word, 14)))
+                    rt::chars(word, 14)) ||
+        !values_in_range("Soft moment", p.MOMENT_VALUE(1, k, ph), "Moment sigma", p.MOMENT_VALUE(2, k, ph), ph, k))
       return;
     p.MOMENT_LABELS(k, ph) = rt::fit(label, 6);
     p.MOMENT_WORD(k, ph) = rt::fit(word, 14);

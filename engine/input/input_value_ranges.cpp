@@ -191,10 +191,31 @@ constexpr std::array Table = {
     Input_Value_Range{"SySin_ph", Control, false, -1.0e6, 1.0e6, Phase_Shift_Reason},
     Input_Value_Range{"Size", Control, false, -1.0e6, 1.0e6, Size_Strain_Reason},
     Input_Value_Range{"Strain", Control, false, -1.0e6, 1.0e6, Size_Strain_Reason},
+    // A selective-size condition n1.h + n2.k + n3.l = n n4 +/- n5: its five
+    // reals are taken as the nearest integers.
+    Input_Value_Range{"Size condition", Control, false, -999.0, 9999.0,
+                      "a multiplier of h, k or l, a modulus or a remainder of a selective-size condition: small whole "
+                      "numbers in real jobs"},
     // The peak-shift lines of a phase.
     Input_Value_Range{"Shift", Control, false, -1.0e6, 1.0e6,
                       "a peak-shift term (a global shift, a condition's shift, a Laue-class coefficient): fractions of a "
                       "degree or some microseconds"},
+    // The soft constraints of a phase, after its blocks. The weight of each
+    // is 1/sigma^2: a distance or angle sigma below 1E-8 (1E-7) is taken as
+    // 1E-5 (1E-4), a moment's is used as written.
+    Input_Value_Range{"Soft distance", Control, false, 0.1, 1000.0,
+                      "a distance between two atoms in A: some 1 to 4 for a bond, no atom of a phase lies 1000 A away"},
+    Input_Value_Range{"Distance sigma", Control, false, 0.0, 100.0,
+                      "the sigma of a soft distance in A (0 takes the least sigma): a sigma beyond 100 A constrains "
+                      "nothing"},
+    Input_Value_Range{"Soft angle", Control, false, 0.0, 180.0, "an angle between two bonds in degrees"},
+    Input_Value_Range{"Angle sigma", Control, false, 0.0, 180.0,
+                      "the sigma of a soft angle in degrees (0 takes the least sigma): beyond 180 it constrains nothing"},
+    Input_Value_Range{"Soft moment", Control, false, -100.0, 100.0,
+                      "a magnetic moment in Bohr magnetons: some 10 at most (the rare earths)"},
+    Input_Value_Range{"Moment sigma", Control, false, 0.001, 100.0,
+                      "the sigma of a moment constraint in Bohr magnetons: its weight is 1/sigma^2, so 0 divides by "
+                      "zero, and below 0.001 the moment is fixed"},
     // The background points of a pattern.
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
                       "a background height in counts, as the data's counts (negative for background-subtracted data)"},

@@ -722,6 +722,40 @@ TEST_F(Control_File_Test, MicrostructureAndMultiAxialLinesReadIntoTheirSlots) {
   EXPECT_EQ(PHASE_SETTINGS.Size_Model(1), 17);
 }
 
+// The fixtures of the range table's condition and constraint cases: the
+// shift conditions (ModS -2), the shift axis (ModS 1), the selective-size
+// conditions (Size-Model -2) and the soft constraints read into their places.
+TEST_F(Control_File_Test, ConditionAndConstraintLinesReadIntoTheirPlaces) {
+  std::ofstream("data1.dat") << "x";
+  read(fixture_lines("conditions.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  EXPECT_EQ(p.N_SHIFT_COND(1), 2);
+  const int32_t shift_ints[2][5] = {{1, 0, 0, 2, 1}, {0, 0, 1, 2, 0}};
+  for (int32_t n = 1; n <= 2; ++n)
+    for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(p.SHIFT_COND(i, n, 1), shift_ints[n - 1][i - 1]) << n << " " << i;
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 64, 1), 0.005f);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 65, 1), -0.002f);
+  const float size_reals[2][5] = {{1, 1, 0, 2, 0}, {0, 0, 1, 3, 1}};
+  for (int32_t n = 1; n <= 2; ++n)
+    for (int32_t i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(p.SIZE_COND_REAL(i, n, 1), size_reals[n - 1][i - 1]) << n << " " << i;
+  EXPECT_EQ(p.N_SIZE_COND(1), 0);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 51, 1), 0.1f);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 52, 1), 0.05f);
+  EXPECT_EQ(p.DIST_ATOMS(1, 1, 1), 1);
+  EXPECT_EQ(p.DIST_ATOMS(2, 1, 1), 2);
+  EXPECT_FLOAT_EQ(p.DIST_VALUE(1, 1, 1), 2.8201f);
+  EXPECT_FLOAT_EQ(p.ANGLE_VALUE(1, 1, 1), 90.0f);
+  EXPECT_FLOAT_EQ(p.MOMENT_VALUE(2, 1, 1), 0.1f);
+  fresh_case();
+  std::ofstream("data1.dat") << "x";
+  read(fixture_lines("shift_axis.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  EXPECT_EQ(PHASE_SETTINGS.ModS(1), 1);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.SHIFT_DIR(3, 1), 1.0f);
+}
+
 // The range table's entries, each given its extremes in a copy of a job
 // whose line holds it: the least and greatest 32-bit integer, or +/-1E30 and
 // NaN and Inf written as words; a value just outside either limit; 0 where
@@ -830,6 +864,19 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Restraint coefficient", "fixture:single_pattern.pcr", 47, 2},
       // The peak-shift switch of the phase lines of either layout.
       {"Sol", "fixture:split_shifts.pcr", 29, 3},      {"Sol", "fixture:multi_pattern_shifts.pcr", 45, 3},
+      // Peak shifts along an axis (ModS 1) and by reflection conditions
+      // (ModS -2: the integers and the shift of each); the selective-size
+      // conditions (the sign integers, the reals n1 to n5, Size-par); the
+      // soft distance, angle and moment constraints with their sigmas.
+      {"Switch", "fixture:shift_axis.pcr", 51, 3},       {"Direction", "fixture:shift_axis.pcr", 53, 0},
+      {"Direction", "fixture:shift_axis.pcr", 53, 2},    {"Switch", "fixture:conditions.pcr", 51, 3},
+      {"Switch", "fixture:conditions.pcr", 54, 0},       {"Switch", "fixture:conditions.pcr", 55, 4},
+      {"Shift", "fixture:conditions.pcr", 55, 5},        {"Switch", "fixture:conditions.pcr", 58, 0},
+      {"Size condition", "fixture:conditions.pcr", 58, 3}, {"Size condition", "fixture:conditions.pcr", 59, 7},
+      {"Size", "fixture:conditions.pcr", 59, 8},         {"Soft distance", "fixture:conditions.pcr", 61, 6},
+      {"Distance sigma", "fixture:conditions.pcr", 61, 7}, {"Soft angle", "fixture:conditions.pcr", 63, 11},
+      {"Angle sigma", "fixture:conditions.pcr", 63, 12}, {"Soft moment", "fixture:conditions.pcr", 65, 1},
+      {"Moment sigma", "fixture:conditions.pcr", 65, 2},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;
