@@ -130,23 +130,6 @@ bool coordinates_checked(int32_t phase) {
   return PHASE_SETTINGS.LAYER_AXIS(phase) == 0;
 }
 
-// The lengths among the internal coordinates of a rigid-group atom, by the
-// system KIND says they are written in (slots 9 to 11 with 1): spherical
-// r, Cartesian x, y, z, cylindrical rho and z. No bond or group reaches
-// 1000 A (the file's field holds less): a length beyond it, 1E15 typed for
-// 1.5, would place the atom billions of cells away, where its coordinate
-// has no fractional part left. Refused with the atom's line.
-constexpr float Max_Internal_Length = 1000.0f;
-
-std::vector<int32_t> internal_length_slots(int32_t kind) {
-  switch (kind) {
-    case 0: case -1: case -2: return {9};
-    case 1: case -10: case -12: return {9, 10, 11};
-    case 2: case -20: case -21: return {9, 11};
-    default: return {};  // a system of its own: its items are not known as lengths
-  }
-}
-
 // A value of the atom line inside its range of the table, else refused with
 // the atom and its line.
 bool atom_value_in_range(const Atom_Reader& r, std::string_view name, float v, std::string_view item = {},
@@ -366,6 +349,36 @@ bool Coordinate_Has_Fraction(float x) {
   return In_Input_Range(range, x);
 }
 
+std::vector<Ranged_Slot> Ranged_Atom_Slots(int32_t phase, int32_t atom) {
+  std::vector<Ranged_Slot> slots;
+  const std::string& label = A().ATOM_LABEL(atom);
+  const bool rigid = !Atom_Slots_Hold_Betas(PHASE_SETTINGS.Jbt(phase));
+  // A plain atom of a rigid-body phase holds anisotropic values only with
+  // the displacement group its N_t reads (2 or 5).
+  const int32_t nt = A().N_t(atom);
+  if (!rigid || (UNNUMBERED_LABEL(label) && (nt == 2 || nt == 5))) {
+    for (size_t i = 0; i < std::size(Beta_Names); ++i)
+      slots.push_back({Beta_Names[i], "Beta", First_Beta_Slot + static_cast<int32_t>(i)});
+    return slots;
+  }
+  if (UNNUMBERED_LABEL(label)) return slots;
+  if (FIRST_NUMBERED_LABEL(label))
+    slots.insert(slots.end(), {{"THETA", "Group angle", 7},
+                               {"PHI", "Group angle", 8},
+                               {"X0", "Coordinate", 12},
+                               {"Y0", "Coordinate", 13},
+                               {"Z0", "Coordinate", 14},
+                               {"CHI", "Group angle", 15}});
+  for (const auto& [slot, name] : Internal_Angle_Slots(A().Mag(atom))) slots.push_back({name, "Group angle", slot});
+  return slots;
+}
+
+double Ranged_Atom_Value(int32_t phase, int32_t atom, const Ranged_Slot& slot) {
+  const double v = value(atom, slot.slot);
+  const bool in_radians = PHASE_SETTINGS.Rigid_Angles_In_Radians(phase) && A().Vek(atom) >= 1;
+  return slot.range == "Group angle" && in_radians ? v * zorl::Degrees_Per_Radian : v;
+}
+
 std::vector<std::string> Refused_Atom_Values() {
   std::vector<std::string> refused;
   int32_t offset = 0;
@@ -378,24 +391,22 @@ std::vector<std::string> Refused_Atom_Values() {
             refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new coordinate", value(a, s), " of atom ",
                                                rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
                                                " has no fractional part in single precision: the reader refuses it"));
-    const bool betas = Atom_Slots_Hold_Betas(PHASE_SETTINGS.Jbt(ph));
     for (int32_t a = offset + 1; a <= last; ++a) {
       const std::string of = "of atom " + rt::trim(A().ATOM_LABEL(a)) + " of phase" + rt::write_string("(I2)", ph);
-      const auto check = [&](std::string_view name, int32_t slot, std::string_view item) {
-        const Input_Value_Range& range = Input_Value_Range_Of(name);
-        if (!In_Input_Range(range, value(a, slot)))
-          refused.push_back(" =>" + Out_Of_Range_Message(range, value(a, slot), of, item) + " the reader refuses it");
+      const auto check = [&](const Ranged_Slot& slot) {
+        const Input_Value_Range& range = Input_Value_Range_Of(slot.range);
+        const double v = Ranged_Atom_Value(ph, a, slot);
+        if (!In_Input_Range(range, v))
+          refused.push_back(" =>" + Out_Of_Range_Message(range, v, of, slot.item) + " the reader refuses it");
       };
-      check("Biso", 4, {});
-      check("Occ", 5, {});
-      if (betas)
-        for (size_t i = 0; i < std::size(Beta_Names); ++i)
-          check("Beta", First_Beta_Slot + static_cast<int32_t>(i), Beta_Names[i]);
+      check({{}, "Biso", 4});
+      check({{}, "Occ", 5});
+      for (const Ranged_Slot& slot : Ranged_Atom_Slots(ph, a)) check(slot);
     }
     if (std::abs(PHASE_SETTINGS.Jbt(ph)) != 4) continue;
     for (int32_t a = offset + 1; a <= last; ++a) {
       if (UNNUMBERED_LABEL(A().ATOM_LABEL(a))) continue;
-      for (int32_t s : internal_length_slots(A().Mag(a)))
+      for (int32_t s : Internal_Length_Slots(A().Mag(a)))
         if (!(std::fabs(value(a, s)) < Max_Internal_Length))
           refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new internal coordinate", value(a, s),
                                              " A of the rigid-group atom ", rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
@@ -481,7 +492,7 @@ void convert_internal_coordinates(int32_t a) {
 
 bool check_internal_lengths(const Atom_Reader& r) {
   const int32_t a = r.atom;
-  for (int32_t s : internal_length_slots(A().Mag(a))) {
+  for (int32_t s : Internal_Length_Slots(A().Mag(a))) {
     const float length = value(a, s);
     if (std::fabs(length) < Max_Internal_Length) continue;
     Fail({rt::write_string("(A,G14.6,A,A,A,I6,A)", " The internal coordinate", length, " A of the rigid-group atom ",
@@ -498,11 +509,18 @@ void radians_to_degrees(int32_t a, bool head) {
   if (A().Vek(a) >= 0) return;
   if (head)
     for (int32_t s : {7, 8, 15}) value(a, s) *= to_degrees;
-  switch (A().Mag(a)) {
-    case -20: case -10: case 0: case 3: value(a, 10) *= to_degrees, value(a, 11) *= to_degrees; break;
-    case -12: case -2: case 2: value(a, 10) *= to_degrees; break;
-    default: break;
-  }
+  for (const auto& [slot, name] : Internal_Angle_Slots(A().Mag(a))) value(a, slot) *= to_degrees;
+}
+
+// The orientation, origin and internal angles of a group atom as they are
+// kept (converted, in degrees unless DEG is 0), refused with the line that
+// holds them: the atom line holds THETA and PHI, the value line the rest.
+bool check_group_values(const Atom_Reader& r, int32_t value_line) {
+  for (const Ranged_Slot& slot : Ranged_Atom_Slots(r.ph, r.atom))
+    if (slot.range != "Beta" && !atom_value_in_range(r, slot.range, value(r.atom, slot.slot), slot.item,
+                                                     slot.slot == 7 || slot.slot == 8 ? Atom_Line : value_line))
+      return false;
+  return true;
 }
 
 // Rigid-body atom lines (Jbt 4 and -4): the label tells a plain atom, the head
@@ -517,6 +535,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
                         value(a, 7), value(a, 8), at.Spc(a)))
       return false;
     float unused[5] = {};
+    int32_t value_line = 0;  // the line of the internal coordinates
     if (UNNUMBERED_LABEL(at.ATOM_LABEL(a))) {
       at.N_t(a) = static_cast<int32_t>(std::lround(value(a, 6)));
       if (!Read_Items_Short("ffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0])) return false;
@@ -535,6 +554,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       if (!Read_Items("ffffffffii", value(a, 9), value(a, 10), value(a, 11), value(a, 12), value(a, 13), value(a, 14),
                       value(a, 15), value(a, 16), at.Vek(a), at.Mag(a)))
         return false;
+      value_line = zorl::Line_Reader_State.line_count;
       if (!check_internal_lengths(r)) return false;
       head = a;
       if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 12), code(a, 13), code(a, 14),
@@ -564,6 +584,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       if (!Read_Items_Needing(3, "ffffffff", value(a, 9), value(a, 10), value(a, 11), unused[0], unused[1], unused[2], unused[3],
                       unused[4]))
         return false;
+      value_line = zorl::Line_Reader_State.line_count;
       if (!check_internal_lengths(r)) return false;
       if (!Read_Items_Needing(3, "fffffff", code(a, 9), code(a, 10), code(a, 11), unused[0], unused[1], unused[2], unused[3]))
         return false;
@@ -572,6 +593,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!check_biso_occ(r, -1.0f)) return false;
     convert_internal_coordinates(a);
     radians_to_degrees(a, head == a);
+    if (!UNNUMBERED_LABEL(at.ATOM_LABEL(a)) && !check_group_values(r, value_line)) return false;
   }
   for (int32_t k = 1; k <= nat; ++k) {
     const int32_t a = offset + k;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/input/input_value_ranges.h"
 
 namespace brovenix {
 
@@ -33,6 +34,17 @@ bool Coordinate_Has_Fraction(float x);
 // (coordinates with no fractional part, Biso and Occ outside their ranges,
 // rigid-group internal lengths beyond 1000 A), one message each.
 std::vector<std::string> Refused_Atom_Values();
+// The values of an atom (global index) of a phase that carry a range
+// besides Biso and Occ, each with its name, entry and ATOM_PAR slot: the
+// anisotropic values (slots 13 to 18) of every atom that holds them there;
+// in a rigid-body phase (Jbt 4, -4) its plain atoms' anisotropic values, a
+// group head's orientation THETA, PHI, CHI and origin X0 Y0 Z0, and the
+// internal angles of heads and members by their KIND. Their readers, the run
+// and the writer check the same slots.
+std::vector<Ranged_Slot> Ranged_Atom_Slots(int32_t phase, int32_t atom);
+// The value of such a slot as the control file holds it: the angles of a
+// rigid group that the run holds in radians (DEG 1 or more) in degrees.
+double Ranged_Atom_Value(int32_t phase, int32_t atom, const Ranged_Slot& slot);
 // The mode block after the atoms of a symmetry-mode phase (Jbt 6 or -6);
 // called by READ_ATOMS.
 void READ_SYMMETRY_MODES(int32_t phase);

@@ -12,6 +12,7 @@
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
@@ -51,13 +52,7 @@ void convert_angle_limits() {
 void angles_to_degrees(int32_t a, bool first) {
   if (first)
     for (int32_t s : {7, 8, 15}) to_degrees(A().ATOM_PAR(a, s));
-  const int32_t kind = A().Mag(a);
-  if (kind == 0 || kind == 3) {
-    to_degrees(A().ATOM_PAR(a, 10));
-    to_degrees(A().ATOM_PAR(a, 11));
-  } else if (kind == 2) {
-    to_degrees(A().ATOM_PAR(a, 10));
-  }
+  for (const auto& [slot, name] : Internal_Angle_Slots(A().Mag(a))) to_degrees(A().ATOM_PAR(a, slot));
   convert_angle_limits();
 }
 

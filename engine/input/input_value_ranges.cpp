@@ -131,6 +131,12 @@ constexpr std::array Table = {
     Input_Value_Range{"Occ", Control, false, -999.0, 9999.0,
                       "an occupancy, the part of the site taken times its multiplicity: at most 192 (the general "
                       "position of F m -3 m)"},
+    // A rigid group: its head's orientation (THETA, PHI, CHI) and the
+    // internal angles of its atoms, in degrees (in radians when DEG is 0).
+    // The origin X0 Y0 Z0 is a Coordinate.
+    Input_Value_Range{"Group angle", Control, false, -9999.0, 9999.0,
+                      "an angle of a rigid group in degrees (radians when DEG is 0): within a turn or two in real jobs, "
+                      "9999 degrees is some 28 turns"},
     Input_Value_Range{"Beta", Control, false, -99.0, 999.0,
                       "an anisotropic displacement value (a beta or a Uij in A^2): below 0.1 for every real atom; beyond "
                       "it the writer's columns overflow"},
@@ -214,8 +220,8 @@ constexpr std::array Table = {
     Input_Value_Range{"Soft moment", Control, false, -100.0, 100.0,
                       "a magnetic moment in Bohr magnetons: some 10 at most (the rare earths)"},
     Input_Value_Range{"Moment sigma", Control, false, 0.001, 100.0,
-                      "the sigma of a moment constraint in Bohr magnetons: its weight is 1/sigma^2, so 0 divides by "
-                      "zero, and below 0.001 the moment is fixed"},
+                      "the sigma of a moment constraint in Bohr magnetons: the weight 1/sigma^2 divides by 0, and below "
+                      "0.001 it fixes the moment"},
     // The background points of a pattern.
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
                       "a background height in counts, as the data's counts (negative for background-subtracted data)"},
@@ -316,6 +322,26 @@ std::string limit_text(double v, bool integer) {
 }  // namespace
 
 std::span<const Input_Value_Range> Input_Value_Ranges() { return Table; }
+
+std::span<const std::pair<int32_t, std::string_view>> Internal_Angle_Slots(int32_t kind) {
+  static constexpr std::pair<int32_t, std::string_view> spherical[] = {{10, "theta"}, {11, "phi"}};
+  static constexpr std::pair<int32_t, std::string_view> cylindrical[] = {{10, "phi"}};
+  switch (kind) {
+    case 0: case 3: case -10: case -20: return spherical;
+    case 2: case -2: case -12: return cylindrical;
+    default: return {};
+  }
+}
+
+std::span<const int32_t> Internal_Length_Slots(int32_t kind) {
+  static constexpr int32_t r[] = {9}, xyz[] = {9, 10, 11}, rho_z[] = {9, 11};
+  switch (kind) {
+    case 0: case -1: case -2: return r;
+    case 1: case -10: case -12: return xyz;
+    case 2: case -20: case -21: return rho_z;
+    default: return {};  // a system of its own: its items are not known as lengths
+  }
+}
 
 std::string_view Shift_Term_Name(int32_t slot, bool laue) {
   constexpr size_t count = Last_Shift_Slot - First_Shift_Slot + 1;

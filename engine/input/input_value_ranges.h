@@ -124,6 +124,22 @@ inline constexpr int32_t First_Beta_Slot = 13;
 inline constexpr std::string_view Beta_Names[] = {"beta11", "beta22", "beta33", "beta12", "beta13", "beta23"};
 inline constexpr bool Atom_Slots_Hold_Betas(int32_t jbt) { return jbt != 4 && jbt != -4; }
 
+// The internal coordinates of a rigid-group atom (slots 9 to 11 of
+// ATOM_PAR) that are angles, by the system KIND holds them in: spherical
+// (0, and 3 read alike) theta and phi, cylindrical (2) phi; a KIND -(10a + b)
+// that the reader converts counts as its system b (-20 and -10 spherical,
+// -12 and -2 cylindrical). Cartesian values (1) and KINDs of their own hold
+// no angle. Each with its name.
+std::span<const std::pair<int32_t, std::string_view>> Internal_Angle_Slots(int32_t kind);
+// The internal coordinates that are lengths in A, by the system KIND says
+// they are written in: spherical r (0, -1, -2), Cartesian x, y, z (1, -10,
+// -12), cylindrical rho and z (2, -20, -21); none for a KIND of its own.
+// No bond or group reaches 1000 A: a length beyond it (1E15 typed for 1.5)
+// would place the atom billions of cells away, where its coordinate has no
+// fractional part left.
+inline constexpr float Max_Internal_Length = 1000.0f;
+std::span<const int32_t> Internal_Length_Slots(int32_t kind);
+
 // The entries of the three components of a propagation vector.
 inline constexpr std::string_view Propagation_Vector_Components[] = {"Kx", "Ky", "Kz"};
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <iterator>
 #include <utility>
 
+#include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/input_value_ranges.h"
 #include "engine/run/atom_arrays.h"
@@ -19,6 +21,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -34,23 +37,27 @@ constexpr int32_t Scale_Slot = 1, First_Cell_Slot = 6, Zero_Slot = 1;
 // reader's Ranged_Profile_Slots.
 constexpr std::pair<std::string_view, int32_t> Atom_Slots[] = {{"Biso", 4}, {"Occ", 5}};
 
-// The refined Biso, occupation and anisotropic values of every atom.
+// The refined Biso, occupation and anisotropic values of every atom, and
+// the orientation, origin and internal coordinates of rigid groups.
 void check_atoms(std::vector<std::string>& out) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   int32_t offset = 0;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; offset += PHASE_SETTINGS.Nat(ph), ++ph) {
     if (PHASE_SETTINGS.PHASE_EXCLUDED(ph)) continue;
     const int32_t last = std::min(offset + PHASE_SETTINGS.Nat(ph), Max_Atoms);
-    const bool betas = Atom_Slots_Hold_Betas(PHASE_SETTINGS.Jbt(ph));
+    const bool rigid = !Atom_Slots_Hold_Betas(PHASE_SETTINGS.Jbt(ph));
     for (int32_t a = offset + 1; a <= last; ++a) {
       const std::string of = "of atom " + rt::trim(at.ATOM_LABEL(a)) + " of phase " + std::to_string(ph) + " (refined)";
       for (const auto& [name, slot] : Atom_Slots)
         if (at.ATOM_NUM(a, slot) != 0) Check_Refined_Value(out, name, at.ATOM_PAR(a, slot), of);
-      if (betas)
-        for (size_t i = 0; i < std::size(Beta_Names); ++i) {
-          const int32_t slot = First_Beta_Slot + static_cast<int32_t>(i);
-          if (at.ATOM_NUM(a, slot) != 0) Check_Refined_Value(out, "Beta", at.ATOM_PAR(a, slot), of, Beta_Names[i]);
-        }
+      for (const Ranged_Slot& r : Ranged_Atom_Slots(ph, a))
+        if (at.ATOM_NUM(a, r.slot) != 0) Check_Refined_Value(out, r.range, Ranged_Atom_Value(ph, a, r), of, r.item);
+      if (!rigid || UNNUMBERED_LABEL(at.ATOM_LABEL(a))) continue;
+      for (int32_t s : Internal_Length_Slots(at.Mag(a)))
+        if (at.ATOM_NUM(a, s) != 0 && !(std::fabs(at.ATOM_PAR(a, s)) < Max_Internal_Length))
+          out.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", "The internal coordinate", at.ATOM_PAR(a, s),
+                                         " A of the rigid-group atom ", rt::trim(at.ATOM_LABEL(a)), " of phase", ph,
+                                         " (refined) lies outside -1000 to 1000 A"));
     }
   }
 }

@@ -681,6 +681,22 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"rigid-so4/rigid_so4.pcr", 54, "    1000.0  109.471  240.000",
        "The internal coordinate   1000.00     A of the rigid-group atom S5 (line    55) lies outside -1000 to 1000 A"},
       {"rigid-so4/rigid_so4.pcr", 54, "    999.00  109.471  240.000", ""},
+      // The angles of a rigid group as kept: DEG -1 has them written in
+      // radians and kept in degrees, so a CHI of 200 (radians) is 11459
+      // degrees; the members take their DEG from the head.
+      {"rigid-so4/rigid_so4.pcr", 38, " 0 0 0 0.225 0.425 0.245 200.0 0.0 -1 0",
+       "The CHI 11459.2 of atom S1 (line    39) lies outside -9999 to 9999:"},
+      {"rigid-so4/rigid_so4.pcr", 38, " 0 0 0 0.225 0.425 0.245 0.2 0.0 -1 0",
+       "The phi 13751.0 of atom S5 (line    55) lies outside -9999 to 9999:"},
+      {"rigid-so4/rigid_so4.pcr", 36, "S1 S 0 0 0 1 1 1.0 9999.0 -9999.0 0", ""},
+      // By the system of the internal coordinates: spherical (KIND 0) theta
+      // and phi are angles, cylindrical (KIND 2) phi is and z is a length.
+      {"rigid-so4/rigid_so4.pcr", 38, " 0 0 1500.0 0.225 0.425 0.245 11.0 0.0 1 0", ""},
+      {"rigid-so4/rigid_so4.pcr", 38, " 0 0 0 0.225 0.425 0.245 11.0 0.0 1 2", ""},
+      {"rigid-so4/rigid_so4.pcr", 38, " 0 -12000.0 0 0.225 0.425 0.245 11.0 0.0 1 2",
+       "The phi -12000.0 of atom S1 (line    39) lies outside -9999 to 9999:"},
+      {"rigid-so4/rigid_so4.pcr", 38, " 0 0 1500.0 0.225 0.425 0.245 11.0 0.0 1 2",
+       "The internal coordinate   1500.00     A of the rigid-group atom S1 (line    39) lies outside -1000 to 1000 A"},
   };
   for (const Case& c : cases) {
     const std::string job = c.job;
@@ -877,6 +893,12 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Distance sigma", "fixture:conditions.pcr", 61, 7}, {"Soft angle", "fixture:conditions.pcr", 63, 11},
       {"Angle sigma", "fixture:conditions.pcr", 63, 12}, {"Soft moment", "fixture:conditions.pcr", 65, 1},
       {"Moment sigma", "fixture:conditions.pcr", 65, 2},
+      // A rigid group: its head's THETA, PHI (atom line), X0, Z0 and CHI
+      // (second value line), a member's internal angles.
+      {"Group angle", "rigid-so4/rigid_so4.pcr", 36, 8}, {"Group angle", "rigid-so4/rigid_so4.pcr", 36, 9},
+      {"Coordinate", "rigid-so4/rigid_so4.pcr", 38, 3},  {"Coordinate", "rigid-so4/rigid_so4.pcr", 38, 5},
+      {"Group angle", "rigid-so4/rigid_so4.pcr", 38, 6}, {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 1},
+      {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 2},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;

@@ -1339,6 +1339,15 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       // The distance of the last oxygen of the rigid SO4 group.
       {rigid, 7, 9, 999.0f, ""},
       {rigid, 7, 9, 2000.0f, "of the rigid-group atom S5 of phase 1 lies outside -1000 to 1000 A: the reader refuses it"},
+      // The group head S1 (atom 3): its orientation and origin; the member
+      // S3 (atom 5): its internal theta (spherical coordinates).
+      {rigid, 3, 7, 9999.0f, ""},
+      {rigid, 3, 8, -12000.0f, "The PHI -12000.0 of atom S1 of phase 1 lies outside -9999 to 9999: the reader refuses it"},
+      {rigid, 3, 15, 20000.0f, "The CHI 20000.0 of atom S1 of phase 1 lies outside -9999 to 9999: the reader refuses it"},
+      {rigid, 3, 13, 1500.0f, ""},
+      {rigid, 3, 14, 8388608.0f, "The Z0 0.838861E+07 of atom S1 of phase 1 lies outside -8388607 to 8388607"},
+      {rigid, 5, 10, -9999.0f, ""},
+      {rigid, 5, 10, 10000.0f, "The theta 10000.0 of atom S3 of phase 1 lies outside -9999 to 9999: the reader refuses it"},
       // Profile values of the block, named as its layout heads them: alph0
       // (in the slot of Asy1), alphQ (a peak shift where the phase has a
       // shift model), Sig-1 (V), and the shape pair.

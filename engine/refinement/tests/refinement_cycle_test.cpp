@@ -1042,6 +1042,39 @@ TEST_F(Run_Away_Test, ARefinedBetaBeyondItsReadRangeEndsTheCyclesAbnormally) {
   EXPECT_EQ(stopped, 0);
 }
 
+// A rigid group's refined values are checked slot by slot as the control
+// file holds them: the head's THETA, which the run holds in radians, in
+// degrees (200 radians lies beyond 9999 degrees, 100 does not), its origin
+// as a coordinate (a Y0 of 1500 is no anisotropic value); a cylindrical
+// member's phi as an angle and its z as a length.
+TEST_F(Run_Away_Test, ARigidGroupsRefinedValuesAreCheckedSlotBySlot) {
+  Build_Zinc_Oxide();
+  auto& at = ATOM_ARRAYS;
+  PHASE_SETTINGS.Jbt(Ph) = 4;
+  PHASE_SETTINGS.Rigid_Angles_In_Radians(Ph) = true;
+  at.ATOM_LABEL(1) = rt::fit("Zn1", 6);
+  at.ATOM_LABEL(2) = rt::fit("Zn2", 6);
+  at.Vek(1) = at.Vek(2) = 1;
+  at.Mag(1) = 0;
+  at.Mag(2) = 2;
+  const auto refine = [&](int32_t a, int32_t slot, float v) {
+    at.ATOM_PAR(a, slot) = v;
+    at.ATOM_NUM(a, slot) = 1;
+  };
+  refine(1, 7, 100.0f);
+  refine(1, 13, 1500.0f);
+  refine(2, 10, 2.0f);
+  refine(2, 11, 999.0f);
+  EXPECT_EQ(Refined_Values_Out_Of_Range(), std::vector<std::string>{});
+  refine(1, 7, 200.0f);
+  refine(2, 11, 1500.0f);
+  const std::vector<std::string> out = Refined_Values_Out_Of_Range();
+  EXPECT_TRUE(Contains(out, "The THETA 11459.2 of atom Zn1 of phase 1 (refined) lies outside -9999 to 9999:"));
+  EXPECT_TRUE(Contains(out, "The internal coordinate   1500.00     A of the rigid-group atom Zn2 of phase 1 (refined) lies "
+                            "outside -1000 to 1000 A"));
+  EXPECT_EQ(out.size(), 3u);  // the THETA with its reason, the length
+}
+
 TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
   Expect_Profile_Value_Run_Away(ps::U, 0.03f, "The U");
 }
