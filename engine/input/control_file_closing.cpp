@@ -62,13 +62,12 @@ bool limits_sound(int32_t n, float low, float high) {
 
 // Limit lines: a parameter number outside the refined-parameter arrays, or
 // more lines than they hold, is refused; so is a limit, a step or a boundary
-// switch the writer could not write back (the number has four columns, the
-// limits and the step twelve with four decimals).
+// switch outside its range.
 bool read_limits() {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Nre == 0) return true;
   REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
-  const int32_t max_param = std::min(RUN_ARRAYS.MaxPARAM, 9999);
+  const int32_t max_param = RUN_ARRAYS.MaxPARAM;
   if (s.Nre < 0 || s.Nre > max_param || !R.ILI.allocated()) {
     Fail({rt::write_string("(A,I6)", "          Number of limit lines:", s.Nre),
           rt::write_string("(A,I6)", "  Maximum number of limit lines:", max_param), " Too many parameter limits "});
@@ -176,7 +175,8 @@ bool read_run_kind_lines() {
           !In_Range_As("Switch", "InitConf", s.InitConf) || !In_Range("Seed_Random", seed))
         return false;
       s.Seed.fill(seed);
-      s.SA_PROFILE_FLAG = s.Accept < 0.0f;
+      // The sign flags the chi-square cost, also on an Accept of 0 (written -0.00000).
+      s.SA_PROFILE_FLAG = std::signbit(s.Accept);
       s.Accept = std::fabs(s.Accept);
       if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
       if (!search_cycles_bounded("NCyclM", s.NCyclM) || !search_counts_in_range("NCyclM", s.NCyclM) ||
@@ -220,9 +220,8 @@ bool read_linear_restraints() {
     Fail({" Error reading the" + rt::write_string("(I3)", s.NLI) + " linear restraints# ",
           " in line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": " + rt::trim(Last_Item_Line)});
   };
-  // The parameter numbers index the refined-parameter arrays while solving,
-  // and the writer gives each three columns.
-  const int32_t max_param = std::min(RUN_ARRAYS.MaxPARAM, 999);
+  // The parameter numbers index the refined-parameter arrays while solving.
+  const int32_t max_param = RUN_ARRAYS.MaxPARAM;
   s.N_LinRestr = s.NLI;
   for (int32_t r = 1; r <= s.NLI; ++r) {
     std::string name(14, ' '), cond(14, ' ');

@@ -7,6 +7,7 @@
 // beyond in a real) lie outside every range.
 #include "engine/input/input_value_ranges.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -243,11 +244,10 @@ constexpr std::array Table = {
     Input_Value_Range{"Num_Ref", Control, true, 0, 999999,
                       "the reflections a search uses (0 all of them); the listing gives the count in six digits"},
     Input_Value_Range{"Nscalef", Control, true, -9999, 9999, "the scale factor's switch of a search"},
-    // The limit lines of the parameters (the writer gives each limit and
-    // step twelve columns with four decimals), the annealing line and the
-    // switch line of an annealing search.
+    // The limit lines of the parameters, the annealing line and the switch
+    // line of an annealing search.
     // A search's steps grow up to the range between the limits and are
-    // written back: that range stays within the step's columns.
+    // written back as steps: that range stays within the range of a step.
     Input_Value_Range{"Limit", Control, false, -499999.0, 499999.0,
                       "a lower or upper limit of a parameter: no value a run refines or a search draws lies near half a "
                       "million"},
@@ -291,8 +291,7 @@ constexpr std::array Table = {
                       "the sigma of a linear restraint: its weight is 1/sigma^2 (0 weighs it infinitely); the writer "
                       "gives it five decimals"},
     Input_Value_Range{"Restraint coefficient", Control, false, -99.0, 999.0,
-                      "a coefficient of a linear restraint: small numbers (1, -1, 0.5) in real jobs; the writer gives it "
-                      "eight columns with four decimals"},
+                      "a coefficient of a linear restraint: small numbers (1, -1, 0.5) in real jobs"},
     // The data files.
     Input_Value_Range{"Count", Data, false, -1.0e12, 1.0e12,
                       "no detector count, and no normalised pattern, holds 1E12 at a point; beyond it the profile sums "
@@ -371,7 +370,15 @@ const Input_Value_Range& Input_Value_Range_Of(std::string_view name) {
   return *r;
 }
 
-bool In_Input_Range(const Input_Value_Range& range, double v) { return v >= range.lower && v <= range.upper; }
+// A real item is read in single precision: its limits take in the floats
+// nearest them too, so that a limit typed as it stands is taken (0.00001
+// reads as 9.99999975E-6, below the double 1E-5).
+bool In_Input_Range(const Input_Value_Range& range, double v) {
+  if (range.integer) return v >= range.lower && v <= range.upper;
+  const double lower = std::min(range.lower, static_cast<double>(static_cast<float>(range.lower)));
+  const double upper = std::max(range.upper, static_cast<double>(static_cast<float>(range.upper)));
+  return v >= lower && v <= upper;
+}
 
 bool In_Input_Range(std::string_view name, double v) { return In_Input_Range(Input_Value_Range_Of(name), v); }
 

@@ -13,10 +13,12 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_reader.h"
+#include "engine/input/control_file_writer.h"
 #include "engine/input/input_value_ranges.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_names.h"
+#include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_mode.h"
 #include "engine/structure_factors/form_factor_fit.h"
 #include "engine/structure_factors/scattering_tables.h"
@@ -975,6 +977,132 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       EXPECT_NE(zorl::Line_Reader_State.status, 0) << f.name << " " << value << "\n" << messages();
       EXPECT_TRUE(names_line(messages(), f.line + 1))
           << f.name << " " << value << ": the refusal does not name line " << f.line + 1 << "\n" << messages();
+    }
+  }
+}
+
+// The closing blocks' values at either end of their ranges are written back
+// as they were read: every range of the table fits the writer's fields (a
+// limit, a flagged step written negative, the annealing line with and
+// without its seed, Accept 0 with the chi-square flag, the UB matrix, the
+// linear restraints).
+TEST_F(Control_File_Test, ClosingBlockValuesAtTheEndsOfTheirRangesReadBackAsWritten) {
+  struct Job {
+    const char* job;  // relative to examples/, or a fixture
+    size_t first;     // the first line of the closing blocks (from 0)
+  };
+  const Job jobs[] = {{"anneal-pnma/anneal_pnma.pcr", 38},
+                      {"fesi-mc/fesi_mc.pcr", 38},
+                      {"fixture:single_pattern.pcr", 43},
+                      {"fixture:crystal_simulation_ub.pcr", 48}};
+  struct Value {
+    std::string name;
+    std::function<double()> now;
+    double set;
+  };
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  for (const Job& j : jobs) {
+    const std::string job = j.job;
+    const std::vector<std::string> lines =
+        job.rfind("fixture:", 0) == 0 ? fixture_lines(job.substr(8)) : [&job] {
+          std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + job);
+          std::vector<std::string> l;
+          for (std::string t; std::getline(in, t);) l.push_back(t);
+          return l;
+        }();
+    for (const bool upper : {false, true}) {
+      fresh_case();
+      std::ofstream("data1.dat") << "x";
+      read(lines);
+      ASSERT_EQ(zorl::Line_Reader_State.status, 0) << job << "\n" << messages();
+      std::vector<Value> values;
+      const auto end = [upper](std::string_view entry) {
+        const Input_Value_Range& r = Input_Value_Range_Of(entry);
+        return upper ? r.upper : r.lower;
+      };
+      const auto put_real = [&](const std::string& name, std::function<float&()> at, double v) {
+        at() = static_cast<float>(v);
+        values.push_back({name, [at] { return at(); }, static_cast<float>(v)});
+      };
+      const auto put_integer = [&](const std::string& name, std::function<int32_t&()> at, double v) {
+        at() = static_cast<int32_t>(v);
+        values.push_back({name, [at] { return at(); }, v});
+      };
+      REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
+      for (int32_t i = 1; i <= (s.Cry == 4 ? 0 : s.Nre); ++i) {
+        const int32_t n = R.ILI(i);
+        const std::string tag = "limit " + std::to_string(i);
+        put_real(tag + " lower", [n]() -> float& { return REFINED_PARAMETER_ARRAYS.VLIM1(n); }, end("Limit"));
+        put_real(tag + " upper", [n]() -> float& { return REFINED_PARAMETER_ARRAYS.VLIM2(n); }, end("Limit"));
+        if (std::abs(s.Cry) < 3) continue;
+        // the step's magnitude, written negative when flagged (the lower end)
+        R.LIM_VX(i) = upper ? 0.0f : 1.0f;
+        put_real(tag + " step", [i]() -> float& { return REFINED_PARAMETER_ARRAYS.LIM_DVX(i); },
+                 Input_Value_Range_Of("Limit step").upper);
+        put_integer(tag + " boundary", [i]() -> int32_t& { return REFINED_PARAMETER_ARRAYS.LIM_JPOUT(i); }, end("Switch"));
+      }
+      using F = std::function<float&()>;
+      using I = std::function<int32_t&()>;
+      if (s.Cry == 2) {
+        put_integer("Nconfg", I([&s]() -> int32_t& { return s.Nconfg; }), end("Nconfg"));
+        put_integer("Nscalef", I([&s]() -> int32_t& { return s.Nscalef; }), end("Nscalef"));
+      }
+      if (s.Cry == 3) {
+        put_real("T_ini", F([&s]() -> float& { return s.T_ini; }), end("T_ini"));
+        put_real("Anneal", F([&s]() -> float& { return s.Anneal; }), end("Anneal"));
+        // its magnitude; the lower end 0 with the chi-square flag, written -0
+        put_real("Accept", F([&s]() -> float& { return s.Accept; }), upper ? 100.0 : 0.0);
+        s.SA_PROFILE_FLAG = !upper;
+        values.push_back({"chi-square flag", [&s] { return s.SA_PROFILE_FLAG ? 1.0 : 0.0; }, upper ? 0.0 : 1.0});
+        put_integer("NumTemps", I([&s]() -> int32_t& { return s.NumTemps; }), end("NumTemps"));
+        put_integer("NumThCyc", I([&s]() -> int32_t& { return s.NumThCyc; }), end("NumThCyc"));
+        put_integer("InitConf", I([&s]() -> int32_t& { return s.InitConf; }), end("Switch"));
+        // the lower end without a seed (the writer's six-value line)
+        s.Seed.fill(upper ? static_cast<int32_t>(end("Seed_Random")) : 0);
+        values.push_back({"Seed_Random", [&s] { return s.Seed(8); }, upper ? end("Seed_Random") : 0.0});
+        put_integer("NCyclM", I([&s]() -> int32_t& { return s.NCyclM; }), end("NCyclM"));
+        put_integer("NAlgor", I([&s]() -> int32_t& { return s.NAlgor; }), end("Switch"));
+        put_integer("ISwap", I([&s]() -> int32_t& { return s.ISwap; }), end("Switch"));
+        put_integer("Var-Real/Imag", I([&s]() -> int32_t& { return s.Var_Real_Imag; }), end("Var-Real/Imag"));
+      }
+      if (s.Cry == 2 || s.Cry == 3) {
+        put_integer("Nsolu", I([&s]() -> int32_t& { return s.Nsolu; }), end("Nsolu"));
+        put_integer("Num_Ref", I([&s]() -> int32_t& { return s.Num_Ref; }), end("Num_Ref"));
+      }
+      if (s.Cry == 4) {
+        put_real("Lambda", F([&s]() -> float& { return s.Lambda; }), end("Lambda"));
+        put_real("Polarp", F([&s]() -> float& { return s.Polarp; }), end("Polarp"));
+        put_real("Polarm", F([&s]() -> float& { return s.Polarm; }), end("Polarm"));
+        for (int32_t r = 1; r <= 3; ++r)
+          for (int32_t c = 1; c <= 3; ++c)
+            put_real("UB" + std::to_string(r) + std::to_string(c), F([&s, r, c]() -> float& { return s.UB(r, c); }),
+                     end("UB"));
+      }
+      for (int32_t t = 1; t <= s.NLI; ++t) {
+        const std::string tag = "restraint " + std::to_string(t);
+        // (above 1000000 the value names a parameter)
+        put_real(tag + " value", F([&s, t]() -> float& { return s.LinRestr_Target(t); }), upper ? 999999.0 : end("Restraint value"));
+        put_real(tag + " sigma", F([&s, t]() -> float& { return s.LinRestr_Sigma(t); }), end("Restraint sigma"));
+        for (int32_t k = 1; k <= s.LinRestr_NCoeff(t); ++k)
+          put_real(tag + " coefficient " + std::to_string(k), F([&s, k, t]() -> float& { return s.LinRestr_Coeff(k, t); }),
+                   end("Restraint coefficient"));
+      }
+      ASSERT_FALSE(values.empty()) << job;
+      rt::open(30, rt::Open{.file = "closing.txt", .status = rt::Status::Replace});
+      Write_Pcr_Limits(30);
+      Write_Pcr_Closing_Blocks(30);
+      rt::close(30);
+      std::vector<std::string> written(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(j.first));
+      std::ifstream in("closing.txt");
+      std::string text;
+      for (std::string l; std::getline(in, l);) written.push_back(l), text += l + "\n";
+      in.close();
+      fresh_case();
+      std::ofstream("data1.dat") << "x";
+      read(written);
+      ASSERT_EQ(zorl::Line_Reader_State.status, 0) << job << (upper ? " upper" : " lower") << "\n" << text << messages();
+      for (const Value& v : values)
+        EXPECT_EQ(v.now(), v.set) << job << (upper ? " upper " : " lower ") << v.name << "\n" << text;
     }
   }
 }

@@ -27,6 +27,10 @@ TEST(Input_Value_Ranges_Test, EveryEntryIsARangeWithoutTheExtremesOfItsType) {
     EXPECT_EQ(Find_Input_Value_Range(r.name), &r);
     EXPECT_TRUE(In_Input_Range(r, r.lower));
     EXPECT_TRUE(In_Input_Range(r, r.upper));
+    if (!r.integer) {  // as a single-precision item reads them
+      EXPECT_TRUE(In_Input_Range(r, static_cast<float>(r.lower)));
+      EXPECT_TRUE(In_Input_Range(r, static_cast<float>(r.upper)));
+    }
     EXPECT_FALSE(In_Input_Range(r, std::numeric_limits<double>::quiet_NaN()));
     if (r.integer) {
       EXPECT_EQ(r.lower, std::floor(r.lower));
