@@ -538,7 +538,9 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
     int32_t value_line = 0;  // the line of the internal coordinates
     if (UNNUMBERED_LABEL(at.ATOM_LABEL(a))) {
       at.N_t(a) = static_cast<int32_t>(std::lround(value(a, 6)));
-      if (!Read_Items_Short("ffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0])) return false;
+      // the five codes, or six as older files write them
+      if (!Read_Items_Needing(5, "ffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0]))
+        return false;
       const int32_t n = at.N_t(a);
       if (n == 2 && !read_displacement_group(r, "ffffff")) return false;
       if (n == 4 || n == 5 || n == -4 || n == -5) {
@@ -555,7 +557,8 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
                       value(a, 15), value(a, 16), at.Vek(a), at.Mag(a)))
         return false;
       value_line = zorl::Line_Reader_State.line_count;
-      if (!check_internal_lengths(r)) return false;
+      // DEG is kept as its absolute value, which the least integer has not.
+      if (!Items_In_Range("Switch", "DEG KIND", at.Vek(a), at.Mag(a)) || !check_internal_lengths(r)) return false;
       head = a;
       if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 12), code(a, 13), code(a, 14),
                       code(a, 15)))

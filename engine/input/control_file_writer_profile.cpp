@@ -104,7 +104,12 @@ std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
                                         {34, "G-Size", "Z1"},     {51, "Z0", "Z0"},        {14, "alph0", "alph0"},
                                         {35, "beta0", "beta0"},   {36, "alph1", "alph1"}, {37, "beta1", "beta1"}};
   const bool absorption = S().Job(pattern) < 0, lengths = npr == 7 || npr == 12;
+  // A selective-size model keeps the Size-par of its conditions in slots 51 on.
+  static constexpr std::string_view size_pars[] = {"Size-par1", "Size-par2", "Size-par3", "Size-par4", "Size-par5",
+                                                   "Size-par6", "Size-par7", "Size-par8", "Size-par9"};
+  const int32_t size_model = P().Size_Model(phase), conditions = size_model <= -2 && size_model >= -9 ? -size_model : 0;
   for (Ranged_Slot& r : slots) {
+    if (r.slot >= 51 && r.slot <= 50 + conditions) r.item = size_pars[r.slot - 51];
     if (tof)
       for (const Named& n : tof_names)
         if (n.slot == r.slot) r.item = npr == 10 ? n.tof10 : n.tof;

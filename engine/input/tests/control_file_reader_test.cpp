@@ -635,6 +635,9 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"rigid-so4/rigid_so4.pcr", 41, "     0.00     0.00   171.00     0.00     0.00     0.00     0.00",
        "Error reading line     42: it holds 7 items, its layout 5 or 8: a value is missing"},
       {"rigid-so4/rigid_so4.pcr", 41, "     0.00     0.00     0.00   171.00     0.00", ""},
+      // A plain atom's codes line holds its five codes (older files a sixth).
+      {"rigid-so4/rigid_so4.pcr", 33, "    21.00    31.00    41.00    51.00", "Error reading line     34: it holds 4 items"},
+      {"rigid-so4/rigid_so4.pcr", 33, "    21.00    31.00    41.00    51.00     0.00", ""},
       // A propagation vector holds its three components; a modulation vector
       // its components alone or with its harmonics and limit.
       {"mn-af/mn_af.pcr", 83, "   0.0000000   0.5000000",
@@ -901,6 +904,7 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Coordinate", "rigid-so4/rigid_so4.pcr", 38, 3},  {"Coordinate", "rigid-so4/rigid_so4.pcr", 38, 5},
       {"Group angle", "rigid-so4/rigid_so4.pcr", 38, 6}, {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 1},
       {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 2},
+      {"Switch", "rigid-so4/rigid_so4.pcr", 38, 8},      {"Switch", "rigid-so4/rigid_so4.pcr", 38, 9},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;

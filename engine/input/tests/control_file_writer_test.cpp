@@ -1320,6 +1320,7 @@ TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
 TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   const std::string tof = "fixtures/tof_pattern.pcr", rigid = "../../../examples/rigid-so4/rigid_so4.pcr";
   const std::string split = "fixtures/split_shifts.pcr", aniso = "fixtures/anisotropic_atoms.pcr";
+  const std::string conditions = "fixtures/conditions.pcr";
   struct Case {
     std::string file;
     int32_t atom, slot;  // atom 0: a slot of phase 1 in pattern 1
@@ -1366,6 +1367,10 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       {split, 0, 38, 2.0e6f, "The Shift1 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
       {split, 0, 75, 999.0f, ""},
       {split, 0, 75, -2.0e6f, "The D4_Shf6 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      // The Size-par of a selective-size condition, and a peak-shift condition's shift.
+      {conditions, 0, 52, 0.25f, ""},
+      {conditions, 0, 52, 2.0e6f, "The Size-par2 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {conditions, 0, 65, -2.0e6f, "The Shf2 -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
       // The anisotropic values of an atom, named as its betas line heads them.
       {aniso, 1, 13, 999.0f, ""},
       {aniso, 1, 13, 1500.0f, "The beta11 1500.00 of atom Na of phase 1 lies outside -99 to 999: the reader refuses it"},
