@@ -161,6 +161,7 @@ bool read_real_imag_switch() {
 bool read_run_kind_lines() {
   PATTERN_SETTINGS_Type& s = S();
   switch (s.Cry) {
+    case -2:  // a grid search draws its configurations as the Monte Carlo search does
     case 2:
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
       return Read_Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef) && search_cycles_bounded("Nconfg", s.Nconfg) &&

@@ -181,6 +181,7 @@ void Write_Pcr_Limits(int32_t unit) {
 void Write_Pcr_Closing_Blocks(int32_t unit) {
   PATTERN_SETTINGS_Type& s = S();
   switch (s.Cry) {
+    case -2:  // the grid search's line, as the reader takes it
     case 2:
       line(unit, "! Nconfg   Nsolu  Num_Ref  Nscalef");
       pcr_writer::write(unit, "(4(I8))", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);

@@ -986,19 +986,23 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
 }
 
 // The closing blocks' values at either end of their ranges are written back
-// as they were read: every range of the table fits the writer's fields (a
-// limit, a flagged step written negative, the annealing line with and
-// without its seed, Accept 0 with the chi-square flag, the UB matrix, the
-// linear restraints).
+// as they were read (a limit, a flagged step written negative, the annealing
+// line with and without its seed, Accept 0 with the chi-square flag, the UB
+// matrix, the linear restraints, the grid search's Monte Carlo line): every
+// value the reader takes is one it takes again from the writer.
 TEST_F(Control_File_Test, ClosingBlockValuesAtTheEndsOfTheirRangesReadBackAsWritten) {
   struct Job {
     const char* job;  // relative to examples/, or a fixture
     size_t first;     // the first line of the closing blocks (from 0)
+    const char* job_line = nullptr;  // in place of line 3, when given
   };
-  const Job jobs[] = {{"anneal-pnma/anneal_pnma.pcr", 38},
-                      {"fesi-mc/fesi_mc.pcr", 38},
-                      {"fixture:single_pattern.pcr", 43},
-                      {"fixture:crystal_simulation_ub.pcr", 48}};
+  const Job jobs[] = {
+      {"anneal-pnma/anneal_pnma.pcr", 38},
+      {"fesi-mc/fesi_mc.pcr", 38},
+      // the grid search (Cry -2): the Monte Carlo line
+      {"fesi-mc/fesi_mc.pcr", 38, "   1   0   1   0   0   0   0   0   0   0   0   0   0   2  -2   0   0   0   0"},
+      {"fixture:single_pattern.pcr", 43},
+      {"fixture:crystal_simulation_ub.pcr", 48}};
   struct Value {
     std::string name;
     std::function<double()> now;
@@ -1007,13 +1011,13 @@ TEST_F(Control_File_Test, ClosingBlockValuesAtTheEndsOfTheirRangesReadBackAsWrit
   PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   for (const Job& j : jobs) {
     const std::string job = j.job;
-    const std::vector<std::string> lines =
-        job.rfind("fixture:", 0) == 0 ? fixture_lines(job.substr(8)) : [&job] {
-          std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + job);
-          std::vector<std::string> l;
-          for (std::string t; std::getline(in, t);) l.push_back(t);
-          return l;
-        }();
+    std::vector<std::string> lines = job.rfind("fixture:", 0) == 0 ? fixture_lines(job.substr(8)) : [&job] {
+      std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + job);
+      std::vector<std::string> l;
+      for (std::string t; std::getline(in, t);) l.push_back(t);
+      return l;
+    }();
+    if (j.job_line != nullptr) lines[2] = j.job_line;
     for (const bool upper : {false, true}) {
       fresh_case();
       std::ofstream("data1.dat") << "x";
@@ -1047,7 +1051,7 @@ TEST_F(Control_File_Test, ClosingBlockValuesAtTheEndsOfTheirRangesReadBackAsWrit
       }
       using F = std::function<float&()>;
       using I = std::function<int32_t&()>;
-      if (s.Cry == 2) {
+      if (std::abs(s.Cry) == 2) {
         put_integer("Nconfg", I([&s]() -> int32_t& { return s.Nconfg; }), end("Nconfg"));
         put_integer("Nscalef", I([&s]() -> int32_t& { return s.Nscalef; }), end("Nscalef"));
       }
@@ -1069,7 +1073,7 @@ TEST_F(Control_File_Test, ClosingBlockValuesAtTheEndsOfTheirRangesReadBackAsWrit
         put_integer("ISwap", I([&s]() -> int32_t& { return s.ISwap; }), end("Switch"));
         put_integer("Var-Real/Imag", I([&s]() -> int32_t& { return s.Var_Real_Imag; }), end("Var-Real/Imag"));
       }
-      if (s.Cry == 2 || s.Cry == 3) {
+      if (std::abs(s.Cry) == 2 || s.Cry == 3) {
         put_integer("Nsolu", I([&s]() -> int32_t& { return s.Nsolu; }), end("Nsolu"));
         put_integer("Num_Ref", I([&s]() -> int32_t& { return s.Num_Ref; }), end("Num_Ref"));
       }
