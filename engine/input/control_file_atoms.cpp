@@ -3,8 +3,10 @@
 // the info texts), the checks and line groups the readers share, and the
 // nuclear and magnetic atom lines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -198,6 +200,18 @@ bool check_betas(const Atom_Reader& r) {
   return true;
 }
 
+// The moment values of the atom in slots first to last, refused with the
+// line that holds them.
+std::vector<Ranged_Slot> moment_slots(int32_t phase, int32_t atom);
+bool phase_atoms_hold_betas(int32_t phase);
+
+bool check_moments(const Atom_Reader& r, int32_t first, int32_t last, int32_t line) {
+  for (const Ranged_Slot& m : moment_slots(r.ph, r.atom))
+    if (m.slot >= first && m.slot <= last && !atom_value_in_range(r, m.range, value(r.atom, m.slot), m.item, line))
+      return false;
+  return true;
+}
+
 // Displacement group: six betas into slots 13 to 18 and their codes.
 bool read_displacement_group(const Atom_Reader& r, std::string_view code_mask) {
   const int32_t a = r.atom;
@@ -342,6 +356,134 @@ bool read_orbital_block(const Atom_Reader& r) {
   return true;
 }
 
+// How the moment lines of a phase's atoms describe a moment, as its
+// structure factors take them.
+enum class Moment_Kind { None, Components, Coefficients, Spherical, Helix, Cone };
+
+Moment_Kind moment_kind(int32_t phase, int32_t atom) {
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  switch (const int32_t jbt = p.Jbt(phase)) {
+    case 1: case -1: case 10: case -10:
+      if (p.Hel(phase) == 2) return Moment_Kind::Helix;
+      if (p.Isy(phase) == -2) return Moment_Kind::Coefficients;
+      return jbt < 0 ? Moment_Kind::Spherical : Moment_Kind::Components;
+    case -6: return value(atom, 12) > 1.0f ? Moment_Kind::Spherical : Moment_Kind::Components;
+    case 5: case -5: return Moment_Kind::Cone;
+    default: return Moment_Kind::None;
+  }
+}
+
+// The readers that take a phase's atoms: the magnetic atom lines for every
+// Jbt that no other reader takes.
+bool magnetic_lines_reader(int32_t jbt) {
+  for (int32_t other : {0, 2, -2, 6, -6, 10, -10, 4, -4, 7, -7})
+    if (jbt == other) return false;
+  return true;
+}
+
+bool moment_lines(int32_t n_t) { return n_t == 1 || n_t == 3 || n_t == -3; }
+
+constexpr std::string_view M = "Moment", Angle = "Moment angle", D = "Displacement wave";
+
+// The names of the waves of a superspace atom, as its value lines head them,
+// with the harmonic: "Mcosx of harmonic 2". Kept for the Ranged_Slot names.
+struct Wave_Names {
+  std::array<std::array<std::string, 6>, 6> components, angles, displacements;
+};
+const Wave_Names& wave_names() {
+  static const Wave_Names names = [] {
+    Wave_Names w;
+    static constexpr std::string_view components[] = {"Mcosx", "Mcosy", "Mcosz", "Msinx", "Msiny", "Msinz"};
+    static constexpr std::string_view angles[] = {"Rcos", "Phicos", "Thetacos", "Rsin", "Phisin", "Thetasin"};
+    static constexpr std::string_view displacements[] = {"Ucosx", "Ucosy", "Ucosz", "Usinx", "Usiny", "Usinz"};
+    for (size_t h = 0; h < 6; ++h)
+      for (size_t i = 0; i < 6; ++i) {
+        const std::string of = " of harmonic " + std::to_string(h + 1);
+        w.components[h][i] = std::string(components[i]) + of;
+        w.angles[h][i] = std::string(angles[i]) + of;
+        w.displacements[h][i] = std::string(displacements[i]) + of;
+      }
+    return w;
+  }();
+  return names;
+}
+
+// The waves of a superspace atom: the homogeneous moment, then six values a
+// harmonic, of the moment from slot 21 and of the displacements from 41
+// (the reader takes at most six moment harmonics, three with displacements).
+void superspace_slots(int32_t phase, int32_t atom, std::vector<Ranged_Slot>& out) {
+  const bool spherical = PHASE_SETTINGS.Jbt(phase) < 0;
+  static constexpr Ranged_Slot homogeneous[2][3] = {
+      {{"Mx of MagM0", M, 6}, {"My of MagM0", M, 7}, {"Mz of MagM0", M, 8}},
+      {{"R of MagM0", M, 6}, {"Phi of MagM0", Angle, 7}, {"Theta of MagM0", Angle, 8}}};
+  for (const Ranged_Slot& r : homogeneous[spherical ? 1 : 0]) out.push_back(r);
+  const Wave_Names& names = wave_names();
+  const int32_t q = A().Mag(atom), m = std::min(std::abs(q), 6);
+  for (int32_t h = 1; h <= m; ++h)
+    for (int32_t i = 0; i < 6; ++i) {
+      const auto hi = static_cast<size_t>(h - 1), ii = static_cast<size_t>(i);
+      const bool modulus = i % 3 == 0;
+      out.push_back({spherical ? names.angles[hi][ii] : names.components[hi][ii], spherical && !modulus ? Angle : M,
+                     21 + 6 * (h - 1) + i});
+    }
+  if (q < 0)
+    for (int32_t h = 1; h <= std::min(m, 3); ++h)
+      for (int32_t i = 0; i < 6; ++i)
+        out.push_back({names.displacements[static_cast<size_t>(h - 1)][static_cast<size_t>(i)], D, 41 + 6 * (h - 1) + i});
+}
+
+// The moment values an atom holds, by the phase's description of its
+// moments: components, the coefficients of basis functions, modulus and
+// angles, a helix or a cone, and the waves of a superspace atom; none for an
+// atom without moment lines.
+std::vector<Ranged_Slot> moment_slots(int32_t phase, int32_t atom) {
+  std::vector<Ranged_Slot> out;
+  const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
+  const bool magnetic_reader = magnetic_lines_reader(jbt);
+  // The magnetic atom lines hold moments whatever N_t; the others only for
+  // the N_t of a magnetic atom.
+  if (!magnetic_reader && !moment_lines(A().N_t(atom))) return out;
+  if (jbt == 7 || jbt == -7) {
+    superspace_slots(phase, atom, out);
+    return out;
+  }
+  static constexpr std::string_view C = "Coefficient", P = "MagPh";
+  static constexpr Ranged_Slot components[] = {{"Rx", M, 6}, {"Ry", M, 7}, {"Rz", M, 8},
+                                               {"Ix", M, 9}, {"Iy", M, 10}, {"Iz", M, 11}};
+  // The magnetic atom lines hold C7 to C9 where the other descriptions hold
+  // beta11 to beta33; the crystal and magnetic lines only C1 to C6.
+  static constexpr Ranged_Slot coefficients[] = {{"C1", C, 6},  {"C2", C, 7},  {"C3", C, 8},
+                                                 {"C4", C, 9},  {"C5", C, 10}, {"C6", C, 11},
+                                                 {"C7", C, 13}, {"C8", C, 14}, {"C9", C, 15}};
+  static constexpr Ranged_Slot spherical[] = {{"Rm", M, 6}, {"Rphi", Angle, 7},  {"Rtheta", Angle, 8},
+                                              {"Im", M, 9}, {"Iphi", Angle, 10}, {"Itheta", Angle, 11}};
+  // The sixth item of a helix and of a cone is not used: it keeps what it reads.
+  static constexpr Ranged_Slot helix[] = {
+      {"Mr", M, 6}, {"Mi", M, 7}, {"Chi", Angle, 8}, {"Phi", Angle, 9}, {"Theta", Angle, 10}};
+  static constexpr Ranged_Slot cone[] = {
+      {"Mom", M, 6}, {"Phic", Angle, 7}, {"Phase", P, 8}, {"Phi", Angle, 9}, {"Theta", Angle, 10}};
+  std::span<const Ranged_Slot> items;
+  switch (moment_kind(phase, atom)) {
+    case Moment_Kind::Components: items = components; break;
+    case Moment_Kind::Coefficients: items = std::span(coefficients).first(magnetic_reader ? 9 : 6); break;
+    case Moment_Kind::Spherical: items = spherical; break;
+    case Moment_Kind::Helix: items = helix; break;
+    case Moment_Kind::Cone: items = cone; break;
+    case Moment_Kind::None: return out;
+  }
+  out.assign(items.begin(), items.end());
+  out.push_back({"MagPh", P, 12});
+  return out;
+}
+
+// Slots 13 to 18 of the phase's atoms hold anisotropic displacement values,
+// but where the magnetic atom lines hold the basis-function coefficients C7
+// to C9 there (and in a rigid-body phase).
+bool phase_atoms_hold_betas(int32_t phase) {
+  const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
+  return Atom_Slots_Hold_Betas(jbt) && !(magnetic_lines_reader(jbt) && moment_kind(phase, 0) == Moment_Kind::Coefficients);
+}
+
 }  // namespace
 
 bool Coordinate_Has_Fraction(float x) {
@@ -357,8 +499,11 @@ std::vector<Ranged_Slot> Ranged_Atom_Slots(int32_t phase, int32_t atom) {
   // the displacement group its N_t reads (2 or 5).
   const int32_t nt = A().N_t(atom);
   if (!rigid || (UNNUMBERED_LABEL(label) && (nt == 2 || nt == 5))) {
-    for (size_t i = 0; i < std::size(Beta_Names); ++i)
-      slots.push_back({Beta_Names[i], "Beta", First_Beta_Slot + static_cast<int32_t>(i)});
+    if (phase_atoms_hold_betas(phase))
+      for (size_t i = 0; i < std::size(Beta_Names); ++i)
+        slots.push_back({Beta_Names[i], "Beta", First_Beta_Slot + static_cast<int32_t>(i)});
+    if (!rigid)
+      for (const Ranged_Slot& m : moment_slots(phase, atom)) slots.push_back(m);
     return slots;
   }
   if (UNNUMBERED_LABEL(label)) return slots;
@@ -446,7 +591,8 @@ bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
     const int32_t n = at.N_t(a);
     if (n == 1 || n == 3 || n == -3) {
       if (!Read_Items("fffffff", value(a, 6), value(a, 7), value(a, 8), value(a, 9), value(a, 10), value(a, 11),
-                      value(a, 12)))
+                      value(a, 12)) ||
+          !check_moments(r, 6, 12, zorl::Line_Reader_State.line_count))
         return false;
       if (!Read_Items("fffffff", code(a, 6), code(a, 7), code(a, 8), code(a, 9), code(a, 10), code(a, 11), code(a, 12)))
         return false;
@@ -621,7 +767,7 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!read_atom_line("64iiffffffff", a, at.Mag(a), at.Vek(a), value(a, 1), value(a, 2), value(a, 3), value(a, 4),
                         value(a, 5), value(a, 6), value(a, 7), value(a, 8)))
       return false;
-    if (!check_magnetic_set(r)) return false;
+    if (!check_magnetic_set(r) || !check_moments(r, 6, 8, Atom_Line)) return false;
     if (p.Nvk(r.ph) == 0) at.Vek(a) = 0;
     if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), code(a, 6), code(a, 7),
                     code(a, 8)))
@@ -630,7 +776,8 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!Read_Items("fffffff", value(a, 9), value(a, 10), value(a, 11), value(a, 13), value(a, 14), value(a, 15),
                     value(a, 12)))
       return false;
-    if (!check_betas(r)) return false;
+    if (!check_moments(r, 9, 15, zorl::Line_Reader_State.line_count)) return false;
+    if (phase_atoms_hold_betas(r.ph) && !check_betas(r)) return false;
     if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 13), code(a, 14), code(a, 15),
                     code(a, 12)))
       return false;
@@ -651,9 +798,11 @@ bool read_worded(std::string_view mask, Values&... values) {
 }
 
 // Six harmonic values into slots first to first + 5, then their codes.
-bool read_harmonic(int32_t a, int32_t first) {
+bool read_harmonic(const Atom_Reader& r, int32_t first) {
+  const int32_t a = r.atom;
   if (!read_worded("effffff", value(a, first), value(a, first + 1), value(a, first + 2), value(a, first + 3),
-                   value(a, first + 4), value(a, first + 5)))
+                   value(a, first + 4), value(a, first + 5)) ||
+      !check_moments(r, first, first + 5, zorl::Line_Reader_State.line_count))
     return false;
   return Read_Items("ffffff", code(a, first), code(a, first + 1), code(a, first + 2), code(a, first + 3),
                     code(a, first + 4), code(a, first + 5));
@@ -687,14 +836,16 @@ bool read_atoms_ssg(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
     const int32_t n = at.N_t(a);
     if (n == 1 || n == 3 || n == -3) {
-      if (!read_worded("efff", value(a, 6), value(a, 7), value(a, 8))) return false;
+      if (!read_worded("efff", value(a, 6), value(a, 7), value(a, 8)) ||
+          !check_moments(r, 6, 8, zorl::Line_Reader_State.line_count))
+        return false;
       if (!Read_Items("fff", code(a, 6), code(a, 7), code(a, 8))) return false;
       const int32_t m = std::abs(q);
       for (int32_t h = 1; h <= m; ++h)
-        if (!read_harmonic(a, 21 + 6 * (h - 1))) return false;
+        if (!read_harmonic(r, 21 + 6 * (h - 1))) return false;
       if (q < 0)
         for (int32_t h = 1; h <= m; ++h)
-          if (!read_harmonic(a, 41 + 6 * (h - 1))) return false;
+          if (!read_harmonic(r, 41 + 6 * (h - 1))) return false;
     }
     if (n == 2 || n == 3) {
       if (!read_worded("effffff", value(a, 13), value(a, 14), value(a, 15), value(a, 16), value(a, 17), value(a, 18)))

@@ -31,16 +31,21 @@ void READ_ATOMS(int32_t phase, int32_t nat);
 // The limits are the range table's "Coordinate".
 bool Coordinate_Has_Fraction(float x);
 // The values of the atoms, as they stand, that the atom readers would refuse
-// (coordinates with no fractional part, Biso and Occ outside their ranges,
-// rigid-group internal lengths beyond 1000 A), one message each.
+// (coordinates with no fractional part, Biso, Occ, betas and moment values
+// outside their ranges, rigid-group internal lengths beyond 1000 A), one
+// message each.
 std::vector<std::string> Refused_Atom_Values();
 // The values of an atom (global index) of a phase that carry a range
 // besides Biso and Occ, each with its name, entry and ATOM_PAR slot: the
 // anisotropic values (slots 13 to 18) of every atom that holds them there;
 // in a rigid-body phase (Jbt 4, -4) its plain atoms' anisotropic values, a
 // group head's orientation THETA, PHI, CHI and origin X0 Y0 Z0, and the
-// internal angles of heads and members by their KIND. Their readers, the run
-// and the writer check the same slots.
+// internal angles of heads and members by their KIND; the moment values of a
+// magnetic atom by the phase's description of its moments (components,
+// basis-function coefficients, which take C7 to C9 in the betas' slots of
+// the magnetic atom lines, modulus and angles, a helix, a cone, the waves of
+// a superspace atom). Their readers, the run and the writer check the same
+// slots.
 std::vector<Ranged_Slot> Ranged_Atom_Slots(int32_t phase, int32_t atom);
 // The value of such a slot as the control file holds it: the angles of a
 // rigid group that the run holds in radians (DEG 1 or more) in degrees.

@@ -300,7 +300,11 @@ bool read_cell(const Block& b) {
 bool read_orientation_and_shape(const Block& b) {
   PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
   if (b.crystal) {
-    if (!value_line(b, run(35, 39))) return false;
+    // x-Lambda/2 and four values kept as read.
+    static constexpr std::string_view L = "x-Lambda/2";
+    static constexpr Ranged lambda_half[] = {{L}, {L, X_Lambda_Half_Items[1]}, {L, X_Lambda_Half_Items[2]},
+                                             {L, X_Lambda_Half_Items[3]}, {L, X_Lambda_Half_Items[4]}};
+    if (!value_line(b, run(35, 39), true, 0, lambda_half)) return false;
   } else {
     // The preferred orientation and the asymmetry terms, named as the
     // writer heads them.
@@ -743,7 +747,8 @@ void read_propagation_vectors(int32_t ph) {
         p.Chiral_Fraction_On(ph) = true;
         for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
           if (!Read_Items_Short("ff", PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, 39, k),
-                          PHASE_PATTERN_PARAMETERS.PHASE_CODE(ph, 39, k)))
+                          PHASE_PATTERN_PARAMETERS.PHASE_CODE(ph, 39, k)) ||
+              !In_Range("Chiral fraction", PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, 39, k)))
             return;
       } else {
         rt::backspace(Control_Unit);

@@ -115,7 +115,8 @@ bool Integrated_For_Phase(int32_t phase, int32_t pattern);
 // The slots of the block of a phase in a pattern that carry a range: the
 // single-crystal list for an integrated block, the powder list (with alphQ
 // and betaQ where a time-of-flight phase has no shift model to keep in their
-// slots, and the slots of the lines the block holds) for a powder block.
+// slots, and the slots of the lines the block holds) for a powder block; and
+// the chiral fraction of a phase that has one, in every variant.
 std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern);
 // The profile lines of a phase in a pattern that is not integrated: scale,
 // shape, strain, size and widths.

@@ -3,9 +3,11 @@
 // cell, preferred-orientation and asymmetry lines, the phase's own zero
 // shifts, the multi-axial preferred orientation, the second-wavelength widths,
 // the additional pair and the platelet-needle line.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +71,38 @@ bool Integrated_For_Phase(int32_t phase, int32_t pattern) {
   return irf == 4 || irf == -4 || S().Cry != 0;
 }
 
+namespace {
+
+// The ranged slots of a single-crystal block: its scale factors (Sc22 to
+// Sc24 only where the block has 19 or more: else slots 36 to 38 hold items
+// of the x-Lambda/2 line alone), the extinction line and the x-Lambda/2 line.
+std::vector<Ranged_Slot> crystal_block_slots(int32_t phase, int32_t pattern) {
+  const int32_t irf = PP().Irf(phase, pattern), ndom = P().N_Domains(phase);
+  const int32_t scales = std::max(P().Num_ScaleFact(phase, pattern), irf == 4 || irf == -4 ? ndom : 0);
+  std::vector<Ranged_Slot> slots;
+  for (const Ranged_Slot& r : Ranged_Crystal_Slots)
+    if (scales >= 19 || r.slot < 36 || r.slot > 38) slots.push_back(r);
+  for (size_t i = 0; i < std::size(X_Lambda_Half_Items); ++i)
+    slots.push_back({X_Lambda_Half_Items[i], "x-Lambda/2", Lambda_Half_Slot + static_cast<int32_t>(i)});
+  return slots;
+}
+
+std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern);
+
+}  // namespace
+
 std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
-  if (Integrated_For_Phase(phase, pattern))
-    return std::vector<Ranged_Slot>(std::begin(Ranged_Crystal_Slots), std::end(Ranged_Crystal_Slots));
+  std::vector<Ranged_Slot> slots = layout_slots(phase, pattern);
+  // The chiral fraction, read after the phase's blocks, shares slot 39 of
+  // every variant.
+  if (P().Chiral_Fraction_On(phase)) slots.push_back({"Chiral fraction", "Chiral fraction", Chiral_Fraction_Slot});
+  return slots;
+}
+
+namespace {
+
+std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern) {
+  if (Integrated_For_Phase(phase, pattern)) return crystal_block_slots(phase, pattern);
   std::vector<Ranged_Slot> slots(std::begin(Ranged_Profile_Slots), std::end(Ranged_Profile_Slots));
   const bool tof = S().Uni(pattern) == 1;
   const int32_t npr = PP().Npr(phase, pattern);
@@ -118,6 +149,8 @@ std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
   }
   return slots;
 }
+
+}  // namespace
 
 void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   const Slots b{phase, pattern};

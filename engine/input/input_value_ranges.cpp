@@ -141,6 +141,23 @@ constexpr std::array Table = {
     Input_Value_Range{"Beta", Control, false, -99.0, 999.0,
                       "an anisotropic displacement value (a beta or a Uij in A^2): below 0.1 for every real atom; beyond "
                       "it the writer's columns overflow"},
+    // The moment lines of a magnetic atom, by the phase's description of the
+    // moment (components, basis-function coefficients, modulus and angles),
+    // and the waves of a superspace atom.
+    Input_Value_Range{"Moment", Control, false, -9999.0, 9999.0,
+                      "a moment component or modulus in Bohr magnetons: some 10 for the largest ions, thousands where a "
+                      "run went astray"},
+    Input_Value_Range{"Coefficient", Control, false, -9999.0, 9999.0,
+                      "a coefficient of a basis function: a moment over the basis vector's length, held as far as the "
+                      "moments are"},
+    Input_Value_Range{"Moment angle", Control, false, -3600.0, 3600.0,
+                      "an angle of a moment, a cone or a frame in degrees: within +/-360 as written, ten turns for a "
+                      "refined one"},
+    Input_Value_Range{"MagPh", Control, false, -99.0, 99.0,
+                      "a phase of a moment's wave in units of 2pi (MagPh, the Phase of a cone): fractions of a turn, 2 "
+                      "flags a spherical moment"},
+    Input_Value_Range{"Displacement wave", Control, false, -99.0, 99.0,
+                      "an amplitude of a displacement wave of a superspace atom: hundredths of the cell in real jobs"},
     // The profile block of a phase in a pattern.
     Input_Value_Range{"Scale", Control, false, -1.0e12, 1.0e12,
                       "a scale factor runs from some 1E-8 (large cells, high counts) to some 1E4; beyond 1E12 the "
@@ -161,6 +178,8 @@ constexpr std::array Table = {
     // The single-crystal variant of the block: its scale factors are Scale's.
     Input_Value_Range{"Num_ScaleFact", Control, true, 0, 24,
                       "the scale factors of a single-crystal block: 24 at most (Sc1 to Sc24)"},
+    Input_Value_Range{"x-Lambda/2", Control, false, -1.0e6, 1.0e6,
+                      "the part of lambda/2 in the beam, or a value of its line kept as read: fractions in real jobs"},
     Input_Value_Range{"Ext1", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
     Input_Value_Range{"Ext2", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
     Input_Value_Range{"Ext3", Control, false, -1.0e6, 1.0e6, Extinction_Reason},
@@ -230,6 +249,9 @@ constexpr std::array Table = {
     Input_Value_Range{"Kx", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
     Input_Value_Range{"Ky", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
     Input_Value_Range{"Kz", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
+    Input_Value_Range{"Chiral fraction", Control, false, -1.0, 2.0,
+                      "the fraction of the domains of one chirality: 0 to 1, with room for a refined value to pass an "
+                      "end by a little"},
     Input_Value_Range{"nharm", Control, true, 0, 99,
                       "the harmonics of a modulation vector: a few in real jobs (the writer gives the count three columns)"},
     Input_Value_Range{"sintl_lim", Control, false, 0.0, 100.0,

@@ -116,6 +116,20 @@ inline constexpr Ranged_Slot Ranged_Crystal_Slots[] = {
     {"Sc22", "Scale", 36}, {"Sc23", "Scale", 37}, {"Sc24", "Scale", 38}, {"Ext1", "Ext1", 13}, {"Ext2", "Ext2", 14},
     {"Ext3", "Ext3", 15},  {"Ext4", "Ext4", 16},  {"Ext5", "Ext5", 17},  {"Ext6", "Ext6", 18}, {"Ext7", "Ext7", 19}};
 
+// The x-Lambda/2 line of a single-crystal block (slots 35 to 39): the part
+// of lambda/2 in the beam, then four values kept as read, named by their
+// place on the line. Slots 36 to 38 hold Sc22 to Sc24 too in a block of 19
+// scale factors or more.
+inline constexpr int32_t Lambda_Half_Slot = 35;
+inline constexpr std::string_view X_Lambda_Half_Items[] = {"x-Lambda/2", "item 2 of the x-Lambda/2 line",
+                                                           "item 3 of the x-Lambda/2 line",
+                                                           "item 4 of the x-Lambda/2 line",
+                                                           "item 5 of the x-Lambda/2 line"};
+
+// The chiral fraction of a magnetic phase in a pattern, kept in slot 39 of
+// every block variant.
+inline constexpr int32_t Chiral_Fraction_Slot = 39;
+
 // The anisotropic displacement values of an atom (betas or Uij) in slots
 // 13 to 18 of ATOM_PAR, as the atom lines head them. A rigid-body phase
 // (Jbt 4 or -4) keeps group values of its heads in these slots; every other

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/input/input_value_ranges.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
@@ -34,8 +35,8 @@ namespace brovenix {
 // among them. Entry k + 1 is the slot of twin fraction k.
 inline constexpr std::array<int32_t, 25> SCALE_SLOT_TABLE = {1,  1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
                                                              26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
-inline constexpr int32_t Lambda_Half_Slot = 35;
-inline constexpr int32_t Chiral_Fraction_Slot = 39;
+// Lambda_Half_Slot (35) and Chiral_Fraction_Slot (39) are the control-file
+// reader's (input_value_ranges.h).
 
 // Slot of a domain code; a code outside 0..24 stops the run.
 int32_t Scale_Slot_Of_Code(int32_t code);

@@ -905,6 +905,26 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Group angle", "rigid-so4/rigid_so4.pcr", 38, 6}, {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 1},
       {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 2},
       {"Switch", "rigid-so4/rigid_so4.pcr", 38, 8},      {"Switch", "rigid-so4/rigid_so4.pcr", 38, 9},
+      // The moment lines by the phase's description: components and MagPh of
+      // a magnetic atom (both its lines) and of a crystal and magnetic atom,
+      // basis-function coefficients (C1, and C7 where others hold beta11),
+      // modulus and angles (Rm, Rphi, Itheta), the homogeneous moment and a
+      // harmonic of superspace atoms, of components or of modulus and angles,
+      // and a displacement wave.
+      {"Moment", "mn-af/mn_af.pcr", 65, 11},           {"Moment", "mn-af/mn_af.pcr", 67, 0},
+      {"MagPh", "mn-af/mn_af.pcr", 67, 6},
+      {"Moment", "mn-af-combined/mn_af_combined.pcr", 39, 2}, {"MagPh", "mn-af-combined/mn_af_combined.pcr", 39, 6},
+      {"Coefficient", "mn-af-basis/mn_af_basis.pcr", 67, 9}, {"Coefficient", "mn-af-basis/mn_af_basis.pcr", 69, 3},
+      {"Moment", "fixture:chiral_spherical.pcr", 65, 9}, {"Moment angle", "fixture:chiral_spherical.pcr", 65, 10},
+      {"Moment angle", "fixture:chiral_spherical.pcr", 67, 2},
+      {"Moment", "mn-sdw/mn_sdw.pcr", 41, 3},          {"Moment", "mn-sdw/mn_sdw.pcr", 43, 1},
+      {"Moment angle", "mn-sdw-spherical/mn_sdw_spherical.pcr", 41, 2},
+      {"Moment", "mn-sdw-spherical/mn_sdw_spherical.pcr", 43, 1},
+      {"Moment angle", "mn-sdw-spherical/mn_sdw_spherical.pcr", 43, 3},
+      {"Displacement wave", "fixture:displacement_wave.pcr", 46, 3},
+      // The x-Lambda/2 line of a single-crystal block, and the chiral fraction.
+      {"x-Lambda/2", "nacl-sx/nacl_sx.pcr", 36, 0},    {"x-Lambda/2", "nacl-sx/nacl_sx.pcr", 36, 4},
+      {"Chiral fraction", "fixture:chiral_spherical.pcr", 86, 0},
   };
   for (const Input_Value_Range& range : Input_Value_Ranges()) {
     if (range.source.find("control file") == std::string_view::npos) continue;

@@ -1456,6 +1456,12 @@ TEST_F(Control_File_Writer_Test, UnfitCrystalOrVectorValueKeepsTheControlFile) {
   const std::string sx = "../../../examples/nacl-sx/nacl_sx.pcr", af = "../../../examples/mn-af/mn_af.pcr";
   const auto slot = [](int32_t s) { return [s]() -> float& { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, s, 1); }; };
   const auto kz = []() -> float& { return PHASE_SETTINGS.PVK(3, 1, 2); };  // the magnetic phase
+  // The magnetic atom (Mn, atom 3 of phase 2) of the antiferromagnet: with
+  // moment components, with basis-function coefficients, with modulus and
+  // angles (and the phase's chiral fraction).
+  const std::string basis = "../../../examples/mn-af-basis/mn_af_basis.pcr", chiral = "fixtures/chiral_spherical.pcr";
+  const auto mn = [](int32_t s) { return [s]() -> float& { return ATOM_ARRAYS.ATOM_PAR(3, s); }; };
+  const auto fraction = []() -> float& { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(2, Chiral_Fraction_Slot, 1); };
   const struct {
     std::string file;
     std::function<float&()> value_of;
@@ -1468,6 +1474,20 @@ TEST_F(Control_File_Writer_Test, UnfitCrystalOrVectorValueKeepsTheControlFile) {
       {sx, slot(3), 5.0e12f, "The Sc3 0.500000E+13 of phase 1 in pattern 1 lies outside -1E12 to 1E12"},
       {af, kz, 1.5f, ""},  // still equivalent to -K
       {af, kz, 20.0f, "The Kz 20.0000 of propagation vector 1 of phase 2 lies outside -10 to 10: the reader refuses it"},
+      // The x-Lambda/2 line: items 2 to 4 are not Sc22 to Sc24 in a block of
+      // fewer scale factors, and take the line's range.
+      {sx, slot(35), 5000.0f, ""},
+      {sx, slot(35), 2.0e6f, "The x-Lambda/2 0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6: the reader refuses it"},
+      {sx, slot(37), -2.0e6f, "The item 3 of the x-Lambda/2 line -0.200000E+07 of phase 1 in pattern 1 lies outside -1E6 to 1E6"},
+      {af, mn(8), -9999.0f, ""},
+      {af, mn(8), 15000.0f, "The Rz 15000.0 of atom Mn of phase 2 lies outside -9999 to 9999: the reader refuses it"},
+      {af, mn(12), -150.0f, "The MagPh -150.000 of atom Mn of phase 2 lies outside -99 to 99: the reader refuses it"},
+      {basis, mn(13), -9999.0f, ""},  // C7, where other descriptions hold beta11 (at least -99)
+      {basis, mn(13), 15000.0f, "The C7 15000.0 of atom Mn of phase 2 lies outside -9999 to 9999: the reader refuses it"},
+      {chiral, mn(7), -3600.0f, ""},
+      {chiral, mn(7), 4000.0f, "The Rphi 4000.00 of atom Mn of phase 2 lies outside -3600 to 3600: the reader refuses it"},
+      {chiral, fraction, 2.0f, ""},
+      {chiral, fraction, -1.5f, "The Chiral fraction -1.50000 of phase 2 in pattern 1 lies outside -1 to 2: the reader refuses it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " value " << c.value);

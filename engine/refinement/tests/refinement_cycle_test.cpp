@@ -1075,6 +1075,65 @@ TEST_F(Run_Away_Test, ARigidGroupsRefinedValuesAreCheckedSlotBySlot) {
   EXPECT_EQ(out.size(), 3u);  // the THETA with its reason, the length
 }
 
+// The moment values of an atom are checked as the phase's description makes
+// them (components, basis-function coefficients, modulus and angles, a helix,
+// a cone, superspace waves), and so are a block's chiral fraction and its
+// x-Lambda/2 line: each refined beyond its read range is named, each at an end
+// of its range is not (C7 at -9999 lies below the betas' range, which its slot
+// holds in other descriptions).
+TEST_F(Run_Away_Test, RefinedMomentValuesAndChiralFractionsAreCheckedByTheirDescription) {
+  Build_Zinc_Oxide();
+  auto& at = ATOM_ARRAYS;
+  auto& p = PHASE_SETTINGS;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  struct Case {
+    int32_t jbt, isy, hel, n_t, mag;
+    int32_t atom_slot, block_slot;  // the value's slot of Zn, or of the phase's block
+    bool chiral, crystal;
+    float beyond, end;
+    const char* named;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0, 0, 6, 0, false, false, 15000.0f, 9999.0f, "The Rx 15000.0 of atom Zn of phase 1 (refined) lies outside -9999 to 9999:"},
+      {-1, 0, 0, 0, 0, 7, 0, false, false, 4000.0f, -3600.0f, "The Rphi 4000.00 of atom Zn of phase 1 (refined) lies outside -3600 to 3600:"},
+      {-1, 0, 2, 0, 0, 8, 0, false, false, -4000.0f, 3600.0f, "The Chi -4000.00 of atom Zn of phase 1 (refined) lies outside -3600 to 3600:"},
+      {1, -2, 0, 0, 0, 13, 0, false, false, 15000.0f, -9999.0f, "The C7 15000.0 of atom Zn of phase 1 (refined) lies outside -9999 to 9999:"},
+      {5, 0, 0, 0, 0, 8, 0, false, false, 150.0f, -99.0f, "The Phase 150.000 of atom Zn of phase 1 (refined) lies outside -99 to 99:"},
+      {10, 0, 0, 1, 0, 12, 0, false, false, -150.0f, 99.0f, "The MagPh -150.000 of atom Zn of phase 1 (refined) lies outside -99 to 99:"},
+      {-7, 0, 0, 1, 2, 29, 0, false, false, 4000.0f, 3600.0f,
+       "The Thetacos of harmonic 2 4000.00 of atom Zn of phase 1 (refined) lies outside -3600 to 3600:"},
+      {7, 0, 0, 1, -1, 41, 0, false, false, 150.0f, -99.0f,
+       "The Ucosx of harmonic 1 150.000 of atom Zn of phase 1 (refined) lies outside -99 to 99:"},
+      {1, 0, 0, 0, 0, 0, 39, true, false, 2.5f, 2.0f,
+       "The Chiral fraction 2.50000 of phase 1 in pattern 1 (refined) lies outside -1 to 2:"},
+      {0, 0, 0, 0, 0, 0, 35, false, true, 2.0e6f, -1.0e6f, " of phase 1 in pattern 1 (refined) lies outside -1E6 to 1E6:"},
+  };
+  for (const Case& c : cases) {
+    p.Jbt(Ph) = c.jbt, p.Isy(Ph) = c.isy, p.Hel(Ph) = c.hel;
+    at.N_t(1) = c.n_t, at.Mag(1) = c.mag;
+    p.Chiral_Fraction_On(Ph) = c.chiral;
+    pp.Irf(Ph, Pat) = c.crystal ? 4 : 0;
+    float& v = c.atom_slot != 0 ? at.ATOM_PAR(1, c.atom_slot) : pp.PHASE_PAR(Ph, c.block_slot, Pat);
+    int32_t& num = c.atom_slot != 0 ? at.ATOM_NUM(1, c.atom_slot) : pp.PHASE_PAR_NUM(Ph, c.block_slot, Pat);
+    num = 1;
+    v = c.beyond;
+    const std::vector<std::string> out = Refined_Values_Out_Of_Range();
+    EXPECT_TRUE(Contains(out, c.named)) << c.named << "\n" << (out.empty() ? "(none)" : out[0]);
+    v = c.end;
+    EXPECT_TRUE(Refined_Values_Out_Of_Range().empty()) << c.named << " at " << c.end;
+    v = 0.0f;
+    num = 0;
+  }
+  // A refined value so named stops the run.
+  p.Jbt(Ph) = -1, p.Isy(Ph) = p.Hel(Ph) = 0;
+  at.ATOM_NUM(1, 7) = 1;
+  at.ATOM_PAR(1, 7) = 4000.0f;
+  int32_t stopped = 0;
+  EXPECT_TRUE(Refined_Values_Ran_Away(stopped));
+  EXPECT_EQ(stopped, 1);
+  Expect_Ran_Away("The Rphi 4000.00 of atom Zn of phase 1 (refined) lies outside -3600 to 3600:");
+}
+
 TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
   Expect_Profile_Value_Run_Away(ps::U, 0.03f, "The U");
 }
