@@ -243,11 +243,12 @@ void linear_interpolation(int32_t p) {
     const float x = POINT_ARRAYS.TXV(i, p);
     int32_t j = start;
     while (j <= n && !(pos(j) > x)) ++j;
-    if (j > n) continue;
-    const float dp = pos(j) - pos(j - 1);
-    const float slope = std::fabs(dp) > 1.0e-4f ? (h(j) - h(j - 1)) / dp : 0.0f;
-    POINT_ARRAYS.BK(i, p) = h(j - 1) + slope * (x - pos(j - 1));
-    start = std::max(2, j - 1);
+    // A point with no position beyond it takes the end of the list, as in the
+    // cycles: the last segment at the last position, the last height past it
+    // (a list of the most points that ends before Thmax has no end point).
+    if (j > n && n < 2) continue;
+    POINT_ARRAYS.BK(i, p) = Interpolated_Background_Height(x, j, n, pos, h);
+    if (j <= n) start = std::max(2, j - 1);
   }
   if (S.NPTS(p) >= 2) POINT_ARRAYS.BK(S.NPTS(p), p) = POINT_ARRAYS.BK(S.NPTS(p) - 1, p);
 }

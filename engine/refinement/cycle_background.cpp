@@ -65,27 +65,21 @@ bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
     ++nb;
   }
   // Each point takes the segment that ends at the first position beyond it
-  // (from the second on), found by stepping along with the points.
+  // (from the second on), found by stepping along with the points. With no
+  // position beyond it, the point at the end of the list (at Thmax) takes the
+  // last segment, so that it follows the refined heights too.
+  const auto at = [&](int32_t j) { return pos(j, p); };
+  const auto height = [&](int32_t j) { return Back(j, p); };
   auto points = [&](int32_t from, int32_t to) {
     int32_t k = 2;
     for (int32_t i = from; i <= to; ++i) {
       const float xi = x(i, p);
       k = std::max(2, k - 1);
       while (k <= nb && !(pos(k, p) > xi)) ++k;
-      if (k > nb) {
-        // No position lies beyond the point (the last point sits at Thmax, on
-        // the end of the list): it takes the last segment, so that it follows
-        // the refined heights too.
-        k = nb;
-        if (nb < 2) continue;
-        if (xi > pos(nb, p)) {
-          bk(i, p) = Back(nb, p);
-          continue;
-        }
-      }
-      const float dx = pos(k, p) - pos(k - 1, p);
-      const float slope = std::fabs(dx) > 1.0e-4f ? (Back(k, p) - Back(k - 1, p)) / dx : 0.0f;
-      bk(i, p) = Back(k - 1, p) + slope * (xi - pos(k - 1, p));
+      const int32_t found = k;
+      k = std::min(k, nb);
+      if (found > nb && nb < 2) continue;
+      bk(i, p) = Interpolated_Background_Height(xi, found, nb, at, height);
     }
   };
   // With the positions and the abscissae in increasing order (as they come)

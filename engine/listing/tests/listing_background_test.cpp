@@ -8,6 +8,7 @@
 
 #include "engine/listing/tests/listing_test_support.h"
 #include "engine/profiles/background_point.h"
+#include "engine/run/background_slots.h"
 #include "engine/run/point_arrays.h"
 
 namespace brovenix::testing {
@@ -52,6 +53,16 @@ Reference Read_Reference() {
   return r;
 }
 
+// Pattern 1 from 10 to 120 degrees in steps of 0.5, with npts points.
+void Pattern_Of_Half_Degree_Steps(int32_t npts) {
+  auto& s = PATTERN_SETTINGS;
+  s.NPTS(1) = npts;
+  s.Thmin(1) = 10.0f;
+  s.Step(1) = 0.5f;
+  s.Thmax(1) = 120.0f;
+  s.CONSTANT_STEP(1) = 1;
+}
+
 TEST_F(Listing_Test, EveryBackgroundModelMatchesTheNumpyReference) {
   const Reference ref = Read_Reference();
   ASSERT_EQ(ref.models.size(), 7u);
@@ -61,11 +72,7 @@ TEST_F(Listing_Test, EveryBackgroundModelMatchesTheNumpyReference) {
     Nacl_Pattern();
     auto& s = PATTERN_SETTINGS;
     const int32_t n = static_cast<int32_t>(model.x.size());
-    s.NPTS(1) = n;
-    s.Thmin(1) = 10.0f;
-    s.Step(1) = 0.5f;
-    s.Thmax(1) = 120.0f;
-    s.CONSTANT_STEP(1) = 1;
+    Pattern_Of_Half_Degree_Steps(n);
     for (int32_t i = 1; i <= n; ++i) POINT_ARRAYS.TXV(i, 1) = model.x[static_cast<size_t>(i - 1)];
     s.Nba(1) = std::abs(model.nba);
     s.Nba_Sign(1) = model.nba < 0 ? -1 : 1;
@@ -94,6 +101,38 @@ TEST_F(Listing_Test, EveryBackgroundModelMatchesTheNumpyReference) {
       EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(13 + last, 1), ref.heights.back());
     }
   }
+}
+
+// A list of the most background points a pattern holds (377), ending at 104
+// degrees of a pattern that runs to 120: no end point is appended (its slot
+// is the first additional profile's scale), and the points past the last
+// position take the last height, the background the cycles use. Before, they
+// kept what BK held (zero in a fresh run, here -1), and the last point copied
+// its neighbour's.
+TEST_F(Listing_Test, AFullPointListEndingBeforeThmaxHoldsTheLastHeightBeyondIt) {
+  auto& s = PATTERN_SETTINGS;
+  Pattern_Of_Half_Degree_Steps(221);
+  s.Nba(1) = Max_Background_Points;
+  s.Nba_Sign(1) = 1;
+  s.PATTERN_PARAMS(391, 1) = 2.5f;
+  for (int32_t i = 1; i <= s.NPTS(1); ++i) {
+    POINT_ARRAYS.TXV(i, 1) = 10.0f + 0.5f * static_cast<float>(i - 1);
+    POINT_ARRAYS.BK(i, 1) = -1.0f;
+  }
+  // Point j at 10 + (j - 1) / 4 with height 100 + j: the last at 104, 477.
+  for (int32_t j = 1; j <= Max_Background_Points; ++j) {
+    s.BKG_POS(j, 1) = 10.0f + 0.25f * static_cast<float>(j - 1);
+    s.PATTERN_PARAMS(Background_Slot(j), 1) = 100.0f + static_cast<float>(j);
+  }
+  Initial_Background();
+  for (int32_t i = 1; i <= s.NPTS(1); ++i) {
+    const float x = POINT_ARRAYS.TXV(i, 1);
+    // Every abscissa up to 104 is a point's position (number 2i - 1).
+    const float want = x <= 104.0f ? 100.0f + static_cast<float>(2 * i - 1) : 477.0f;
+    ASSERT_FLOAT_EQ(POINT_ARRAYS.BK(i, 1), want) << "at " << x;
+  }
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(391, 1), 2.5f);
+  EXPECT_EQ(s.Nba(1), Max_Background_Points);
 }
 
 TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
