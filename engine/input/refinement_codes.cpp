@@ -227,6 +227,11 @@ bool decode_phase_atoms(int32_t p, int32_t nat, int32_t before, int32_t& highest
   }
   int32_t level = 0;
   const int32_t jbt = P.Jbt(p);
+  // Slots 9 to 11 hold imaginary moment components (level 2), except in a
+  // rigid-body phase of either sign, where they are a group atom's internal
+  // coordinates: level 2 there would keep the end of cycle from moving the
+  // group's refined values (slots 9 to 15).
+  const bool rigid = std::abs(jbt) == 4;
   for (int32_t a = before + 1; a <= before + nat; ++a) {
     const int32_t nt = ATOM_ARRAYS.N_t(a);
     if (nt == 2 || nt == 3) level = std::max(level, 1);
@@ -236,12 +241,12 @@ bool decode_phase_atoms(int32_t p, int32_t nat, int32_t before, int32_t& highest
         P.PHASE_ANISO_LEVEL(p) = level;
         return false;
       }
-      if (s >= 9 && s <= 11 && std::fabs(ATOM_ARRAYS.ATOM_PAR(a, s)) >= 1.0e-9f && jbt != 4)
+      if (s >= 9 && s <= 11 && std::fabs(ATOM_ARRAYS.ATOM_PAR(a, s)) >= 1.0e-9f && !rigid)
         level = std::max(level, 2);
     }
     if (P.Hel(p) == 1) apply_hel_constraint(p, a);
   }
-  if (std::abs(jbt) == 4) level = std::max(level, 1);
+  if (rigid) level = std::max(level, 1);
   P.PHASE_ANISO_LEVEL(p) = level;
   return true;
 }

@@ -914,6 +914,80 @@ TEST_F(Job_Kind_Sweep, MoleculeCodesThatPlaceNoAtomAreRefusedWhenRead) {
   }
 }
 
+// rigid-so4 with a second rigid-body phase of the negative kind (Jbt -4): the
+// SO4 group head S1 and one member S2, whose group values share the first
+// phase's parameters (centre 131 to 151, chi 161). A member's internal
+// coordinates fill slots 9 to 11, which in a magnetic phase would be
+// imaginary moment components; the second phase's structure factor is none,
+// so its profile values stay fixed.
+Edits Second_Rigid_Phase_Of_Negative_Kind() {
+  return {{"   0   5   1   3   0", "   0   5   2   3   0"},
+          {"!  2Th1/TOF1",
+           "!-------------------------------------------------------------------------------\n"
+           "!  Data for PHASE number:   2  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+           "!-------------------------------------------------------------------------------\n"
+           "SO4 alone\n"
+           "!\n"
+           "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+           "   2   0   0 0.0 0.0 1.0  -4   0   0   0   0         0.000   0   5   0\n"
+           "!\n"
+           "P 21 21 21               <--Space group symbol\n"
+           "S1     S      0.00000  0.00000  0.00000  1.00000  1.00000   1.0  31.0  24.0   0\n"
+           "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+           "    0.00000  0.00000  0.00000  0.22500  0.42500  0.24500  11.000    0.000     1     0\n"
+           "     0.00     0.00     0.00   131.00   141.00   151.00   161.00\n"
+           "S2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0   0\n"
+           "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+           "    1.47000    0.000    0.000\n"
+           "     0.00     0.00     0.00\n"
+           "!-------> Profile Parameters for Pattern #  1\n"
+           "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+           "  0.0018   0.50000   0.00000   0.00000   0.00000   0.00000       0\n"
+           "      0.00000     0.000     0.000     0.000     0.000     0.000\n"
+           "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n"
+           "   0.010000  -0.010000   0.015000   0.000000   0.000000   0.000000   0.000000    0\n"
+           "      0.000      0.000      0.000      0.000      0.000      0.000      0.000\n"
+           "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+           "   7.475000  10.075000   5.765000  90.000000  90.000000  90.000000\n"
+           "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n"
+           "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4\n"
+           "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+           "     0.00     0.00     0.00     0.00     0.00     0.00\n"
+           "!  2Th1/TOF1"}};
+}
+
+// One cycle of that job on its own data: the group values of the second
+// phase move with the parameters they share with the first. Decoding the
+// codes gave a rigid-body phase of the negative kind the anisotropic level of
+// imaginary moments (2) from its member's internal coordinates, and the end
+// of cycle then skipped the block of the group values (slots 9 to 15): they
+// stayed where they started while the same parameters moved the first phase.
+TEST_F(Job_Kind_Sweep, GroupValuesOfARigidPhaseOfNegativeKindFollowTheirParameters) {
+  Load("rigid-so4", Second_Rigid_Phase_Of_Negative_Kind());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(RUN_ARRAYS.Nph, 2);
+  ASSERT_EQ(PHASE_SETTINGS.Jbt(2), -4);
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_ANISO_LEVEL(2), PHASE_SETTINGS.PHASE_ANISO_LEVEL(1));
+  // S1 is atom 3 of the first phase and atom 8 of the job in the second.
+  constexpr int32_t First = 3, Second = 8;
+  auto& at = ATOM_ARRAYS;
+  std::array<float, 4> start{};
+  for (int32_t s = 12; s <= 15; ++s) {
+    ASSERT_EQ(at.ATOM_NUM(Second, s), at.ATOM_NUM(First, s)) << "slot " << s;
+    ASSERT_NE(at.ATOM_NUM(Second, s), 0) << "slot " << s;
+    start[static_cast<size_t>(s - 12)] = at.ATOM_PAR(Second, s);
+  }
+  PATTERN_SETTINGS.NCY = 1;
+  int32_t stopped = 0;
+  ITER(stopped, RUN_ARRAYS.N_Refined);
+  ASSERT_EQ(stopped, 0);
+  for (int32_t s = 12; s <= 15; ++s) {
+    SCOPED_TRACE("slot " + std::to_string(s));
+    EXPECT_NE(at.ATOM_PAR(First, s), start[static_cast<size_t>(s - 12)]) << "the first phase's value did not move";
+    EXPECT_FLOAT_EQ(at.ATOM_PAR(Second, s), at.ATOM_PAR(First, s));
+  }
+}
+
 // The atoms of a phase of nuclear and magnetic atoms carry magnetic
 // form-factor codes (MMN2): on an X-ray pattern such an atom scatters as its
 // element, as it does for the nuclear part of a neutron pattern.
