@@ -398,8 +398,10 @@ bool read_shift_lines(const Block& b) {
     p.N_SHIFT_COND(ph) = -mods;
     for (int32_t n = 1; n <= -mods; ++n) {
       auto& sc = p.SHIFT_COND;
-      // The integers multiply the indices of every reflection.
-      if (!Read_Items_Short("iiiiiff", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph), sc(5, n, ph), b.v(63 + n),
+      // The five integers of the condition, then Shift-par and its code,
+      // which a user may leave out together (a lost middle value would move
+      // the ones after it left).
+      if (!Read_Items_Counts({5, 7}, "iiiiiff", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph), sc(5, n, ph), b.v(63 + n),
                             b.c(63 + n)) ||
           !Items_In_Range("Switch", "n1 n2 n3 n4 n5", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph),
                           sc(5, n, ph)) ||
@@ -454,7 +456,8 @@ bool read_size_strain(const Block& b) {
         // The integers pick reflections by the signs of h, k and l (0 0 0:
         // every reflection); the reals n1 to n3 multiply the indices, n4 and
         // n5 are the modulus and remainder, each taken as its nearest integer.
-        if (!Read_Items_Short("iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
+        // Size-par and its code may be left out together.
+        if (!Read_Items_Counts({8, 10}, "iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
                         cr(3, n, ph), cr(4, n, ph), cr(5, n, ph), b.v(50 + n), b.c(50 + n)) ||
             !Items_In_Range("Switch", "hkl-cond1 hkl-cond2 hkl-cond3", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph)) ||
             !Items_In_Range("Size condition", "n1 n2 n3 n4 n5", cr(1, n, ph), cr(2, n, ph), cr(3, n, ph),

@@ -682,6 +682,18 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"fixture:tof_pattern.pcr", 48, "  0.0 0.0 0.0", "Error reading line     49: it holds 3 items, its layout 2 or 4"},
       {"fixture:tof_pattern.pcr", 48, "  0.0", "Error reading line     49: it holds 1 item, its layout 2 or 4"},
       {"fixture:tof_pattern.pcr", 48, "  0.0 0.0", ""},
+      // A peak-shift or selective-size condition: its integers (and reals)
+      // alone, or with Shift-par/Size-par and its code.
+      {"fixture:conditions.pcr", 54, "                   1      0      0      2      1     0.00500",
+       "Error reading line     55: it holds 6 items, its layout 5 or 7: a value is missing"},
+      {"fixture:conditions.pcr", 54, "                   1      0      0      2", "Error reading line     55: it holds 4 items"},
+      {"fixture:conditions.pcr", 54, "                   1      0      0      2      1", ""},
+      {"fixture:conditions.pcr", 58, "  0  0  0       1.00   1.00   0.00   2.00     0.10000     0.000",
+       "Error reading line     59: it holds 9 items, its layout 8 or 10: a value is missing"},
+      {"fixture:conditions.pcr", 58, "  0  0  0       1.00   1.00   0.00   2.00   0.00     0.10000",
+       "Error reading line     59: it holds 9 items, its layout 8 or 10: a value is missing"},
+      {"fixture:conditions.pcr", 58, "  0  0  0       1.00   1.00   0.00   2.00", "Error reading line     59: it holds 7 items"},
+      {"fixture:conditions.pcr", 58, "  0  0  0       1.00   1.00   0.00   2.00   0.00", ""},
       // Internal lengths of a rigid group.
       {"rigid-so4/rigid_so4.pcr", 54, "    1000.0  109.471  240.000",
        "The internal coordinate   1000.00     A of the rigid-group atom S5 (line    55) lies outside -1000 to 1000 A"},
