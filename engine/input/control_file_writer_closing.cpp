@@ -28,6 +28,12 @@ using namespace pcr_writer;
 
 namespace {
 
+// A soft constraint's sigma sets its weight: written with the decimals it
+// needs where the usual ones would change it (a tiny sigma written 0.00 would
+// read back as the least sigma the reader puts in its place).
+std::string sigma_field(float sigma, int decimals, int width) {
+  return Fitting_Decimals_Field(sigma, decimals, 12, width);
+}
 
 // A temperature condition is kept only when it begins with "T".
 std::string temperature_condition(std::string& text) {
@@ -128,7 +134,8 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
   if (p.Dis(phase) != 0) {
     line(unit, "! Soft distance constraints:");
     for (int32_t i = 1; i <= std::min(p.Dis(phase), 500); ++i)
-      pcr_writer::write(unit, "(2(A,1X),I3,5(1X,F10.5))", rt::fit(p.DIST_LABELS(1, i, phase), 6),
+      pcr_writer::write(unit, "(2(A,1X),I3,4(1X,F10.5),1X," + sigma_field(p.DIST_VALUE(2, i, phase), 5, 10) + ")",
+                        rt::fit(p.DIST_LABELS(1, i, phase), 6),
                         rt::fit(p.DIST_LABELS(2, i, phase), 6), p.DIST_ROT(i, phase), p.DIST_TRANS(1, i, phase),
                         p.DIST_TRANS(2, i, phase), p.DIST_TRANS(3, i, phase), p.DIST_VALUE(1, i, phase),
                         p.DIST_VALUE(2, i, phase));
@@ -137,7 +144,8 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     line(unit, "! Soft angle constraints:");
     for (int32_t i = 1; i <= std::min(p.Ang(phase), 500); ++i) {
       const auto& t = p.ANGLE_TRANS;
-      pcr_writer::write(unit, "(3(A,1X),I3,I4,2(1X,3(F7.4)),F7.2,F5.2)", rt::fit(p.ANGLE_LABELS(1, i, phase), 6),
+      pcr_writer::write(unit, "(3(A,1X),I3,I4,2(1X,3(F7.4)),F7.2," + sigma_field(p.ANGLE_VALUE(2, i, phase), 2, 5) + ")",
+                        rt::fit(p.ANGLE_LABELS(1, i, phase), 6),
                         rt::fit(p.ANGLE_LABELS(2, i, phase), 6), rt::fit(p.ANGLE_LABELS(3, i, phase), 6),
                         p.ANGLE_ROT(1, i, phase), p.ANGLE_ROT(2, i, phase), t(1, 1, i, phase), t(2, 1, i, phase),
                         t(3, 1, i, phase), t(1, 2, i, phase), t(2, 2, i, phase), t(3, 2, i, phase), p.ANGLE_VALUE(1, i, phase),
@@ -148,7 +156,8 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     line(unit, "! Soft moment constraints:");
     for (int32_t i = 1; i <= std::min(p.Mom(phase), 500); ++i) {
       const std::string condition = temperature_condition(p.MOMENT_WORD(i, phase));
-      pcr_writer::write(unit, "(A,F8.3,F8.5,A)", rt::fit(p.MOMENT_LABELS(i, phase), 6), p.MOMENT_VALUE(1, i, phase),
+      pcr_writer::write(unit, "(A,F8.3," + sigma_field(p.MOMENT_VALUE(2, i, phase), 5, 8) + ",A)",
+                        rt::fit(p.MOMENT_LABELS(i, phase), 6), p.MOMENT_VALUE(1, i, phase),
                         p.MOMENT_VALUE(2, i, phase), "  " + condition);
     }
   }

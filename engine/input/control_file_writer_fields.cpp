@@ -1,7 +1,10 @@
 // The fields of the written control file: numbers laid out by the writer's
 // formats, widened where a format cannot hold them, and the read-back of the
 // whole new text before it replaces the old file.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -209,6 +212,17 @@ std::vector<std::string> fitted_lines(std::string_view fmt, const rt::OutList& i
     for (size_t r = 0; r < h.lines.size(); ++r)
       if (!h.numbers[r].empty()) w.Kept_Records.push_back({h.lines[r], h.numbers[r], h.kinds[r]});
   return std::move(h.lines);
+}
+
+std::string Fitting_Decimals_Field(float value, int least, int most, int width) {
+  std::string field;
+  for (int d = least; d <= most; ++d) {
+    const int digits = std::snprintf(nullptr, 0, "%.*f", d, static_cast<double>(value));
+    field = "F" + std::to_string(std::max(width, digits)) + "." + std::to_string(d);
+    const std::string text = rt::write_string("(" + field + ")", value);
+    if (text.find('*') == std::string::npos && std::strtof(text.c_str(), nullptr) == value) break;
+  }
+  return field;
 }
 
 void fitted_write(int32_t unit, std::string_view fmt, const rt::OutList& items) {

@@ -174,15 +174,7 @@ void instrument_lines(int32_t unit) {
 // convergence setting and takes the fewest decimals (two at least) that give
 // back the value read, where two decimals would write 0.005 as 0.00 and the
 // next run would take 0.01 for it.
-std::string cycle_format(float eps) {
-  std::string field;
-  for (int d = 2; d <= 7; ++d) {
-    field = "F" + std::to_string(std::max(5, d + 2)) + "." + std::to_string(d);
-    const std::string text = rt::write_string("(" + field + ")", eps);
-    if (text.find('*') == std::string::npos && std::strtof(text.c_str(), nullptr) == eps) break;
-  }
-  return "I3,1X," + field + ",1X,4(F5.2,1X)";
-}
+std::string cycle_format(float eps) { return "I3,1X," + Fitting_Decimals_Field(eps, 2, 7, 5) + ",1X,4(F5.2,1X)"; }
 
 void cycle_lines(int32_t unit) {
   PATTERN_SETTINGS_Type& s = S();

@@ -43,6 +43,11 @@ template <class... A>
 void write(int32_t unit, std::string_view fmt, const A&... a) {
   fitted_write(unit, fmt, rt::detail::out_list(a...));
 }
+// The field "Fw.d" for a value a user set: the fewest decimals from `least`
+// to `most` whose text reads back as the value (two decimals would write a
+// sigma of 0.001 as 0.00, read back as another number), else `most`; w is at
+// least `width` and holds the digits.
+std::string Fitting_Decimals_Field(float value, int least, int most, int width);
 // The records of a fitted write joined by '\n' (the numbers are checked when
 // the line that holds the text is written through write).
 template <class... A>

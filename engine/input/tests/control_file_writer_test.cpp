@@ -394,6 +394,61 @@ TEST_F(Control_File_Writer_Test, WrittenBlocksKeepWhatTheReaderTook) {
   }
 }
 
+// A soft constraint's sigma sets its weight. One the usual decimals cannot
+// hold (0.001 written as 0.00 read back as the least sigma, 1E-4) is written
+// with the digits it needs and reads back as given, as does one wider than
+// its field; the soft lines of a file that held the usual decimals keep their
+// text.
+TEST_F(Control_File_Writer_Test, SoftConstraintSigmasReadBackAsGiven) {
+  const std::string distance = "Na     Cl       1    0.00000    0.00000    0.00000    2.82010    0.01000";
+  const std::string angle = "Na     Cl     Na       1   1 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000  90.00 0.50";
+  const std::string angle_as_written = "Na     Cl     Na       1   1  0.0000 0.0000 0.0000  0.0000 0.0000 0.0000  90.00 0.50";
+  const std::string moment = "Na       0.000 0.10000";
+  struct Case {
+    const char* distance_sigma;
+    const char* angle_sigma;
+    const char* moment_sigma;
+  };
+  const Case cases[] = {
+      {"0.01000", "0.50", "0.10000"},
+      {"0.000004", "0.001", "0.00123"},
+      {"0.0000123456", "0.0125", "0.0123456"},
+      {"99.5", "150.25", "12.5"},
+  };
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.distance_sigma) + " " + c.angle_sigma + " " + c.moment_sigma);
+    const auto with = [](const std::string& line, const std::string& usual, const char* sigma) {
+      return line.substr(0, line.size() - usual.size()) + sigma;
+    };
+    const Round_Trip_Case variant{"soft sigmas",
+                                  {{distance, with(distance, "0.01000", c.distance_sigma)},
+                                   {angle, with(angle_as_written, "0.50", c.angle_sigma)},
+                                   {moment, with(moment, "0.10000", c.moment_sigma)}}};
+    std::ofstream("job.pcr", std::ios::binary) << apply(source_file("fixtures/conditions.pcr"), variant);
+    const auto check = [&] {
+      EXPECT_EQ(p.DIST_VALUE(2, 1, 1), std::strtof(c.distance_sigma, nullptr));
+      EXPECT_EQ(p.ANGLE_VALUE(2, 1, 1), std::strtof(c.angle_sigma, nullptr));
+      EXPECT_EQ(p.MOMENT_VALUE(2, 1, 1), std::strtof(c.moment_sigma, nullptr));
+      EXPECT_FLOAT_EQ(p.ANGLE_VALUE(1, 1, 1), 90.0f);  // the angle before its sigma
+      EXPECT_FLOAT_EQ(p.DIST_VALUE(1, 1, 1), 2.8201f);
+    };
+    read_control_file();
+    if (HasFatalFailure()) return;
+    check();
+    write_control_file();
+    EXPECT_FALSE(std::filesystem::exists("job.new"));
+    const std::string written = Read_File("job.pcr");
+    if (&c == &cases[0]) {
+      for (const std::string& l : {distance, angle_as_written, moment}) EXPECT_NE(written.find("\n" + l), std::string::npos) << l;
+    }
+    read_control_file();
+    if (HasFatalFailure()) return;
+    check();
+    rt::close(pcr::Control_Unit);
+  }
+}
+
 // An integrated-intensity pattern has no background points or excluded
 // regions on reading, so none are written for it.
 TEST_F(Control_File_Writer_Test, IntegratedPatternHasNoBackgroundPoints) {
