@@ -508,12 +508,14 @@ std::vector<Ranged_Slot> Ranged_Atom_Slots(int32_t phase, int32_t atom) {
   }
   if (UNNUMBERED_LABEL(label)) return slots;
   if (FIRST_NUMBERED_LABEL(label))
-    slots.insert(slots.end(), {{"THETA", "Group angle", 7},
+    slots.insert(slots.end(), {{"P6", "Group option", 6},
+                               {"THETA", "Group angle", 7},
                                {"PHI", "Group angle", 8},
                                {"X0", "Coordinate", 12},
                                {"Y0", "Coordinate", 13},
                                {"Z0", "Coordinate", 14},
-                               {"CHI", "Group angle", 15}});
+                               {"CHI", "Group angle", 15},
+                               {"P16", "Group reference", 16}});
   for (const auto& [slot, name] : Internal_Angle_Slots(A().Mag(atom))) slots.push_back({name, "Group angle", slot});
   return slots;
 }
@@ -664,7 +666,7 @@ void radians_to_degrees(int32_t a, bool head) {
 bool check_group_values(const Atom_Reader& r, int32_t value_line) {
   for (const Ranged_Slot& slot : Ranged_Atom_Slots(r.ph, r.atom))
     if (slot.range != "Beta" && !atom_value_in_range(r, slot.range, value(r.atom, slot.slot), slot.item,
-                                                     slot.slot == 7 || slot.slot == 8 ? Atom_Line : value_line))
+                                                     slot.slot <= 8 ? Atom_Line : value_line))
       return false;
   return true;
 }

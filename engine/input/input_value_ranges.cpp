@@ -138,6 +138,14 @@ constexpr std::array Table = {
     Input_Value_Range{"Group angle", Control, false, -9999.0, 9999.0,
                       "an angle of a rigid group in degrees (radians when DEG is 0): within a turn or two in real jobs, "
                       "9999 degrees is some 28 turns"},
+    // A group head's P6 rounds to the group's option (0 takes 1, a negative
+    // one reports the group); its hundredths are a flag or a satellite's
+    // reference group. P16 names a satellite's reference atoms (the whole
+    // number and the hundredths), or a molecule head's connectivity.
+    Input_Value_Range{"Group option", Control, false, -5.49, 5.49,
+                      "a rigid group's option 1 to 5 (negative: reported) with its hundredths: beyond 5.49 no option"},
+    Input_Value_Range{"Group reference", Control, false, -830.0, 830.0,
+                      "reference atoms of a satellite group or a molecule head's connectivity: atom numbers, at most 830"},
     Input_Value_Range{"Beta", Control, false, -99.0, 999.0,
                       "an anisotropic displacement value (a beta or a Uij in A^2): below 0.1 for every real atom; beyond "
                       "it the writer's columns overflow"},
@@ -357,7 +365,7 @@ std::span<const std::pair<int32_t, std::string_view>> Internal_Angle_Slots(int32
 std::span<const int32_t> Internal_Length_Slots(int32_t kind) {
   static constexpr int32_t r[] = {9}, xyz[] = {9, 10, 11}, rho_z[] = {9, 11};
   switch (kind) {
-    case 0: case -1: case -2: return r;
+    case 0: case 3: case -1: case -2: return r;  // KIND 3 is taken as spherical, as 0
     case 1: case -10: case -12: return xyz;
     case 2: case -20: case -21: return rho_z;
     default: return {};  // a system of its own: its items are not known as lengths

@@ -710,6 +710,10 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       // and phi are angles, cylindrical (KIND 2) phi is and z is a length.
       {"rigid-so4/rigid_so4.pcr", 38, " 0 0 1500.0 0.225 0.425 0.245 11.0 0.0 1 0", ""},
       {"rigid-so4/rigid_so4.pcr", 38, " 0 0 0 0.225 0.425 0.245 11.0 0.0 1 2", ""},
+      // KIND 3 is taken as spherical: r a length.
+      {"rigid-so4/rigid_so4.pcr", 38, " 1500.0 0 0 0.225 0.425 0.245 11.0 0.0 1 3",
+       "The internal coordinate   1500.00     A of the rigid-group atom S1 (line    39) lies outside -1000 to 1000 A"},
+      {"rigid-so4/rigid_so4.pcr", 38, " 999.0 0 1500.0 0.225 0.425 0.245 11.0 0.0 1 3", ""},
       {"rigid-so4/rigid_so4.pcr", 38, " 0 -12000.0 0 0.225 0.425 0.245 11.0 0.0 1 2",
        "The phi -12000.0 of atom S1 (line    39) lies outside -9999 to 9999:"},
       {"rigid-so4/rigid_so4.pcr", 38, " 0 0 1500.0 0.225 0.425 0.245 11.0 0.0 1 2",
@@ -917,6 +921,8 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Group angle", "rigid-so4/rigid_so4.pcr", 38, 6}, {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 1},
       {"Group angle", "rigid-so4/rigid_so4.pcr", 46, 2},
       {"Switch", "rigid-so4/rigid_so4.pcr", 38, 8},      {"Switch", "rigid-so4/rigid_so4.pcr", 38, 9},
+      // Its head's P6 (the option, atom line) and P16 (reference atoms).
+      {"Group option", "rigid-so4/rigid_so4.pcr", 36, 7}, {"Group reference", "rigid-so4/rigid_so4.pcr", 38, 7},
       // The moment lines by the phase's description: components and MagPh of
       // a magnetic atom (both its lines) and of a crystal and magnetic atom,
       // basis-function coefficients (C1, and C7 where others hold beta11),

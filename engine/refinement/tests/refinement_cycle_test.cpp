@@ -1065,14 +1065,17 @@ TEST_F(Run_Away_Test, ARigidGroupsRefinedValuesAreCheckedSlotBySlot) {
   refine(1, 13, 1500.0f);
   refine(2, 10, 2.0f);
   refine(2, 11, 999.0f);
+  refine(1, 6, -5.49f);  // the head's option
   EXPECT_EQ(Refined_Values_Out_Of_Range(), std::vector<std::string>{});
   refine(1, 7, 200.0f);
   refine(2, 11, 1500.0f);
+  refine(1, 6, 6.0f);
   const std::vector<std::string> out = Refined_Values_Out_Of_Range();
+  EXPECT_TRUE(Contains(out, "The P6 6.00000 of atom Zn1 of phase 1 (refined) lies outside -5.49 to 5.49:"));
   EXPECT_TRUE(Contains(out, "The THETA 11459.2 of atom Zn1 of phase 1 (refined) lies outside -9999 to 9999:"));
   EXPECT_TRUE(Contains(out, "The internal coordinate   1500.00     A of the rigid-group atom Zn2 of phase 1 (refined) lies "
                             "outside -1000 to 1000 A"));
-  EXPECT_EQ(out.size(), 3u);  // the THETA with its reason, the length
+  EXPECT_EQ(out.size(), 5u);  // the P6 and the THETA with their reasons, the length
 }
 
 // The moment values of an atom are checked as the phase's description makes
