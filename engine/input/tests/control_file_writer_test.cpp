@@ -1402,6 +1402,11 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       {rigid, 3, 15, 20000.0f, "The CHI 20000.0 of atom S1 of phase 1 lies outside -9999 to 9999: the reader refuses it"},
       {rigid, 3, 13, 1500.0f, ""},
       {rigid, 3, 14, 8388608.0f, "The Z0 0.838861E+07 of atom S1 of phase 1 lies outside -8388607 to 8388607"},
+      // The head's option and reference atoms.
+      {rigid, 3, 6, -5.49f, ""},
+      {rigid, 3, 6, 6.0f, "The P6 6.00000 of atom S1 of phase 1 lies outside -5.49 to 5.49: the reader refuses it"},
+      {rigid, 3, 16, 830.0f, ""},
+      {rigid, 3, 16, 831.0f, "The P16 831.000 of atom S1 of phase 1 lies outside -830 to 830: the reader refuses it"},
       {rigid, 5, 10, -9999.0f, ""},
       {rigid, 5, 10, 10000.0f, "The theta 10000.0 of atom S3 of phase 1 lies outside -9999 to 9999: the reader refuses it"},
       // Profile values of the block, named as its layout heads them: alph0
