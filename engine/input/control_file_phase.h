@@ -61,6 +61,10 @@ void READ_PHASE_PROFILE(int32_t phase);
 // the checks of the ranged slots take theirs by this one test, so that what
 // is written reads back line for line.
 bool Phase_Has_Peak_Shift_Lines(int32_t phase);
+// The scale factors of a single-crystal block: Num_ScaleFact, or one per
+// domain in an integrated block (Irf 4 or -4) of a phase with domains. Sc22
+// to Sc24 lie in slots 36 to 38, beside items 2 to 4 of the x-Lambda/2 line.
+int32_t Crystal_Block_Scale_Factors(int32_t phase, int32_t pattern);
 // Some propagation vector of the phase, as stored, is not equivalent to its
 // opposite (in the lattice of the phase's space group): a single such vector
 // of a magnetic phase is taken only with its opposite (Nvk -1).

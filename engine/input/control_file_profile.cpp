@@ -170,12 +170,9 @@ bool read_scale_and_widths(const Block& b) {
     if (b.npr() < 4)
       for (int32_t s = 17; s <= 20; ++s) b.c(s) = 0.0f;
   }
-  const int32_t nscale = p.Num_ScaleFact(ph, pat), ndom = p.N_Domains(ph);
-  const bool crystal_irf = b.irf() == 4 || b.irf() == -4;
   // Only single-crystal blocks have further scale factors: in a powder block
   // slot 20 holds Str3, and the writer puts no such lines there.
-  if (b.crystal && (nscale >= 7 || (ndom >= 7 && crystal_irf))) {
-    const int32_t n = std::max(nscale, crystal_irf ? ndom : 0);
+  if (const int32_t n = Crystal_Block_Scale_Factors(ph, pat); b.crystal && n >= 7) {
     if (!further_scale_line(b, 7, run(20, 25))) return false;
     if (n >= 13 && !further_scale_line(b, 13, run(26, 31))) return false;
     if (n >= 19 && !further_scale_line(b, 19, {32, 33, 34, 36, 37, 38})) return false;
@@ -304,7 +301,16 @@ bool read_orientation_and_shape(const Block& b) {
     static constexpr std::string_view L = "x-Lambda/2";
     static constexpr Ranged lambda_half[] = {{L}, {L, X_Lambda_Half_Items[1]}, {L, X_Lambda_Half_Items[2]},
                                              {L, X_Lambda_Half_Items[3]}, {L, X_Lambda_Half_Items[4]}};
+    // Items 2 to 4 share slots 36 to 38 with Sc22 to Sc24: in a block that
+    // has those scale factors the scale line holds them, and a value kept as
+    // read here (a hand-written 0 of an unused item) must not replace one.
+    // The writer writes the slot on both lines, so a written file reads the
+    // same either way.
+    const int32_t scales = Crystal_Block_Scale_Factors(b.ph, b.pat);
+    float scale[3], code[3];
+    for (int32_t i = 0; i < 3; ++i) scale[i] = b.v(36 + i), code[i] = b.c(36 + i);
     if (!value_line(b, run(35, 39), true, 0, lambda_half)) return false;
+    for (int32_t i = 0; i < 3 && 22 + i <= scales; ++i) b.v(36 + i) = scale[i], b.c(36 + i) = code[i];
   } else {
     // The preferred orientation and the asymmetry terms, named as the
     // writer heads them.
@@ -789,6 +795,12 @@ size_t Special_Reflection_Table_Type::at(int32_t column, int32_t row, int32_t ph
 }
 
 bool Phase_Has_Peak_Shift_Lines(int32_t phase) { return PHASE_SETTINGS.Sol(phase) == 1; }
+
+int32_t Crystal_Block_Scale_Factors(int32_t phase, int32_t pattern) {
+  const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(phase, pattern);
+  return std::max(PHASE_SETTINGS.Num_ScaleFact(phase, pattern),
+                  irf == 4 || irf == -4 ? PHASE_SETTINGS.N_Domains(phase) : 0);
+}
 
 void READ_PHASE_PROFILE(int32_t ph) {
   for (int32_t pat = 1; pat <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++pat) {

@@ -77,8 +77,7 @@ namespace {
 // Sc24 only where the block has 19 or more: else slots 36 to 38 hold items
 // of the x-Lambda/2 line alone), the extinction line and the x-Lambda/2 line.
 std::vector<Ranged_Slot> crystal_block_slots(int32_t phase, int32_t pattern) {
-  const int32_t irf = PP().Irf(phase, pattern), ndom = P().N_Domains(phase);
-  const int32_t scales = std::max(P().Num_ScaleFact(phase, pattern), irf == 4 || irf == -4 ? ndom : 0);
+  const int32_t scales = Crystal_Block_Scale_Factors(phase, pattern);
   std::vector<Ranged_Slot> slots;
   for (const Ranged_Slot& r : Ranged_Crystal_Slots)
     if (scales >= 19 || r.slot < 36 || r.slot > 38) slots.push_back(r);

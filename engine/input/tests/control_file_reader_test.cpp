@@ -759,6 +759,40 @@ TEST_F(Control_File_Test, MicrostructureAndMultiAxialLinesReadIntoTheirSlots) {
   EXPECT_EQ(PHASE_SETTINGS.Size_Model(1), 17);
 }
 
+// Sc22 to Sc24 share slots 36 to 38 with items 2 to 4 of the x-Lambda/2
+// line, which is read after them: in a block of 24 scale factors a
+// hand-written line of zeros there must not replace the scale factors; in a
+// block of fewer the slots are the line's.
+TEST_F(Control_File_Test, ScaleFactorsTwentyTwoToTwentyFourOutliveTheLambdaHalfLine) {
+  std::vector<std::string> job;
+  {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/nacl-sx/nacl_sx.pcr");
+    ASSERT_TRUE(in);
+    for (std::string l; std::getline(in, l);) job.push_back(l);
+  }
+  ASSERT_GE(job.size(), 38u);
+  const std::string further = "\n 1 1 1 1 1 1\n 0 0 0 0 0 0\n 1 1 1 1 1 1\n 0 0 0 0 0 0\n 1 1 1 0.7 0.8 0.9";
+  const struct {
+    int32_t scales;
+    float x_lambda_2;
+    float slot36, code36, slot37;
+  } cases[] = {{24, 0.0f, 0.7f, 21.0f, 0.8f}, {22, 0.3f, 0.7f, 21.0f, 0.0f}, {21, 0.3f, 0.3f, 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = job;
+    lines[27] = " 10.0 0 0 0 0 0 " + std::to_string(c.scales) + "\n 11.0 0 0 0 0 0" + further;
+    lines[28] = " 0 0 0 21.0 0 0";
+    lines[36] = "  0.0 " + std::to_string(c.x_lambda_2) + " 0.0 0.0 0.0";
+    fresh_case();
+    read(lines);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << c.scales << "\n" << messages();
+    const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+    EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 36, 1), c.slot36) << c.scales;
+    EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 36, 1), c.code36) << c.scales;
+    EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 37, 1), c.slot37) << c.scales;
+    EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 32, 1), 1.0f) << c.scales;
+  }
+}
+
 // The fixtures of the range table's condition and constraint cases: the
 // shift conditions (ModS -2), the shift axis (ModS 1), the selective-size
 // conditions (Size-Model -2) and the soft constraints read into their places.
