@@ -373,13 +373,21 @@ Moment_Kind moment_kind(int32_t phase, int32_t atom) {
   }
 }
 
-// The readers that take a phase's atoms: the magnetic atom lines for every
-// Jbt that no other reader takes.
-bool magnetic_lines_reader(int32_t jbt) {
-  for (int32_t other : {0, 2, -2, 6, -6, 10, -10, 4, -4, 7, -7})
-    if (jbt == other) return false;
-  return true;
+// The atom lines a phase's Jbt gives its atoms: the magnetic atom lines for
+// every Jbt that no other layout takes.
+enum class Atom_Lines { Nuclear, Nuclear_Magnetic, Rigid, Superspace, Magnetic };
+
+Atom_Lines atom_lines(int32_t jbt) {
+  switch (jbt) {
+    case 0: case 2: case -2: case 6: return Atom_Lines::Nuclear;
+    case -6: case 10: case -10: return Atom_Lines::Nuclear_Magnetic;
+    case 4: case -4: return Atom_Lines::Rigid;
+    case 7: case -7: return Atom_Lines::Superspace;
+    default: return Atom_Lines::Magnetic;
+  }
 }
+
+bool magnetic_lines_reader(int32_t jbt) { return atom_lines(jbt) == Atom_Lines::Magnetic; }
 
 bool moment_lines(int32_t n_t) { return n_t == 1 || n_t == 3 || n_t == -3; }
 
@@ -918,12 +926,12 @@ void READ_ATOMS(int32_t ph, int32_t nat) {
   r.layered = p.LAYER_AXIS(ph) != 0;
   const int32_t jbt = p.Jbt(ph);
   bool ok = true;
-  switch (jbt) {
-    case 0: case 2: case -2: case 6: ok = read_atoms_nuc(r, nat, offset); break;
-    case -6: case 10: case -10: ok = read_atoms_nucmag(r, nat, offset); break;
-    case 4: case -4: ok = read_atoms_rigid(r, nat, offset); break;
-    case 7: case -7: ok = read_atoms_ssg(r, nat, offset); break;
-    default: ok = read_atoms_mag(r, nat, offset); break;
+  switch (atom_lines(jbt)) {
+    case Atom_Lines::Nuclear: ok = read_atoms_nuc(r, nat, offset); break;
+    case Atom_Lines::Nuclear_Magnetic: ok = read_atoms_nucmag(r, nat, offset); break;
+    case Atom_Lines::Rigid: ok = read_atoms_rigid(r, nat, offset); break;
+    case Atom_Lines::Superspace: ok = read_atoms_ssg(r, nat, offset); break;
+    case Atom_Lines::Magnetic: ok = read_atoms_mag(r, nat, offset); break;
   }
   if (!ok || failed()) return;
   if (std::abs(jbt) == 4 && !Refuse_Placeless_Molecule_Codes(ph, nat, offset)) return;

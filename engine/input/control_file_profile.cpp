@@ -19,6 +19,7 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
+#include "engine/input/control_file_writer.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -155,7 +156,7 @@ bool read_scale_and_widths(const Block& b) {
     if (!Read_Items_Counts({1, 7}, "ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
     static constexpr std::string_view names[] = {"Shape1", "Bov", "Str1", "Str2", "Str3"};
     for (size_t i = 0; i < 5; ++i)
-      if (!In_Range_As(names[i], i == 0 && b.uni() == 1 ? "Extinc" : "", x[i + 1])) return false;
+      if (!In_Range_As(names[i], i == 0 && b.uni() == 1 ? Time_Of_Flight_Head(17, b.npr()) : "", x[i + 1])) return false;
     const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
     for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
     if (!scale_sound(b)) return false;
@@ -199,10 +200,8 @@ bool read_scale_and_widths(const Block& b) {
     if (!Read_Items_Counts({3, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
     static constexpr std::string_view names[] = {"U", "V", "W", "X", "Y", "GauSiz", "LorSiz"};
     // Time of flight heads the same values by its own names.
-    static constexpr std::string_view tof[] = {"Sig-2", "Sig-1", "Sig-0", "Sig-Q", "G-Strain", "G-Size", "Z0"};
-    static constexpr std::string_view tof10[] = {"Sig-2", "Sig-1", "Sig-0", "Xt", "Yt", "Z1", "Z0"};
     for (size_t i = 0; i < 7; ++i)
-      if (!In_Range_As(names[i], b.uni() != 1 ? "" : b.npr() == 10 ? tof10[i] : tof[i], x[i])) return false;
+      if (!In_Range_As(names[i], b.uni() != 1 ? "" : Time_Of_Flight_Head(slots[i], b.npr()), x[i])) return false;
     float sum = 0.0f;
     for (size_t i = 0; i < 7; ++i) {
       b.v(slots[i]) = x[i];
@@ -220,10 +219,10 @@ bool read_scale_and_widths(const Block& b) {
   if (b.irf() != 4 && b.irf() != -4 && (b.npr() == 11 || b.uni() == 1)) {
     // Named as the writer heads the line: the right-hand side of a split
     // profile, or the Lorentzian widths of time of flight.
-    static constexpr std::string_view W = "Second half-width";
-    static constexpr Ranged split[] = {{W, "Ur"}, {W, "Vr"}, {W, "Wr"}, {W, "Etar0"}, {W, "Xr"}};
-    static constexpr Ranged tof[] = {{W, "Gam-2"}, {W, "Gam-1"}, {W, "Gam-0"}, {W, "LStr"}, {W, "LSiz"}};
-    return value_line(b, run(46, 50), true, 0, b.uni() == 1 ? tof : split);
+    std::vector<Ranged> heads;
+    for (size_t i = 0; i < std::size(Split_Width_Heads); ++i)
+      heads.push_back({"Second half-width", b.uni() == 1 ? Lorentzian_Width_Heads[i] : Split_Width_Heads[i]});
+    return value_line(b, run(First_Second_Width_Slot, First_Second_Width_Slot + 4), true, 0, heads);
   }
   return true;
 }
@@ -808,7 +807,7 @@ void READ_PHASE_PROFILE(int32_t ph) {
     Block b;
     b.ph = ph;
     b.pat = pat;
-    b.crystal = b.irf() == 4 || b.irf() == -4 || S().Cry == 4;
+    b.crystal = Integrated_For_Phase(ph, pat);
     if (!read_scale_and_widths(b)) return;
     if (!read_cell(b) || !read_orientation_and_shape(b)) return;
     if (Phase_Has_Peak_Shift_Lines(ph) && !read_shift_lines(b)) return;

@@ -110,7 +110,8 @@ void Write_Pcr_Phase_Header(int32_t unit, int32_t phase);
 // wavelength line.
 void Write_Pcr_Laue_Block(int32_t unit, int32_t pattern);
 // The phase's intensities in the pattern are integrated intensities (Irf 4 or
-// -4, or a run whose Cry is not 0): its block is the single-crystal one.
+// -4, or a run whose Cry is not 0): its block is the single-crystal one, as
+// the reader reads it and the writer writes it.
 bool Integrated_For_Phase(int32_t phase, int32_t pattern);
 // The slots of the block of a phase in a pattern that carry a range: the
 // single-crystal list for an integrated block, the powder list (with alphQ

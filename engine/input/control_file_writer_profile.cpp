@@ -65,9 +65,9 @@ void pair_lines(int32_t unit, const Slots& b, std::initializer_list<int32_t> slo
 
 bool Integrated_For_Phase(int32_t phase, int32_t pattern) {
   const int32_t irf = PP().Irf(phase, pattern);
-  // The reader reads every block of a job whose Cry is not 0 as a
-  // single-crystal one (it gives each such phase Irf 4 unless Cry is 4),
-  // also the block of a profile-matching phase whose Irf became 2 since.
+  // Every block of a job whose Cry is not 0 is a single-crystal one (the
+  // reader gives each such phase Irf 4 unless Cry is 4), also the block of a
+  // profile-matching phase whose Irf became 2 since.
   return irf == 4 || irf == -4 || S().Cry != 0;
 }
 
@@ -86,20 +86,6 @@ std::vector<Ranged_Slot> crystal_block_slots(int32_t phase, int32_t pattern) {
   return slots;
 }
 
-std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern);
-
-}  // namespace
-
-std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
-  std::vector<Ranged_Slot> slots = layout_slots(phase, pattern);
-  // The chiral fraction, read after the phase's blocks, shares slot 39 of
-  // every variant.
-  if (P().Chiral_Fraction_On(phase)) slots.push_back({"Chiral fraction", "Chiral fraction", Chiral_Fraction_Slot});
-  return slots;
-}
-
-namespace {
-
 std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern) {
   if (Integrated_For_Phase(phase, pattern)) return crystal_block_slots(phase, pattern);
   std::vector<Ranged_Slot> slots(std::begin(Ranged_Profile_Slots), std::end(Ranged_Profile_Slots));
@@ -112,9 +98,10 @@ std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern) {
   // line, the second wavelength's U V W, the phase zero shift and the
   // peak-shift lines.
   const auto add = [&](std::initializer_list<Ranged_Slot> more) { slots.insert(slots.end(), more); };
-  constexpr std::string_view W = "Second half-width";
-  if (tof) add({{"Gam-2", W, 46}, {"Gam-1", W, 47}, {"Gam-0", W, 48}, {"LStr", W, 49}, {"LSiz", W, 50}});
-  else if (npr == 11) add({{"Ur", W, 46}, {"Vr", W, 47}, {"Wr", W, 48}, {"Etar0", W, 49}, {"Xr", W, 50}});
+  if (tof || npr == 11)
+    for (size_t i = 0; i < std::size(Split_Width_Heads); ++i)
+      slots.push_back({tof ? Lorentzian_Width_Heads[i] : Split_Width_Heads[i], "Second half-width",
+                       First_Second_Width_Slot + static_cast<int32_t>(i)});
   if (S().UVW_LAMBDA2_ON(pattern)) add({{"U2", "U", 43}, {"V2", "V", 44}, {"W2", "W", 45}});
   if (P().Ph_Shift(phase, pattern) != 0) add({{"Zero_ph", "Zero_ph", 95}, {"SyCos_ph", "SyCos_ph", 96}, {"SySin_ph", "SySin_ph", 97}});
   if (Phase_Has_Peak_Shift_Lines(phase)) {
@@ -125,14 +112,6 @@ std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern) {
     for (int32_t s = First_Shift_Slot; s <= last; ++s) slots.push_back({Shift_Term_Name(s, laue), "Shift", s});
   }
   // The names the writer heads the values with in this block's layout.
-  struct Named {
-    int32_t slot;
-    std::string_view tof, tof10;  // time of flight, and its Npr 10
-  };
-  static constexpr Named tof_names[] = {{17, "Extinc", "Extinc"}, {3, "Sig-2", "Sig-2"},   {4, "Sig-1", "Sig-1"},
-                                        {5, "Sig-0", "Sig-0"},    {15, "Sig-Q", "Xt"},     {16, "G-Strain", "Yt"},
-                                        {34, "G-Size", "Z1"},     {51, "Z0", "Z0"},        {14, "alph0", "alph0"},
-                                        {35, "beta0", "beta0"},   {36, "alph1", "alph1"}, {37, "beta1", "beta1"}};
   const bool absorption = S().Job(pattern) < 0, lengths = npr == 7 || npr == 12;
   // A selective-size model keeps the Size-par of its conditions in slots 51 on.
   static constexpr std::string_view size_pars[] = {"Size-par1", "Size-par2", "Size-par3", "Size-par4", "Size-par5",
@@ -140,9 +119,7 @@ std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern) {
   const int32_t size_model = P().Size_Model(phase), conditions = size_model <= -2 && size_model >= -9 ? -size_model : 0;
   for (Ranged_Slot& r : slots) {
     if (r.slot >= 51 && r.slot <= 50 + conditions) r.item = size_pars[r.slot - 51];
-    if (tof)
-      for (const Named& n : tof_names)
-        if (n.slot == r.slot) r.item = npr == 10 ? n.tof10 : n.tof;
+    if (const std::string_view head = tof ? Time_Of_Flight_Head(r.slot, npr) : ""; !head.empty()) r.item = head;
     if (r.slot == 41) r.item = absorption ? "ABSCOR1" : lengths ? "S_L" : "Shp1";
     if (r.slot == 42) r.item = absorption ? "ABSCOR2" : lengths ? "D_L" : "Shp2";
   }
@@ -150,6 +127,14 @@ std::vector<Ranged_Slot> layout_slots(int32_t phase, int32_t pattern) {
 }
 
 }  // namespace
+
+std::vector<Ranged_Slot> Ranged_Block_Slots(int32_t phase, int32_t pattern) {
+  std::vector<Ranged_Slot> slots = layout_slots(phase, pattern);
+  // The chiral fraction, read after the phase's blocks, shares slot 39 of
+  // every variant.
+  if (P().Chiral_Fraction_On(phase)) slots.push_back({"Chiral fraction", "Chiral fraction", Chiral_Fraction_Slot});
+  return slots;
+}
 
 void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   const Slots b{phase, pattern};

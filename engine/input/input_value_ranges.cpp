@@ -372,6 +372,20 @@ std::span<const int32_t> Internal_Length_Slots(int32_t kind) {
   }
 }
 
+std::string_view Time_Of_Flight_Head(int32_t slot, int32_t npr) {
+  struct Head {
+    int32_t slot;
+    std::string_view head, npr10;
+  };
+  static constexpr Head heads[] = {{17, "Extinc", "Extinc"}, {3, "Sig-2", "Sig-2"},   {4, "Sig-1", "Sig-1"},
+                                   {5, "Sig-0", "Sig-0"},    {15, "Sig-Q", "Xt"},     {16, "G-Strain", "Yt"},
+                                   {34, "G-Size", "Z1"},     {51, "Z0", "Z0"},        {14, "alph0", "alph0"},
+                                   {35, "beta0", "beta0"},   {36, "alph1", "alph1"}, {37, "beta1", "beta1"}};
+  for (const Head& h : heads)
+    if (h.slot == slot) return npr == 10 ? h.npr10 : h.head;
+  return {};
+}
+
 std::string_view Shift_Term_Name(int32_t slot, bool laue) {
   constexpr size_t count = Last_Shift_Slot - First_Shift_Slot + 1;
   static const auto names = [] {

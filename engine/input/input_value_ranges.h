@@ -105,6 +105,17 @@ inline constexpr Ranged_Slot Ranged_Profile_Slots[] = {
     {"size term 8", "Size", 58},
     {"size term 9", "Size", 59}};
 
+// The heads a time-of-flight block gives the values of its half-width,
+// extinction and asymmetry lines, by slot (Npr 10 heads some by its own
+// names); "" for a slot without one. The reader names a refused value and
+// the run and the writer a refined one by them.
+std::string_view Time_Of_Flight_Head(int32_t slot, int32_t npr);
+// The second half-width line (slots 46 to 50): the right-hand side of a
+// split profile, or the Lorentzian widths of time of flight.
+inline constexpr std::string_view Split_Width_Heads[] = {"Ur", "Vr", "Wr", "Etar0", "Xr"};
+inline constexpr std::string_view Lorentzian_Width_Heads[] = {"Gam-2", "Gam-1", "Gam-0", "LStr", "LSiz"};
+inline constexpr int32_t First_Second_Width_Slot = 46;
+
 // The values of a single-crystal block that carry a range: the scale
 // factors Sc2 to Sc24 (Sc1 is the block's Scale, slot 1) and the extinction
 // line. A powder block keeps other values in these slots.
