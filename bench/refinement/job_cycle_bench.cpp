@@ -139,7 +139,9 @@ void Write_Synthetic_Job(const fs::path& folder, int32_t points, bool third_phas
          " 1.540560 1.540560  0.00000   60.000 10.0000  0.8000  0.0000    0.00    0.0000  0.0000\n"
          "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
   char line[160];
-  std::snprintf(line, sizeof line, " 1000  0.10  1.00  1.00  1.00  1.00  %10.5f %11.7f %10.5f   0.000   0.000\n", first,
+  // NCY 999: the most the control file's columns and its range hold (the
+  // benchmark then sets a count no cycle reaches: no final writes)
+  std::snprintf(line, sizeof line, "  999  0.10  1.00  1.00  1.00  1.00  %10.5f %11.7f %10.5f   0.000   0.000\n", first,
                 step, first + step * (points - 1));
   pcr << line << "!2Theta  Background  Code\n";
   int32_t code = 4;  // 1 to 3: zero and the displacement terms

@@ -21,6 +21,7 @@
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+#include "runtime/teams.h"
 
 namespace zorl {
 namespace {
@@ -205,7 +206,8 @@ void search_charges(const CELL_TYPE& cell, ATOM_LIST_TYPE& A, Ion_Census_Type& c
   // own iteration only, so the result does not depend on the threads.
   const int64_t ns_all = static_cast<int64_t>(sol.count());
   std::vector<int32_t> penalty(static_cast<size_t>(ns_all)), unusual(static_cast<size_t>(ns_all));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) \
+    num_threads(rt::Region_Team(32.0 * double(ns_all) * double(c.Elements.size()), rt::Operations_Per_Thread, ns_all))
   for (int64_t s = 0; s < ns_all; ++s)
     penalty_of(sol.at(static_cast<size_t>(s)), c.Elements, penalty[static_cast<size_t>(s)],
                unusual[static_cast<size_t>(s)]);

@@ -8,6 +8,7 @@
 
 #include "crystlib/eigen/eispack_internal.h"
 #include "crystlib/eigen/zorl_eispack.h"
+#include "runtime/teams.h"
 #include "runtime/text.h"
 
 namespace zorl {
@@ -30,7 +31,8 @@ int loop_threads(double iterations, double inner) {
   if (Parallel_Min_Work <= 0.0) return team;
   const double shares = work / Parallel_Min_Work;
   if (shares < 2.0) return 1;
-  return shares >= team ? team : static_cast<int>(shares);
+  // a thread a whole share, within the processors free now
+  return rt::Region_Team(std::floor(shares), 1.0, static_cast<int64_t>(std::max(iterations, 1.0)));
 }
 
 bool refuse_nonfinite(bool finite, std::string_view message, int32_t& ierr) {

@@ -70,7 +70,7 @@ inline double Parallel_Min_Work = 4194304.0;  // 2^22
 
 // Threads for a loop of `iterations` passes of `inner` multiply-adds each:
 // 1 (run serially) below two shares of Parallel_Min_Work, otherwise one per
-// share, at most the team size.
+// share, at most the processors free now (rt::Region_Team).
 int loop_threads(double iterations, double inner);
 
 inline bool is_true(int32_t logical) { return (logical & 1) != 0; }

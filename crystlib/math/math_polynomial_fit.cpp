@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
+#include "runtime/teams.h"
 
 namespace zorl {
 
@@ -33,7 +34,8 @@ std::vector<float> POLYNOMIAL_FIT(Vector_View<const float> x, Vector_View<const 
 
   for (int32_t k = 0; k <= order - 1; ++k) {
     // Each thread updates its own rows; row k is only read during the step.
-#pragma omp parallel for schedule(static) if (order - k > 64)
+#pragma omp parallel for schedule(static) \
+    num_threads(rt::Region_Team(double(order - k) * (order - k), rt::Operations_Per_Thread, order - k))
     for (int32_t i = k + 1; i <= order; ++i) {
       const float f = M(i, k) / M(k, k);
       for (int32_t j = k + 1; j <= order; ++j) M(i, j) = M(i, j) - f * M(k, j);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crystlib/numerics/zorl_fft.h"
+#include "runtime/teams.h"
 
 namespace zorl {
 
@@ -299,8 +300,7 @@ void HFFT(Complex_Grid3 grid, int32_t direction, int32_t& status) {
   const float im_sign = direction < 0 ? -1.0f : 1.0f;
   // The copy is shared among threads only for large grids, at least 2^19
   // points per thread: a team costs more than copying a smaller grid.
-  const auto threads = static_cast<int>(std::max<int64_t>(
-      1, std::min<int64_t>({omp_get_max_threads(), int64_t{n3}, int64_t{n1} * n2 * n3 / (int64_t{1} << 19)})));
+  const int threads = rt::Region_Team(static_cast<double>(int64_t{n1} * n2 * n3 / (int64_t{1} << 19)), 1.0, n3);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
   for (int64_t k = 0; k < n3; ++k)
     for (int64_t j = 0; j < n2; ++j) {

@@ -15,6 +15,7 @@
 #include "crystlib/numerics/fft_line_engine.h"
 #include "crystlib/numerics/zorl_fft.h"
 #include "crystlib/numerics/zorl_fft_internal.h"
+#include "runtime/teams.h"
 
 namespace zorl {
 
@@ -87,8 +88,7 @@ void Fft_Mixed_Radix(Complex_View array, int32_t ntot, int32_t n, int32_t nspan,
   const int64_t blocks = ntot / nspan;
   const int64_t groups_per_block = (jc + group - 1) / group;
   const int64_t groups = blocks * groups_per_block;
-  const auto threads = static_cast<int>(
-      std::max<int64_t>(1, std::min<int64_t>({omp_get_max_threads(), groups, ntot / Values_Per_Thread})));
+  const int threads = rt::Region_Team(static_cast<double>(ntot / Values_Per_Thread), 1.0, groups);
   const bool parallel = threads > 1;
 
   // Every work array is obtained before any value is touched. Work arrays

@@ -2,6 +2,7 @@
 // translations, built from its centring operators with none, one or two of
 // its operators (and the centre of symmetry), each identified in the tables.
 #include "crystlib/symmetry/symmetry_internal.h"
+#include "runtime/teams.h"
 
 namespace zorl {
 
@@ -77,7 +78,8 @@ void GET_T_SUBGROUPS(const SPACE_GROUP_TYPE& parent, std::vector<SPACE_GROUP_TYP
   marks->allocate(std::max(m, 1), std::max(count, 1));
   *marks = false;
   // Each iteration writes only column j of the marks: no lock is needed.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) \
+    num_threads(rt::Region_Team(double(count) * m * m, rt::Operations_Per_Thread, count))
   for (int32_t j = 1; j <= count; ++j) {
     const SPACE_GROUP_TYPE& g = subgroups[static_cast<size_t>(j - 1)];
     int32_t s = 1;

@@ -21,6 +21,7 @@
 #include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 
@@ -171,7 +172,7 @@ void chebyshev(int32_t p) {
   float b[24];
   for (int k = 0; k < 24; ++k) b[k] = background_parameter(First_Background_Parameter + k, p);
   const int32_t n = S.NPTS(p);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(rt::Region_Team(100.0 * n, rt::Operations_Per_Thread, n))
   for (int32_t i = 1; i <= n; ++i) {
     const float x = POINT_ARRAYS.TXV(i, p);
     float u = 2.0f * (x - (hi + lo) / 2.0f) / (hi - lo);

@@ -27,6 +27,7 @@
 #include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 
@@ -439,7 +440,7 @@ void CORR_PROF(int32_t p) {
     A.Y(i, p) = y / r;
   };
   if (option == 2) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(rt::Region_Team(50.0 * npts, rt::Operations_Per_Thread, npts))
     for (int32_t i = 1; i <= npts; ++i) correct(i);
   } else if (option == 1) {
     for (int32_t i = 1; i <= npts; ++i) correct(i);

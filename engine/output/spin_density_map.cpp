@@ -26,6 +26,7 @@
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 namespace {
@@ -118,7 +119,8 @@ void DO_FFT(int32_t n, const std::array<int32_t, 3>& sizes, const zorl::REFLECTI
   int32_t status = 0;
   zorl::HFFT(g, -1, status);
   const float points = static_cast<float>(sizes[0]) * static_cast<float>(sizes[1]) * static_cast<float>(sizes[2]);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) \
+    num_threads(rt::Region_Team(2.0 * points, rt::Operations_Per_Thread, sizes[2]))
   for (int32_t k = 1; k <= sizes[2]; ++k)
     for (int32_t j = 1; j <= sizes[1]; ++j)
       for (int32_t i = 1; i <= sizes[0]; ++i) rho(i, j, k) = points * g(i, j, k).real();

@@ -30,6 +30,7 @@
 #include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 
@@ -129,7 +130,7 @@ void normalise(std::vector<float>& grid, float largest) {
   if (largest <= 0.0f) return;
   const float f = 1.05f * largest;
   const int64_t count = static_cast<int64_t>(grid.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(rt::Region_Team(double(count), rt::Operations_Per_Thread, count))
   for (int64_t i = 0; i < count; ++i) grid[static_cast<size_t>(i)] /= f;
 }
 

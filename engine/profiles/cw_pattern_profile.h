@@ -24,6 +24,7 @@
 #include "engine/profiles/microstructure_broadening.h"
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 
@@ -119,49 +120,20 @@ struct PROFILE_LOOP_STATE_Type {
 };
 inline PROFILE_LOOP_STATE_Type& PROFILE_LOOP_STATE = *new PROFILE_LOOP_STATE_Type();
 
-// The threads a team may take on a machine that others use too: the
-// processors this process may run on (`usable`) that were idle lately
-// (`idle`, in processors) or busy with this process itself (`own`), never
-// more than `usable` or `asked` nor fewer than one. Only the processors the
-// process may run on count: a machine's load average counts the others too,
-// and this process's own team, which a long run would then shrink to one
-// thread.
-int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own);
-
-// Free_Processors for the threads OpenMP would use now, from the processors'
-// tick counters and this process's processor time over the last Load_Window
-// seconds (from a reading taken as the process started, while the process is
-// younger), read at most once every Load_Reading_Interval seconds. A short
-// run that kept the answer of its first call (every thread, when there was
-// nothing to compare with) for half a second had its whole team wait, in
-// every parallel region, for the threads that had lost their processor; the
-// window, longer than the interval, keeps the answer as steady as the ticks
-// of a half second make it on a machine whose load does not change. Before a
-// tick a processor has passed since the start it gives every thread asked,
-// and reads again at the next call.
-int32_t Free_Processors_Now(int32_t asked);
-constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5;
-
-// Busy and idle clock ticks of processors (in the order of `cpu`, their
-// numbers), as the kernel's /proc/stat counts them.
-struct Processor_Ticks {
-  std::vector<int32_t> cpu;
-  std::vector<unsigned long long> busy, idle;
-};
-// The ticks of the processors of `usable` in a text in the form of
-// /proc/stat; false when it holds none of them.
-bool Parse_Processor_Ticks(const char* text, const cpu_set_t& usable, Processor_Ticks& t);
-// The processors idle over the interval between two readings of the same
-// processors: their idle share of all the ticks that passed, times their
-// number (pooled: over a few hundredths of a second each processor has
-// counted a tick or two). Negative when the readings are not of the same
-// processors or fewer ticks passed than there are processors.
-double Idle_Processors(const Processor_Ticks& before, const Processor_Ticks& after);
+// The free processors and the one rule of every team's size live with the
+// run time (runtime/teams.h), for the library's loops too.
+using rt::Free_Processors;
+using rt::Free_Processors_Now;
+using rt::Idle_Processors;
+using rt::Load_Reading_Interval;
+using rt::Load_Window;
+using rt::Parse_Processor_Ticks;
+using rt::Processor_Ticks;
 
 // A thread of a team for every this much work of the point loop (points
 // times contributing reflections times parameters, plus points times the
 // matrix triangle; about a fifth of a millisecond).
-constexpr double Point_Work_Per_Thread = 2.0e5;
+constexpr double Point_Work_Per_Thread = rt::Operations_Per_Thread;
 // The point loop's work of a point of a pattern with npar refined
 // parameters, beside that of its reflections: the matrix triangle.
 constexpr double Point_Matrix_Work(int32_t npar) {
@@ -170,6 +142,12 @@ constexpr double Point_Matrix_Work(int32_t npar) {
 // The threads that point-loop work justifies: one for every
 // Point_Work_Per_Thread begun, at least one and at most `asked`.
 int32_t Team_For_Work(double work, int32_t asked);
+// The team of an engine region of `work` in the point loop's units, over
+// `pieces`: rt::Region_Team with Point_Work_Per_Thread a thread (within a
+// cycle one thread or the cycle's team). With TEAM_FOLLOWS_LOAD off, every
+// thread OpenMP would use, at most `pieces` (tests that must run on several
+// threads).
+int32_t Region_Team(double work, int64_t pieces);
 // The point-loop work the cycle about to start is sized to: that of the
 // last cycle (PROFILE_LOOP_STATE.POINT_WORK) when there was one, else that
 // of the matrix triangle alone over the points of every pattern large enough
@@ -220,11 +198,13 @@ class Cycle_Team {
     st.POINT_WORK = 0.0;
     omp_set_num_threads(size);
     st.CYCLE_TEAM = size;
+    rt::Hold_Team(size);
   }
   ~Cycle_Team() {
     if (!holds_) return;
     PROFILE_LOOP_STATE.CYCLE_TEAM = 0;
     PROFILE_LOOP_STATE.CYCLE_TEAM_LIMIT = 0;
+    rt::Hold_Team(0);
     omp_set_num_threads(old_);
   }
   Cycle_Team(const Cycle_Team&) = delete;

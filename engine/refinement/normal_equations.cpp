@@ -16,6 +16,7 @@
 #include <omp.h>
 
 #include "engine/listing/pattern_statistics.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -438,7 +439,8 @@ bool Invert_Normal_Matrix_On_Team(rt::Array<float, 2>& a, rt::Array<float>& b, i
 
 int32_t Inversion_Team(int32_t n) {
   if (n < Team_Inversion_Min || omp_in_parallel()) return 1;
-  return omp_get_max_threads();
+  // some n^3 multiply-adds, in n columns
+  return Region_Team(static_cast<double>(n) * n * n, n);
 }
 
 bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {

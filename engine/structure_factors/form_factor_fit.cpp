@@ -8,6 +8,7 @@
 
 #include "engine/run/phase_settings.h"
 #include "engine/structure_factors/scattering_tables.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 
@@ -122,7 +123,8 @@ void STEEP(float* P, int32_t niter, int32_t n, int32_t stride) {
     // Rank-two update, each thread on its own columns: no sum crosses a
     // thread, so the result is the same for any team size.
     const auto cols = static_cast<int64_t>(N);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) \
+    num_threads(rt::Region_Team(2.0 * double(cols) * double(cols), rt::Operations_Per_Thread, cols))
     for (int64_t i = 0; i < cols; ++i) {
       const auto c = static_cast<size_t>(i);
       for (size_t j = 0; j < N; ++j) H[c * N + j] = H[c * N + j] + u[c] * s[j] - q[c] * h[j];

@@ -29,6 +29,7 @@
 #include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+#include "runtime/teams.h"
 
 namespace brovenix {
 
@@ -838,6 +839,14 @@ struct Phase_Ahead {
   std::vector<Ahead_Entry> entries;
   std::vector<float> rows;
 };
+// The operations of the entries held ahead: for every operator and atom a
+// phase factor and its terms, and the derivatives of each.
+double Ahead_Work(const Phase_Ahead& pa) {
+  double work = 0.0;
+  for (const Ahead_Entry& e : pa.entries)
+    work += static_cast<double>(std::max(e.call.nops, 1)) * std::max(e.call.nat, 1) * (40.0 + 4.0 * pa.top);
+  return work;
+}
 struct Ahead_State {
   int32_t j = 0;  // the pattern, 0 while none is held
   int32_t reflections = 0;
@@ -930,7 +939,7 @@ void Start_Ahead(const Rigid_Call& c, const Phase_Frame& frame) {
   rt::ParallelStop guard;
   // Each reflection whole on one thread, taken a few at a time as the
   // threads come free; its sums in the order of one call.
-#pragma omp parallel for schedule(dynamic, 4)
+#pragma omp parallel for schedule(dynamic, 4) num_threads(rt::Region_Team(Ahead_Work(pa), rt::Operations_Per_Thread, count))
   for (int32_t i = 0; i < count; ++i)
     guard.run([&] {
       Ahead_Entry& e = pa.entries[static_cast<size_t>(i)];

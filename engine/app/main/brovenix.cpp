@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/app/main/default_heap.h"
-#include "engine/app/main/default_thread_binding.h"
+#include "engine/app/main/default_thread_waits.h"
 #include "engine/app/main_program.h"
 #include "runtime/stop.h"
 
-BROVENIX_DEFAULT_THREAD_BINDING;
+BROVENIX_DEFAULT_THREAD_WAITS;
 BROVENIX_DEFAULT_HEAP_USE;
 
 int main(int argc, char** argv) {

@@ -444,52 +444,49 @@ TEST_F(Executable_Run, OlderBuildSpinDensityMapIsThatOfThePhase) {
   density_test::reset_stores();
 }
 
-// The places the executables give the run time where the system reports no
-// simultaneous multithreading active: one for each processor this process
-// may run on. Empty where it has hardware threads or does not say.
-std::string Single_Thread_Core_Places_Here() {
-  std::ifstream f("/sys/devices/system/cpu/smt/active");
-  char active = 0;
-  if (!(f >> active) || active != '0') return "";
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "";
-  std::string places;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) places += (places.empty() ? "{" : ",{") + std::to_string(cpu) + "}";
-  return places;
-}
-
-// Both builds bind their threads to processors unless the user places them
-// (the parallel run time shows its settings on the error output when asked);
-// the rest of the environment reaches the run unchanged. Where every
-// processor is a core of its own the places are given as the processors
-// the run may use, the run time's cores without its reading every
-// processor's topology.
-TEST_F(Executable_Run, ThreadsAreBoundUnlessTheUserPlacesThem) {
-  const std::string places = Single_Thread_Core_Places_Here();
-  const char* names[] = {"OMP_PROC_BIND", "OMP_PLACES", "GOMP_CPU_AFFINITY", "OMP_DISPLAY_ENV", "OMP_WAIT_POLICY"};
+// Both builds place their threads nowhere of their own: the run time's
+// default (free threads) unless the user places them, which is taken as
+// given. A waiting thread spins GOMP_SPINCOUNT=3000 pauses and then sleeps,
+// unless the user chose how threads wait (OMP_WAIT_POLICY or GOMP_SPINCOUNT);
+// the rest of the environment reaches the run unchanged (the parallel run
+// time shows its settings on the error output when asked).
+TEST_F(Executable_Run, ThreadsArePlacedOnlyByTheUserAndSleepSoonWhenTheyWait) {
+  const char* names[] = {"OMP_PROC_BIND", "OMP_PLACES", "GOMP_CPU_AFFINITY", "OMP_DISPLAY_ENV", "OMP_WAIT_POLICY",
+                         "GOMP_SPINCOUNT"};
   std::map<std::string, std::string> kept;
   for (const char* name : names)
     if (const char* v = std::getenv(name)) kept[name] = v;
   for (const char* name : names) unsetenv(name);
-  setenv("OMP_DISPLAY_ENV", "true", 1);
-  setenv("OMP_WAIT_POLICY", "passive", 1);
+  setenv("OMP_DISPLAY_ENV", "verbose", 1);
   for (const auto& program : {Executable, Executable32}) {
     SCOPED_TRACE(program.string());
     EXPECT_EQ(Run_Brovenix({"nojob"}, program), 1);
     const std::string shown = Read_File("err.txt");
-    EXPECT_NE(shown.find("OMP_PROC_BIND = 'TRUE'"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("OMP_WAIT_POLICY = 'PASSIVE'"), std::string::npos) << shown;
-    if (!places.empty()) {
-      EXPECT_NE(shown.find("OMP_PLACES = '" + places + "'"), std::string::npos) << shown;
-    }
+    EXPECT_NE(shown.find("OMP_PROC_BIND = 'FALSE'"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("OMP_PLACES = ''"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("GOMP_SPINCOUNT = '3000'"), std::string::npos) << shown;
     EXPECT_NE(Read_File("out.txt").find(" => Error opening file: nojob.pcr Unit: 1\n"), std::string::npos);
   }
-  setenv("OMP_PROC_BIND", "false", 1);
-  EXPECT_EQ(Run_Brovenix({"nojob"}), 1);
-  EXPECT_NE(Read_File("err.txt").find("OMP_PROC_BIND = 'FALSE'"), std::string::npos) << Read_File("err.txt");
-  EXPECT_NE(Read_File("err.txt").find("OMP_PLACES = ''"), std::string::npos) << Read_File("err.txt");
+  struct Given {
+    const char* name;
+    const char* value;
+    const char* shown;
+  };
+  for (const Given& g : {Given{"OMP_PROC_BIND", "true", "OMP_PROC_BIND = 'TRUE'"},
+                         Given{"OMP_PLACES", "{0}", "OMP_PLACES = '{0}'"},
+                         Given{"OMP_WAIT_POLICY", "active", "OMP_WAIT_POLICY = 'ACTIVE'"},
+                         Given{"GOMP_SPINCOUNT", "123", "GOMP_SPINCOUNT = '123'"}}) {
+    SCOPED_TRACE(g.name);
+    setenv(g.name, g.value, 1);
+    EXPECT_EQ(Run_Brovenix({"nojob"}), 1);
+    const std::string shown = Read_File("err.txt");
+    EXPECT_NE(shown.find(g.shown), std::string::npos) << shown;
+    const bool waits_given = std::string(g.name) == "OMP_WAIT_POLICY" || std::string(g.name) == "GOMP_SPINCOUNT";
+    if (waits_given) {
+      EXPECT_EQ(shown.find("GOMP_SPINCOUNT = '3000'"), std::string::npos) << shown;
+    }
+    unsetenv(g.name);
+  }
   for (const char* name : names) unsetenv(name);
   for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
 }
