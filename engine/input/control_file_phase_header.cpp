@@ -237,6 +237,14 @@ bool intensities_without_atoms(int32_t ph, int32_t pat, bool name_pattern) {
 
 float& pref(int32_t ph, int32_t i, int32_t pat) { return PP().PREF_ORIENT(ph, i, 1, pat); }
 
+// The preferred-orientation direction of the phase in pattern pat is an index
+// triple like every other direction of the file; written back in its fields,
+// a value beyond them (1E30) would be a row of asterisks or a number the next
+// run cannot place.
+bool preferred_orientation_in_range(int32_t ph, int32_t pat) {
+  return Items_In_Range("Direction", "Pr1 Pr2 Pr3", pref(ph, 1, pat), pref(ph, 2, pat), pref(ph, 3, pat));
+}
+
 // Nsp_Ref where it is read: each special reflection takes five parameter
 // slots of the phase, so a count beyond them is a typing error, refused
 // before anything is sized by it.
@@ -277,7 +285,7 @@ bool read_single_pattern_lines(int32_t ph) {
   if (!Read_Items("iiifffiiiiifiii", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1), pref(ph, 3, 1),
                   p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), p.Nvk(ph), q.Npr(ph, 1),
                   p.More(ph)) ||
-      !atz_sound(ph) || !phase_counts_in_range(ph) ||
+      !atz_sound(ph) || !phase_counts_in_range(ph) || !preferred_orientation_in_range(ph, 1) ||
       !Items_In_Range("Switch", "Jbt Irf Isy Str Furth Npr More", p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph),
                       p.Furth(ph), q.Npr(ph, 1), p.More(ph)))
     return false;
@@ -337,7 +345,8 @@ bool read_multi_pattern_lines(int32_t ph) {
     if (intensities_without_atoms(ph, k, true)) return false;
     q.Jtyp(ph, k) = S().Job(k);
     if (!Read_Items("fffffff", pref(ph, 1, k), pref(ph, 2, k), pref(ph, 3, k), q.Brind(ph, k), q.RMua(ph, k),
-                    q.RMub(ph, k), q.RMuc(ph, k)))
+                    q.RMub(ph, k), q.RMuc(ph, k)) ||
+        !preferred_orientation_in_range(ph, k))
       return false;
   }
   return true;

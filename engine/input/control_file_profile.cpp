@@ -198,6 +198,12 @@ bool read_scale_and_widths(const Block& b) {
     // U V W alone, or the whole line as the writer writes it (Size-Model
     // last: a line without U would read it as LorSiz).
     if (!Read_Items_Counts({3, 8}, "fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
+    if (!Size_Model_Known(p.Size_Model(ph))) {
+      Fail({" The Size-Model " + std::to_string(p.Size_Model(ph)) + " in line" +
+                rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + " names no size model:",
+            "  " + std::string(Size_Model_Reason), " " + rt::trim(Last_Item_Line)});
+      return false;
+    }
     static constexpr std::string_view names[] = {"U", "V", "W", "X", "Y", "GauSiz", "LorSiz"};
     // Time of flight heads the same values by its own names.
     for (size_t i = 0; i < 7; ++i)

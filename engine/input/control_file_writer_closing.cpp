@@ -250,6 +250,11 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
       std::string terms;
       for (int32_t i = 1; i <= std::min(s.LinRestr_NCoeff(t), 10); ++i)
         terms += (i > 1 ? " " : "") + pcr_writer::write_string("(F8.4,I3)", s.LinRestr_Coeff(i, t), s.LinRestr_ParNum(i, t));
+      // The reader takes a line of pairs after every head line, whatever its
+      // count of terms, and passes over blank lines: a restraint of no terms
+      // gets one pair it ignores, or the reader would take the next line of
+      // the file for its pairs.
+      if (terms.empty()) terms = pcr_writer::write_string("(F8.4,I3)", 0.0f, 0);
       line(unit, terms);
     }
   }

@@ -78,10 +78,14 @@ constexpr std::array Table = {
     Input_Value_Range{
         "Ratio", Control_And_Resolution, false, -1.0, 1.0,
         "the intensity of lambda2 against lambda1 (0.5 for K-alpha2), negative to refine U V W of lambda2 apart"},
-    Input_Value_Range{"Bkpos", Control, false, -9999.0, 99999.0, "a position on the pattern's abscissa"},
+    // The upper limit is the abscissa's: for a pattern without one the
+    // reader puts the origin at half the pattern's range, up to 250 500.
+    Input_Value_Range{"Bkpos", Control, false, -9999.0, 500000.0,
+                      "a position on the pattern's abscissa (the origin of the background polynomial), up to the "
+                      "longest time of flight"},
     Input_Value_Range{"Wdt", Control, false, -999.0, 999.0,
                       "the reach of a peak in half-widths (below 3 it becomes 3); some 20 for the longest tails"},
-    Input_Value_Range{"Cthm", Control, false, 0.0, 1.0, "the monochromator's cos^2(2theta)"},
+    Input_Value_Range{"Cthm", Control_And_Resolution, false, 0.0, 1.0, "the monochromator's cos^2(2theta)"},
     Input_Value_Range{"muR", Control, false, -999.0, 999.0, Absorption_Reason},
     Input_Value_Range{"AsyLim", Control, false, -180.0, 180.0, "an angle 2theta in degrees"},
     Input_Value_Range{"Rpolarz", Control_And_Resolution, false, 0.0, 1.0, "the polarisation of a synchrotron beam (a fraction)"},
@@ -98,8 +102,11 @@ constexpr std::array Table = {
     Input_Value_Range{"Step", Control_And_Resolution, false, -1000.0, 1000.0,
                       "the step of the abscissa: a fraction of a degree, some microseconds of time of flight"},
     Input_Value_Range{"Thmax", Control_And_Resolution, false, -1000.0, 500000.0, Abscissa_Reason},
-    Input_Value_Range{"PSD", Control, false, -180.0, 180.0, "an incidence angle in degrees"},
-    Input_Value_Range{"Sent0", Control, false, -180.0, 180.0, "an angle 2theta in degrees"},
+    Input_Value_Range{"PSD", Control_And_Resolution, false, -180.0, 180.0, "an incidence angle in degrees"},
+    Input_Value_Range{"Sent0", Control_And_Resolution, false, -180.0, 180.0, "an angle 2theta in degrees"},
+    Input_Value_Range{"TwoThetaBank", Resolution, false, 0.0, 180.0,
+                      "the angle 2theta of a time-of-flight bank in degrees (TWOTH), written into the control file "
+                      "the run writes back"},
     // Every other integer of the job lines, the output switches and the
     // phase lines (but Ste, whose reduction the data reader checks).
     Input_Value_Range{"Switch", Control, true, -999, 9999,
@@ -437,6 +444,11 @@ std::string Out_Of_Range_Message(const Input_Value_Range& range, double v, std::
   std::string text = " The " + std::string(item.empty() ? range.name : item) + " " + shown;
   if (!where.empty()) text += " " + std::string(where);
   return text + " lies outside " + Input_Range_Text(range) + ":";
+}
+
+bool Size_Model_Known(int32_t model) {
+  if (model >= 0) return model <= 22 || model == 30;
+  return model >= -9 || (model >= -22 && model <= -14);
 }
 
 }  // namespace brovenix

@@ -194,4 +194,15 @@ std::string Input_Range_Text(const Input_Value_Range& range);
 std::string Out_Of_Range_Message(const Input_Value_Range& range, double v, std::string_view where,
                                  std::string_view item = {});
 
+// The numbers of the size models (Size-Model of a phase's half-width line)
+// that the engine knows, a set rather than a range: 0; 1 and -1 (platelets,
+// needles: an axis line); 2 to 14 and -14 (classes of reflections); -2 to -9
+// (that many condition lines); 15 to 22 and -15 to -22 (harmonics: one or two
+// lines of coefficients); 30 (the quadratic form: its line). The reader
+// refuses any other, as it would read lines for some of them that the writer,
+// knowing no lines for them, never writes back.
+bool Size_Model_Known(int32_t model);
+inline constexpr std::string_view Size_Model_Reason =
+    "the known size models are 0, 1 and -1, 2 to 14 and -14, -2 to -9, 15 to 22 and -15 to -22, and 30";
+
 }  // namespace brovenix

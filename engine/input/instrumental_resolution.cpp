@@ -164,9 +164,9 @@ class Irf_Reader {
       if (!numbers(w, 1, 1, v, key + " needs a value")) return false;
       (key == "CTHM" ? s_.Cthm(n_) : s_.Rpolarz(n_)) = v[0];
       (key == "CTHM" ? s_.IRF_CTHM_GIVEN(n_) : s_.IRF_RPOLARZ_GIVEN(n_)) = true;
-      // A resolution file's Cthm is taken as given (the file may hold a
-      // factor of its own making); only the polarisation is a fraction.
-      return key == "CTHM" || in_range("Rpolarz", v[0]);
+      // Both are written into the control file the run writes back, so they
+      // keep the control file's ranges.
+      return in_range(key == "CTHM" ? "Cthm" : "Rpolarz", v[0]);
     }
     if (key == "TTHRG" || key == "TOFRG") {
       if (!numbers(w, 3, 3, v, key + " needs the first abscissa, the step and the last")) return false;
@@ -179,12 +179,12 @@ class Irf_Reader {
       if (!numbers(w, 1, 2, v, "PSD needs the incidence angle")) return false;
       s_.PSD(n_) = v[0];
       if (v.size() > 1) s_.Sent0(n_) = v[1];
-      return true;
+      return in_range("PSD", s_.PSD(n_)) && in_range("Sent0", s_.Sent0(n_));
     }
     if (key == "TWOTH") {
       if (!numbers(w, 1, 1, v, "TWOTH needs the bank angle")) return false;
       s_.TOF_2THETA(n_) = v[0];
-      return true;
+      return in_range("TwoThetaBank", v[0]);
     }
     if (key == "UVWIG") return put(w, 3, {Sig2, Sig1, Sig0, SigQ});
     if (key == "XYZ") return put(w, 2, {Gam2, Gam1, Gam0});

@@ -2,11 +2,13 @@
 #include "engine/output/result_verdict.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/refined_value_ranges.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
@@ -30,6 +32,24 @@ void note_reliability(int32_t p) {
   }
 }
 
+// The agreement of the integrated intensities of every phase that gives them
+// (a single-crystal or search job, a powder phase of Irf 4): the R-factor and
+// chi-square its reflection list reported. A search refines no parameter and
+// a pattern of integrated intensities has no profile reliability factors, so
+// these are the only results such a job has.
+void note_integrated_statistics() {
+  const auto& ph = PHASE_SETTINGS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
+      if (ph.PHASE_EXCLUDED(n) || pp.Phase_Contribution(n, p) == 0) continue;
+      if (std::abs(pp.Irf(n, p)) != 4 && PATTERN_SETTINGS.Cry != 4) continue;
+      const std::string of = " of phase " + std::to_string(n) + " in pattern " + std::to_string(p);
+      Note_Result_Value("the integrated-intensity RF2-factor" + of, ph.RF2_Intens(n, p));
+      Note_Result_Value("the integrated-intensity chi-square" + of, ph.Chi2_Intens(n, p));
+    }
+}
+
 }  // namespace
 
 void Note_Result_Value(std::string_view name, double value) {
@@ -47,6 +67,7 @@ std::vector<std::string> Results_Refused() {
   Note_Result_Value("the global chi-square", REFINEMENT_CYCLE_STATE.Current_Chi2);
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
     if (PATTERN_SETTINGS.Pattern_Flag(p) == 1) note_reliability(p);
+  note_integrated_statistics();
   std::vector<std::string> refused;
   if (!RESULT_VERDICT.not_finite.empty())
     refused.push_back(" => The results hold a value that is not finite: " + RESULT_VERDICT.not_finite);

@@ -194,6 +194,45 @@ TEST_F(Resolution_Test, FilesThatCannotBeLoaded) {
             "The external instrumental function can be given only for 80 patterns!");
 }
 
+// The values of a resolution file that the run writes into the control file
+// it writes back (the incidence angle and low-angle limit of PSD, CTHM, the
+// bank angle TWOTH) keep the ranges the control file is read with: a PSD of
+// 181 was taken, written, and refused by the next run; a CTHM of 1E10 ran to
+// an R-factor of millions. Their ends are taken.
+TEST_F(Resolution_Test, ValuesWrittenIntoTheControlFileKeepItsRanges) {
+  struct Case {
+    const char* text;
+    int32_t res, uni;
+    const char* why;  // "" when the file loads
+  };
+  const Case cases[] = {
+      {"t\nUVWIG 1 2 3\nPSD 181.0 3.0\n", 1, 0, "line 3: The PSD 181.000 of PSD 181.0 3.0 lies outside -180 to 180"},
+      {"t\nUVWIG 1 2 3\nPSD 1E10\n", 1, 0, "The PSD 0.100000E+11 of PSD 1E10 lies outside -180 to 180"},
+      {"t\nUVWIG 1 2 3\nPSD 12.5 -181\n", 1, 0, "The Sent0 -181.000 of PSD 12.5 -181 lies outside -180 to 180"},
+      {"t\nUVWIG 1 2 3\nPSD -180 180\n", 1, 0, ""},
+      {"t\nUVWIG 1 2 3\nCTHM 1E10\n", 1, 0, "The Cthm 0.100000E+11 of CTHM 1E10 lies outside 0 to 1"},
+      {"t\nUVWIG 1 2 3\nCTHM -0.1\n", 1, 0, "The Cthm -0.100000 of CTHM -0.1 lies outside 0 to 1"},
+      {"t\nUVWIG 1 2 3\nCTHM 1.0\n", 1, 0, ""},
+      {"t\nUVWIG 1 2 3\nCTHM 0\n", 1, 0, ""},
+      {"t\nTWOTH 180.5\nSIGMA 1 2 3\n", 5, 1, "The TwoThetaBank 180.500 of TWOTH 180.5 lies outside 0 to 180"},
+      {"t\nTWOTH -90\nSIGMA 1 2 3\n", 5, 1, "The TwoThetaBank -90.0000 of TWOTH -90 lies outside 0 to 180"},
+      {"t\nTWOTH 180\nSIGMA 1 2 3\n", 5, 1, ""},
+      {"t\nTWOTH 145.0\nSIGMA 1 2 3\n", 5, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream("ranged.irf", std::ios::binary) << c.text;
+    Engine_Error_State.reset();
+    Read("ranged.irf", c.res, c.uni);
+    if (*c.why == '\0') {
+      EXPECT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
+    } else {
+      EXPECT_TRUE(Engine_Error_State.flag);
+      EXPECT_NE(Engine_Error_State.message.find(c.why), std::string::npos) << Engine_Error_State.message;
+    }
+  }
+}
+
 TEST_F(Resolution_Test, ListingOfTheResolution) {
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
   Read(Fixture("tof_lookup.irf"), 5, 1);

@@ -1,0 +1,213 @@
+// Values of the control file that a run writes back as it read them (no
+// refined value, so the writer's checks of refined values never see them):
+// the reader refuses each one it could not read back from the file the
+// writer makes of it, and the writer writes the lines the reader reads.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/control_file_writer.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_names.h"
+#include "engine/run/run_mode.h"
+#include "engine/run/sequential_settings.h"
+#include "runtime/console.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix::testing {
+namespace {
+
+std::string source_text(const std::string& name) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The text with `from` (which must be there) replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class Control_File_Values_Test : public Codes_Folder_Test {
+ protected:
+  void SetUp() override {
+    Codes_Folder_Test::SetUp();
+    Run_Mode.reset();
+    SEQUENTIAL_SETTINGS.reset();
+    JOB_NAMES.reset();
+    Engine_Error_State.reset();
+    CONTROL_FILE_WRITER.reset();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    JOB_NAMES.DATA_EXT(1) = rt::fit(".dat", Extension_Length);
+    std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
+                                  << "MaxOVERL = 100 ! overlaps\n";
+    std::ofstream("data.dat") << "x";
+    std::ofstream("data1.dat") << "x";
+    std::ofstream("data2.int") << "x";
+  }
+  void TearDown() override {
+    DEALLOC_ARRAYS();
+    CONTROL_FILE_WRITER.reset();
+    Codes_Folder_Test::TearDown();
+  }
+  // Reads the text as job.pcr; the reader's status (0: read) and its
+  // messages. The file stays open on unit 1, as the run driver leaves it.
+  int32_t read(const std::string& text) {
+    rt::close(pcr::Control_Unit);
+    std::ofstream("job.pcr", std::ios::binary) << text;
+    DEALLOC_ARRAYS();
+    zorl::Line_Reader_State.reset();
+    rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old});
+    rt::ConsoleCapture console;
+    READ_PCR();
+    messages_.clear();
+    for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k)
+      messages_ += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
+    return zorl::Line_Reader_State.status;
+  }
+  // Writes the control file over the one read, as the end of a run does;
+  // its new text.
+  static std::string write() {
+    PATTERN_SETTINGS.Pcr = 1;
+    {
+      rt::ConsoleCapture console;
+      CONTROL_FILE_WRITER.Global_Chi2 = 12.5f;
+      WRITE_PCR();
+    }
+    rt::close(pcr::Control_Unit);
+    return Read_File("job.pcr");
+  }
+  std::string messages_;
+};
+
+const std::string Nacl = "../../../examples/nacl/nacl.pcr";
+const std::string Multi = "fixtures/multi_pattern.pcr";
+const std::string Nacl_Outputs = "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0";
+const std::string Nacl_Widths = "   0.010000  -0.010000   0.010000   0.000000   0.000000   0.000000   0.000000    0";
+const std::string Nacl_Plot = "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot";
+const std::string Nacl_Phase = "   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0";
+const std::string Nacl_Wavelengths =
+    " 1.540560 1.544390  0.50000   40.000  8.0000  0.9100  0.0000  180.00    0.0000  0.0000";
+
+// NaCl with a size model on its half-width line (and the lines that model
+// reads after the cell's block, where the file holds none).
+std::string nacl_with_size_model(const std::string& model, const std::string& lines = "") {
+  std::string text = replaced(source_text(Nacl), Nacl_Widths, Nacl_Widths.substr(0, Nacl_Widths.size() - 1) + model);
+  if (!lines.empty())
+    text = replaced(text, "     0.00     0.00     0.00     0.00     0.00     0.00\n" + Nacl_Plot,
+                    "     0.00     0.00     0.00     0.00     0.00     0.00\n" + lines + Nacl_Plot);
+  return text;
+}
+
+// Values that the reader takes ("") or refuses with its line: the size
+// models it knows, the preferred-orientation direction in either layout, and
+// the origin of the background polynomial on the abscissa's range.
+TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCouldNotReadThem) {
+  const std::string harmonics = "  0.1 0.2 0.3 0.4 0.5 0.6\n  0.0 0.0 0.0 0.0 0.0 0.0\n";
+  const std::string nacl = source_text(Nacl), multi = source_text(Multi);
+  const std::string multi_pref = "   0   7   0   0   0\n  0.0 0.0 0.0 1.0 0.0 0.0 0.0\nF m -3 m";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // "" when the file reads
+  };
+  const std::vector<Case> cases = {
+      // Numbers of no model: the reader read lines for some (99) that the
+      // writer never wrote, and none for others.
+      {"Size-Model 99", nacl_with_size_model("99", harmonics), "The Size-Model 99 in line    41 names no size model:"},
+      {"Size-Model 23", nacl_with_size_model("23", harmonics), "The Size-Model 23 in line    41 names no size model:"},
+      {"Size-Model 29", nacl_with_size_model("29"), "The Size-Model 29 in line    41 names no size model:"},
+      {"Size-Model 31", nacl_with_size_model("31"), "The Size-Model 31 in line    41 names no size model:"},
+      {"Size-Model -10", nacl_with_size_model("-10"), "The Size-Model -10 in line    41 names no size model:"},
+      {"Size-Model -13", nacl_with_size_model("-13"), "The Size-Model -13 in line    41 names no size model:"},
+      {"Size-Model -23", nacl_with_size_model("-23", harmonics), "The Size-Model -23 in line    41 names no size model:"},
+      {"Size-Model -999", nacl_with_size_model("-999", harmonics), "The Size-Model -999 in line    41"},
+      {"Size-Model -32768", nacl_with_size_model("-32768", harmonics), "The Size-Model -32768 in line    41"},
+      {"Size-Model 14", nacl_with_size_model("14"), ""},
+      {"Size-Model -14", nacl_with_size_model("-14"), ""},
+      {"Size-Model 22", nacl_with_size_model("22", harmonics), ""},
+      {"Size-Model -22", nacl_with_size_model("-22", harmonics), ""},
+      {"Size-Model 30", nacl_with_size_model("30", harmonics), ""},
+      // The preferred-orientation direction of the single-pattern phase line
+      // and of a pattern's line in the multi-pattern layout.
+      {"Pr1 1E30", replaced(nacl, Nacl_Phase, "   2   0   0 1E30 0.0 1.0   0   0   0   0   0   0.000   0   5   0"),
+       "The Pr1 0.100000E+31 in line    28 lies outside -99 to 999:"},
+      {"Pr3 -100", replaced(nacl, Nacl_Phase, "   2   0   0 0.0 0.0 -100   0   0   0   0   0   0.000   0   5   0"),
+       "The Pr3 -100.000 in line    28 lies outside -99 to 999:"},
+      {"Pr2 999, Pr3 -99", replaced(nacl, Nacl_Phase, "   2   0   0 0.0 999 -99   0   0   0   0   0   0.000   0   5   0"),
+       ""},
+      {"Pr2 1E30 of pattern 2", replaced(multi, multi_pref, "   0   7   0   0   0\n  0.0 1E30 0.0 1.0 0.0 0.0 0.0\nF m -3 m"),
+       "The Pr2 0.100000E+31 in line    50 lies outside -99 to 999:"},
+      {"Pr1 -99 of pattern 2", replaced(multi, multi_pref, "   0   7   0   0   0\n  -99 0.0 0.0 1.0 0.0 0.0 0.0\nF m -3 m"),
+       ""},
+      // Bkpos reaches the longest time of flight, as Thmax does.
+      {"Bkpos 250500", replaced(nacl, Nacl_Wavelengths, " 1.540560 1.544390 0.5 250500 8.0 0.91 0.0 180.0 0.0 0.0"), ""},
+      {"Bkpos 500000", replaced(nacl, Nacl_Wavelengths, " 1.540560 1.544390 0.5 500000 8.0 0.91 0.0 180.0 0.0 0.0"), ""},
+      {"Bkpos 500001", replaced(nacl, Nacl_Wavelengths, " 1.540560 1.544390 0.5 500001 8.0 0.91 0.0 180.0 0.0 0.0"),
+       "The Bkpos 500001. in line     9 lies outside -9999 to 500000:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t status = read(c.text);
+    rt::close(pcr::Control_Unit);
+    if (*c.message == '\0') {
+      EXPECT_EQ(status, 0) << messages_;
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
+    }
+  }
+}
+
+// Read, write, read, write: the second write equals the first, and the lines
+// the first read took are there. A linear restraint of no terms was written
+// with an empty line of pairs, which the reader passes over: the next run
+// took the plot range for its pairs and stopped.
+TEST_F(Control_File_Values_Test, LinesWrittenAsTheReaderReadsThem) {
+  const std::string nacl = source_text(Nacl);
+  const std::string one_restraint = replaced(nacl, Nacl_Outputs,
+                                             "   0   0   1   0   1   0   0   0   1   1   0   0   0   0   0   0   0");
+  const auto with_restraint = [&](const std::string& lines) {
+    return replaced(one_restraint, Nacl_Plot, "!  Linear restraints\n" + lines + Nacl_Plot);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> written;  // lines the write must hold
+  };
+  const std::vector<Case> cases = {
+      {"a restraint of no terms", with_restraint("  Rest1  0  1.0  0.01  T\n  1.0 1 -1.0 2 5.0 3\n"),
+       {"  0.0000  0"}},
+      {"a restraint of two terms", with_restraint("  Rest1  2  1.0  0.01  T\n  1.0 1 -1.0 2\n"),
+       {"  1.0000  1  -1.0000  2"}},
+      {"harmonic size model 15: two lines", nacl_with_size_model("15",
+                                                                 "  0.1 0.2 0.3 0.4 0.5 0.6\n  0 0 0 0 0 0\n"
+                                                                 "  0.7 0.8 0.9\n  0 0 0\n"),
+       {"   0.700000   0.800000   0.900000"}},
+      {"harmonic size model -17: one line", nacl_with_size_model("-17", "  0.1 0.2 0.3 0.4 0.5\n  0 0 0 0 0\n"),
+       {"   0.100000   0.200000   0.300000   0.400000   0.500000"}},
+      {"size model -14: no line", nacl_with_size_model("-14"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read(c.text), 0) << messages_;
+    const std::string first = write();
+    for (const std::string& l : c.written) EXPECT_NE(first.find("\n" + l + "\n"), std::string::npos) << l << "\n" << first;
+    ASSERT_EQ(read(first), 0) << messages_ << first;
+    EXPECT_EQ(write(), first);
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
