@@ -21,10 +21,11 @@ int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own) 
   return static_cast<int32_t>(std::clamp(rounded, 1.0, static_cast<double>(std::max(asked, 1))));
 }
 
-int32_t Start_Free_Processors(int32_t asked, int32_t usable, int32_t online, int32_t runnable) {
+int32_t Ready_Free_Processors(int32_t asked, int32_t usable, int32_t online, int32_t runnable, int32_t mine) {
   usable = std::max(usable, 1);
   online = std::max(online, usable);
-  const double others = std::max(runnable - 1, 0) * static_cast<double>(usable) / static_cast<double>(online);
+  const double others =
+      std::max(runnable - std::max(mine, 1), 0) * static_cast<double>(usable) / static_cast<double>(online);
   const double free = std::floor(static_cast<double>(usable) - others + 0.5);
   return static_cast<int32_t>(std::clamp(free, 1.0, static_cast<double>(std::max(asked, 1))));
 }
@@ -150,13 +151,15 @@ Load_Reading Take_Reading() {
 // reading is taken as the process starts, so that the first team, which may
 // come within a few hundredths of a second, has an interval to go by, and
 // with it the processors the others' ready threads leave free (start_free,
-// for the teams before the counters tell). Touched from serial code only
+// for the teams before the counters tell), and at every reading the threads
+// ready to run then. Touched from serial code only
 // after that, as the module data is.
 struct Load_Readings {
   std::vector<Load_Reading> kept;
   double idle = 0.0, own = 0.0;
   bool known = false;
   int32_t start_free = 0;  // 0: not known
+  int32_t runnable = 0, online = 1;
 };
 Load_Readings& Readings() {
   static Load_Readings r = [] {
@@ -166,8 +169,8 @@ Load_Readings& Readings() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     const int32_t usable = first.kept.back().usable;
     if (runnable > 0)
-      first.start_free = Start_Free_Processors(usable, usable, online > 0 ? static_cast<int32_t>(online) : usable,
-                                               runnable);
+      first.start_free =
+          Ready_Free_Processors(usable, usable, online > 0 ? static_cast<int32_t>(online) : usable, runnable, 1);
     return first;
   }();
   return r;
@@ -209,6 +212,9 @@ int32_t Free_Processors_Now(int32_t asked) {
       // else too short an interval for the counters (less than a tick a
       // processor), or counters that cannot be read: the readings kept stay
       if (idle >= 0.0) {
+        r.runnable = Runnable_Threads();
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        r.online = online > 0 ? static_cast<int32_t>(online) : next.usable;
         r.idle = idle;
         r.own = next.wall > from.wall ? (next.cpu - from.cpu) / (next.wall - from.wall) : 0.0;
         r.known = true;
@@ -217,7 +223,13 @@ int32_t Free_Processors_Now(int32_t asked) {
     }
   }
   const int32_t usable = r.kept.back().usable;
-  if (r.known) return Free_Processors(asked, usable, r.idle, r.own);
+  if (r.known) {
+    const int32_t by_ticks = Free_Processors(asked, usable, r.idle, r.own);
+    if (r.runnable <= 0) return by_ticks;
+    // this process's own threads at work, as many as the processors it used
+    const auto mine = static_cast<int32_t>(std::lround(std::max(r.own, 1.0)));
+    return std::min(by_ticks, Ready_Free_Processors(asked, usable, r.online, r.runnable, mine));
+  }
   const int32_t most = r.start_free > 0 ? std::min(r.start_free, usable) : usable;
   return std::clamp(asked, 1, std::max(most, 1));
 }

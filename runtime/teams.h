@@ -21,23 +21,28 @@ int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own);
 // Free_Processors for `asked` threads, from the processors' tick counters
 // and this process's processor time over the last Load_Window seconds (from
 // a reading taken as the process started, while the process is younger),
-// read at most once every Load_Reading_Interval seconds. A short run that
-// kept the answer of its first call for half a second had its whole team
-// wait, in every parallel region, for the threads that had lost their
-// processor; the window, longer than the interval, keeps the answer as
-// steady as the ticks of a half second make it on a machine whose load does
-// not change. Before a tick a processor has passed since the start (the
-// first hundredth of a second or so) it goes by the threads that were ready
-// to run on the machine as the process started (Start_Free_Processors).
+// read at most once every Load_Reading_Interval seconds, and never more than
+// the threads ready to run on the machine at the last reading leave free
+// (Ready_Free_Processors). A short run that kept the answer of its first
+// call for half a second had its whole team wait, in every parallel region,
+// for the threads that had lost their processor; the window, longer than the
+// interval, keeps the answer as steady as the ticks of a half second make it
+// on a machine whose load does not change. The counters alone lag: eight
+// copies of the thpp job started at once each counted the time of its own
+// team, which the others' teams shared, as its own and took 9 to 16
+// threads, 0.23 s a run against 0.12 s held to the threads ready to run.
+// Before a tick a processor has passed since the start (the first
+// hundredth of a second or so) it goes by the threads that were ready to
+// run on the machine as the process started.
 int32_t Free_Processors_Now(int32_t asked);
 constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5;
 
 // The processors of `usable` of the `online` processors of the machine that
 // the others' threads ready to run leave free: `runnable` (the fourth field
-// of /proc/loadavg, this thread included) less this one, those outside the
+// of /proc/loadavg, this process's threads included) less `mine` (this
+// process's threads at work, at least the calling one), those outside the
 // usable processors taken in their share, at least one and at most `asked`.
-// Eight copies of a job started at once each saw the others ready beside it.
-int32_t Start_Free_Processors(int32_t asked, int32_t usable, int32_t online, int32_t runnable);
+int32_t Ready_Free_Processors(int32_t asked, int32_t usable, int32_t online, int32_t runnable, int32_t mine);
 
 // Busy and idle clock ticks of processors (in the order of `cpu`, their
 // numbers), as the kernel's /proc/stat counts them.

@@ -41,25 +41,28 @@ TEST(Team_Size, AThreadForEveryShareBegunWithinThePiecesAndTheFreeProcessors) {
   }
 }
 
-// Before the processors' counters tell, the threads ready to run on the
-// machine as the process starts: the others (all but this one) take their
-// processors; those outside the process's own set of processors take their
-// share only.
-TEST(Start_Free_Processors, TheOthersReadyToRunTakeTheirProcessors) {
+// The threads ready to run on the machine take their processors, less this
+// process's own at work; those outside the process's own set of processors
+// take their share only.
+TEST(Ready_Free_Processors, TheOthersReadyToRunTakeTheirProcessors) {
   struct Case {
-    int32_t asked, usable, online, runnable, threads;
+    int32_t asked, usable, online, runnable, mine, threads;
   };
   for (const Case c : {
-           Case{32, 32, 32, 1, 32},   // an idle machine
-           Case{32, 32, 32, 8, 25},   // seven copies started beside this one
-           Case{32, 32, 32, 33, 1},   // as many busy as processors
-           Case{32, 32, 32, 65, 1},   // twice as many
-           Case{8, 32, 32, 1, 8},     // never more than asked
-           Case{32, 4, 32, 9, 3},     // four of 32 given (taskset): the others' share of them
-           Case{32, 4, 32, 0, 4},     // nothing counted
+           Case{32, 32, 32, 1, 1, 32},    // an idle machine
+           Case{32, 32, 32, 8, 1, 25},    // seven copies started beside this one
+           Case{32, 32, 32, 33, 1, 1},    // as many busy as processors
+           Case{32, 32, 32, 65, 1, 1},    // twice as many
+           Case{32, 32, 32, 30, 30, 32},  // this run's own team at work
+           Case{32, 32, 32, 30, 0, 3},    // at least the calling thread is its own
+           Case{32, 32, 32, 40, 4, 1},    // eight copies of four threads
+           Case{8, 32, 32, 1, 1, 8},      // never more than asked
+           Case{32, 4, 32, 9, 1, 3},      // four of 32 given (taskset): the others' share of them
+           Case{32, 4, 32, 0, 1, 4},      // nothing counted
        }) {
-    SCOPED_TRACE(::testing::Message() << c.runnable << " ready on " << c.online << ", " << c.usable << " usable");
-    EXPECT_EQ(rt::Start_Free_Processors(c.asked, c.usable, c.online, c.runnable), c.threads);
+    SCOPED_TRACE(::testing::Message() << c.runnable << " ready (" << c.mine << " its own) on " << c.online << ", "
+                                      << c.usable << " usable");
+    EXPECT_EQ(rt::Ready_Free_Processors(c.asked, c.usable, c.online, c.runnable, c.mine), c.threads);
   }
 }
 
