@@ -110,8 +110,19 @@ inline double Rank_K_Bound(const Derivative_Block& b) {
 // threads), "adjusted_bound_ms_all_threads" (times the private work's
 // slowdown) and the cycle over each, "ratio_bound_1_thread",
 // "ratio_bound_all_threads" and "ratio_adjusted_bound_all_threads".
+// The goals of the three ratios (a goal of 0 is not printed): those of the
+// powder cycles unless a benchmark sets its own, printed beside the ratios
+// as "goal_ratio_bound_1_thread", "goal_ratio_bound_all_threads" and
+// "goal_ratio_adjusted_bound_all_threads".
+struct Bound_Goals {
+  double one_thread = 1.5, all_threads = 2.0, adjusted_all_threads = 1.3;
+};
 inline void Report_Bound(benchmark::State& state, int32_t rows, double bound, double one, double all, int32_t threads,
-                         double slowdown) {
+                         double slowdown, Bound_Goals goals = {}) {
+  if (goals.one_thread > 0.0) state.counters["goal_ratio_bound_1_thread"] = goals.one_thread;
+  if (goals.all_threads > 0.0) state.counters["goal_ratio_bound_all_threads"] = goals.all_threads;
+  if (goals.adjusted_all_threads > 0.0)
+    state.counters["goal_ratio_adjusted_bound_all_threads"] = goals.adjusted_all_threads;
   state.counters["bound_rows"] = rows;
   state.counters["bound_ms_1_thread"] = 1e3 * bound;
   state.counters["bound_ms_all_threads"] = 1e3 * bound / threads;

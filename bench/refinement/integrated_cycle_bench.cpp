@@ -404,7 +404,7 @@ void Integrated_Job_Cycle(benchmark::State& state, const std::string& code) {
   state.counters["parameters"] = RUN_ARRAYS.N_Refined;
   state.counters["threads"] = threads;
   if (t_bound > 0.0) {
-    Report_Bound(state, block.rows, t_bound, one.total(), all.total(), threads, slowdown);
+    Report_Bound(state, block.rows, t_bound, one.total(), all.total(), threads, slowdown, Bound_Goals{1.5, 0.0, 0.0});
     state.counters["normal_rows_ms_1_thread"] = 1e3 * t_kernel;
     state.counters["ratio_normal_rows_bound_1_thread"] = t_kernel / t_bound;
     state.counters["normal_rows_peak_ms_1_thread"] = 1e3 * t_peak;

@@ -1,21 +1,22 @@
 // The inversion of the normal matrix (row scaling, partial pivoting, the
 // solution and the condition number with it) for 48 to 298 parameters: on
 // one thread and on the whole team, against OpenBLAS's LU inversion of the
-// same matrix in double precision (dgetrf and dgetri) on one thread and on
-// all, the faster of the two the bound (at these sizes the start of its
-// threads can cost more than they save). Every time is the call's alone:
-// each side's copy of its input matrix (the engine's single-precision matrix
-// and vector, OpenBLAS's double matrix), which every call needs as the
-// inversion overwrites it, is timed apart and taken off.
+// same matrix in the same single precision (sgetrf and sgetri) on one
+// thread and on all, the faster of the two the bound (at these sizes the
+// start of its threads can cost more than they save). Every time is the
+// call's alone: each side's copy of its input matrix, which every call needs
+// as the inversion overwrites it, is timed apart and taken off.
 // Counters: "ms_1_thread" and "ms_all_threads", "speedup" (one thread over
-// the team), "team_chosen" (1 when Invert_Normal_Matrix takes the team at
-// this size) and "ms_chosen" (the time of the one it takes);
+// the team), "team_chosen" (the threads Invert_Normal_Matrix takes at this
+// size on the machine as it is) and "ms_chosen" (its time on them);
 // "openblas_ms_1_thread", "openblas_ms_all_threads" and "bound_ms" (the
 // faster); the headline "ratio_bound" (the engine's chosen time over the
-// bound), with "ratio_bound_1_thread" and "ratio_bound_all_threads" (each of
-// the engine's over the bound). Goal: the team never slower than one thread
-// where it is chosen. (The engine inverts in single precision, the bound in
-// double: the engine's one thread at 0.8 of it is that, not a faster LU.)
+// bound; goal "goal_ratio_bound", 1.5), with "ratio_bound_1_thread" and
+// "ratio_bound_all_threads" (each of the engine's over the bound), and
+// "ratio_chosen_over_1_thread" (goal "goal_ratio_chosen_over_1_thread", 1:
+// the team, where it is chosen, never slower than one thread). Beside them,
+// for the record, OpenBLAS's double-precision inversion on one thread
+// ("openblas_double_ms_1_thread"), the bound this benchmark used before.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_timing.h"
@@ -32,6 +34,8 @@
 extern "C" {
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
 void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void sgetri_(const int* n, float* a, const int* lda, const int* ipiv, float* work, const int* lwork, int* info);
 void openblas_set_num_threads(int);
 }
 
@@ -85,27 +89,36 @@ void Inversion(benchmark::State& state) {
     benchmark::DoNotOptimize(&a(1, 1));
   });
   const double one = ours(1) - copies, all = ours(threads) - copies;
-  std::vector<double> lu(m.size()), work(static_cast<size_t>(64) * n);
   std::vector<int> pivots(static_cast<size_t>(n));
-  const int lwork = static_cast<int>(work.size());
-  const double lu_copies = bench::seconds_per_call([&] {
-    lu = m;
-    benchmark::DoNotOptimize(lu.data());
-  });
-  auto openblas = [&](int32_t team) {
+  const int lwork = 64 * n;
+  // OpenBLAS's LU inversion of `m0` (double or single) on `team` threads,
+  // less the copy of its input that every call makes
+  auto openblas_inversion = [&](const auto& m0, auto getrf, auto getri, int32_t team) {
+    auto lu = m0;
+    std::remove_cvref_t<decltype(m0)> work(static_cast<size_t>(lwork));
+    const double copies = bench::seconds_per_call([&] {
+      lu = m0;
+      benchmark::DoNotOptimize(lu.data());
+    });
     openblas_set_num_threads(team);
     return bench::seconds_per_call([&] {
-      lu = m;
+      lu = m0;
       int info = 0;
-      dgetrf_(&n, &n, lu.data(), &n, pivots.data(), &info);
-      dgetri_(&n, lu.data(), &n, pivots.data(), work.data(), &lwork, &info);
+      getrf(&n, &n, lu.data(), &n, pivots.data(), &info);
+      getri(&n, lu.data(), &n, pivots.data(), work.data(), &lwork, &info);
       benchmark::DoNotOptimize(lu.data());
-    }) - lu_copies;
+    }) - copies;
   };
+  const double openblas_double_one = openblas_inversion(m, dgetrf_, dgetri_, 1);
+  // the bound in the engine's own precision
+  const std::vector<float> m_single(m.begin(), m.end());
+  auto openblas = [&](int32_t team) { return openblas_inversion(m_single, sgetrf_, sgetri_, team); };
   const double openblas_one = openblas(1), openblas_all = openblas(threads);
   const double bound = std::min(openblas_one, openblas_all);
-  const bool team = Inversion_Team(n) > 1;
-  const double chosen = team ? all : one;
+  // the team Invert_Normal_Matrix takes now (the processors free, the work)
+  const int32_t team_chosen = Inversion_Team(n);
+  const bool team = team_chosen > 1;
+  const double chosen = !team ? one : team_chosen == threads ? all : ours(team_chosen) - copies;
   for (auto _ : state) {
     a = a0;
     b = b0;
@@ -114,7 +127,7 @@ void Inversion(benchmark::State& state) {
   state.counters["ms_1_thread"] = 1e3 * one;
   state.counters["ms_all_threads"] = 1e3 * all;
   state.counters["speedup"] = one / all;
-  state.counters["team_chosen"] = team ? 1 : 0;
+  state.counters["team_chosen"] = team_chosen;
   state.counters["ms_chosen"] = 1e3 * chosen;
   state.counters["openblas_ms_1_thread"] = 1e3 * openblas_one;
   state.counters["openblas_ms_all_threads"] = 1e3 * openblas_all;
@@ -122,6 +135,10 @@ void Inversion(benchmark::State& state) {
   state.counters["ratio_bound"] = chosen / bound;
   state.counters["ratio_bound_1_thread"] = one / bound;
   state.counters["ratio_bound_all_threads"] = all / bound;
+  state.counters["goal_ratio_bound"] = 1.5;
+  state.counters["ratio_chosen_over_1_thread"] = chosen / one;
+  state.counters["goal_ratio_chosen_over_1_thread"] = 1.0;
+  state.counters["openblas_double_ms_1_thread"] = 1e3 * openblas_double_one;
   state.counters["threads"] = threads;
 }
 BENCHMARK(Inversion)->Arg(48)->Arg(64)->Arg(96)->Arg(128)->Arg(149)->Arg(200)->Arg(298)->Unit(benchmark::kMillisecond);

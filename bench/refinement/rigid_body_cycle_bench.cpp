@@ -20,22 +20,28 @@
 // of the cycle; each time is the median of at least ten cycles, the thread
 // counts taking turns.
 //
-// The bound, as in the other cycle benchmarks: the block of every point the
-// engine's point loop adds to the normal equations (its derivatives times
-// the square root of its weight, copied out in one cycle through
-// NORMAL_ROW_WATCH) through OpenBLAS's symmetric rank-k update (dsyrk, double
-// precision, one thread): "bound_ms_1_thread", and that over the thread
-// count, "bound_ms_all_threads"; the headlines "ratio_bound_1_thread" and
+// The bound: the work no cycle of this job avoids, in two parts timed in
+// the same run on one thread. The normal matrix, as in the other cycle
+// benchmarks: the block of every point the engine's point loop adds to the
+// normal equations (its derivatives times the square root of its weight,
+// copied out in one cycle through NORMAL_ROW_WATCH) through OpenBLAS's
+// symmetric rank-k update (dsyrk, double precision):
+// "bound_normal_matrix_ms_1_thread". And what costs most here, the groups'
+// structure factors with their derivatives (Structure_Factor_Bound): for
+// every reflection of the phase, each of the four operators of P 21 21 21
+// and every atom, the phase (a dot product, its cosine and sine) and the
+// atom's terms of A and B and of their derivatives by its coordinates, then
+// for every atom those derivatives carried to its group's six parameters,
+// a plain single-precision loop: "bound_structure_factors_ms_1_thread".
+// Their sum is "bound_ms_1_thread", and that over the thread count
+// "bound_ms_all_threads"; "ratio_bound_1_thread" and
 // "ratio_bound_all_threads" are the rigid-body cycle over them, and
 // "ratio_adjusted_bound_all_threads" the all-thread cycle over the bound over
 // the threads times private_work_slowdown_all_threads (see
 // Private_Work_Slowdown), "adjusted_bound_ms_all_threads"; "bound_rows" is
-// the block's rows. The bound leaves out what costs most here, the groups'
-// structure factors with their derivatives through the groups' angles and
-// origins (80 atoms over some 2,400 reflections, against a block of 22
-// parameters): the ratios stand far above the powder cycles' (about 120 on
-// one thread where those are within 2) and tell how far the cycle is from
-// the work no engine avoids, with no goal set on them.
+// the block's rows. Goals, printed beside them ("goal_..."): those of the
+// powder cycles, 1.5 on one thread, 2 on all, 1.3 against the adjusted
+// bound.
 //
 // Counters besides, on 1, 2, 4, 8, ... threads up to all threads
 // (OMP_NUM_THREADS, else every processor): "cycle_ms_<T>t" and
@@ -61,6 +67,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/refinement/cycle_bench_support.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/run/atom_arrays.h"
@@ -249,6 +256,71 @@ void Write_Free_Job(const fs::path& folder, int32_t nat) {
   Write_Dimensions_And_Data(folder, "free");
 }
 
+// Seconds of the least work of the groups' structure factors in a cycle
+// (see the bound above): `reflections` reflections (indices taken in order
+// of their length, as a pattern's are), the atoms at `sites` (fractions of
+// the cell), each of `groups` groups of sites.size() / groups atoms with six
+// parameters. One thread, single precision as the engine's.
+double Structure_Factor_Bound(int32_t reflections, const std::vector<std::array<float, 3>>& sites, int32_t groups) {
+  struct Hkl {
+    float h, k, l;
+  };
+  std::vector<Hkl> hkl;
+  for (int32_t m = 1; static_cast<int32_t>(hkl.size()) < reflections; ++m)
+    for (int32_t h = 0; h <= m; ++h)
+      for (int32_t k = 0; k <= m; ++k)
+        for (int32_t l = 0; l <= m; ++l)
+          if (std::max({h, k, l}) == m && static_cast<int32_t>(hkl.size()) < reflections)
+            hkl.push_back({static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)});
+  const auto nat = static_cast<int32_t>(sites.size());
+  const int32_t per_group = std::max(nat / std::max(groups, 1), 1);
+  // each atom's derivatives of its coordinates by its group's six parameters
+  std::vector<float> jacobian(static_cast<size_t>(nat) * 18);
+  for (size_t i = 0; i < jacobian.size(); ++i) jacobian[i] = 0.01f * static_cast<float>((i * 37) % 101) - 0.5f;
+  std::vector<float> dA(static_cast<size_t>(groups) * 6), dB(dA.size());
+  double sink = 0.0;
+  const double seconds = bench::seconds_per_call([&] {
+    constexpr float two_pi = 6.28318531f;
+    for (const Hkl& r : hkl) {
+      // P 21 21 21: x,y,z; -x+1/2,-y,z+1/2; -x,y+1/2,-z+1/2; x+1/2,-y+1/2,-z
+      const float hr[4][3] = {{r.h, r.k, r.l}, {-r.h, -r.k, r.l}, {-r.h, r.k, -r.l}, {r.h, -r.k, -r.l}};
+      const float ht[4] = {0.0f, 0.5f * (r.h + r.l), 0.5f * (r.k + r.l), 0.5f * (r.h + r.k)};
+      const float s2 = 0.001f * (r.h * r.h + r.k * r.k + r.l * r.l);
+      const float f = 2.0f + 4.0f * std::exp(-10.0f * s2) + 2.0f * std::exp(-30.0f * s2);
+      float A = 0.0f, B = 0.0f;
+      std::fill(dA.begin(), dA.end(), 0.0f);
+      std::fill(dB.begin(), dB.end(), 0.0f);
+      for (int32_t a = 0; a < nat; ++a) {
+        const std::array<float, 3>& x = sites[static_cast<size_t>(a)];
+        float gA[3] = {0.0f, 0.0f, 0.0f}, gB[3] = {0.0f, 0.0f, 0.0f};
+        for (int32_t o = 0; o < 4; ++o) {
+          const float phase = two_pi * (hr[o][0] * x[0] + hr[o][1] * x[1] + hr[o][2] * x[2] + ht[o]);
+          const float c = f * std::cos(phase), sn = f * std::sin(phase);
+          A += c;
+          B += sn;
+          for (int32_t j = 0; j < 3; ++j) {
+            gA[j] -= two_pi * hr[o][j] * sn;
+            gB[j] += two_pi * hr[o][j] * c;
+          }
+        }
+        const float* J = jacobian.data() + static_cast<size_t>(a) * 18;
+        float* ga = dA.data() + static_cast<size_t>(std::min(a / per_group, groups - 1)) * 6;
+        float* gb = dB.data() + (ga - dA.data());
+        for (int32_t p = 0; p < 6; ++p) {
+          ga[p] += gA[0] * J[p] + gA[1] * J[6 + p] + gA[2] * J[12 + p];
+          gb[p] += gB[0] * J[p] + gB[1] * J[6 + p] + gB[2] * J[12 + p];
+        }
+      }
+      // the intensity's derivatives by the group parameters
+      float sum = A * A + B * B;
+      for (size_t p = 0; p < dA.size(); ++p) sum += 2.0f * (A * dA[p] + B * dB[p]);
+      sink += sum;
+    }
+    benchmark::DoNotOptimize(sink);
+  });
+  return seconds;
+}
+
 // The job read in its folder, its points ordered and its calculated pattern
 // made its observations; false (the benchmark skipped) on a failure.
 bool Prepare_Job(benchmark::State& state, const fs::path& folder, const fs::path& home, const std::string& code,
@@ -277,6 +349,7 @@ void Rigid_Body_Cycle(benchmark::State& state) {
   int32_t cycle = 2;
   std::vector<Measured> rigid, rigid_whole, free_atoms;
   Derivative_Block block;
+  std::vector<std::array<float, 3>> sites;
   double reflections = 0.0, rigid_parameters = RUN_ARRAYS.N_Refined, free_parameters = 0.0;
   try {
     Powder_Cycle(cycle++, damping);  // the first cycle: points ordered, groups set up
@@ -287,6 +360,8 @@ void Rigid_Body_Cycle(benchmark::State& state) {
     for (auto _ : state) Powder_Cycle(cycle++, damping);
     block = Copy_Powder_Derivative_Block([&] { Powder_Cycle(cycle++, damping); });
     const int32_t nat = PHASE_SETTINGS.Nat(1);
+    for (int32_t a = 1; a <= nat; ++a)
+      sites.push_back({ATOM_ARRAYS.ATOM_PAR(a, 1), ATOM_ARRAYS.ATOM_PAR(a, 2), ATOM_ARRAYS.ATOM_PAR(a, 3)});
     rt::close_all_units();
     Write_Free_Job(free_run.path(), nat);
     if (!Prepare_Job(state, free_run.path(), home, "free", damping)) return;
@@ -302,7 +377,9 @@ void Rigid_Body_Cycle(benchmark::State& state) {
   rt::close_all_units();
   fs::current_path(home);
   const double slowdown = Private_Work_Slowdown(threads);
-  const double t_bound = Rank_K_Bound(block);
+  const double t_matrix = Rank_K_Bound(block);
+  const double t_factors = Structure_Factor_Bound(static_cast<int32_t>(reflections), sites, 2);
+  const double t_bound = t_matrix > 0.0 ? t_matrix + t_factors : 0.0;
   const Measured& one = rigid.front();
   const Measured& all = rigid.back();
   if (t_bound <= 0.0) {
@@ -310,6 +387,8 @@ void Rigid_Body_Cycle(benchmark::State& state) {
     return;
   }
   Report_Bound(state, block.rows, t_bound, one.cycle, all.cycle, threads, slowdown);
+  state.counters["bound_normal_matrix_ms_1_thread"] = 1e3 * t_matrix;
+  state.counters["bound_structure_factors_ms_1_thread"] = 1e3 * t_factors;
   state.counters["private_work_slowdown_all_threads"] = slowdown;
   state.counters["threads"] = threads;
   state.counters["points"] = Points;
