@@ -19,9 +19,9 @@ namespace brovenix {
 // blocks of `block` lines and written in their order: the same bytes as
 // their writes one after the other. A line that fails stops the run as its
 // write would: the lines before it are written first. The team is sized to
-// the lines as a cycle's team is to its work (line_work: a line's formatting
-// in the point loop's units of work), at most the threads OpenMP would use
-// now: a small file's lines start only a few of the threads, where a team of
+// the lines as every region's team is to its work (Region_Team; line_work: a
+// line's formatting in the point loop's units of work), at most the
+// processors free now: a small file's lines start only a few of the threads, where a team of
 // every thread would start all the others (one after the other, in this
 // thread) to format a few blocks each, cold, and end them at the exit; and a
 // team smaller than the last one ends the threads it leaves out, whose ends
@@ -34,10 +34,7 @@ void Write_Lines_On_Team(int unit, int32_t count, int32_t block, double line_wor
   const int32_t blocks = (count + block - 1) / block;
   std::vector<std::string> texts(static_cast<size_t>(blocks));
   std::vector<std::exception_ptr> errors(static_cast<size_t>(blocks));
-  const int32_t asked = omp_get_max_threads();
-  const int32_t team = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD
-                           ? Team_For_Work(line_work * static_cast<double>(count), std::min(asked, blocks))
-                           : asked;
+  const int32_t team = Region_Team(line_work * static_cast<double>(count), blocks);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (blocks > 1 && team > 1)
   for (int32_t b = 0; b < blocks; ++b) {
     try {
