@@ -2,9 +2,11 @@
 // single-line mutations with the status and message each must give.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "engine/structure_factors/form_factor_fit.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/console.h"
+#include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -75,6 +78,39 @@ class Control_File_Test : public Codes_Folder_Test {
     std::string all;
     for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k) all += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
     return all;
+  }
+  // The lines of an example job (relative to examples/) or, with
+  // "fixture:", of a fixture of the tests; with "layered:", the example with
+  // the c axis of its first phase a layer axis (a command block before its
+  // phase line), whose z coordinates are lengths along it.
+  static std::vector<std::string> job_lines(const std::string& job) {
+    const bool layered = job.rfind("layered:", 0) == 0;
+    const std::string examples = std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/";
+    const std::string path = job.rfind("fixture:", 0) == 0 ? std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/" + job.substr(8)
+                             : layered                     ? examples + job.substr(8)
+                                                           : examples + job;
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    if (layered) {
+      const auto head = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("!Nat Dis Ang", 0) == 0; });
+      if (head != lines.begin() && head != lines.end())
+        lines.insert(head - 1, {"COMMANDS", "LAYER_C 1", "END COMMANDS"});
+    }
+    return lines;
+  }
+  // The line with its blank-separated item k (from 0) replaced by value;
+  // "" when the line has no such item.
+  static std::string with_item(const std::string& line, size_t k, const std::string& value) {
+    std::istringstream words(line);
+    std::vector<std::string> items;
+    for (std::string w; words >> w;) items.push_back(w);
+    if (k >= items.size()) return "";
+    items[k] = value;
+    std::string text = " ";
+    for (const std::string& w : items) text += w + " ";
+    return text;
   }
   // A fresh reader for the next case of a table.
   void fresh_case() {
@@ -583,10 +619,22 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"nacl/nacl.pcr", 31, "Na     NA+1   0.00000  0.00000  0.00000  1.00000   1", ""},
       {"nacl/nacl.pcr", 31, "Na     NA+1   0.00000  0.00000  0.00000  1.00000   0.02083   0   0   0", ""},
       {"nacl/nacl.pcr", 31, "Na     NA+1   0  0  0  1  1   0   0   0    0", ""},
+      // A coordinate from 2^23 on holds no fraction in single precision: the
+      // one just below is taken (with the warning of a coordinate beyond 1.2).
+      {"nacl/nacl.pcr", 31, "Na     NA+1   8388608.0  0.00000  0.00000  1.00000   0.02083   0   0   0    0",
+       "The fractional coordinate  0.838861E+07 of atom Na (line    32) has no fractional part in single precision"},
+      {"nacl/nacl.pcr", 33, "Cl     CL-1   0.50000  0.50000  -1E30  1.00000   0.02083   0   0   0    0",
+       "The fractional coordinate -0.100000E+31 of atom Cl (line    34) has no fractional part in single precision"},
+      {"nacl/nacl.pcr", 31, "Na     NA+1   8388607.0  0.00000  -8388607.0  1.00000   0.02083   0   0   0    0", ""},
       // Background points out of order; two at one place make a step.
       {"nacl/nacl.pcr", 14, "   10.0000   100.0     0.00",
        "The background points of pattern 1: point 2 at 10.0000 (line 15) is not above the point before it, at 20.0000"},
       {"nacl/nacl.pcr", 14, "   20.0000   120.0     0.00", ""},
+      // The second wavelength counts only with a part of its own: with Ratio 0
+      // a Lambda2 of 0 is taken, with Ratio 0.5 refused.
+      {"nacl/nacl.pcr", 8, " 1.540560 0.000000  0.00000   40.000  8.0000  0.9100  0.0000  180.00    0.0000  0.0000", ""},
+      {"nacl/nacl.pcr", 8, " 1.540560 0.000000  0.50000   40.000  8.0000  0.9100  0.0000  180.00    0.0000  0.0000",
+       "The Lambda2 0.00000 in line     9 lies outside 0.001 to 99:"},
       // The cylinder absorption of Hewat's fit.
       {"nacl/nacl.pcr", 8, " 1.540560 1.544390  0.50000   40.000  8.0000  0.9100 90.0000  180.00    0.0000  0.0000",
        "The absorption muR   90.0000     of pattern  1 (line     9) lies beyond the cylinder correction of Hewat"},
@@ -858,7 +906,10 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Ang", "nacl/nacl.pcr", 27, 2},               {"ATZ", "nacl/nacl.pcr", 27, 11},
       {"Nvk", "nacl/nacl.pcr", 27, 12},              {"Mom", "nacl-own-peak/nacl_own_peak.pcr", 29, 4},
       {"Nsp_Ref", "nacl-own-peak/nacl_own_peak.pcr", 29, 11},
-      {"Coordinate", "nacl/nacl.pcr", 31, 2},        {"Coordinate", "nacl/nacl.pcr", 33, 4},
+      // The coordinates of a layered phase (its atoms' coordinates of any
+      // other phase meet the single-precision fraction check first, whose
+      // cases are those of the values the run cannot use).
+      {"Coordinate", "layered:nacl/nacl.pcr", 34, 4},   {"Coordinate", "layered:nacl/nacl.pcr", 36, 2},
       {"Biso", "nacl/nacl.pcr", 31, 5},              {"Occ", "nacl/nacl.pcr", 31, 6},
       {"Biso", "fe-flip/fe_flip.pcr", 21, 7},        {"Occ", "fe-flip/fe_flip.pcr", 21, 8},
       {"Background", "nacl/nacl.pcr", 13, 1},        {"Background", "nacl/nacl.pcr", 15, 1},
@@ -984,15 +1035,6 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
         std::any_of(std::begin(fields), std::end(fields), [&](const Field& f) { return f.name == range.name; });
     EXPECT_TRUE(covered) << range.name << " has no case in a job";
   }
-  const auto job_lines = [](const std::string& job) {
-    const std::string path = job.rfind("fixture:", 0) == 0
-                                 ? std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/" + job.substr(8)
-                                 : std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + job;
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  };
   // "line" and the number, a colon and blanks between them allowed, no digit
   // after it (the line reader's own refusal of a word reads "at line:  9").
   const auto names_line = [](const std::string& text, size_t number) {
@@ -1012,6 +1054,36 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
     o.precision(9);
     o << v;
     return o.str();
+  };
+  // The range's own refusal, its first message line: the item, the value
+  // as read, the line and the limits ("The Nvk 25 in line    28 lies outside
+  // -24 to 24:"), so that no earlier check of the line refused the value.
+  // The counts of the job line, the zero shift, the scale, ATZ and the search
+  // counts keep, for some of their values, the wording their readers gave
+  // them before the table: their first line as worded there, the line named
+  // in the message.
+  const std::map<std::string_view, std::string> worded_apart = {
+      {"NPATT", "Number of patterns:"},
+      {"Nph", "Number of phases:"},
+      {"Nba", "Number of backg. points/pattern:"},
+      {"Nex", "Number of excl. regions/pattern:"},
+      {"Zero", "The zero shift"},
+      {"ATZ", "The ATZ"},
+      {"Scale", "The scale factor"},
+      {"Nconfg", "Nconfg:"},
+      {"NCyclM", "NCyclM:"},
+      {"Nsp_Ref", "Too many special reflections"}};
+  const auto range_refusal = [&](const Input_Value_Range& range, const std::string& value, size_t line) {
+    const std::string first = rt::trim(rt::adjustl(zorl::Line_Reader_State.message_lines(1)));
+    if (const auto worded = worded_apart.find(range.name);
+        worded != worded_apart.end() && first.rfind(worded->second, 0) == 0)
+      return names_line(messages(), line);
+    const double read_as = std::strtof(value.c_str(), nullptr);  // a real item is read in single precision
+    const std::string shown = range.integer ? value : rt::trim(rt::adjustl(rt::write_string("(G14.6)", read_as)));
+    const std::string limits = "lies outside " + Input_Range_Text(range) + ":";
+    return first.rfind("The ", 0) == 0 && first.find(" " + shown + " ") != std::string::npos &&
+           first.size() >= limits.size() && first.compare(first.size() - limits.size(), limits.size(), limits) == 0 &&
+           names_line(first, line);
   };
   // Each job reads as it stands: a refusal below is the value's.
   std::set<std::string> jobs;
@@ -1038,21 +1110,63 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
     for (const std::string& value : values) {
       std::vector<std::string> lines = job_lines(f.job);
       ASSERT_LT(f.line, lines.size()) << f.job;
-      std::istringstream words(lines[f.line]);
-      std::vector<std::string> items;
-      for (std::string w; words >> w;) items.push_back(w);
-      ASSERT_LT(f.item, items.size()) << f.name << ": " << lines[f.line];
-      items[f.item] = value;
-      std::string text = " ";
-      for (const std::string& w : items) text += w + " ";
-      lines[f.line] = text;
+      lines[f.line] = with_item(lines[f.line], f.item, value);
+      ASSERT_FALSE(lines[f.line].empty()) << f.name << ": no item " << f.item << " in line " << f.line + 1;
       fresh_case();
       std::ofstream("data1.dat") << "x";
       std::ofstream("data2.int") << "x";
       read(lines);
       EXPECT_NE(zorl::Line_Reader_State.status, 0) << f.name << " " << value << "\n" << messages();
-      EXPECT_TRUE(names_line(messages(), f.line + 1))
-          << f.name << " " << value << ": the refusal does not name line " << f.line + 1 << "\n" << messages();
+      // A NaN or an infinity is no number to the line reader, which refuses
+      // it first wherever it stands; a 32-bit extreme of an item that is a
+      // switch of its line as well (NLI) meets the switches' range first;
+      // any other value reaches the item's own range.
+      if (value == "NaN" || value == "Inf")
+        EXPECT_TRUE(names_line(messages(), f.line + 1))
+            << f.name << " " << value << ": the refusal does not name line " << f.line + 1 << "\n" << messages();
+      else
+        EXPECT_TRUE(range_refusal(range, value, f.line + 1) ||
+                    (value.size() >= 10 && range_refusal(Input_Value_Range_Of("Switch"), value, f.line + 1)))
+            << f.name << " " << value << ": not refused by its range, naming line " << f.line + 1 << "\n" << messages();
+    }
+  }
+}
+
+// Limits narrower than the values' own fields allow, stated here apart from
+// the table (the table's case above takes its values from the table, so a
+// limit widened there again would pass it): the value just inside is taken,
+// the one just outside refused with these limits. A rigid group head's P6
+// (the option, whole and hundredths) and P16 (reference atoms), and the
+// switch moves of an annealing job, none below 0.
+TEST_F(Control_File_Test, NarrowedLimitsTakeTheValueJustInsideAndRefuseTheOneJustOutside) {
+  struct Case {
+    const char* job;
+    size_t line, item;  // from 0
+    const char *inside, *outside, *limits;
+  };
+  const Case cases[] = {
+      {"rigid-so4/rigid_so4.pcr", 36, 7, "5.49", "5.5", "lies outside -5.49 to 5.49:"},
+      {"rigid-so4/rigid_so4.pcr", 36, 7, "-5.49", "-5.5", "lies outside -5.49 to 5.49:"},
+      {"rigid-so4/rigid_so4.pcr", 38, 7, "830", "830.1", "lies outside -830 to 830:"},
+      {"rigid-so4/rigid_so4.pcr", 38, 7, "-830", "-830.1", "lies outside -830 to 830:"},
+      {"anneal-pnma/anneal_pnma.pcr", 48, 1, "0", "-1", "lies outside 0 to 12:"},
+      {"anneal-pnma/anneal_pnma.pcr", 48, 1, "12", "13", "lies outside 0 to 12:"},
+  };
+  for (const Case& c : cases) {
+    for (const char* value : {c.inside, c.outside}) {
+      std::vector<std::string> lines = job_lines(c.job);
+      ASSERT_LT(c.line, lines.size()) << c.job;
+      lines[c.line] = with_item(lines[c.line], c.item, value);
+      ASSERT_FALSE(lines[c.line].empty()) << c.job << ": no item " << c.item << " in line " << c.line + 1;
+      fresh_case();
+      read(lines);
+      const std::string first = rt::trim(rt::adjustl(zorl::Line_Reader_State.message_lines(1)));
+      if (value == c.inside) {
+        EXPECT_EQ(zorl::Line_Reader_State.status, 0) << c.job << " " << value << "\n" << messages();
+      } else {
+        EXPECT_NE(zorl::Line_Reader_State.status, 0) << c.job << " " << value;
+        EXPECT_NE(first.find(c.limits), std::string::npos) << c.job << " " << value << "\n" << messages();
+      }
     }
   }
 }

@@ -1,8 +1,10 @@
 // EXPUT on a small refined problem: the order of its listing blocks, the
 // total calculated profile, the files of the pattern and the phase, and the
 // stops: a file that cannot be opened names itself and ends the run
-// non-zero, and steps not built yet stop before writing anything of theirs.
+// non-zero. On the NaCl job: the new control file, held until the results
+// are judged, and what a stopped write or a stopped problem leaves of it.
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -11,6 +13,7 @@
 #include <sstream>
 
 #include "engine/input/control_file_reader.h"
+#include "engine/input/control_file_writer.h"
 #include "engine/run/run_mode.h"
 #include "engine/structure_factors/scattering_tables.h"
 
@@ -217,7 +220,7 @@ TEST_F(Nacl_Control_File, ALowerFinalChiSquareRewritesTheControlFile) {
   REFINEMENT_CYCLE_STATE.Current_Chi2 = std::nextafter(12.0f, 0.0f);
   EXPUT(16);
   EXPECT_FALSE(std::filesystem::exists("nacl.new"));
-  EXPECT_NE(Read("nacl.pcr"), original_);
+  EXPECT_NE(Read("nacl.pcr").find("! Current global Chi2 (Bragg contrib.) =      12.00"), std::string::npos);
   EXPECT_EQ(Find(Lines("nacl.log"), " =>  W A R N I N G!"), -1);
 }
 
@@ -228,6 +231,54 @@ TEST_F(Nacl_Control_File, SequentialModeAlwaysRewritesTheControlFile) {
   EXPUT(16);
   EXPECT_FALSE(std::filesystem::exists("nacl.new"));
   EXPECT_NE(Read("nacl.pcr"), original_);
+}
+
+// A new control file that cannot be made while the driver holds it (no
+// scratch file for its read-back) stops the run with the control file as it
+// was, and leaves the writer holding nothing: its next write, a later
+// problem's or a call of its own, writes at once.
+TEST_F(Nacl_Control_File, AWriteStoppedWhileHeldLeavesTheWriterNotHolding) {
+  REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 5.0f;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved = tmp ? tmp : "";
+  setenv("TMPDIR", "no_such_folder", 1);
+  const rt::Stop stop = Stopped([] { EXPUT(16); });
+  if (tmp) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_NE(stop.status, 0);
+  const auto log = Lines("nacl.log");
+  EXPECT_TRUE(Has_Line(log, " => Cannot open scratch file: No such file or directory"));
+  EXPECT_TRUE(Has_Line(log, " => The control file nacl.pcr could not be rewritten: it is kept as it was"));
+  EXPECT_EQ(Read("nacl.pcr"), original_);
+  EXPECT_FALSE(CONTROL_FILE_WRITER.Hold);
+  EXPECT_FALSE(CONTROL_FILE_WRITER.Held);
+  WRITE_PCR();
+  EXPECT_FALSE(CONTROL_FILE_WRITER.Held);
+  EXPECT_NE(Read("nacl.pcr"), original_);
+  EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "nacl.pcr");
+}
+
+// A problem of a series that stops after the writer held its new text (here
+// at the structure-viewer file, a folder in its place) leaves its control
+// file as it was; the next problem, which writes no control file (Pcr 0),
+// never writes that text either, when its results are taken.
+TEST_F(Nacl_Control_File, ATextHeldByAProblemThatStoppedIsNeverWrittenByTheNext) {
+  REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 5.0f;
+  std::filesystem::create_directory("nacl1.zuv");
+  const rt::Stop stop = Stopped([] { EXPUT(16); });
+  EXPECT_NE(stop.text.find("nacl1.zuv"), std::string::npos) << stop.text;
+  EXPECT_EQ(Read("nacl.pcr"), original_);
+  ASSERT_TRUE(CONTROL_FILE_WRITER.Held) << "the stop came before the writer held the new text";
+  std::filesystem::remove("nacl1.zuv");
+  Engine_Error_State.reset();
+  PATTERN_SETTINGS.Pcr = 0;
+  EXPUT(16);
+  EXPECT_FALSE(Run_Mode.ABNORMAL_END);
+  EXPECT_TRUE(std::filesystem::exists("nacl1.zuv"));  // the second problem's results were written
+  EXPECT_EQ(Read("nacl.pcr"), original_);
+  EXPECT_FALSE(std::filesystem::exists("nacl.new"));
 }
 
 // The verdict on the results comes before the new control file: a result
@@ -290,6 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
                        REFINEMENT_CYCLE_STATE.Current_Chi2 = 50.0f;
                      },
                      "of pattern 1 (refined) lies outside -1E6 to 1E6:"},
+        Verdict_Case{"RefinedPropagationVectorBeyondItsRange",
+                     [] {
+                       PHASE_SETTINGS.Nvk(1) = 1;
+                       PHASE_SETTINGS.PVK(3, 1, 1) = 12.0f;
+                       PHASE_SETTINGS.PVK_PARNUM(3, 1, 1) = 1;
+                     },
+                     "The Kz 12.0000 of propagation vector 1 of phase 1 (refined) lies outside -10 to 10:"},
         Verdict_Case{"AtzBeyondItsRange",
                      [] {
                        WRITE_OUT_MOD.ATZ_GIVEN(1) = true;

@@ -999,8 +999,13 @@ class Run_Away_Test : public Cycle_Test {
     });
     const float v = pp.PHASE_PAR(Ph, slot, Pat);
     EXPECT_FALSE(v >= -1.0e6f && v <= 1.0e6f) << v;
-    Expect_Ran_Away(" of phase 1 in pattern 1 (refined) lies outside -1E6 to 1E6:");
-    EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), named + " "));
+    const std::string range = " of phase 1 in pattern 1 (refined) lies outside -1E6 to 1E6:";
+    Expect_Ran_Away(range);
+    // one line names the value and its range
+    const auto log = File_Lines("job" + std::to_string(Log_Unit));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(named + " ") != std::string::npos && line.find(range) != std::string::npos;
+    })) << named;
   }
 };
 
@@ -1135,6 +1140,55 @@ TEST_F(Run_Away_Test, RefinedMomentValuesAndChiralFractionsAreCheckedByTheirDesc
   EXPECT_TRUE(Refined_Values_Ran_Away(stopped));
   EXPECT_EQ(stopped, 1);
   Expect_Ran_Away("The Rphi 4000.00 of atom Zn of phase 1 (refined) lies outside -3600 to 3600:");
+}
+
+// The refined components of a phase's propagation vectors are checked
+// against the range they are read with (-10 to 10): each of Kx, Ky, Kz of
+// each vector of the phase, refined beyond it, is named and stops the run;
+// at an end of the range, not refined, or in an excluded phase it is not
+// (the writer refuses any vector it would write outside the range).
+TEST_F(Run_Away_Test, RefinedPropagationVectorsBeyondTheirReadRangeEndTheCyclesAbnormally) {
+  Build_Zinc_Oxide();
+  auto& p = PHASE_SETTINGS;
+  p.Nvk(Ph) = 2;
+  struct Case {
+    int32_t component, vector;
+    float beyond, end;
+    const char* named;
+  };
+  const Case cases[] = {
+      {1, 1, 10.5f, 10.0f, "The Kx 10.5000 of propagation vector 1 of phase 1 (refined) lies outside -10 to 10:"},
+      {2, 2, -12.0f, -10.0f, "The Ky -12.0000 of propagation vector 2 of phase 1 (refined) lies outside -10 to 10:"},
+      {3, 2, 1.0e30f, 9.5f, "The Kz 0.100000E+31 of propagation vector 2 of phase 1 (refined) lies outside -10 to 10:"},
+  };
+  for (const Case& c : cases) {
+    float& k = p.PVK(c.component, c.vector, Ph);
+    int32_t& number = p.PVK_PARNUM(c.component, c.vector, Ph);
+    k = c.beyond;
+    EXPECT_TRUE(Refined_Values_Out_Of_Range().empty()) << c.named << ", not refined";
+    number = 1;
+    const std::vector<std::string> out = Refined_Values_Out_Of_Range();
+    EXPECT_TRUE(Contains(out, c.named)) << c.named << "\n" << (out.empty() ? "(none)" : out[0]);
+    p.PHASE_EXCLUDED(Ph) = true;
+    EXPECT_TRUE(Refined_Values_Out_Of_Range().empty()) << c.named << ", phase excluded";
+    p.PHASE_EXCLUDED(Ph) = false;
+    k = c.end;
+    EXPECT_TRUE(Refined_Values_Out_Of_Range().empty()) << c.named << " at " << c.end;
+    k = 0.0f;
+    number = 0;
+  }
+  // A vector past the phase's count (Nvk 1) is none of its vectors.
+  p.Nvk(Ph) = 1;
+  p.PVK(3, 2, Ph) = 50.0f;
+  p.PVK_PARNUM(3, 2, Ph) = 1;
+  EXPECT_TRUE(Refined_Values_Out_Of_Range().empty());
+  // A refined component so named stops the run.
+  p.PVK(1, 1, Ph) = -10.5f;
+  p.PVK_PARNUM(1, 1, Ph) = 1;
+  int32_t stopped = 0;
+  EXPECT_TRUE(Refined_Values_Ran_Away(stopped));
+  EXPECT_EQ(stopped, 1);
+  Expect_Ran_Away("The Kx -10.5000 of propagation vector 1 of phase 1 (refined) lies outside -10 to 10:");
 }
 
 TEST_F(Run_Away_Test, ARefinedUBeyondItsReadRangeEndsTheCyclesAbnormally) {
