@@ -5,7 +5,15 @@ the files the first wrote.
 
     restart_sweep.py <brovenix> <brovenix home> <source folder> <build folder> [<example> ...]
 
-Both runs must end with exit 0, without a sanitizer report, and the second
+Only jobs that refine are checked: a job whose control file refines no
+parameter, or is not rewritten (Pcr 0), starts its second run where its
+first started, and no check could tell a restart from a fresh start (the
+oracle examples and the simulations). Those are named as not checked, and
+one named on the command line fails. Both runs must end with exit 0,
+without a sanitizer report, and the first must rewrite the control file
+(its text changes); where the chi-squares are checked the first run must
+lower its chi-square by more than the tolerance below (else a second run
+from the original files would pass as well), and the second
 must start where the first ended: its first chi-square lies no more than
 5 % (and 0.02) above the first run's last one (a profile-matching run may
 start lower, its intensities extracted again from the values the first
@@ -48,6 +56,9 @@ CHI2 = re.compile(r"=> R-Factors:.*Chi2:\s*(" + REAL + ")")
 CHI2_INTENSITIES = re.compile(r"=>\s*Chi2\((?:Intens|I\+/I-)\)\s*:\s*(" + REAL + ")")
 # searches and simulations: no refinement to continue
 NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim", "catio3-bvs", "fe2o3-bvs"}
+# The control file's count of refined parameters (one line per pattern
+# block in a multi-pattern file) and the job line's Pcr.
+REFINED_COUNT = re.compile(r"^\s*(\d+)\s*!Number of refined parameters", re.M)
 # Powder examples whose profile-matching variant is no sound job by the
 # change of Jbt alone: the phase scales (sic-zn) or the atoms that a
 # magnetic phase shares with its nuclear phase (mn-af ...) keep refinement
@@ -98,6 +109,26 @@ def profile_matching(pcr):
     return "\n".join(lines) if changed else None
 
 
+def refines_nothing(pcr):
+    """Why a control text gives a restart nothing to continue ('' when it
+    refines and is rewritten): no refined parameter, or Pcr 0 (the run
+    never rewrites its control file)."""
+    counts = [int(n) for n in REFINED_COUNT.findall(pcr)]
+    if not counts or not any(counts):
+        return "it refines nothing (no refined parameter)"
+    lines = pcr.split("\n")
+    k = item_line(lines, "!Ipr Ppl")
+    if lines[k].split()[4] == "0":
+        return "its control file is never rewritten (Pcr 0)"
+    return ""
+
+
+def chi2_tolerance(chi):
+    """How far above a chi-square a second run may start and still count
+    as starting there."""
+    return max(0.05 * chi, 0.02)
+
+
 def replace_item(line, k, value):
     """The line with its item k (from 0) replaced in its own columns."""
     a, b = [m.span() for m in re.finditer(r"\S+", line)][k]
@@ -134,9 +165,13 @@ def fourier_filtered(pcr):
 def job(engine, home, folder, code, check_chi2, between=None):
     """'' when the two runs are sound, else what is wrong. between(), when
     given, runs after the first run (a negative case's damage)."""
+    control = os.path.join(folder, code + ".pcr")
+    before = open(control, "rb").read()
     rc1, text1, chi1 = run(engine, home, folder, code)
     if rc1 != 0 or SANITIZER.search(text1):
         return f"run 1 ended with {rc1}" + (" and a sanitizer report" if SANITIZER.search(text1) else "")
+    if open(control, "rb").read() == before:
+        return "run 1 left its control file as it was"
     if between:
         between()
     rc2, text2, chi2 = run(engine, home, folder, code)
@@ -148,7 +183,10 @@ def job(engine, home, folder, code, check_chi2, between=None):
     for n, chi in ((1, chi1), (2, chi2)):
         if not chi:
             return f"run {n} printed no chi-square"
-    if chi2[0] - chi1[-1] > max(0.05 * chi1[-1], 0.02):
+    if chi1[0] - chi1[-1] <= chi2_tolerance(chi1[-1]):
+        return (f"run 1 lowers its chi-square too little ({chi1[0]} to {chi1[-1]}) for a restart to be told from "
+                "a fresh start")
+    if chi2[0] - chi1[-1] > chi2_tolerance(chi1[-1]):
         return f"run 2 starts at chi2 {chi2[0]}, run 1 ended at {chi1[-1]}"
     return ""
 
@@ -180,6 +218,14 @@ def main():
         if not os.path.isfile(os.path.join(src, code + ".pcr")) or (wanted and name not in wanted):
             continue
         pcr = open(os.path.join(src, code + ".pcr"), encoding="latin-1").read()
+        nothing = refines_nothing(pcr)
+        if nothing:
+            if wanted:
+                print(f"{name}: FAILED: {nothing}, so a restart cannot be told from a fresh start")
+                failed += 1
+            else:
+                print(f"{name}: not checked, {nothing}")
+            continue
         variants = [("", pcr)]
         powder = (not os.path.exists(os.path.join(src, code + ".int")) and name not in NO_CHI2_CHECK and
                   name not in NO_PROFILE_MATCHING)
