@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <istream>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <ostream>
 
 #include "runtime/console.h"
+#include "runtime/held_files.h"
 #include "runtime/stop.h"
 
 namespace rt {
@@ -41,6 +43,8 @@ struct Unit {
   Action action = Action::ReadWrite;
   bool scratch = false;
   std::string whole_temp;  // written whole: the temporary file renamed over name at the close
+  bool held = false;           // written under a held temporary (whole_temp) that the close keeps
+  bool hold_on_write = false;  // opened on the file itself, held from its first write
   enum class Last { None, Read, Write } last = Last::None;
   bool hit_end = false;  // a read met the end of the file
   bool open_record = false;  // a non-advancing write left the record open
@@ -83,11 +87,153 @@ std::string describe(const Unit& u) {
 
 [[noreturn]] void fail(const std::string& msg) { throw Stop(2, "Fortran runtime error: " + msg); }
 
+// ---- the last failed write ----
+
+std::mutex g_failure_mutex;
+std::optional<Write_Failure>& failure() {
+  static std::optional<Write_Failure> f;
+  return f;
+}
+
+void record_write_failure(const std::string& file, int e, const std::string& message) {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  failure() = Write_Failure{file, std::strerror(e), message};
+}
+
+// A write to the unit's file that failed with errno e: recorded, and the run stops.
+[[noreturn]] void write_failed(const Unit& u, int e) {
+  const std::string msg = std::string(std::strerror(e)) + " " + describe(u);
+  record_write_failure(u.name, e, "Fortran runtime error: " + msg);
+  fail(msg);
+}
+
+// ---- files held for a run ----
+
+struct Held_Entry {
+  std::string key;     // the target as an absolute, normal path
+  std::string name;    // as first opened
+  std::string target;  // the file the temporary replaces (a link's target)
+  std::string temp;
+  bool open = false;   // a unit writes it
+  int unit = -1;       // that unit's number
+  const void* owner = nullptr;  // and that unit
+};
+
+struct Hold_State {
+  bool on = false;
+  bool refused = false;  // a signal stops the run: no new temporary
+  std::string marker;
+  std::vector<Held_Entry> files;
+  int placed = 0;
+};
+
+// Locked after a unit's own lock where both are taken.
+std::mutex g_hold_mutex;
+Hold_State& hold() {
+  static Hold_State h;
+  return h;
+}
+
+// The file a name stands for: a symbolic link followed to its target
+// (relative targets from the link's folder); the name itself otherwise.
+std::string link_target(const std::string& name) {
+  std::string path = name;
+  for (int k = 0; k < 40; ++k) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return path;
+    const std::string to(buf.data(), static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+  }
+  return path;
+}
+
+std::string hold_key(const std::string& target) {
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::absolute(target, ec);
+  return (ec ? std::filesystem::path(target) : a).lexically_normal().string();
+}
+
+// A signal stops the run (remove_held_temporaries): a thread that would
+// make or put in place a held file waits for the end of the process, which
+// the stopping thread brings, instead of going on to end it otherwise.
+[[noreturn]] void wait_for_the_stop(std::unique_lock<std::mutex>& held) {
+  held.unlock();
+  for (;;) ::pause();
+}
+
+Held_Entry* find_held(const std::string& key) {
+  for (Held_Entry& e : hold().files)
+    if (e.key == key) return &e;
+  return nullptr;
+}
+
+void erase_held(const std::string& temp) {
+  auto& f = hold().files;
+  f.erase(std::remove_if(f.begin(), f.end(), [&](const Held_Entry& e) { return e.temp == temp; }), f.end());
+}
+
 int not_connected(int n) { return set_iomsg(kIoBadUnit, "Unit " + std::to_string(n) + " is not connected to a file"); }
+
+int open_whole_temp(const std::string& name, std::string& temp, const std::string& marker = ".");
+
+// The first write to a file opened at its start for writing while a hold is
+// on: its content is copied to a held temporary, which the unit goes on
+// reading and writing at the same place; the file stays as it was.
+void hold_from_first_write(Unit& u) {
+  u.hold_on_write = false;
+  std::fflush(u.fp);
+  const off_t here = ftello(u.fp);
+  const char* mode = u.action == Action::Write ? "w" : "r+";
+  std::unique_lock<std::mutex> hl(g_hold_mutex);
+  Hold_State& h = hold();
+  if (h.on && h.refused) wait_for_the_stop(hl);
+  int fd = -1;
+  std::string temp;
+  const std::string target = link_target(u.name);
+  if (!h.on) {
+    // The hold ended while the unit was open: the file is written in place.
+    fd = ::open(u.name.c_str(), (u.action == Action::Write ? O_WRONLY : O_RDWR) | O_CLOEXEC);
+  } else {
+    fd = open_whole_temp(target, temp, h.marker);
+    if (fd >= 0) {
+      char block[65536];
+      off_t at = 0;
+      for (ssize_t n; (n = ::pread(fileno(u.fp), block, sizeof block, at)) > 0; at += n)
+        if (::write(fd, block, static_cast<size_t>(n)) != n) {
+          const int e = errno ? errno : ENOSPC;
+          ::close(fd);
+          ::unlink(temp.c_str());
+          fd = -1;
+          errno = e;
+          break;
+        }
+    }
+  }
+  FILE* fp = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
+  if (!fp) {
+    const int e = errno ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    write_failed(u, e);
+  }
+  std::fclose(u.fp);
+  u.fp = fp;
+  fseeko(u.fp, here, SEEK_SET);
+  if (!temp.empty()) {
+    h.files.push_back({hold_key(target), u.name, target, temp, true, u.number, &u});
+    u.held = true;
+    u.whole_temp = temp;
+  }
+}
 
 // C stdio needs a positioning call between reading and writing.
 void switch_to(Unit& u, Unit::Last op) {
   if (!u.fp || u.last == op) return;
+  if (op == Unit::Last::Write && u.hold_on_write) hold_from_first_write(u);
   if (u.last != Unit::Last::None) std::fseek(u.fp, 0, SEEK_CUR);
   // A sequential write makes the record written the last one of the file.
   if (op == Unit::Last::Write && u.access == Access::Sequential) {
@@ -105,11 +251,32 @@ void switch_to(Unit& u, Unit::Last op) {
 int close_locked(Unit& u, bool delete_file, bool keep_whole = true) {
   int ios = 0;
   if (u.fp) {
-    if (std::fclose(u.fp) != 0) ios = set_iomsg(errno, "Cannot close file '" + u.name + "': " + std::strerror(errno));
+    if (std::fclose(u.fp) != 0) {
+      const int e = errno;
+      ios = set_iomsg(e, "Cannot close file '" + u.name + "': " + std::strerror(e));
+      if (u.action != Action::Read) record_write_failure(u.name, e, "Fortran runtime error: " + iomsg());
+    }
     u.fp = nullptr;
-    if (!u.whole_temp.empty()) {
-      if (ios == 0 && keep_whole && !delete_file && std::rename(u.whole_temp.c_str(), u.name.c_str()) != 0)
-        ios = set_iomsg(errno, "Cannot put the file '" + u.name + "' in place: " + std::strerror(errno));
+    if (u.held) {
+      // A held file stays aside for put_held_file; a failed or dropped one goes.
+      std::lock_guard<std::mutex> hl(g_hold_mutex);
+      Held_Entry* e = nullptr;
+      for (Held_Entry& h : hold().files)
+        if (h.temp == u.whole_temp) e = &h;
+      if (ios == 0 && keep_whole && !delete_file && e) {
+        if (e->owner == &u) e->open = false;
+      } else {
+        ::unlink(u.whole_temp.c_str());
+        erase_held(u.whole_temp);
+      }
+      u.held = false;
+      u.whole_temp.clear();
+    } else if (!u.whole_temp.empty()) {
+      if (ios == 0 && keep_whole && !delete_file && std::rename(u.whole_temp.c_str(), u.name.c_str()) != 0) {
+        const int e = errno;
+        ios = set_iomsg(e, "Cannot put the file '" + u.name + "' in place: " + std::strerror(e));
+        record_write_failure(u.name, e, "Fortran runtime error: " + iomsg());
+      }
       if (ios != 0 || !keep_whole || delete_file) ::unlink(u.whole_temp.c_str());
       u.whole_temp.clear();
     } else if (delete_file && !u.scratch) {
@@ -121,8 +288,8 @@ int close_locked(Unit& u, bool delete_file, bool keep_whole = true) {
 
 // A temporary file beside name for a unit written whole, with the permissions
 // of the file it will replace (or of a new file); its descriptor, or -1.
-int open_whole_temp(const std::string& name, std::string& temp) {
-  temp = name + ".XXXXXX";
+int open_whole_temp(const std::string& name, std::string& temp, const std::string& marker) {
+  temp = name + marker + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return -1;
   struct stat st {};
@@ -170,13 +337,15 @@ void write_joined_locked(Unit& u, std::string_view text, bool advance) {
     os.flush();
     return;
   }
+  // A unit closed by another thread after this one found it.
+  if (!u.fp) fail("Unit " + std::to_string(u.number) + " is not connected to a file");
   switch_to(u, Unit::Last::Write);
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), u.fp);
   u.open_record = !advance;
   if (std::ferror(u.fp)) {
     int e = errno;
     std::clearerr(u.fp);
-    fail(std::string(std::strerror(e)) + " " + describe(u));
+    write_failed(u, e);
   }
 }
 
@@ -199,6 +368,60 @@ std::shared_ptr<Unit> unit_to_write(int n) {
 }  // namespace
 
 // ---------------- open / close / inquire ----------------
+
+namespace {
+
+// While a hold is on: opens a held name's temporary, or a new held
+// temporary for a file opened to be written from its start (fd set, the unit
+// held), or marks a unit to be held from its first write. 0, or the iostat of
+// a failure (a name taken by a folder, a folder where no file can be made).
+int open_held(const Open& how, Unit& u, int& fd) {
+  std::unique_lock<std::mutex> hl(g_hold_mutex);
+  Hold_State& h = hold();
+  if (!h.on) return 0;
+  if (h.refused) wait_for_the_stop(hl);
+  const bool writes = how.action != Action::Read;
+  const std::string target = link_target(how.file);
+  const std::string key = hold_key(target);
+  const auto refuse = [&](int e) { return set_iomsg(e, "Cannot open file '" + how.file + "': " + std::strerror(e)); };
+  if (Held_Entry* e = find_held(key)) {
+    // Opened again on the unit that writes it: the unit's new connection.
+    if (e->open && writes && e->unit != u.number)
+      return set_iomsg(kIoAlreadyOpen, "File '" + how.file + "' already opened in another unit");
+    if (how.status == Status::New) return refuse(EEXIST);
+    int flags = how.action == Action::Read ? O_RDONLY : how.action == Action::Write ? O_WRONLY : O_RDWR;
+    if (how.status == Status::Replace || how.whole) flags |= O_TRUNC;
+    fd = ::open(e->temp.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return refuse(errno);
+    if (writes) {
+      e->open = true;
+      e->unit = u.number;
+      e->owner = &u;
+      u.held = true;
+      u.whole_temp = e->temp;
+    }
+    return 0;
+  }
+  if (!writes) return 0;
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return refuse(EISDIR);
+  const bool fresh = how.whole || how.status == Status::New || how.status == Status::Replace || !exists;
+  if (!fresh) {
+    u.hold_on_write = true;
+    return 0;
+  }
+  if (how.status == Status::New && exists) return refuse(EEXIST);
+  std::string temp;
+  fd = open_whole_temp(target, temp, h.marker);
+  if (fd < 0) return refuse(errno);
+  h.files.push_back({key, how.file, target, temp, true, u.number, &u});
+  u.held = true;
+  u.whole_temp = temp;
+  return 0;
+}
+
+}  // namespace
 
 int open_ios(int n, const Open& how) {
   detail::set_iomsg(0, "");
@@ -225,7 +448,8 @@ int open_ios(int n, const Open& how) {
     int other = unit_of_file(how.file);
     if (other >= 0 && other != n)
       return set_iomsg(kIoAlreadyOpen, "File '" + how.file + "' already opened in another unit (" + std::to_string(other) + ")");
-    if (how.whole) {
+    if (int held = open_held(how, *u, fd); held != 0) return held;
+    if (how.whole && fd < 0) {
       if (how.status == Status::Old || how.action == Action::Read || how.position == Position::Append)
         return set_iomsg(kIoBadOption, "A file written whole is a new file open for writing: '" + how.file + "'");
       if (how.status == Status::New && ::access(how.file.c_str(), F_OK) == 0)
@@ -245,6 +469,8 @@ int open_ios(int n, const Open& how) {
       default: create = O_CREAT; break;
     }
     int mode = how.action == Action::Read ? O_RDONLY : how.action == Action::Write ? O_WRONLY : O_RDWR;
+    // A file held from its first write is read until then, writable or not.
+    if (u->hold_on_write) mode = O_RDONLY;
     if (fd < 0) fd = ::open(how.file.c_str(), mode | create | O_CLOEXEC, 0666);
     if (fd < 0 && how.action == Action::ReadWrite && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
       fd = ::open(how.file.c_str(), O_RDONLY | (create & ~O_TRUNC) | O_CLOEXEC, 0666);
@@ -257,11 +483,15 @@ int open_ios(int n, const Open& how) {
       return set_iomsg(EISDIR, "Cannot open file '" + how.file + "': " + std::strerror(EISDIR));
     }
   }
-  const char* fmode = u->action == Action::Read ? "r" : u->action == Action::Write ? "w" : "r+";
+  const char* fmode = u->action == Action::Read || u->hold_on_write ? "r" : u->action == Action::Write ? "w" : "r+";
   u->fp = ::fdopen(fd, fmode);
   if (!u->fp) {
     int e = errno;
     ::close(fd);
+    if (u->held) {
+      std::lock_guard<std::mutex> hl(g_hold_mutex);
+      erase_held(u->whole_temp);
+    }
     if (!u->whole_temp.empty()) ::unlink(u->whole_temp.c_str());
     return set_iomsg(e, "Cannot open file '" + u->name + "': " + std::strerror(e));
   }
@@ -319,7 +549,10 @@ void close_all_units_except(std::initializer_list<int> kept, bool keep_whole_fil
   console_err().flush();
 }
 
-void close_all_units(bool keep_whole_files) noexcept { close_all_units_except({}, keep_whole_files); }
+void close_all_units(bool keep_whole_files) noexcept {
+  close_all_units_except({}, keep_whole_files);
+  end_hold();  // nothing held is put in place by the program's end
+}
 
 void flush(int n) {
   auto u = find_unit(n);
@@ -388,7 +621,7 @@ void endfile(int n) {
   std::lock_guard<std::mutex> lock(u->m);
   std::fflush(u->fp);
   off_t p = ftello(u->fp);
-  if (p >= 0 && ftruncate(fileno(u->fp), p) != 0) fail(std::string(std::strerror(errno)) + " " + describe(*u));
+  if (p >= 0 && ftruncate(fileno(u->fp), p) != 0) write_failed(*u, errno);
   u->last = Unit::Last::None;
 }
 
@@ -428,7 +661,9 @@ int write_file_whole(const std::string& name, Open how, const std::function<void
 
 bool file_exists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) == 0) return true;
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  return hold().on && find_held(hold_key(link_target(path))) != nullptr;
 }
 
 std::string unit_file(int n) {
@@ -580,7 +815,7 @@ void write_bytes(int n, const std::vector<char>& bytes) {
   if (!ok) {
     int e = errno;
     std::clearerr(u->fp);
-    fail(std::string(std::strerror(e)) + " " + describe(*u));
+    write_failed(*u, e);
   }
 }
 
@@ -640,4 +875,124 @@ int read_bytes(int n, const std::vector<ByteTarget>& targets) {
 }
 
 }  // namespace detail
+}  // namespace rt
+
+namespace rt {
+
+// ---------------- files held for a run ----------------
+
+namespace {
+
+// The units open on held files, taken out of the table.
+std::vector<std::shared_ptr<Unit>> take_held_units() {
+  std::vector<std::shared_ptr<Unit>> held;
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  for (auto it = table().begin(); it != table().end();) {
+    if (it->second->held) {
+      held.push_back(it->second);
+      it = table().erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return held;
+}
+
+}  // namespace
+
+void hold_written_files(const std::string& marker) {
+  end_hold();
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  Hold_State& h = hold();
+  h.on = true;
+  h.refused = false;
+  h.marker = marker;
+  h.placed = 0;
+}
+
+void end_hold() noexcept {
+  for (auto& u : take_held_units()) {
+    std::lock_guard<std::mutex> lock(u->m);
+    close_locked(*u, false, false);
+  }
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  Hold_State& h = hold();
+  for (const Held_Entry& e : h.files) ::unlink(e.temp.c_str());
+  h.files.clear();
+  h.on = false;
+  h.refused = false;
+}
+
+bool holding_written_files() {
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  return hold().on;
+}
+
+std::vector<std::string> held_files() {
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  std::vector<std::string> names;
+  for (const Held_Entry& e : hold().files) names.push_back(e.name);
+  return names;
+}
+
+std::string held_temporary(const std::string& name) {
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  const Held_Entry* e = find_held(hold_key(link_target(name)));
+  return e ? e->temp : std::string();
+}
+
+int close_held_units() {
+  int first = 0;
+  std::string message;
+  for (auto& u : take_held_units()) {
+    std::lock_guard<std::mutex> lock(u->m);
+    if (const int ios = close_locked(*u, false); ios != 0 && first == 0) {
+      first = ios;
+      message = iomsg();
+    }
+  }
+  if (first != 0) set_iomsg(first, message);
+  return first;
+}
+
+int put_held_file(const std::string& name) {
+  std::unique_lock<std::mutex> hl(g_hold_mutex);
+  Hold_State& h = hold();
+  if (h.refused) wait_for_the_stop(hl);
+  Held_Entry* e = find_held(hold_key(link_target(name)));
+  if (!e) return set_iomsg(kIoBadUnit, "The file '" + name + "' is not held");
+  if (e->open) return set_iomsg(kIoAlreadyOpen, "The file '" + name + "' is still open");
+  const std::string temp = e->temp;
+  if (std::rename(temp.c_str(), e->target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    erase_held(temp);
+    set_iomsg(err, "Cannot put the file '" + name + "' in place: " + std::strerror(err));
+    record_write_failure(name, err, iomsg());
+    return err;
+  }
+  erase_held(temp);
+  ++h.placed;
+  return 0;
+}
+
+int remove_held_temporaries() noexcept {
+  std::lock_guard<std::mutex> hl(g_hold_mutex);
+  Hold_State& h = hold();
+  h.refused = true;
+  for (const Held_Entry& e : h.files) ::unlink(e.temp.c_str());
+  h.files.clear();
+  return h.placed;
+}
+
+std::optional<Write_Failure> last_write_failure() {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  return failure();
+}
+
+void clear_write_failure() {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  failure().reset();
+}
+
 }  // namespace rt

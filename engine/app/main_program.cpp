@@ -14,6 +14,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/app/run_guard.h"
 #include "engine/app/run_problem.h"
 #include "engine/app/sequential_mode.h"
 #include "runtime/stop.h"
@@ -117,10 +118,18 @@ void command_line_run(Main_State& m) {
   JOB_NAMES.DATA_EXT(1) = rt::fit(w.data_ext, Extension_Length);
   m.line = w.rest;
   if (rt::len_trim(w.rest) > 0) {
-    if (rt::trim(w.rest) == "lprompt")
+    if (rt::trim(w.rest) == "lprompt") {
       Run_Mode.END_PROMPT = true;
-    else
+    } else {
+      // The job's log belongs to the run that holds the job: a second run
+      // is refused before it replaces the log.
+      const std::string control = rt::trim(w.code) + ".pcr";
+      if (!Lock_Job(control)) {
+        Write_Banner();
+        Lock_Job_Or_Stop(control, rt::trim(w.code));
+      }
       redirect_to_log(w);
+    }
   }
   if (Message_Unit == Console_Unit) Write_Banner();
 }
@@ -221,6 +230,9 @@ Command_Line_Words Parse_Command_Line(const std::string& line) {
 }
 
 void MAIN__(const std::vector<std::string>& arguments) {
+  // Before the parallel run time starts its threads, which inherit the
+  // blocked stop signals.
+  Install_Stop_Signal_Handling();
   set_flush_to_zero();
   if (Run_Mode.BROVENIX32)
     omp_set_num_threads(1);  // the older build runs every loop in one thread

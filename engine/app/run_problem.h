@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brovenix {
 
@@ -25,5 +26,13 @@ void Run_One_Problem(int32_t control_choice);
 // interrupted" when the line reader's status counts as an error (any status
 // other than 0 after the reader; only a positive one after the listing writer).
 void Stop_On_Input_Errors(std::string_view heading, bool positive_status_only);
+
+// The new control file, held by the run and not yet in place, read back as
+// the next run will read it: the control-file reader with its ranges, on the
+// file as written. The refusal, one line each; empty when it reads (or when
+// the file is not held). The reader's messages go to a scratch unit; the
+// problem's names and counts, which the main program and sequential mode
+// report after the run, are kept.
+std::vector<std::string> Read_Back_Control_File(const std::string& file);
 
 }  // namespace brovenix

@@ -20,6 +20,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/app/run_guard.h"
 #include "engine/app/run_problem.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -420,6 +421,12 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
   S.SEQ_LAST = s.last;
   const int64_t runs = std::llabs(static_cast<int64_t>(s.last) - s.first) + 1;
 
+  // The series' log belongs to the run that holds the job: a second run is
+  // refused before it replaces the log.
+  if (!Lock_Job(s.code + ".pcr")) {
+    console_line(Job_Running_Message(s.code + ".pcr", s.code));
+    throw rt::Stop(Fatal_Stop_Status);
+  }
   if (rt::open_ios(Log_Unit, {.file = s.code + ".log", .status = rt::Status::Replace, .action = rt::Action::Write}) != 0)
     rt::stop(Fatal_Stop_Status, rt::iomsg());
   write_log_header(s);

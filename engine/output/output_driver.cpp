@@ -96,7 +96,17 @@ void new_control_file(bool any_calculation_pattern) {
 void results_judged() {
   const std::vector<std::string> refused = Results_Refused();
   if (refused.empty()) {
+    const std::string target = CONTROL_FILE_WRITER.Held ? CONTROL_FILE_WRITER.Held->target : std::string();
+    const bool as_new = CONTROL_FILE_WRITER.Held && CONTROL_FILE_WRITER.Held->as_new;
     Put_Held_Control_File();
+    // New values that could not be written (<code>.new taken by a folder, a
+    // full disk) are lost: the run fails, never a normal end.
+    if (!target.empty() && CONTROL_FILE_WRITER.Written_File != target) {
+      const std::string kept = as_new ? rt::trim(JOB_NAMES.CODFIL) + ".pcr" : target;
+      STOP_MESSAGE(" => The refined values could not be written to " + target + ": the run stops, " + kept +
+                       " is kept as it was and the refined values are saved in no file",
+                   1);
+    }
     return;
   }
   std::vector<std::string> lines = refused;

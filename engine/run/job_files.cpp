@@ -3,11 +3,11 @@
 // Action table (name parts: code = CODFIL, data = DATA_FILE of the pattern,
 // ext = its DATA_EXT, sfx = the pattern suffix, ph = the phase number):
 //   -12 unit 12 any        code+sfx.bac, data.bac (BAC message, short form)
-//    -1 unit  1 read-write code.new
-//     1 unit  1 read-write code.pcr
+//    -1 unit  1 read       code.new
+//     1 unit  1 read       code.pcr
 //     2 units 7, 8 new     code.out (failure ends the program), code.sum
 //     3 unit  3 new        code.sym          4 unit 2 append code.rpa
-//     5 unit  4 read       data-file search  6 unit 15 read-write reflection-file search
+//     5 unit  4 read       data-file search  6 unit 15 read reflection-file search
 //     7 unit  9 new (r/w)  code+sfx.msf with text, else code+sfx.fou
 //     8 unit 10 new        code+sfx.hkl      9 unit 11 append code.sav
 //    10 unit 16 new        code+ph+sfx.hkl, or hkl+ph+sfx.hkl after a later-name action 6
@@ -26,6 +26,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/run/run_mode.h"
@@ -66,15 +68,21 @@ rt::Open open_settings(const std::string& name, Mode mode) {
   return {};
 }
 
-// Names are cut to 512 characters; OPEN_NAME and OPEN_UNIT record the attempt.
+// Names are cut to 512 characters; OPEN_NAME and OPEN_UNIT record the
+// attempt, OPEN_REASON why it failed.
 bool try_open(const std::string& full_name, int32_t unit, Mode mode) {
   const std::string name = rt::trim(rt::fit(full_name, Name_Length));
   JOB_NAMES.OPEN_NAME = rt::fit(name, Name_Length);
   Job_Files_State.OPEN_UNIT = unit;
   // The run time would fall back to reading only; a file opened for
   // reading and writing must be writable.
-  if (mode == Mode::ReadWrite && rt::file_exists(name) && ::access(name.c_str(), W_OK) != 0) return false;
-  return rt::open_ios(unit, open_settings(name, mode)) == 0;
+  if (mode == Mode::ReadWrite && rt::file_exists(name) && ::access(name.c_str(), W_OK) != 0) {
+    Job_Files_State.OPEN_REASON = std::strerror(EACCES);
+    return false;
+  }
+  const int ios = rt::open_ios(unit, open_settings(name, mode));
+  Job_Files_State.OPEN_REASON = ios == 0 ? std::string() : ios > 0 && ios < 4096 ? std::strerror(ios) : rt::iomsg();
+  return ios == 0;
 }
 
 bool try_names(std::initializer_list<std::string> names, int32_t unit, Mode mode) {
@@ -123,10 +131,11 @@ bool open_reflection_input(int32_t pattern, const std::string& code, const std::
   JOB_NAMES.HKL_NAME_KIND = 0;
   const bool integrated = pattern >= 1 && pattern <= Max_Patterns && JOB_NAMES.INT_PATTERN(pattern);
   const std::string first = integrated ? data + data_ext_of(pattern) : code + phase + suffix + ".hkl";
-  if (try_open(first, unit, Mode::ReadWrite)) return true;
+  // Input only: a read-only reflection file is read.
+  if (try_open(first, unit, Mode::Read)) return true;
   JOB_NAMES.HKL_NAME_KIND = 1;
   if (try_names({data + suffix + ".int", "hkl" + phase + suffix + ".hkl", code + phase + suffix + ".int"}, unit,
-                Mode::ReadWrite))
+                Mode::Read))
     return true;
   JOB_NAMES.OPEN_NAME = rt::fit(code + phase + ".hkl," + "hkl" + phase + ".hkl," + data + suffix + ".int", Name_Length);
   return false;
@@ -141,6 +150,7 @@ bool open_background_input(const std::string& code, const std::string& data, con
   if (rt::file_exists(shared)) return try_open(shared, unit, Mode::Read);
   JOB_NAMES.OPEN_NAME = rt::fit(own, Name_Length);
   Job_Files_State.OPEN_UNIT = unit;
+  Job_Files_State.OPEN_REASON = std::strerror(ENOENT);
   return false;
 }
 
@@ -166,6 +176,7 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
     return;
   }
   S.PATTERN_SUFFIX.clear();
+  S.OPEN_REASON.clear();
   if (S.PATTERN_SUFFIX_ON) S.PATTERN_SUFFIX = rt::trim(rt::fit(pattern < 1 ? "_" : "_" + std::to_string(pattern), 4));
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   const std::string data = data_file_of(pattern);
@@ -182,12 +193,16 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
       opened = try_names({code + sfx + ".bac", data + ".bac"}, unit, Mode::Any);
       failure = " => Error opening a BAC-file: " + data + ".bac";
       break;
-    case -1: opened = try_open(code + ".new", unit = 1, Mode::ReadWrite); break;
-    case 1: opened = try_open(code + ".pcr", unit = 1, Mode::ReadWrite); break;
+    // The control file is input: only read (its new text is written under
+    // another name and put in place), so a read-only file or folder is read.
+    case -1: opened = try_open(code + ".new", unit = 1, Mode::Read); break;
+    case 1: opened = try_open(code + ".pcr", unit = 1, Mode::Read); break;
     case 2:
       // The listing has no recovery path: a listing that cannot be created
       // ends the program with the input/output error.
-      if (!try_open(code + ".out", Listing_Unit, Mode::New)) rt::stop(1, rt::iomsg());
+      if (!try_open(code + ".out", Listing_Unit, Mode::New))
+        rt::stop(1, " => Error opening file: " + code + ".out Unit: 7\n => " + S.OPEN_REASON +
+                        ": no file of the job is changed");
       opened = try_open(code + ".sum", unit = Summary_Unit, Mode::New);
       break;
     case 3: opened = try_open(code + ".sym", unit = 3, Mode::New); break;
@@ -250,6 +265,7 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
       OPEN_FILE_ERROR(S.OPEN_UNIT);
     else
       Engine_Error_State.set(failure);
+    S.FAILED_MESSAGE = Engine_Error_State.message;
     return;
   }
   const bool counts_lines = nopf == 5 || nopf == 6 || nopf == 12 || nopf == 13 || nopf == 20 || nopf == 21;

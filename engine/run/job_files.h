@@ -31,6 +31,11 @@ struct Job_Files_State_Type {
   bool PATTERN_SUFFIX_ON = false;   // switched on by action 1000; nothing switches it off
   std::string PATTERN_SUFFIX;       // "_<pattern>" while the switch is on, else empty
   int32_t OPEN_UNIT = 0;            // unit of the file being opened
+  // Why the last name tried did not open (the system's text: "Permission
+  // denied", "Is a directory"), and the failure message that call left in
+  // Engine_Error_State, so the run can add the reason to that message.
+  std::string OPEN_REASON;
+  std::string FAILED_MESSAGE;
 
   void reset() { *this = Job_Files_State_Type{}; }
 };

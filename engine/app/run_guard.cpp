@@ -1,0 +1,200 @@
+// The job's lock, the temporary names of its files and the stop signals.
+#include "engine/app/run_guard.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "runtime/held_files.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+struct Job_Lock_State {
+  int fd = -1;  // open on the locked control file
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+Job_Lock_State& job_lock() {
+  static Job_Lock_State lock;
+  return lock;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Holds the lock on fd's file from now on, in place of any earlier one.
+void keep_lock(int fd, const struct stat& st) {
+  Job_Lock_State& lock = job_lock();
+  if (lock.fd >= 0) ::close(lock.fd);
+  lock = {fd, st.st_dev, st.st_ino};
+}
+
+std::atomic<bool> Run_In_Progress{false};
+// The unit of the run's messages (the console or the log) when it began:
+// the reader of a new control file sends its own to a scratch unit.
+std::atomic<int32_t> Run_Message_Unit{Console_Unit};
+
+void tell_stop(std::string_view text) {
+  const std::string line = Message_Line(text);
+  const int32_t unit = Run_Message_Unit.load();
+  rt::write_line(unit, line);
+  if (unit != Listing_Unit && rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, line);
+}
+
+std::string signal_name(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
+// The stop by a signal, on the engine's own thread (not in a signal
+// handler): the held temporaries go first, then the message, then the
+// process ends by the signal itself, as the shell expects of an interrupted
+// program.
+[[noreturn]] void stop_by_signal(int sig) {
+  const int placed = rt::remove_held_temporaries();
+  if (Run_In_Progress.load()) {
+    try {
+      tell_stop(" => The run was stopped by " + signal_name(sig) + ".");
+      tell_stop(placed == 0 ? " => No file of the run was put in place: the control file and the job's "
+                                              "other files are kept as they were"
+                                            : " => It was putting its files in place: those put in place before the "
+                                              "signal are new, the control file and the others are kept as they were");
+      rt::flush(Listing_Unit);
+      rt::flush(Summary_Unit);
+    } catch (...) {
+      // a message that cannot be written (a full disk) does not keep the process alive
+    }
+  }
+  ::signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+}  // namespace
+
+bool Lock_Job(const std::string& control_file) {
+  struct stat st {};
+  if (::stat(control_file.c_str(), &st) != 0) return true;
+  const Job_Lock_State& lock = job_lock();
+  if (lock.fd >= 0 && lock.dev == st.st_dev && lock.ino == st.st_ino) return true;
+  // The lock is taken on the file open now; a control file renamed over
+  // meanwhile by the run that held it is locked again as the new file.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(control_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // the control file's opening reports why
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EWOULDBLOCK) return false;
+      return true;  // a file system without locks: nothing to refuse on
+    }
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) == 0 && ::stat(control_file.c_str(), &now) == 0 && same_file(held, now)) {
+      keep_lock(fd, held);
+      return true;
+    }
+    ::close(fd);
+  }
+  return true;
+}
+
+std::string Job_Running_Message(const std::string& control_file, const std::string& code) {
+  return " => The job " + code + " is running in this folder (" + control_file +
+         " is locked by that run): this run is refused and changes no file";
+}
+
+void Lock_Job_Or_Stop(const std::string& control_file, const std::string& code) {
+  if (!Lock_Job(control_file)) STOP_MESSAGE(Job_Running_Message(control_file, code), 1);
+}
+
+void Move_Job_Lock_To(const std::string& temporary) {
+  const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  keep_lock(fd, st);
+}
+
+std::string Temporary_Marker(const std::string& code) {
+  return ".brovenix-" + std::filesystem::path(code).filename().string() + ".";
+}
+
+void Remove_Stale_Temporaries(const std::string& code) {
+  namespace fs = std::filesystem;
+  const fs::path job(code);
+  const fs::path folder = job.has_parent_path() ? job.parent_path() : fs::path(".");
+  const std::string marker = Temporary_Marker(code);
+  constexpr size_t Random_Part = 6;  // the characters mkstemp puts in place of XXXXXX
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= marker.size() + Random_Part) continue;
+    const size_t at = name.size() - Random_Part - marker.size();
+    if (name.compare(at, marker.size(), marker) != 0) continue;
+    if (!std::all_of(name.end() - Random_Part, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
+      continue;
+    std::error_code type;
+    if (it->is_regular_file(type)) stale.push_back(it->path());
+  }
+  for (const fs::path& p : stale) {
+    std::error_code removed;
+    if (fs::remove(p, removed))
+      WRITE_MESSAGE(" => Removed " + p.string() + ": the temporary file of a run of the job that was stopped");
+  }
+}
+
+void Install_Stop_Signal_Handling() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  ::signal(SIGXFSZ, SIG_IGN);
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the process was started with ignored (nohup, a background
+    // job) stays ignored.
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, sig);
+  }
+  // Blocked in this thread before any other starts, so every thread of the
+  // process inherits it and only the waiting thread takes these signals.
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int sig = 0;
+    if (sigwait(&set, &sig) == 0) stop_by_signal(sig);
+  }).detach();
+}
+
+void Set_Run_In_Progress(bool on) {
+  Run_Message_Unit.store(Message_Unit);
+  Run_In_Progress.store(on);
+}
+
+}  // namespace brovenix

@@ -1,0 +1,48 @@
+// What keeps a run's files safe around it: the lock that lets one run of a
+// job work in its folder at a time, the names of the temporary files a run
+// writes before it puts them in place (and their removal when a stopped run
+// left them), and the handling of the stop signals.
+#pragma once
+
+#include <string>
+
+namespace brovenix {
+
+// The lock of a job: an advisory lock on its control file (no lock file of
+// its own; the lock goes with the process, so a killed run leaves none).
+// True when this process holds it (taken now or already), false when
+// another run holds it. A control file that does not exist takes no lock
+// (true: its opening reports it).
+bool Lock_Job(const std::string& control_file);
+
+// Stops with " => The job <code> is running in this folder ..." when
+// another run holds the lock of the control file.
+std::string Job_Running_Message(const std::string& control_file, const std::string& code);
+void Lock_Job_Or_Stop(const std::string& control_file, const std::string& code);
+
+// The new control file, still under its temporary name, takes the job's
+// lock before it is renamed over the control file, so a run started at that
+// moment finds it locked.
+void Move_Job_Lock_To(const std::string& temporary);
+
+// The part of the temporary names of the job's files that the engine
+// recognises: <file>.brovenix-<code without its folder>.<6 characters>.
+std::string Temporary_Marker(const std::string& code);
+
+// Removes the temporary files that a run of the job stopped by a signal it
+// could not handle (SIGKILL) or a crash left in the job's folder; one
+// message each. Called once the job's lock is taken.
+void Remove_Stale_Temporaries(const std::string& code);
+
+// From start-up on: SIGINT, SIGTERM and SIGHUP are taken by a thread of the
+// engine that removes the run's temporary files, tells the user what was
+// kept and ends the process by the signal; SIGXFSZ is ignored, so a file
+// that reaches the file-size limit is a failed write the engine reports.
+// Once per process.
+void Install_Stop_Signal_Handling();
+
+// A run is between its lock and the end of putting its files in place: the
+// stop message says what a signal left.
+void Set_Run_In_Progress(bool on);
+
+}  // namespace brovenix

@@ -1,0 +1,462 @@
+#!/usr/bin/python3
+"""Runs every example and every job of engine-hostile-5 through the faults a run meets.
+
+    fault_sweep.py <brovenix> <brovenix home> <source folder> <build folder> <test-data folder>
+
+Each job runs in scratch copies. A first run (twice, to tell the files a
+run always writes alike from those it writes differently each time) gives
+its exit status and the files it leaves. Then it runs again from the
+original files, each time with one fault:
+- a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored) at sizes sampled up to
+  its largest file;
+- a small file system (a tmpfs in a user and mount namespace, where the
+  system gives one) at sizes sampled between its input and its input plus
+  all it writes;
+- SIGINT, SIGTERM or SIGKILL at a moment sampled over its run (after a
+  SIGKILL the job runs once more, which must remove what the killed run left);
+- a read-only folder, and read-only input files in a folder it may write
+  (as an unprivileged user when the test runs as root);
+- a second run of the job started while the first holds it;
+- a control file that is a symbolic link.
+Every run must leave each file of the folder (but the listing and the summary,
+written in place) as it was or as the first run
+left it (never cut, never half old), no temporary file unless it was killed
+by SIGKILL, and end as the first run did or with exit 1 and the engine's own
+message (never the run time's "Fortran runtime error", never exit 2 or 0 on
+a failed write); a run stopped by SIGINT or SIGTERM says so and dies of the
+signal. The moments and sizes are sampled (seed FAULT_SWEEP_SEED, default
+202) so that the sweep stays within a few minutes under the sanitizers.
+"""
+import concurrent.futures
+import hashlib
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+RUN_SECONDS = 300
+SANITIZER = re.compile(r"ERROR: (Address|Leak|Memory|Thread)Sanitizer|(?<!Fortran )runtime error:|SUMMARY: \w+Sanitizer")
+SIGNALS = {"SIGINT": signal.SIGINT, "SIGTERM": signal.SIGTERM, "SIGKILL": signal.SIGKILL}
+PAGE = 4096
+
+engine, home, source, build, testdata = sys.argv[1:6]
+rng = random.Random(int(os.environ.get("FAULT_SWEEP_SEED", "202")))
+scratch = tempfile.mkdtemp(prefix="fault-sweep.")
+failures = []
+counts = {}
+lock = threading.Lock()
+
+
+class Job:
+    def __init__(self, name, files, words):
+        self.name, self.files, self.words = name, files, words
+        self.code = words[0]
+
+
+def jobs():
+    found = []
+    examples = os.path.join(source, "examples")
+    for name in sorted(os.listdir(examples)):
+        folder = os.path.join(examples, name)
+        code = name.replace("-", "_")
+        if not os.path.isfile(os.path.join(folder, code + ".pcr")):
+            continue
+        files = [os.path.join(folder, f) for f in os.listdir(folder)]
+        generated = os.path.join(build, "examples", name, code + ".dat")
+        if not any(f.endswith((".dat", ".int")) for f in files) and os.path.isfile(generated):
+            files.append(generated)
+        found.append(Job("examples/" + name, files, [code]))
+    hostile = os.path.join(testdata, "engine-hostile-5")
+    if not os.path.isdir(hostile):
+        print(f"No folder {hostile}: the fifth set of damaged jobs is not there.")
+        if os.environ.get("CI"):
+            sys.exit(1)
+    else:
+        for name in sorted(os.listdir(hostile)):
+            folder = os.path.join(hostile, name)
+            if not os.path.isdir(folder):
+                continue
+            words = open(os.path.join(folder, "JOB")).read().split()
+            if os.path.isfile(os.path.join(folder, "ARGS")):
+                words = open(os.path.join(folder, "ARGS")).read().split()
+            found.append(Job("engine-hostile-5/" + name, [os.path.join(folder, f) for f in os.listdir(folder)], words))
+    return found
+
+
+def copy_job(job, label):
+    run = tempfile.mkdtemp(prefix=label + ".", dir=scratch)
+    for f in job.files:
+        target = os.path.join(run, os.path.basename(f))
+        if os.path.isdir(f):
+            shutil.copytree(f, target)
+        else:
+            shutil.copyfile(f, target)
+    for root, dirs, names in os.walk(run):
+        os.chmod(root, 0o755)
+        for n in names:
+            os.chmod(os.path.join(root, n), 0o644)
+    return run
+
+
+def state(run):
+    """The folder's entries: a file by its digest, a folder or link by its kind."""
+    out = {}
+    for n in os.listdir(run):
+        p = os.path.join(run, n)
+        if os.path.islink(p):
+            out[n] = "link:" + os.readlink(p)
+        elif os.path.isdir(p):
+            out[n] = "folder"
+        else:
+            with open(p, "rb") as f:
+                out[n] = hashlib.md5(f.read()).hexdigest()
+    return out
+
+
+def temporaries(run, code):
+    marker = re.compile(re.escape(".brovenix-" + os.path.basename(code) + ".") + r"[A-Za-z0-9]{6}$")
+    return sorted(n for n in os.listdir(run) if marker.search(n))
+
+
+def env():
+    return dict(os.environ, BROVENIX=home)
+
+
+def start(job, run, limit=None, user=None):
+    # The limit by prlimit, which the engine then replaces (no code runs in
+    # the child of this threaded test before it starts the program).
+    words = ["prlimit", f"--fsize={limit}:{limit}", "--"] if limit is not None else []
+    who = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
+    return subprocess.Popen(words + [engine] + job.words, cwd=run, env=env(), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **who)
+
+
+def finish(p):
+    try:
+        out = p.communicate(timeout=RUN_SECONDS)[0]
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out = p.communicate()[0]
+        out += b"\n(still running after the time allowed)"
+    return p.returncode, out.decode("utf-8", "replace")
+
+
+def run_plain(job, run, **kw):
+    return finish(start(job, run, **kw))
+
+
+class Baseline:
+    pass
+
+
+def baseline(job):
+    b = Baseline()
+    first = copy_job(job, "first")
+    b.original = state(first)
+    t = time.monotonic()
+    b.status, b.text = run_plain(job, first)
+    b.seconds = time.monotonic() - t
+    b.final = state(first)
+    second = copy_job(job, "second")
+    run_plain(job, second)
+    again = state(second)
+    # Files a run writes differently each time (a search seeded from the clock, dates).
+    b.varying = {n for n in set(b.final) | set(again) if b.final.get(n) != again.get(n)}
+    b.sizes = {n: os.path.getsize(os.path.join(first, n)) for n in b.final if os.path.isfile(os.path.join(first, n))}
+    b.input_bytes = sum(os.path.getsize(f) for f in job.files if os.path.isfile(f))
+    b.output_bytes = sum(s for n, s in b.sizes.items() if b.final.get(n) != b.original.get(n))
+    return b
+
+
+def fail(job, label, why, text=""):
+    with lock:
+        failures.append(f"{job.name} [{label}]: {why}" + ("\n    ... " + "\n    ... ".join(text.splitlines()[-12:]) if text else ""))
+
+
+def engine_message(text):
+    """The engine's own message naming the file; never the run time's stop, whose text stands alone."""
+    runtime_stop = any(line.strip().startswith("Fortran runtime error") for line in text.splitlines())
+    return not runtime_stop and re.search(r"=>\s+(Error|The job .* is running in this folder|.* could not be (written|rewritten))", text)
+
+
+def whole(path, first_size):
+    """A file written differently each time is whole when it ends with a line end and is not much shorter."""
+    if not os.path.isfile(path) or os.path.getsize(path) == 0:
+        return False
+    with open(path, "rb") as f:
+        data = f.read()
+    return data.endswith(b"\n") and len(data) >= 0.5 * first_size
+
+
+def check_files(job, b, run, label, text, allow_temporaries=False):
+    now = state(run)
+    # The listing and the summary are written in place: a run that fails
+    # keeps its account of what it did, up to where it stopped.
+    accounts = {job.code + ".out", job.code + ".sum", job.code + ".log"}
+    for n in sorted(set(b.original) | set(now)):
+        if n in accounts:
+            continue
+        v = now.get(n)
+        if v == b.original.get(n) or v == b.final.get(n):
+            continue
+        if n in temporaries(run, job.code) and allow_temporaries:
+            continue
+        if n in b.varying and v is not None and whole(os.path.join(run, n), b.sizes.get(n, 0)):
+            continue
+        if v is None and n in b.original:
+            fail(job, label, f"{n} is gone", text)
+        elif n in b.original or n in b.final:
+            fail(job, label, f"{n} is neither as it was nor as a whole run leaves it", text)
+        elif n not in temporaries(run, job.code):
+            # a file the first run did not leave: a cut result of this run's
+            fail(job, label, f"{n} is left, which no whole run leaves", text)
+    left = temporaries(run, job.code)
+    if left and not allow_temporaries:
+        fail(job, label, "temporary files left: " + ", ".join(left), text)
+
+
+def check_end(job, b, status, text, label):
+    if SANITIZER.search(text):
+        fail(job, label, "a sanitizer report", text)
+    if status == b.status:
+        return
+    if status != 1:
+        fail(job, label, f"exit {status}, the first run's {b.status}, a failure must exit 1", text)
+    elif not engine_message(text):
+        fail(job, label, "a failure without the engine's own message naming the file", text)
+
+
+def count(kind):
+    with lock:
+        counts[kind] = counts.get(kind, 0) + 1
+
+
+def file_size_limit(job, b, limit):
+    run = copy_job(job, "fsize")
+    status, text = run_plain(job, run, limit=limit)
+    label = f"file-size limit {limit} bytes"
+    check_end(job, b, status, text, label)
+    check_files(job, b, run, label, text)
+    if status != b.status:
+        count("failed writes")
+
+
+def small_disk(job, b, kib):
+    run = copy_job(job, "disk")
+    mount = tempfile.mkdtemp(prefix="mount.", dir=scratch)
+    script = ('mount -t tmpfs -o size="$1"k tmpfs "$2" || exit 90; cp -a "$3"/. "$2"/ || exit 91; cd "$2"; '
+              'shift 3; "$@" < /dev/null > "$OLDPWD/../disk-out.$$" 2>&1; s=$?; '
+              'find "$OLDPWD" -mindepth 1 -delete; cp -a . "$OLDPWD"/; cat "$OLDPWD/../disk-out.$$"; '
+              'rm -f "$OLDPWD/../disk-out.$$"; exit $s')
+    done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", str(kib), mount, run, engine] + job.words,
+                          cwd=run, env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    text = done.stdout.decode("utf-8", "replace")
+    if done.returncode in (90, 91):
+        return
+    label = f"file system of {kib} KiB"
+    check_end(job, b, done.returncode, text, label)
+    check_files(job, b, run, label, text)
+    if done.returncode != b.status:
+        count("full disks")
+
+
+def stopped(job, b, name, after):
+    run = copy_job(job, "signal")
+    p = start(job, run)
+    time.sleep(after)
+    p.send_signal(SIGNALS[name])
+    status, text = finish(p)
+    label = f"{name} after {after:.2f} s"
+    if SANITIZER.search(text):
+        fail(job, label, "a sanitizer report", text)
+    killed = status == -SIGNALS[name]
+    if not killed and status != b.status:
+        fail(job, label, f"exit {status}: neither the first run's {b.status} nor death by {name}", text)
+    check_files(job, b, run, label, text, allow_temporaries=name == "SIGKILL")
+    if killed and name != "SIGKILL":
+        count("runs stopped by SIGINT/SIGTERM")
+        ended = any(s in text for s in ("=> END   Date", "kept as it was", "kept as they were"))
+        in_run = "=> START Date" in text and not ended
+        if in_run and f"The run was stopped by {name}" not in text:
+            fail(job, label, "stopped in its run without the engine's message", text)
+    if killed and name == "SIGKILL":
+        count("runs killed")
+        left = temporaries(run, job.code)
+        status, text = run_plain(job, run)
+        label += ", then run again"
+        check_end(job, b, status, text, label)
+        if temporaries(run, job.code):
+            fail(job, label, "the next run did not remove the temporary files", text)
+        if left:
+            count("temporaries removed by the next run")
+            if "the temporary file of a run of the job that was stopped" not in text:
+                fail(job, label, "the next run did not say it removed the temporary files", text)
+
+
+def unprivileged_user(run, owns_folder):
+    """Nobody, when the test runs as root (for whom nothing is read-only); that user then owns the folder
+    when owns_folder. None otherwise."""
+    if os.geteuid() != 0:
+        return None
+    os.chmod(os.path.dirname(run), 0o755)
+    if owns_folder:
+        os.chown(run, 65534, 65534)
+    return 65534
+
+
+def read_only(job, b):
+    run = copy_job(job, "readonly")
+    user = unprivileged_user(run, False)
+    os.chmod(run, 0o555)
+    try:
+        status, text = run_plain(job, run, user=user)
+    finally:
+        os.chmod(run, 0o755)
+    label = "read-only folder"
+    if SANITIZER.search(text):
+        fail(job, label, "a sanitizer report", text)
+    if status != 1 or not engine_message(text):
+        fail(job, label, f"exit {status}: a folder where nothing can be written must end with exit 1 and the "
+                         "engine's message", text)
+    check_files(job, b, run, label, text)
+    if state(run) != b.original:
+        fail(job, label, "files changed in a read-only folder", text)
+
+
+def read_only_inputs(job, b):
+    """Input files that only their owner may write, in a folder the run may write: read, never refused."""
+    run = copy_job(job, "readonly-inputs")
+    user = unprivileged_user(run, True)
+    for n in os.listdir(run):
+        if os.path.isfile(os.path.join(run, n)):
+            os.chmod(os.path.join(run, n), 0o444)
+    status, text = run_plain(job, run, user=user)
+    label = "read-only input files"
+    check_end(job, b, status, text, label)
+    if status != b.status:
+        fail(job, label, f"exit {status}, the first run's {b.status}: read-only input files must be read", text)
+    check_files(job, b, run, label, text)
+
+
+def twice(job, b):
+    run = copy_job(job, "twice")
+    first = start(job, run)
+    seen = b""
+    while True:
+        line = first.stdout.readline()
+        if not line:
+            break
+        seen += line
+        if b"=> START Date" in line:
+            first.send_signal(signal.SIGSTOP)
+            break
+    status2, text2 = run_plain(job, run)
+    first.send_signal(signal.SIGCONT)
+    status1, rest = finish(first)
+    text1 = seen.decode("utf-8", "replace") + rest
+    label = "two runs at once"
+    check_end(job, b, status1, text1, label + " (the first)")
+    if "is running in this folder" in text2:
+        count("second runs refused")
+        if status2 != 1:
+            fail(job, label, f"the refused second run ended with exit {status2}", text2)
+    else:
+        check_end(job, b, status2, text2, label + " (the second)")
+    check_files(job, b, run, label, text1 + text2)
+
+
+def linked(job, b):
+    run = copy_job(job, "link")
+    real = os.path.join(run, "real")
+    os.mkdir(real)
+    pcr = job.code + ".pcr"
+    if not os.path.isfile(os.path.join(run, pcr)):
+        return
+    os.rename(os.path.join(run, pcr), os.path.join(real, pcr))
+    os.symlink(os.path.join("real", pcr), os.path.join(run, pcr))
+    status, text = run_plain(job, run)
+    label = "control file that is a symbolic link"
+    check_end(job, b, status, text, label)
+    if os.readlink(os.path.join(run, pcr)) != os.path.join("real", pcr):
+        fail(job, label, "the link was replaced", text)
+    with open(os.path.join(real, pcr), "rb") as f:
+        target = hashlib.md5(f.read()).hexdigest()
+    if pcr not in b.varying and target != b.final.get(pcr):
+        fail(job, label, "the link's target does not hold the new control file", text)
+
+
+def scenarios(job, b, disks):
+    tasks = []
+    largest = max(b.sizes.values()) if b.sizes else PAGE
+    for limit in sorted({rng.randint(512, 8192), rng.randint(8192, max(8193, largest // 2)),
+                         rng.randint(max(512, largest // 2), largest + PAGE)}):
+        tasks.append((file_size_limit, job, b, limit))
+    if disks:
+        inputs = (b.input_bytes + PAGE - 1) // PAGE + 1
+        outputs = max(1, (b.output_bytes + PAGE - 1) // PAGE)
+        for k in sorted({rng.randint(0, outputs), rng.randint(0, outputs), outputs + 2}):
+            tasks.append((small_disk, job, b, (inputs + k) * PAGE // 1024))
+    # A slow job gets one signal, a quick one each.
+    names = list(SIGNALS) if b.seconds < 4 else [rng.choice(list(SIGNALS))]
+    for name in names:
+        tasks.append((stopped, job, b, name, rng.uniform(0.05, 1.1) * b.seconds))
+    tasks += [(read_only, job, b), (read_only_inputs, job, b), (twice, job, b), (linked, job, b)]
+    return tasks
+
+
+def namespaces_work():
+    probe = tempfile.mkdtemp(prefix="probe.", dir=scratch)
+    try:
+        return subprocess.run(["unshare", "-rm", "sh", "-c", f'mount -t tmpfs -o size=64k tmpfs "{probe}"'],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
+def main():
+    os.chmod(scratch, 0o755)
+    # Ignored here, ignored in every run started: a write past the limit fails with EFBIG.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    only = os.environ.get("FAULT_SWEEP_ONLY")  # a pattern of job names, to look at a few
+    all_jobs = [j for j in jobs() if not only or re.search(only, j.name)]
+    disks = namespaces_work()
+    if not disks:
+        print("No user and mount namespace here: the small file systems are left out (the file-size limits stay).")
+    workers = min(6, os.cpu_count() or 1)
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        firsts = dict(zip([j.name for j in all_jobs], pool.map(baseline, all_jobs)))
+        for j in all_jobs:
+            b = firsts[j.name]
+            # A run whose results are refused changes none of the job's files.
+            changed = sorted(n for n in b.original if b.final.get(n) != b.original[n])
+            if b.status != 0 and changed:
+                fail(j, "first run", f"exit {b.status}, but it changed " + ", ".join(changed), b.text)
+        tasks = [t for j in all_jobs for t in scenarios(j, firsts[j.name], disks)]
+        for future in concurrent.futures.as_completed([pool.submit(t[0], *t[1:]) for t in tasks]):
+            future.result()
+    print(f"{len(all_jobs)} jobs, {len(tasks)} faulted runs: " +
+          ", ".join(f"{v} {k}" for k, v in sorted(counts.items())))
+    # The sweep must have met what it is about, not passed by missing it.
+    for kind in ("failed writes", "runs stopped by SIGINT/SIGTERM", "runs killed", "second runs refused"):
+        if counts.get(kind, 0) == 0:
+            failures.append(f"no {kind} in the whole sweep")
+    if disks and counts.get("full disks", 0) == 0:
+        failures.append("no full disks in the whole sweep")
+    for f in failures:
+        print("FAIL " + f)
+    if not failures:
+        shutil.rmtree(scratch, ignore_errors=True)
+    else:
+        print(f"The runs are kept in {scratch}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

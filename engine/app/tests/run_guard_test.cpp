@@ -1,0 +1,124 @@
+// The job's lock, the temporary files a stopped run left, and the read-back
+// of a new control file before it is put in place.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/run_guard.h"
+#include "engine/app/tests/driver_test_support.h"
+#include "engine/run/job_names.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/console.h"
+#include "runtime/held_files.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Driver_Folder_Test;
+
+class Run_Guard : public Driver_Folder_Test {};
+
+// Whether another holder (a second open of the file, as a second run would
+// take) can lock the file now.
+bool lockable_by_another(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// The lock is refused while another holds the control file, taken when it
+// is free, kept by the new control file renamed over the old one, and given
+// up for the control file of another job.
+TEST_F(Run_Guard, OneRunOfAJobHoldsItsControlFile) {
+  Write_File("abc.pcr", "old\n");
+  Write_File("other.pcr", "other\n");
+  {
+    const int other_run = ::open("abc.pcr", O_RDONLY);
+    ASSERT_EQ(::flock(other_run, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(Lock_Job("abc.pcr"));
+    ::close(other_run);
+  }
+  EXPECT_TRUE(Lock_Job("abc.pcr"));
+  EXPECT_TRUE(Lock_Job("abc.pcr"));  // held already
+  EXPECT_FALSE(lockable_by_another("abc.pcr"));
+
+  // The new control file takes the lock before it replaces the old one:
+  // the file under the name is locked at every moment.
+  Write_File("abc.pcr.brovenix-abc.Xy12Zq", "new\n");
+  Move_Job_Lock_To("abc.pcr.brovenix-abc.Xy12Zq");
+  fs::rename("abc.pcr.brovenix-abc.Xy12Zq", "abc.pcr");
+  EXPECT_FALSE(lockable_by_another("abc.pcr"));
+  EXPECT_TRUE(Lock_Job("abc.pcr"));
+
+  EXPECT_TRUE(Lock_Job("other.pcr"));
+  EXPECT_TRUE(lockable_by_another("abc.pcr"));
+  EXPECT_FALSE(lockable_by_another("other.pcr"));
+  // No control file, nothing to lock: its opening reports it.
+  EXPECT_TRUE(Lock_Job("missing.pcr"));
+}
+
+// Only the engine's temporary names of this job are removed, each said.
+TEST_F(Run_Guard, StaleTemporariesOfTheJobAreRemoved) {
+  fs::create_directory("jobs");
+  const std::vector<std::string> stale = {"jobs/abc.pcr.brovenix-abc.Xy12Zq", "jobs/abc.prf.brovenix-abc.000000"};
+  const std::vector<std::string> kept = {"jobs/abc.pcr",      "jobs/abc.pcr.brovenix-abcd.Xy12Zq",
+                                         "jobs/abc.pcr.Xy12Zq", "jobs/abc.prf.brovenix-abc.Xy12",
+                                         "jobs/abc.prf.brovenix-abc.Xy1-2Z"};
+  for (const auto& f : stale) Write_File(f);
+  for (const auto& f : kept) Write_File(f);
+  rt::ConsoleCapture console;
+  Remove_Stale_Temporaries("jobs/abc");
+  for (const auto& f : stale) {
+    EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_NE(console.out().find(" => Removed " + f + ": the temporary file"), std::string::npos) << console.out();
+  }
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+// The new control file is read by the reader with its ranges before it is
+// put in place: a text the next run would refuse is named with the
+// reader's message; one it reads gives none. The old file stays, and the
+// names the main program reports after the run are those of the run.
+TEST_F(Run_Guard, NewControlFileIsReadBackAsTheNextRunReadsIt) {
+  const fs::path example = fs::path(MORVELAN_EXAMPLES_DIR) / "nacl" / "nacl.pcr";
+  std::ifstream in(example);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 30u);
+  Write_File("nacl.pcr", "the old control file\n");
+  JOB_NAMES.CODFIL = rt::fit("nacl", Name_Length);
+  JOB_NAMES.DATA_FILE(1) = rt::fit("nacl", Name_Length);
+  RUN_ARRAYS.NPATT = 1;
+  const auto write_held = [&](size_t count) {
+    rt::hold_written_files(Temporary_Marker("nacl"));
+    ASSERT_EQ(rt::write_file_whole("nacl.pcr", {}, [&](int u) {
+      for (size_t k = 0; k < count; ++k) rt::write_line(u, lines[k]);
+    }), 0);
+  };
+  write_held(lines.size());
+  EXPECT_EQ(Read_Back_Control_File("nacl.pcr"), std::vector<std::string>{});
+  rt::end_hold();
+
+  write_held(lines.size() / 2);  // a text cut half way
+  const std::vector<std::string> refusal = Read_Back_Control_File("nacl.pcr");
+  ASSERT_FALSE(refusal.empty());
+  EXPECT_EQ(refusal.front(), "Error reading the PCR file: nacl.pcr");
+  rt::end_hold();
+  EXPECT_EQ(Read_File("nacl.pcr"), "the old control file\n");
+  EXPECT_EQ(rt::trim(JOB_NAMES.DATA_FILE(1)), "nacl");
+  EXPECT_EQ(RUN_ARRAYS.NPATT, 1);
+  EXPECT_FALSE(Engine_Error_State.flag);
+  // A file not held is not read back.
+  EXPECT_EQ(Read_Back_Control_File("nacl.pcr"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace brovenix
