@@ -445,6 +445,15 @@ bool parsed_atoms(Text_Lines lines, int32_t first, int32_t last, Cif_Block& bloc
     Set_IO_Formats_Error(" => The value '" + v.text + "' follows no data name (line " + std::to_string(v.line) + ")");
     return false;
   }
+  // A data name outside a loop takes one value: followed by another name,
+  // it stands among rows that lost their loop (the rows after it would be
+  // taken for the next name's value, or dropped).
+  for (const Cif_Item& item : block.items)
+    if (item.missing) {
+      Set_IO_Formats_Error(" => The data name " + item.name + " has no value (line " + std::to_string(item.value.line) +
+                           ")");
+      return false;
+    }
   for (const Cif_Loop& loop : block.loops)
     if (!loop.complete(error)) {
       Set_IO_Formats_Error(error);

@@ -114,7 +114,10 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
   ended = false;
   last = std::min(last, lines.size());
   const auto clean = [&](int32_t i) {
-    std::string l = rt::fit(lines(i), Atom_Line_Length);
+    std::string l(lines(i));
+    // a UTF-8 byte-order mark, which editors put before the first line, is no text
+    if (i == 1 && l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);
+    l = rt::fit(l, Atom_Line_Length);
     for (char& c : l)
       if (c == '\t' || c == '\r') c = ' ';
     return l;

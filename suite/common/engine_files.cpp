@@ -245,6 +245,10 @@ static int ReadD20Points(const std::string& path) {
   double temp = 0;
   int n = 0;
   size_t layout = 0;
+  // A line of text after the first point is damage only when points follow
+  // it ("J19.9917 32" among the points, which would be dropped unread).
+  int64_t textLine = 0;
+  std::string textAmongPoints;
   while (!f.Eof()) {
     const int64_t lineNo = f.LinesRead() + 1;
     std::string s = f.ReadLine();
@@ -269,9 +273,17 @@ static int ReadD20Points(const std::string& path) {
       continue;
     }
     const std::string line = CompactSpaces(s);
-    if (!XyDataLine(line)) continue;
+    if (!XyDataLine(line)) {
+      if (n > 0 && !line.empty() && textLine == 0) {
+        textLine = lineNo;
+        textAmongPoints = line;
+      }
+      continue;
+    }
+    if (textLine > 0) return Refuse(path, textLine, textAmongPoints, "a line among the points that is no point");
     if (!ControlByteIn(s).empty()) return Refuse(path, lineNo, s, ControlByteIn(s));
-    const std::string why = XyPoint(line, x, y, layout);
+    std::string why = XyPoint(line, x, y, layout);
+    if (why.empty()) why = XOrderFault(1, n, x);
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));
       return ReadFailed;
@@ -541,6 +553,8 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
                                static_cast<int64_t>(columns)));
     columns = w.size();
     if (!Num(w[yi], y)) return Refuse(path, lineNo, line, w[yi] + " is no number");
+    const std::string order = XOrderFault(1, n, x);
+    if (!order.empty()) return Refuse(path, lineNo, line, order);
     if (n > MaxXrdPoints - 1) {
       AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
       h.N = n;

@@ -53,6 +53,7 @@ struct PointSink {
   // (why, else empty); whether the scan's header gave its first angle.
   std::string headerWhy;
   bool startGiven = false;
+  int scanFirst = 1;  // the scan's first point
   void Add(double x, double y) {
     int& n = WorkXrd.H.N;
     if (n >= MaxXrdPoints) {
@@ -113,6 +114,7 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
     ++scan;
     sink.items = 0;
     int scanFirst = h.N + 1;
+    sink.scanFirst = scanFirst;
     bool ended = false;
     while (!f.Eof()) {
       const int64_t lineNo = f.LinesRead() + 1;
@@ -177,7 +179,7 @@ int ReadRas(const std::string& path) {
   RigakuFormat fmt;
   fmt.name = "RAS";
   fmt.firstLine = "*RAS_DATA_START";
-  fmt.firstLineOf = [](const std::string& l) { return l; };
+  fmt.firstLineOf = [](const std::string& l) { return CompactSpaces(l); };  // blanks after it are no other word
   // The time per step: a continuous scan gives its speed in degrees per
   // minute (the step over the speed), a step scan its time per step.
   auto speed = std::make_shared<std::pair<double, std::string>>(0.0, std::string());
@@ -229,6 +231,7 @@ int ReadRas(const std::string& path) {
     why = DataLineValues(s, v);
     if (why.empty() && v.size() != 3)
       why = FormatText("%d value(s), x, intensity and factor expected", static_cast<int64_t>(v.size()));
+    if (why.empty()) why = XOrderFault(sink.scanFirst, WorkXrd.H.N, v[0]);
     if (why.empty()) sink.Add(v[0], v[1] * v[2]);
     return true;
   };

@@ -231,6 +231,7 @@ int ReadUxdHeader(UxdReader& r) {
 bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
   const txdat& h = WorkXrd.H;
   int k = 0;
+  const int rangeFirst = n + 1;
   size_t layout = 0;  // the columns of the range's first pair line
   auto room = [&]() {
     if (n <= MaxXrdPoints - 1) return true;
@@ -288,7 +289,8 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
         }
         double x = 0, y = 0;
         const size_t before = layout;
-        const std::string why = XyPoint(pair, x, y, layout);
+        std::string why = XyPoint(pair, x, y, layout);
+        if (why.empty()) why = XOrderFault(rangeFirst, n, x);
         if (!why.empty()) return refuse(XyLineError(r.path, r.lineNo, pair, why));
         if (before == 0 && layout == 3) AddMessage(r.path + ": the third column (an esd) is not read");
         if (!room()) return false;
@@ -351,6 +353,12 @@ static int ReadUxdPoints(const std::string& pathIn) {
   };
   bool marker = ReadUxdData(r, mode, n, full);
   if (!declaredCount(0)) return ReadFailed;
+  // A header whose data are missing is a file cut after its header: no
+  // pattern of 0 points.
+  if (n == 0 && !r.failed) {
+    AddMessage(FormatText("%s: Error: line %d: the file ends before the data of range 1", path, r.lineNo));
+    return ReadFailed;
+  }
   while (marker && !full && !r.failed) {
     int before = n;
     mode = ReadUxdHeader(r);

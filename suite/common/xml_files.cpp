@@ -119,8 +119,18 @@ std::vector<Tag> TagsOf(const std::string& line) {
   return tags;
 }
 
-// The text behind the second '=' of a tag text, unquoted.
+// The element's Value attribute, unquoted; an element without one gives
+// the text behind its second '=' (the value after its unit).
 std::string AttributeValue(const std::string& tagText) {
+  for (size_t at = tagText.find("Value="); at != std::string::npos; at = tagText.find("Value=", at + 1))
+    if (at > 0 && (tagText[at - 1] == ' ' || tagText[at - 1] == '\t')) {
+      const std::string rest = tagText.substr(at + 6);
+      const char q = rest.empty() ? '\0' : rest[0];
+      if (q != '"' && q != '\'') break;
+      const size_t end = rest.find(q, 1);
+      if (end == std::string::npos) break;
+      return rest.substr(1, end - 1);
+    }
   size_t a = tagText.find('=');
   if (a == std::string::npos) return std::string();
   size_t b = tagText.find('=', a + 1);
@@ -439,16 +449,27 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   std::string damaged;  // a known element whose number is damaged, or a run of another length
   int64_t damagedLine = 0;
   // At the end of a data route: its points against its axis.
+  // A stop on the step grid declares its count; a stop off it (a rounded
+  // increment, or a scan that ends within a step) declares the points of
+  // the whole steps before it, or one more.
   auto checkRoute = [&](int64_t line) {
     const double steps = axisIncrement > 0 ? (axisStop - axisStart) / axisIncrement : -1;
-    if (axisGiven == 7 && routeRuns > 0 && steps >= 0 && steps < MaxXrdPoints &&
-        std::fabs(steps - std::round(steps)) < 1e-3 && std::llround(steps) + 1 != runDatums && damaged.empty()) {
-      damaged = FormatText("the scan from %s to %s in steps of %s holds %d points, the data %d",
+    if (axisGiven != 7 || routeRuns == 0 || !(steps >= 0 && steps < MaxXrdPoints) || !damaged.empty()) return;
+    const bool onGrid = std::fabs(steps - std::round(steps)) < 1e-3;
+    const int64_t fewest = onGrid ? std::llround(steps) + 1 : static_cast<int64_t>(std::floor(steps)) + 1;
+    const int64_t most = onGrid ? fewest : fewest + 1;
+    if (runDatums < fewest || runDatums > most) {
+      damaged = FormatText("the scan from %s to %s in steps of %s holds %s points, the data %d",
                            GeneralText(axisStart), GeneralText(axisStop), GeneralText(axisIncrement),
-                           std::llround(steps) + 1, runDatums);
+                           onGrid ? std::to_string(fewest) : FormatText("%d or %d", fewest, most), runDatums);
       damagedLine = line;
     }
   };
+  // The run's own angles and their lines: each datum's angle is checked
+  // against the scan's order and its place on the step grid.
+  std::vector<double> runAngles;
+  std::vector<int64_t> runLines;
+  std::vector<int> runIndex;  // of each point kept, its datum's place in the run
   auto endRun = [&] {
     inRun = false;
     int count = h.N - runFirst + 1;
@@ -456,10 +477,31 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
     h.First2Theta = WorkXrd.X[runFirst];
     h.Last2Theta = WorkXrd.X[h.N];
     if (h.Step == 0 && count >= 2) h.Step = (h.Last2Theta - h.First2Theta) / (count - 1);
+    // The grid runs through the run's own first and last angles: an
+    // increment written rounded (0.03869 for 0.0386967) would drift off
+    // the measured angles over a long scan.
+    if (runAngles.size() >= 2 && runAngles.back() != runAngles.front())
+      h.Step = (runAngles.back() - runAngles.front()) / static_cast<double>(runAngles.size() - 1);
     h.Step = Round8(h.Step);
     ScanStart();
     if (h.Step != 0) {
-      for (int k = 1; k <= count; ++k) WorkXrd.X[runFirst + k - 1] = Round8(h.First2Theta + (k - 1) * h.Step);
+      // each point at its datum's place on the grid (a datum of negative
+      // intensity, left out, keeps its place)
+      const double first = runAngles.empty() ? h.First2Theta : runAngles.front();
+      for (int k = 1; k <= count; ++k) {
+        const size_t at = static_cast<size_t>(k - 1);
+        const double place = at < runIndex.size() ? static_cast<double>(runIndex[at]) : static_cast<double>(k - 1);
+        const double grid = Round8(first + place * h.Step);
+        // a datum half a step or more from its grid angle is out of place
+        // (a datum lost, or one of another scan): the grid would move it
+        if (std::fabs(WorkXrd.X[runFirst + k - 1] - grid) >= 0.5 * std::fabs(h.Step) && damaged.empty()) {
+          damaged = FormatText("<Datum> at %s, its place on the scan's grid is %s",
+                               GeneralText(WorkXrd.X[runFirst + k - 1]), GeneralText(grid));
+          damagedLine = at < runLines.size() ? runLines[at] : 0;
+        }
+        WorkXrd.X[runFirst + k - 1] = grid;
+      }
+      h.First2Theta = WorkXrd.X[runFirst];
       h.Last2Theta = WorkXrd.X[h.N];
     }
     CompleteWavelengths(ratioGiven);
@@ -623,6 +665,9 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
           runFirst = h.N + 1;
           runFields = 0;
           runDatums = 0;
+          runAngles.clear();
+          runLines.clear();
+          runIndex.clear();
         }
         std::string fields = CompactSpaces(t.value), w;
         std::vector<std::string> parts;
@@ -644,13 +689,19 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
           why = FormatText("%d value(s), %d expected", static_cast<int64_t>(parts.size()), static_cast<int64_t>(expected));
         else if (!PlainTextToReal(parts[2], x)) why = parts[2] + " is no number";
         else if (!PlainTextToReal(parts[yi], y)) why = parts[yi] + " is no number";
+        else why = XOrderFault(runAngles.data(), static_cast<int>(runAngles.size()), x);
         if (!why.empty()) {
           AddMessage(XyLineError(path, lineNo, CompactSpaces(t.value), why));
           return ReadFailed;
         }
         runFields = parts.size();
         ++runDatums;
-        if (y >= 0) adder.Add(x, y);
+        runAngles.push_back(x);
+        if (y >= 0) {
+          adder.Add(x, y);
+          runLines.push_back(lineNo);
+          runIndex.push_back(static_cast<int>(runAngles.size()) - 1);
+        }
       }
     }
     if (!damaged.empty()) {

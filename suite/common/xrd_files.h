@@ -53,6 +53,12 @@ std::string XyPoint(const std::string& line, double& x, double& y, size_t& layou
 std::string ControlByteIn(const std::string& raw);
 // "<path>: Error: line <n>: <text>: <why>", the refusal of a data line.
 std::string XyLineError(const std::string& path, int64_t line, const std::string& text, const std::string& why);
+// Why x cannot follow the `count` points xs[0..count-1] of a scan (empty
+// when it can): a scan's abscissa runs strictly one way, and a point line
+// swapped, repeated or out of place would pass for a measured point.
+std::string XOrderFault(const double* xs, int count, double x);
+// The same for the points WorkXrd.X[first..last] of the scan being read.
+std::string XOrderFault(int first, int last, double x);
 
 // ---- two-column XY and the laboratory text format
 // XY columns are separated by blanks, tabs, commas or semicolons (a comma is

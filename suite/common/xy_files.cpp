@@ -196,6 +196,20 @@ std::string XyLineError(const std::string& path, int64_t line, const std::string
   return FormatText("%s: Error: line %d: %s: %s", path, line, CutUtf8(text, 80), why);
 }
 
+std::string XOrderFault(const double* xs, int count, double x) {
+  if (count < 1) return "";
+  const double before = xs[count - 1];
+  if (x == before) return FormatText("x %s repeats the point before", GeneralText(x));
+  if (count > 1 && (x > before) != (before > xs[count - 2]))
+    return FormatText("x %s turns back after %s: the scan runs %s", GeneralText(x), GeneralText(before),
+                      before > xs[count - 2] ? "upwards" : "downwards");
+  return "";
+}
+
+std::string XOrderFault(int first, int last, double x) {
+  return last < first ? std::string() : XOrderFault(&WorkXrd.X[first], last - first + 1, x);
+}
+
 static int ReadXyPoints(const std::string& path) {
   BeginXrdRead(path);
   TextFile f;
@@ -259,6 +273,11 @@ static int ReadXyPoints(const std::string& path) {
     if (why.empty() && semicolons >= 0 && semicolon != (semicolons == 1))
       why = semicolon ? "a semicolon, the points before are not separated by semicolons"
                       : "no semicolon, the points before are separated by semicolons";
+    if (!why.empty()) {
+      AddMessage(XyLineError(path, lineNo, line, why));
+      return ReadFailed;
+    }
+    if (why.empty()) why = XOrderFault(1, n, x);
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));
       return ReadFailed;
@@ -338,22 +357,30 @@ static int ReadXrdLabPoints(const std::string& path) {
   }
   int result = ReadOk;
   int n = 0;
-  std::string w;
-  while (f.ReadToken(w)) {
-    if (n > MaxXrdPoints - 1) {
-      AddMessage(path + ": Warning: Too many data, maximum is " + "80001");
-      result = ReadWithWarnings;
-      break;
-    }
-    // Intensities are placed by their order: one that is no number, kept
-    // out, would move every later one to the angle before its own.
-    double y = 0;
-    if (!StrToRealPlain(w, y)) {
-      AddMessage(FormatText("%s: Error: line %d: %s is no number", path, static_cast<int64_t>(f.LinesRead() + 1),
-                            CutUtf8(w, 40)));
+  // The counts are read line by line: a control byte inside a count
+  // ("2\0" "24" of 224), taken for a blank, would split it into two.
+  while (!f.Eof() && result == ReadOk) {
+    const int64_t lineNo = f.LinesRead() + 1;
+    const std::string line = f.ReadLine();
+    if (!ControlByteIn(line).empty()) {
+      AddMessage(XyLineError(path, lineNo, CompactSpaces(ReplaceChars(line, "\t", ' ')), ControlByteIn(line)));
       return ReadFailed;
     }
-    WorkXrd.Y[++n] = y;
+    for (const std::string& w : SplitItems(CompactSpaces(ReplaceChars(line, "\t\r", ' ')), ' ')) {
+      if (n > MaxXrdPoints - 1) {
+        AddMessage(path + ": Warning: Too many data, maximum is " + "80001");
+        result = ReadWithWarnings;
+        break;
+      }
+      // Intensities are placed by their order: one that is no number, kept
+      // out, would move every later one to the angle before its own.
+      double y = 0;
+      if (!StrToRealPlain(w, y)) {
+        AddMessage(FormatText("%s: Error: line %d: %s is no number", path, lineNo, CutUtf8(w, 40)));
+        return ReadFailed;
+      }
+      WorkXrd.Y[++n] = y;
+    }
   }
   if (n < 2) {
     AddMessage(path + ": No data?");

@@ -33,9 +33,9 @@ constexpr double DefaultBiso = 0.8;  // of an atom without a displacement value
 // The header texts of the atom-site columns, kinds 1..10.
 const std::array<const char*, 10> AtomSiteColumns = {
     "_atom_site_label",         "_atom_site_type_symbol",     "_atom_site_symmetry_multiplicity",
-    "_atom_site_Wyckoff_symbol", "_atom_site_fract_x",         "_atom_site_fract_y",
-    "_atom_site_fract_z",        "_atom_site_occupancy",       "_atom_site_B_iso_or_equiv",
-    "_atom_site_U_iso_or_equiv"};
+    "_atom_site_wyckoff_symbol", "_atom_site_fract_x",         "_atom_site_fract_y",
+    "_atom_site_fract_z",        "_atom_site_occupancy",       "_atom_site_b_iso_or_equiv",
+    "_atom_site_u_iso_or_equiv"};
 
 void Replace(std::string& s, const std::string& what, const std::string& by) {
   for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + by.size())) s.replace(p, what.size(), by);
@@ -109,6 +109,61 @@ bool UnclosedQuote(const std::string& line) {
 }
 
 bool IsUnknownValue(const std::string& item) { return item == "?"; }
+
+// A number as CIF writes one: a sign, digits with at most one point (or
+// the decimal comma of some locales' exports), an exponent, and a standard
+// uncertainty in parentheses ("1.234(5)", "-.5e-3"). Anything else
+// ("0.5*3", "0x10", "1/2") is no number, whatever a general number reader
+// would make of it.
+bool CifNumberText(const std::string& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  auto digits = [&]() {
+    const size_t from = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - from;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < n && (text[i] == '.' || text[i] == ',')) {  // a decimal comma is taken for the point
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < n && text[i] == '(') {
+    ++i;
+    if (digits() == 0 || i >= n || text[i] != ')') return false;
+    ++i;
+  }
+  return i == n;
+}
+
+bool CifValueEsd(const std::string& text, double& value, double& esd) {
+  value = esd = 0;
+  return CifNumberText(text) && StrToValueEsd(text, value, esd);
+}
+
+// A line as the reader compares it: CIF data names and the reserved words
+// loop_ and data_ are case-blind ("_ATOM_SITE_LABEL", "LOOP_", "Data_x"),
+// and are folded to lower case; values keep their case.
+std::string FoldCifNames(const std::string& line) {
+  if (line.empty()) return line;
+  auto lowered = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return w;
+  };
+  const size_t end = std::min(line.find(' '), line.size());
+  const std::string first = line.substr(0, end);
+  if (line[0] == '_') return lowered(first) + line.substr(end);
+  if (lowered(first) == "loop_") return "loop_" + line.substr(end);
+  if (first.size() >= 5 && lowered(first.substr(0, 5)) == "data_") return "data_" + line.substr(5);
+  return line;
+}
 bool IsDefaultValue(const std::string& item) { return item == "."; }
 
 // The element a type symbol or label begins with (Fe3+ -> Fe, OW3 -> O,
@@ -136,6 +191,7 @@ private:
   struct Loop {
     bool header = false, rows = false;
     std::vector<std::string> tags;
+    std::vector<std::string> shownTags;  // as the file spells them, for the messages
     std::vector<std::string> pending;  // the values of the row being read
     int64_t rowLine = 0;               // the line where that row began
     int64_t splitLine = 0;             // the first line where a row went on to the next line
@@ -157,6 +213,7 @@ private:
   void LoopRow(const std::vector<std::string>& row);
   void AtomRow(const std::vector<std::string>& row);
   void OperatorRow(const std::vector<std::string>& row);
+  void AddOperator(const std::string& text, int64_t line);
   void CellValue(const std::string& tag, const std::string& value, double& x, double& esd, bool& seen);
   void Fail(int64_t line, const std::string& text);
   // The next line of the block, and its number in the file (the number the
@@ -182,6 +239,10 @@ private:
   std::vector<Op34> otherOperators_;  // a second operator loop
   std::array<bool, 6> cellSeen_{};
   int64_t lineNumber_ = 0;
+  std::string awaiting_;       // a data name outside a loop whose value has not come
+  int64_t awaitingLine_ = 0;
+  bool tagLooped_ = false;     // the line's name was taken as a loop column
+  std::string shownLine_;      // the line being read before its names were folded
 };
 
 void CifBlockReader::Fail(int64_t line, const std::string& text) {
@@ -210,7 +271,7 @@ void CifBlockReader::CellValue(const std::string& tag, const std::string& value,
                                bool& seen) {
   const int64_t line = lineNumber_;
   seen = true;
-  if (!StrToValueEsd(value, x, esd) || !(x > 0))
+  if (!CifValueEsd(value, x, esd) || !(x > 0))
     Fail(line, FormatText("%s '%s' cannot be read", tag, value));
 }
 
@@ -237,10 +298,13 @@ void CifBlockReader::FollowLoop(const std::string& line) {
       if (columns_ < MaxCifColumns) kind_[static_cast<size_t>(columns_++)] = kind;
       else if (atomSite) AddMessage(FormatText("qcifat: %s %s", codeText_, line));
       loop_.tags.push_back(tag);
+      loop_.shownTags.push_back(shownLine_.substr(0, std::min(tag.size(), shownLine_.size())));
       const std::string rest = line.substr(tag.size());
       if (!rest.empty() && rest[1] != '#') {  // a tag with its value on the line ends the header
         EndLoop();
         loop_ = Loop{};
+      } else {
+        tagLooped_ = true;
       }
     } else if (loop_.rows) {
       EndLoop();
@@ -283,7 +347,7 @@ void CifBlockReader::Feed(const std::vector<std::string>& items) {
 void CifBlockReader::EndLoop() {
   if (loop_.rows && !loop_.pending.empty() && (loop_.atoms || loop_.operatorColumn >= 0))
     Fail(loop_.splitLine > 0 ? loop_.splitLine : loop_.rowLine,
-         FormatText("the loop of %s ends inside a row: %d values for %d columns", loop_.tags.front(),
+         FormatText("the loop of %s ends inside a row: %d values for %d columns", loop_.shownTags.front(),
                     static_cast<int>(loop_.pending.size()), static_cast<int>(loop_.tags.size())));
   loop_.pending.clear();
   loop_.rows = loop_.header = false;
@@ -295,16 +359,19 @@ void CifBlockReader::LoopRow(const std::vector<std::string>& row) {
 }
 
 void CifBlockReader::OperatorRow(const std::vector<std::string>& row) {
-  const std::string& text = row[static_cast<size_t>(loop_.operatorColumn)];
+  AddOperator(row[static_cast<size_t>(loop_.operatorColumn)], loop_.rowLine);
+}
+
+void CifBlockReader::AddOperator(const std::string& text, int64_t line) {
   std::vector<Op34>& ops = operatorLoops_ > 1 ? otherOperators_ : cry_.Operators;
   Op34 op{};
   if (ops.size() >= static_cast<size_t>(MaxSymOps)) {
-    Fail(loop_.rowLine, FormatText("more than %d symmetry operators", static_cast<int>(MaxSymOps)));
+    Fail(line, FormatText("more than %d symmetry operators", static_cast<int>(MaxSymOps)));
     operatorsBad_ = true;
     return;
   }
   if (!CifOperatorFromText(text, op)) {
-    Fail(loop_.rowLine, FormatText("symmetry operator '%s' cannot be read", text));
+    Fail(line, FormatText("symmetry operator '%s' cannot be read", text));
     operatorsBad_ = true;
     return;
   }
@@ -326,29 +393,75 @@ void CifBlockReader::Read() {
   while (!Eof()) {
     const std::string raw = NextLine();
     std::string line = CompactSpaces(raw);
+    const int64_t thisLine = lineNumber_;
+    const size_t after = next_;
+    shownLine_ = line;
+    if (!textBlock) line = FoldCifNames(line);
     if (!textBlock && !StartsWith(line, ";")) {
       if (!ControlByteIn(raw).empty())
         Fail(lineNumber_, ControlByteIn(raw) + ": " + CutUtf8(line, 80));
       else if (UnclosedQuote(line))
         Fail(lineNumber_, "a quote that is not closed: " + CutUtf8(line, 80));
     }
+    // A data name outside a loop takes the next value; a value that no
+    // name and no loop takes is a row that lost its loop (data names
+    // standing among the rows end the loop, and the rows after them would
+    // be dropped unread).
+    const bool name = StartsWith(line, "_");
+    const bool word = line == "loop_" || StartsWith(line, "data_");
+    if (!textBlock && !line.empty() && !StartsWith(line, "#")) {
+      if (!awaiting_.empty()) {
+        if (name || word) Fail(awaitingLine_, awaiting_ + " has no value");
+        awaiting_.clear();
+      } else if (!name && !word && !StartsWith(line, ";") && !loop_.header && !loop_.rows) {
+        Fail(thisLine, "a value that no data name or loop takes: " + CutUtf8(line, 80));
+      }
+    }
     if (StartsWith(line, ";")) {
       textBlock = !textBlock;
       if (!textBlock) HandleCifLine(line);
     } else if (!textBlock && !line.empty()) {
+      tagLooped_ = false;
       HandleCifLine(line);
+      // a name without its value on the line, whose value no handler read
+      // from the next line
+      const size_t blank = line.find(' ');
+      const bool bare = blank == std::string::npos || line[blank + 1] == '#';
+      if (name && !tagLooped_ && bare && next_ == after) {
+        awaiting_ = line;
+        awaitingLine_ = thisLine;
+      }
     }
     ProcessMessages();
   }
+  if (!awaiting_.empty()) Fail(awaitingLine_, awaiting_ + " has no value");
   EndLoop();
   if (operatorLoops_ > 1 && !SameOperatorsModuloCells(cry_.Operators, otherOperators_))
     Fail(0, "two symmetry-operator loops give different operators");
   const char* cellTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
                              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  // An angle left out is 90 degrees only where the group fixes it so
+  // (orthorhombic, tetragonal and cubic groups): in a triclinic, monoclinic,
+  // trigonal or hexagonal cell the default would be another cell, without
+  // a word.
+  int groupNumber = -1;
   for (int k = 0; k < 6; ++k)
     if (!cellSeen_[static_cast<size_t>(k)] && v_.AtomCount > 0) {
-      if (k < 3) Fail(0, FormatText("%s missing", cellTags[k]));
-      else v_.CellAng[k - 3] = 90;  // the angles' default
+      if (k < 3) {
+        Fail(0, FormatText("%s missing", cellTags[k]));
+        continue;
+      }
+      if (groupNumber < 0) {
+        groupNumber = SpgDir.empty() ? 0 : ListingGroupNumber(cry_.SymbolText);
+        if (groupNumber == 0 && !SpgDir.empty()) groupNumber = ListingGroupNumberOfOperators(cry_.Operators);
+        const std::string symbol = DelBlanks(UnquoteValue(cry_.SymbolText));
+        if (groupNumber == 0 && (symbol == "P1" || symbol == "P-1" || cry_.Operators.size() == 1)) groupNumber = 1;
+      }
+      // (without the listings a group of another symbol keeps the default:
+      // nothing is known to contradict it)
+      const bool rightAngled = (groupNumber >= 16 && groupNumber <= 142) || groupNumber >= 195 || groupNumber == 0;
+      if (rightAngled) v_.CellAng[k - 3] = 90;
+      else Fail(0, FormatText("%s missing: the group does not fix it", cellTags[k]));
     }
   if (operatorsBad_) cry_.Operators.clear();
   // Without a symbol and without operators the block gives the structure
@@ -423,7 +536,7 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
     return std::string();
   };
   std::string tag, text;
-  if (!begins({"_database_code_ICSD", "_cod_database_code"}).empty()) {
+  if (!begins({"_database_code_icsd", "_cod_database_code"}).empty()) {
     codeText_ = value;
   } else if (!rules_.ListVariant && !begins({"_database_code_depnum_ccdc"}).empty()) {
     std::string s = UnquoteText(CompactSpaces(value)), word;
@@ -478,18 +591,25 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
   }
   if (StartsWith(line, "_publ_author_name") || StartsWith(line, "_citation_author_name")) mode_ = 2;
 
-  if (!(tag = begins({"_symmetry_space_group_name_H-M", "_space_group_name_H-M", "_space_group.name_H-M"}))
+  if (!(tag = begins({"_symmetry_space_group_name_h-m", "_space_group_name_h-m", "_space_group.name_h-m"}))
            .empty()) {
     value = TagValue(line, value, true);
     cry_.SymbolText = UnquoteValue(value);
     cry_.SpaceGroup =
         rules_.ListVariant ? CifListSymbol(value, rules_.RemoveUnderscores) : CifSpaceGroupSymbol(value);
   }
-  if (!begins({"_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall"}).empty())
+  // One operator (that of P 1) may stand as a plain item, not in a loop.
+  if (!tagLooped_ && IsOperatorTag(line)) {
+    const int64_t itemLine = lineNumber_;
+    const std::string op = TagValue(line, value, true);
+    ++operatorLoops_;
+    AddOperator(op, itemLine);
+  }
+  if (!begins({"_symmetry_space_group_name_hall", "_space_group_name_hall", "_space_group.name_hall"}).empty())
     cry_.HallSymbol = TagValue(line, value, true);
-  if (StartsWith(line, "_cell_formula_units_Z")) {
+  if (StartsWith(line, "_cell_formula_units_z")) {
     double z = 0;
-    StrToRealOk(SingleValue(line, "_cell_formula_units_Z", value), z);
+    StrToRealOk(SingleValue(line, "_cell_formula_units_z", value), z);
     v_.FormulaUnits = -z;
     v_.DeriveFormulaUnits = false;
   }
@@ -524,14 +644,15 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
   for (int c = 0; c < count; ++c) {
     std::string item = row[static_cast<size_t>(c)];
     const int kind = kind_[static_cast<size_t>(c)];
-    const std::string tag = c < static_cast<int>(loop_.tags.size()) ? loop_.tags[static_cast<size_t>(c)] : std::string();
+    const std::string tag =
+        c < static_cast<int>(loop_.shownTags.size()) ? loop_.shownTags[static_cast<size_t>(c)] : std::string();
     auto number = [&](double& value, double& esd, const char* defaultText, double fallback) {
       if (IsDefaultValue(item) && defaultText) {
         value = fallback;
         esd = 0;
         return;
       }
-      if (!StrToValueEsd(item, value, esd))
+      if (!CifValueEsd(item, value, esd))
         Fail(loop_.rowLine, FormatText("%s '%s' of atom %s cannot be read", tag, item, label));
     };
     double value = 0, esd = 0;
@@ -545,6 +666,10 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
         if (IsUnknownValue(item) || IsDefaultValue(item)) break;
         v_.Charge[i] = ChargeOfTypeSymbol(item);
         element = ElementOfText(item);
+        // a type symbol names a species: "0.5" is a value of another column
+        // that a lost or extra value moved here
+        if (element.empty())
+          Fail(loop_.rowLine, FormatText("%s '%s' names no element", tag, item));
         break;
       case 3:
         StrToIntOk(item, cry_.Mult[i]);
@@ -681,7 +806,7 @@ bool NextCifBlock(TextFile& f, CifBlockText& block) {
   while (!f.Eof()) {
     const int64_t line = f.LinesRead() + 1;
     std::string s = f.ReadLine();
-    if (!StartsWith(CompactSpaces(s), "data_")) continue;
+    if (!StartsWith(FoldCifNames(CompactSpaces(s)), "data_")) continue;
     block.FirstLine = line;
     block.Name = CompactSpaces(s).substr(5);
     block.Lines.push_back(std::move(s));
@@ -692,7 +817,7 @@ bool NextCifBlock(TextFile& f, CifBlockText& block) {
   bool textField = false;
   while (!f.Eof()) {
     std::string s = f.ReadLine();
-    const std::string c = CompactSpaces(s);
+    const std::string c = FoldCifNames(CompactSpaces(s));
     if (StartsWith(c, ";")) textField = !textField;
     else if (!textField && StartsWith(c, "data_")) {
       f.UnreadLine(s);

@@ -540,6 +540,18 @@ CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& 
   return choice;
 }
 
+int ListingGroupNumber(const std::string& symbolText) {
+  const std::vector<const ListingEntry*> found = ListingsOfSymbol(symbolText);
+  return found.empty() ? 0 : found.front()->number;
+}
+
+int ListingGroupNumberOfOperators(const std::vector<Op34>& operators) {
+  if (operators.empty()) return 0;
+  for (const ListingEntry& e : ListingIndex())
+    if (SameOperatorsModuloCells(e.ops, operators)) return e.number;
+  return 0;
+}
+
 // -------------------------------------------------------------------- files
 
 int ReadSpgFile(const std::string& path, tvzd& v) {

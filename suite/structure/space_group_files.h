@@ -61,6 +61,12 @@ struct CifGroupChoice {
 };
 CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& hallText,
                               const std::vector<Op34>& operators);
+// The group number of the listing a symbol names (full or short, as
+// ChooseCifGroup reads it); 0 when no listing of SpgDir has the symbol.
+int ListingGroupNumber(const std::string& symbolText);
+// The group number of the listing with exactly these operators
+// (translations modulo whole cells); 0 when none has them.
+int ListingGroupNumberOfOperators(const std::vector<Op34>& operators);
 // The operators contain the identity and every product of two of them
 // (translations modulo whole cells).
 bool OperatorsFormGroup(const std::vector<Op34>& operators);

@@ -14,6 +14,8 @@
 #include "suite/common/unit_pom.h"
 #include "suite/common/xrd_files.h"
 #include "suite/structure/cell_metric.h"
+#include "suite/structure/cif_reader.h"
+#include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_transform.h"
 
 namespace morvelan {
@@ -268,6 +270,12 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   std::vector<int> groups;
   while (!in.f.Eof() && !CountsLine(line) && !CompactSpaces(line).empty()) {
     if (!ControlByteIn(line).empty()) return in.Refuse(line, ControlByteIn(line));
+    // An element symbol is ASCII letters: a byte beyond ("\xEAn" for In) is
+    // a damaged name, which would name no element or the wrong one.
+    for (char c : line)
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return in.Refuse(line, FormatText("a byte that is no letter of an element symbol (code %d)",
+                                          static_cast<int>(static_cast<unsigned char>(c))));
     // A species is a word ("Fe", or "2Fe" with its count): a whole number
     // among the words is a damaged counts line, read as species it would
     // leave the file without counts.
@@ -531,7 +539,14 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
   bool group = false, cell = false;
   std::vector<double> values;
   std::vector<std::string> words;
-  while (!(group && cell) && !in.f.Eof()) {
+  // The group's symbol, number and operators say the same group: the
+  // symbol alone would stand against the other two without a word.
+  std::string groupLine, numberText;
+  int64_t groupLineNo = 0;
+  char lattice = 'P';
+  std::vector<Op34> listed;
+  bool operatorsRead = true;  // every symmetry line an operator of x, y and z
+  while (!in.f.Eof()) {
     const std::string s = in.Next();
     if (!ControlByteIn(s).empty()) return in.Refuse(s, ControlByteIn(s));
     int p = Pos("ncomp", s);
@@ -548,8 +563,29 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
       CutHead(rest, symbol, ' ');
       CutHead(rest, symbol, ' ');
       if (symbol.empty()) return in.Refuse(s, "no space-group symbol");
+      if (group) continue;  // the first spgroup line stands
+      // the number follows the symbol and its origin shift "(0 0 0)", if given
+      std::string after = CompactSpaces(Copy(s, 8, static_cast<int>(s.size())));
+      after = CompactSpaces(after.substr(std::min(after.find_first_of(" ("), after.size())));
+      if (!after.empty() && after[0] == '(')
+        after = CompactSpaces(after.substr(std::min(after.find(')'), after.size() - 1) + 1));
+      CutHead(after, numberText, ' ');
+      groupLine = s;
+      groupLineNo = in.lineNo;
       v.SpaceGroup = symbol;
       group = true;
+    } else if (Copy(s, 1, 8) == "lattice ") {
+      const std::string letter = CompactSpaces(s.substr(8));
+      if (letter.size() == 1) lattice = letter[0];
+    } else if (Copy(s, 1, 9) == "symmetry ") {
+      Op34 op{};
+      const std::string parts = CompactSpaces(s.substr(9));
+      if (std::count(parts.begin(), parts.end(), ' ') == 2 && CifOperatorFromText(ReplaceChars(parts, " ", ','), op))
+        listed.push_back(op);
+      else
+        operatorsRead = false;  // a superspace operator, or one of another form: not compared
+    } else if (cell) {
+      continue;  // the first cell line stands
     } else if (Copy(s, 1, 4) == "cell") {
       // six numbers, no more: a seventh is one doubled or split in two
       std::string why = VaspNumbers(Copy(s, 5, static_cast<int>(s.size())), 6, words, values);
@@ -566,6 +602,38 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
     }
   }
   in.f.Close();
+  if (group && !SpgDir.empty()) {
+    const std::string symbol = v.SpaceGroup.str();
+    const int named = ListingGroupNumber(symbol);
+    int number = 0;
+    in.lineNo = groupLineNo;
+    if (named > 0 && StrToIntOk(numberText, number) && number != named)
+      return in.Refuse(groupLine, FormatText("the symbol %s is group %d, not %d", symbol, named, number));
+    if (named > 0 && operatorsRead && !listed.empty()) {
+      // the lattice's centring translations complete the listed operators
+      std::vector<std::array<double, 3>> shifts = {{0, 0, 0}};
+      switch (lattice) {
+        case 'A': shifts.push_back({0, 0.5, 0.5}); break;
+        case 'B': shifts.push_back({0.5, 0, 0.5}); break;
+        case 'C': shifts.push_back({0.5, 0.5, 0}); break;
+        case 'I': shifts.push_back({0.5, 0.5, 0.5}); break;
+        case 'F': shifts.insert(shifts.end(), {{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}); break;
+        case 'R': shifts.insert(shifts.end(), {{2.0 / 3, 1.0 / 3, 1.0 / 3}, {1.0 / 3, 2.0 / 3, 2.0 / 3}}); break;
+        default: break;
+      }
+      std::vector<Op34> all;
+      for (const auto& t : shifts)
+        for (Op34 op : listed) {
+          for (int r = 0; r < 3; ++r) op[r][3] += t[static_cast<size_t>(r)];
+          all.push_back(op);
+        }
+      const int ofOperators = ListingGroupNumberOfOperators(all);
+      if (ofOperators > 0 && ofOperators != named)
+        return in.Refuse(groupLine, FormatText("the symbol %s is group %d, the file's %d operators (lattice %c) are "
+                                               "those of group %d",
+                                               symbol, named, static_cast<int>(listed.size()), lattice, ofOperators));
+    }
+  }
   if (!group || !cell) {
     AddMessage(FormatText("%s: ERROR: the file holds no %s line", m50, !cell ? (group ? "cell" : "cell or spgroup") : "spgroup"));
     return 2;

@@ -15,13 +15,16 @@ namespace morvelan {
 
 namespace {
 
-// The next blank-separated number of a list into x; false (x untouched)
-// when the list has ended.
-bool NextReal(std::string& rest, double& x) {
-  if (rest.empty()) return false;
+// The next blank-separated number of a list into x: false (x untouched)
+// when the list has ended; a field that is no number sets `bad`.
+bool NextReal(std::string& rest, double& x, std::string& bad) {
+  if (rest.empty() || !bad.empty()) return false;
   std::string field;
   CutHead(rest, field, ' ');
-  StrToRealOk(field, x);
+  if (!StrToRealPlain(field, x)) {
+    bad = field;
+    return false;
+  }
   return true;
 }
 
@@ -33,22 +36,48 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   if (!FileExists(fileName) || f.Open(fileName) != 0) return 2;
   ClearVzd(v);
   v.FileName = fileName;
-  v.Title = CompactSpaces(f.ReadLine());
+  // The head lines (title, three cell lines, group, count) are all there,
+  // and every number the file gives is one: a file cut before its count
+  // would read as no atoms, a letter in a number as 0.
+  auto refuse = [&](const std::string& text, const std::string& why) {
+    AddMessage(FormatText("%s: ERROR line %d: %s: %s", fileName, static_cast<int64_t>(f.LinesRead()),
+                          CutUtf8(CompactSpaces(text), 80), why));
+    ClearVzd(v);
+    return 2;
+  };
+  auto next = [&](const char* what, std::string& line) {
+    if (f.Eof()) {
+      AddMessage(FormatText("%s: ERROR line %d: the file ends before %s", fileName,
+                            static_cast<int64_t>(f.LinesRead() + 1), what));
+      ClearVzd(v);
+      return false;
+    }
+    line = f.ReadLine();
+    return true;
+  };
+  std::string raw, bad;
+  if (!next("its title", raw)) return 2;
+  v.Title = CompactSpaces(raw);
   std::string field;
   for (size_t i = 0; i < 3; ++i) {
-    std::string line = PrepareNumberList(f.ReadLine());
+    if (!next("its cell", raw)) return 2;
+    std::string line = CompactSpaces(PrepareNumberList(raw));
     v.CellAng[i] = 90;
-    NextReal(line, v.CellLen[i]) && NextReal(line, v.CellLenEsd[i]) && NextReal(line, v.CellAng[i]) &&
-        NextReal(line, v.CellAngEsd[i]);
+    NextReal(line, v.CellLen[i], bad) && NextReal(line, v.CellLenEsd[i], bad) && NextReal(line, v.CellAng[i], bad) &&
+        NextReal(line, v.CellAngEsd[i], bad);
+    if (!bad.empty()) return refuse(raw, bad + " is no number");
+    if (!(v.CellLen[i] > 0) || !(v.CellAng[i] > 0 && v.CellAng[i] < 180)) return refuse(raw, "no cell length and angle");
   }
-  v.SpaceGroup = CutUtf8(f.ReadLine(), 100);
-  std::string line = PrepareNumberList(f.ReadLine());
+  if (!next("its space group", raw)) return 2;
+  v.SpaceGroup = CutUtf8(CompactSpaces(raw), 100);  // blanks after the symbol are none of it
+  if (!next("its count of atoms", raw)) return 2;
+  std::string line = CompactSpaces(PrepareNumberList(raw));
   CutHead(line, field, ' ');
   int count = 0;
-  StrToIntOk(field, count);
+  if (!StrToIntOk(field, count)) return refuse(raw, "no count of atoms");
   CutHead(line, field, ' ');
   double z = 0;
-  StrToRealOk(field, z);
+  if (!field.empty() && !StrToRealPlain(field, z)) return refuse(raw, field + " is no number of formula units");
   v.FormulaUnits = z != 0 ? z : -1;
   if (count > MaxAtoms || count < 0) {
     AddMessage(count > MaxAtoms ? FormatText("Too many atoms, maximum is %d", MaxAtoms)
@@ -58,37 +87,46 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   }
   int read = 0;
   while (read < count) {
+    if (f.Eof()) {
+      AddMessage(FormatText("%s: ERROR line %d: the file ends after %d of its %d atoms", fileName,
+                            static_cast<int64_t>(f.LinesRead()), read, count));
+      ClearVzd(v);
+      return 2;
+    }
     line = f.ReadLine();
-    if (line.empty() && f.Eof()) break;
     const int i = ++read;
     std::string rest = CompactSpaces(StripControlChars(line));
     CutHead(rest, field, ' ');
     v.Label[i] = field.substr(0, 4);
     rest = CleanNumberText(rest);
-    for (size_t k = 0; k < 3; ++k) NextReal(rest, v.Xyz[i][k]);
-    NextReal(rest, v.Biso[i]);
-    if (!NextReal(rest, v.FormulaUnits > 0 ? v.SiteOcc[i] : v.Occupancy[i])) v.Occupancy[i] = 1;
-    NextReal(rest, v.Charge[i]);
+    for (size_t k = 0; k < 3; ++k)
+      if (!NextReal(rest, v.Xyz[i][k], bad) && bad.empty()) bad = "(none)";
+    NextReal(rest, v.Biso[i], bad);
+    if (!NextReal(rest, v.FormulaUnits > 0 ? v.SiteOcc[i] : v.Occupancy[i], bad) && bad.empty()) v.Occupancy[i] = 1;
+    NextReal(rest, v.Charge[i], bad);
+    if (bad == "(none)") return refuse(line, "no position x y z");
+    if (!bad.empty()) return refuse(line, bad + " is no number");
     if (!rest.empty()) {
       CutHead(rest, field, ' ');
       if (IsStoredWyckoff(field)) v.Wyckoff[i] = field.substr(0, 4);
     }
   }
-  if (read < count) AddMessage(FormatText("Number of atoms: %d => %d", count, read));
   v.AtomCount = read;
   std::unordered_map<std::string, int> atomOfLabel;  // the last atom of a label wins
   for (int i = 1; i <= v.AtomCount; ++i) atomOfLabel[v.Label[i].str()] = i;
   while (!f.Eof()) {
-    line = CompactSpaces(StripControlChars(f.ReadLine()));
+    raw = f.ReadLine();
+    line = CompactSpaces(StripControlChars(raw));
     if (line.empty()) continue;
     CutHead(line, field, ' ');
     auto found = atomOfLabel.find(field);
     if (found == atomOfLabel.end()) continue;
     const int atom = found->second;
-    line = PrepareNumberList(line);
-    for (size_t k = 0; k < 3; ++k) NextReal(line, v.XyzEsd[atom][k]);
-    NextReal(line, v.BisoEsd[atom]);
-    NextReal(line, v.FormulaUnits > 0 ? v.SiteOccEsd[atom] : v.OccupancyEsd[atom]);
+    line = CompactSpaces(PrepareNumberList(line));
+    for (size_t k = 0; k < 3; ++k) NextReal(line, v.XyzEsd[atom][k], bad);
+    NextReal(line, v.BisoEsd[atom], bad);
+    NextReal(line, v.FormulaUnits > 0 ? v.SiteOccEsd[atom] : v.OccupancyEsd[atom], bad);
+    if (!bad.empty()) return refuse(raw, bad + " is no number");
   }
   return 0;
 }

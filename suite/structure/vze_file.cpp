@@ -134,33 +134,58 @@ int ReadVze(std::string& fileName, tvzd& v) {
   if (!FileExists(fileName) || f.Open(fileName) != 0) return 2;
   ClearVzd(v);
   v.FileName = fileName;
+  // A number the file gives that is no number refuses it with its line: read
+  // as 0 it would move an atom (0.5x for 0.5) or empty a cell.
+  auto refuse = [&](const std::string& text, const std::string& why) {
+    AddMessage(FormatText("%s: ERROR line %d: %s: %s", fileName, static_cast<int64_t>(f.LinesRead()),
+                          CutUtf8(CompactSpaces(text), 80), why));
+    ClearVzd(v);
+    return 2;
+  };
+  auto ends = [&](const char* what) {
+    AddMessage(FormatText("%s: ERROR line %d: the file ends before %s", fileName,
+                          static_cast<int64_t>(f.LinesRead() + 1), what));
+    ClearVzd(v);
+    return 2;
+  };
+  if (f.Eof()) return ends("its title");
   v.Title = CompactSpaces(f.ReadLine());
 
-  std::string line = PrepareNumberList(ReadVzeComments(f, v)), field;
+  const std::string cellLine = ReadVzeComments(f, v);
+  if (CompactSpaces(cellLine).empty()) return ends("its cell");
+  std::string line = CompactSpaces(PrepareNumberList(cellLine)), field;
   double value = 0, esd = 0;
+  // a, then b and c (each the one before when left out), then the angles
+  // (each 90 when left out)
   for (int k = 0; k < 3; ++k) {
     CutHead(line, field, ' ');
-    if (StrToValueEsd(field, value, esd)) {
+    if (StrToValueEsd(field, value, esd) && value > 0) {
       v.CellLen[static_cast<size_t>(k)] = value;
       v.CellLenEsd[static_cast<size_t>(k)] = esd;
-    } else if (k > 0) {
+    } else if (!field.empty() || k == 0) {
+      return refuse(cellLine, (field.empty() ? std::string("no") : field + " is no") + " cell length");
+    } else {
       v.CellLen[static_cast<size_t>(k)] = v.CellLen[static_cast<size_t>(k - 1)];
       v.CellLenEsd[static_cast<size_t>(k)] = v.CellLenEsd[static_cast<size_t>(k - 1)];
     }
   }
   for (int k = 0; k < 3; ++k) {
     CutHead(line, field, ' ');
-    bool ok = StrToValueEsd(field, value, esd);
+    const bool ok = StrToValueEsd(field, value, esd);
+    if (!field.empty() && !(ok && value > 0 && value < 180)) return refuse(cellLine, field + " is no cell angle");
     v.CellAng[static_cast<size_t>(k)] = ok ? value : 90;
     v.CellAngEsd[static_cast<size_t>(k)] = ok ? esd : 0;
   }
+  if (!line.empty()) return refuse(cellLine, "more than the six numbers of a cell");
 
-  line = CompactSpaces(ReadVzeComments(f, v));
+  const std::string groupLine = ReadVzeComments(f, v);
+  line = CompactSpaces(groupLine);
+  if (line.empty()) return ends("its space group");
   CutHead(line, field, ' ');
   v.SpaceGroup = CutUtf8(field, 100);
   CutHead(line, field, ' ');
   double z = 0;
-  StrToRealOk(field, z);
+  if (!field.empty() && field[0] != '#' && !StrToRealPlain(field, z)) return refuse(groupLine, field + " is no number of formula units");
   v.FormulaUnits = z != 0 ? -z : -1;
 
   line = ReadVzeComments(f, v);
@@ -177,25 +202,24 @@ int ReadVze(std::string& fileName, tvzd& v) {
       const int i = ++count;
       v.Label[i] = label.substr(0, 4);
       rest = CleanNumberText(rest);
-      for (int k = 0; k < 3; ++k) {
+      auto number = [&](const char* what, double& x, double& e) {
         CutHead(rest, field, ' ');
-        StrToValueEsd(field, v.Xyz[i][static_cast<size_t>(k)], v.XyzEsd[i][static_cast<size_t>(k)]);
-      }
-      if (!rest.empty()) {
-        CutHead(rest, field, ' ');
-        if (v.FormulaUnits > 0) StrToValueEsd(field, v.SiteOcc[i], v.SiteOccEsd[i]);
-        else StrToValueEsd(field, v.Occupancy[i], v.OccupancyEsd[i]);
-      } else {
+        return StrToValueEsd(field, x, e) ? std::string() : (field.empty() ? "no " : field + " is no ") + what;
+      };
+      std::string why;
+      for (int k = 0; k < 3 && why.empty(); ++k)
+        why = number("coordinate", v.Xyz[i][static_cast<size_t>(k)], v.XyzEsd[i][static_cast<size_t>(k)]);
+      if (why.empty() && !rest.empty())
+        why = v.FormulaUnits > 0 ? number("occupancy", v.SiteOcc[i], v.SiteOccEsd[i])
+                                 : number("occupancy", v.Occupancy[i], v.OccupancyEsd[i]);
+      else if (why.empty())
         v.Occupancy[i] = 1;
-      }
-      if (!rest.empty()) {
+      if (why.empty() && !rest.empty()) {
         CutHead(rest, field, ' ');
-        StrToRealOk(field, v.Charge[i]);
+        if (!StrToRealPlain(field, v.Charge[i])) why = field + " is no charge";
       }
-      if (!rest.empty()) {
-        CutHead(rest, field, ' ');
-        StrToValueEsd(field, v.Biso[i], v.BisoEsd[i]);
-      }
+      if (why.empty() && !rest.empty()) why = number("Biso", v.Biso[i], v.BisoEsd[i]);
+      if (!why.empty()) return refuse(line, why);
       if (!rest.empty()) {
         CutHead(rest, field, ' ');
         TakeWyckoff(field, v.Wyckoff[i]);
@@ -204,6 +228,11 @@ int ReadVze(std::string& fileName, tvzd& v) {
     line = ReadVzeComments(f, v);
   }
   v.AtomCount = count;
+  if (count == 0) {
+    AddMessage(FormatText("%s: ERROR line %d: no atoms", fileName, static_cast<int64_t>(f.LinesRead())));
+    ClearVzd(v);
+    return 2;
+  }
   return 0;
 }
 

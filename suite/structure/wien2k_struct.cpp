@@ -10,6 +10,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/cif_writer.h"
 #include "suite/structure/space_group_files.h"
@@ -38,7 +39,7 @@ bool ReadPosition(const std::string& line, int eq, Vec3& x) {
     std::string word;
     CutHead(s, word, ' ');
     size_t p = word.find('=');
-    if (p == std::string::npos || !StrToRealOk(word.substr(p + 1), x[static_cast<size_t>(k)])) return false;
+    if (p == std::string::npos || !StrToRealPlain(word.substr(p + 1), x[static_cast<size_t>(k)])) return false;
   }
   return true;
 }
@@ -60,10 +61,13 @@ public:
   int Read();
 
 private:
-  bool Error(int n) {
-    AddMessage(FormatText("ERROR %d %s", n, FormatText("when reading %s", path_)));
+  // "<path>: ERROR line <n>: <text>: <why>"; false.
+  bool Refuse(const std::string& text, const std::string& why) {
+    AddMessage(FormatText("%s: ERROR line %d: %s: %s", path_, static_cast<int64_t>(f_.LinesRead()),
+                          CutUtf8(CompactSpaces(text), 80), why));
     return false;
   }
+  bool CellLine(const std::string& cell);
   bool NewAtom() {
     if (v_.AtomCount >= MaxAtoms) {
       AddMessage(FormatText("Too many atoms, maximum is %d", MaxAtoms));
@@ -88,31 +92,41 @@ int StructReader::Read() {
   if (!FileExists(path_) || f_.Open(path_) != 0) return 2;
   ClearVzd(v_);
   v_.FileName = ChangeFileExt(path_, "");
-  v_.Title = CompactSpaces(NextLine(f_));
-  const std::string line2 = TrimRightSpaces(NextLine(f_));
+  // The title, the lattice line, the mode line and the cell line come
+  // first: a file that ends before them (an empty one) holds no structure.
+  auto headLine = [&](const char* what, std::string& line) {
+    if (f_.Eof()) {
+      AddMessage(FormatText("%s: ERROR line %d: the file ends before %s", path_,
+                            static_cast<int64_t>(f_.LinesRead() + 1), what));
+      return false;
+    }
+    line = f_.ReadLine();
+    if (!ControlByteIn(line).empty()) return Refuse(line, ControlByteIn(line));
+    return true;
+  };
+  std::string title, lattice, mode, cell;
+  if (!headLine("its title", title) || !headLine("its lattice line", lattice)) return 2;
+  v_.Title = CompactSpaces(title);
+  const std::string line2 = TrimRightSpaces(lattice);
   StructLatticeCode = DelBlanks(Copy(line2, 1, 3));
   int p = Pos("ATOMS", line2);
   if (p == 0) p = 22;
   const std::string rest = line2.size() > static_cast<size_t>(p + 5) ? line2.substr(static_cast<size_t>(p + 5)) : "";
-  StrToIntOk(DelBlanks(Copy(rest, 1, 25 - p)), nat_);
+  if (!StrToIntOk(DelBlanks(Copy(rest, 1, 25 - p)), nat_) || nat_ < 1)
+    return Refuse(line2, "no count of non-equivalent atoms"), 2;
   size_t capital = rest.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   const bool withGroup = capital != std::string::npos;
   const std::string symbol = withGroup ? rest.substr(capital) : "P1";
   v_.SpaceGroup = symbol;
   v_.GroupName = symbol;
-  NextLine(f_);
-  const std::string cell = NextLine(f_);
-  for (int k = 0; k < 6; ++k) {
-    double x = 0;
-    StrToRealOk(DelBlanks(Copy(cell, 1 + 10 * k, 10)), x);
-    if (k < 3) v_.CellLen[k] = x;
-    else v_.CellAng[k - 3] = x;
-  }
+  if (!headLine("its mode line", mode) || !headLine("its cell line", cell) || !CellLine(cell)) return 2;
   const int stated = nat_;
   if (!Atoms(withGroup)) return 2;
   // A file cut among its atoms keeps those read and says how many it lost.
   const bool cut = blocks_ < stated;
-  if (cut) AddMessage(FormatText("Number of atoms: %d => %d", stated, blocks_));
+  if (cut)
+    AddMessage(FormatText("%s: line %d: Number of atoms: %d => %d", path_, static_cast<int64_t>(f_.LinesRead()), stated,
+                          blocks_));
   if (options_.WienOpenSymm && withGroup && !Symmetry()) return 2;
   f_.Close();
   v_.FormulaUnits = -1;
@@ -142,6 +156,27 @@ int StructReader::Read() {
   return cut || opsCut_ ? 1 : 0;
 }
 
+// Six fields of ten columns: a, b, c in bohr and the three angles. Each
+// field is a number, and the line holds no more than these six: a number
+// doubled or split would shift every later field one place.
+bool StructReader::CellLine(const std::string& cell) {
+  const std::string trimmed = TrimRightSpaces(ReplaceChars(cell, "\r\t", ' '));
+  for (int k = 0; k < 6; ++k) {
+    const std::string field = DelBlanks(Copy(trimmed, 1 + 10 * k, 10));
+    double x = 0;
+    if (!StrToRealPlain(field, x))
+      return Refuse(cell, FormatText("field %d (columns %d-%d) %s is no number", k + 1, 1 + 10 * k, 10 + 10 * k,
+                                     field.empty() ? std::string("(blank)") : field));
+    if (k < 3 ? !(x > 0) : !(x > 0 && x < 180)) return Refuse(cell, FormatText("%s is no cell %s", field, k < 3 ? "length" : "angle"));
+    if (k < 3) v_.CellLen[k] = x;
+    else v_.CellAng[k - 3] = x;
+  }
+  if (trimmed.size() > 60) return Refuse(cell, "more than the six fields of a cell");
+  const size_t words = SplitItems(CompactSpaces(trimmed), ' ').size();
+  if (words > 6) return Refuse(cell, FormatText("%d numbers, a cell holds 6", static_cast<int64_t>(words)));
+  return true;
+}
+
 bool StructReader::Atoms(bool withGroup) {
   bool expectAtom = true, previousRmt = false;
   std::string previous;
@@ -152,11 +187,11 @@ bool StructReader::Atoms(bool withGroup) {
       if (!NewAtom()) return false;
       ++blocks_;
       int eq = Pos("=", line);
-      if (eq == 0) return Error(1);
-      if (!ReadPosition(line, eq, v_.Xyz[v_.AtomCount])) return Error(2);
+      if (eq == 0) return Refuse(line, "no X= of the atom's position");
+      if (!ReadPosition(line, eq, v_.Xyz[v_.AtomCount])) return Refuse(line, "no position X= Y= Z=");
       expectAtom = false;
-      if (!withGroup) {
-        std::string m = CompactSpaces(NextLine(f_));
+      std::string m = withGroup ? std::string() : CompactSpaces(NextLine(f_));
+      if (!withGroup && !(m.empty() && f_.Eof())) {  // (a file cut before the MULT line is told as cut)
         int mp = Pos("MULT=", m);
         if (mp > 0) {
           m = Copy(m, mp, static_cast<int>(m.size()));
@@ -167,14 +202,14 @@ bool StructReader::Atoms(bool withGroup) {
           m = word;
         }
         int mult = 0;
-        StrToIntOk(m, mult);
+        if (!StrToIntOk(m, mult) || mult < 1) return Refuse(m, "no multiplicity MULT=");
         for (int k = 1; k < mult && !f_.Eof(); ++k) {
           std::string extra = f_.ReadLine();
           if (!NewAtom()) return false;
           ++nat_;
           int e = Pos("=", extra);
-          if (e == 0) return Error(4);
-          if (!ReadPosition(extra, e, v_.Xyz[v_.AtomCount])) return Error(5);
+          if (e == 0) return Refuse(extra, "no X= of the atom's position");
+          if (!ReadPosition(extra, e, v_.Xyz[v_.AtomCount])) return Refuse(extra, "no position X= Y= Z=");
         }
       }
     } else if (StartsWith(line, "LOCA") || previousRmt) {
@@ -199,10 +234,12 @@ bool StructReader::Atoms(bool withGroup) {
       std::string word;
       CutHead(r, word, ' ');
       double rmt = 0;
-      StrToRealOk(word, rmt);
+      if (!StrToRealPlain(word, rmt)) return Refuse(line, "RMT= " + word + " is no number");
       v_.Rmt[v_.AtomCount] = rmt * AngstromPerBohr;
       double z = 0;
-      StrToRealOk(Copy(line, Pos(":", line) + 1, static_cast<int>(line.size())), z);
+      const std::string zText = DelBlanks(Copy(line, Pos(":", line) + 1, static_cast<int>(line.size())));
+      if (Pos(":", line) > 0 && !zText.empty() && !StrToRealPlain(zText, z))
+        return Refuse(line, "Z: " + zText + " is no number");
       v_.NuclearCharge[v_.AtomCount] = z;
     }
     previousRmt = hasRmt;
@@ -228,7 +265,8 @@ bool StructReader::Symmetry() {
         if (f_.Eof()) {
           // Cut among the operations: the group comes from its symbol, not
           // from a list whose missing rows would be zeros.
-          AddMessage(FormatText("Number of symmetry operations: %d => %d", n, j - 1));
+          AddMessage(FormatText("%s: line %d: Number of symmetry operations: %d => %d", path_,
+                                static_cast<int64_t>(f_.LinesRead()), n, j - 1));
           v_.SymOpCount = 0;
           opsCut_ = true;
           return true;

@@ -700,6 +700,30 @@ TEST(CifStructure, LegalFormsReadAsWritten) {
   }
 }
 
+// A damaged outside CIF refused with its name and the parts of the message
+// in `said`, or (said empty) read with this group and this many atoms.
+void Expect_Outside_Cif(const std::string& folder, const char* name, const std::vector<const char*>& said,
+                        int32_t number, int32_t multiplicity, int32_t atom_count) {
+  const std::string file = folder + name;
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Read_Structure_File(file, cell, group, atoms, "CIF");
+  if (said.empty()) {
+    ASSERT_FALSE(IO_Formats_Error) << name << ": " << Message();
+    EXPECT_EQ(group.Number, number) << name;
+    if (multiplicity > 0) {
+      EXPECT_EQ(group.Multiplicity, multiplicity) << name;
+    }
+    EXPECT_EQ(atoms.Num_Atoms, atom_count) << name;
+    return;
+  }
+  EXPECT_TRUE(IO_Formats_Error) << name;
+  testing::Expect_Parts(Message(), said, name);
+  EXPECT_NE(Message().find(name), std::string::npos) << Message();
+  EXPECT_EQ(atoms.Num_Atoms, 0) << name;
+}
+
 // The CIFs of the damaged outside files that concern this reader: each
 // refused with the file's name and the line, or read right.
 TEST(CifStructure, DamagedOutsideFilesAreRefusedOrReadRight) {
@@ -720,24 +744,32 @@ TEST(CifStructure, DamagedOutsideFilesAreRefusedOrReadRight) {
       // The operators, each twice, are those of P 1 2/c 1 and not of the symbol's C 1 2/c 1.
       {"cif_suite_duplicate_operators_kept.cif", {}, 13, 4},
   };
-  for (const Case& c : cases) {
-    const std::string file = folder + c.file;
-    CELL_TYPE cell;
-    SPACE_GROUP_TYPE group;
-    ATOM_LIST_TYPE atoms;
-    Read_Structure_File(file, cell, group, atoms, "CIF");
-    if (c.said.empty()) {
-      ASSERT_FALSE(IO_Formats_Error) << Message();
-      EXPECT_EQ(group.Number, c.number) << c.file;
-      EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
-      EXPECT_EQ(atoms.Num_Atoms, 1) << c.file;
-      continue;
-    }
-    EXPECT_TRUE(IO_Formats_Error) << c.file;
-    testing::Expect_Parts(Message(), c.said, c.file);
-    EXPECT_NE(Message().find(c.file), std::string::npos) << Message();
-    EXPECT_EQ(atoms.Num_Atoms, 0) << c.file;
+  for (const Case& c : cases) Expect_Outside_Cif(folder, c.file, c.said, c.number, c.multiplicity, 1);
+}
+
+// The second round's CIFs: the legal ones read (upper-case names and
+// LOOP_, the one operator of P 1 as a plain item), the damaged ones refused
+// with the file and the line (a number with '*', a number as a type symbol,
+// rows after data names that stand among them).
+TEST(CifStructure, SecondRoundOutsideFilesAreRefusedOrReadRight) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-2/";
+  if (!std::filesystem::is_directory(folder)) {
+    if (std::getenv("CI")) FAIL() << "missing " << folder;
+    GTEST_SKIP() << "damaged outside files not present: " << folder;
   }
+  struct Case {
+    const char* file;
+    std::vector<const char*> said;  // empty: read, with the group below
+    int32_t number, atoms;
+  } cases[] = {
+      {"cif_suite_one_operator_item_refused.cif", {}, 1, 2},
+      {"cif_suite_upper_case_loop_refused.cif", {}, 225, 2},
+      {"cif_suite_upper_case_names_refused.cif", {}, 225, 2},
+      {"cif_suite_star_in_number_multiplies.cif", {"0.5*3", "line 16"}, 0, 0},
+      {"cif_suite_number_as_element.cif", {"line 17"}, 0, 0},
+      {"cif_suite_rows_after_stray_names_dropped.cif", {"_atom_site_fract_x", "line 16"}, 0, 0},
+  };
+  for (const Case& c : cases) Expect_Outside_Cif(folder, c.file, c.said, c.number, 0, c.atoms);
 }
 
 TEST(CifStructure, AMissingFileIsNamedAsMissing) {

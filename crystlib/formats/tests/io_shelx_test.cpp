@@ -388,6 +388,9 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
       {testing::Changed(testing::Changed(Base_Res, "END", "END\nQ1 1 0.5 0.5 0.5 11.0 0.05 1.2"), "C1 1 0.1 0.2 0.3 11.0 0.02",
                "C1\t1\t0.1 0.2 0.3 11.0 0.02" + std::string(60, ' ') + "junk beyond the line"),
        "C1", 0.1f, 1.0f, 0.02f, 2, 4, "C "},
+      // A byte-order mark before the first instruction, as editors write one.
+      {std::string("\xEF\xBB\xBF") + Base_Res, "C1", 0.1f, 1.0f, 0.02f, 2, 4, "C "},
+      {std::string("\xEF\xBB\xBF\n") + Base_Res, "C1", 0.1f, 1.0f, 0.02f, 2, 4, "C "},
       {disorder, "O1", 0.2f, 0.7f, 0.03f, 6, 4, "O "},
       {disorder, "O2", 0.25f, 0.7f, 0.03f, 6, 4, "O "},
       {disorder, "O3", 0.3f, 0.3f, 0.03f, 6, 4, "O "},
@@ -585,6 +588,26 @@ N1    2     0.30000  0.26000  0.35000  11.00000  0.04000  0.05000 =
 HKLF 4
 END
 )";
+
+// The second round's SHELX file: a byte-order mark on a line of its own
+// before the instructions, read as the file without it.
+TEST(ShelxStructure, SecondRoundByteOrderMarkReadsAsWithout) {
+  const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-2/shelx_bom_refused.ins";
+  if (!std::filesystem::exists(file)) {
+    if (std::getenv("CI")) FAIL() << "missing " << file;
+    GTEST_SKIP() << "damaged outside files not present: " << file;
+  }
+  testing::Read_Back with, without;
+  testing::Read_Structure_Copy(file, "SHX", with);
+  ASSERT_EQ(with.refusal, "");
+  EXPECT_EQ(with.atoms.Num_Atoms, 3);
+  const std::string bytes = testing::Bytes_Of(file);
+  const std::string plain = (std::filesystem::temp_directory_path() / "shelx_without_bom.ins").string();
+  testing::Write_File(plain, bytes.substr(bytes.find('\n') + 1));
+  testing::Read_Structure_Copy(plain, "SHX", without);
+  ASSERT_EQ(without.refusal, "");
+  EXPECT_EQ(testing::Difference(with, without), "");
+}
 
 TEST(ShelxStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   std::vector<std::pair<std::string, std::string>> fixtures = {{"small_p21.ins", Small_P21}};

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <functional>
 #include <set>
 #include <string>
@@ -159,6 +162,16 @@ inline const Untellable* Allowed(const std::vector<Untellable>& table, const std
         next.rfind(u.nextBegins, 0) == 0)
       return &u;
   return nullptr;
+}
+
+// Whether a fixture is there. One that is not is named in the output, not
+// skipped without a word, and under CI it fails the test.
+inline bool Present(const std::string& path) {
+  std::ifstream in(path);
+  if (in.good()) return true;
+  std::cout << "fixture missing: " << path << "\n";
+  EXPECT_EQ(std::getenv("CI"), nullptr) << path << " missing under CI";
+  return false;
 }
 
 // Whether some message begins with the file's path: the refusal names it.

@@ -297,3 +297,49 @@ TEST(ReaderContract, ReferenceReaders) {
     }
   }
 }
+
+// The smallest files of the second round of damaged and legal copies: each
+// legal one read right, each damaged one refused with the file and the line.
+TEST(ReaderContract, ReadersHostileSecondSet) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-2/";
+  auto dat = [](const std::string& p) {
+    int kind = 0;
+    return OpenDatByKind(p, kind);
+  };
+  auto brml = [](const std::string& p) { return ReadBrml(p, 0); };
+  const struct {
+    const char* name;
+    std::function<int(const std::string&)> read;
+    const char* refusal;  // the message's text after "<path>: ", "" for a file read right
+    int points;           // of a file read right
+  } cases[] = {
+      {"xy_x_not_increasing_read_as_good.xy", ReadXy,
+       "Error: line 3: 19.953 35: x 19.953 turns back after 19.9917: the scan runs upwards", 0},
+      {"brml_count_unchecked_when_stop_not_on_step.xml", brml,
+       "Error: line 22: 1,1,19.953,9.9765,25: x 19.953 turns back after 19.9917: the scan runs upwards", 0},
+      {"brml_one_attribute_refused.xml", brml, "", 4},
+      {"ras_trailing_blanks_first_line_refused.ras", ReadRas, "", -1},
+      {"uxd_header_only_read_as_good.uxd", ReadUxd, "Error: line 16: the file ends before the data of range 1", 0},
+      {"xrd_nul_in_count_read_as_blank.xrd", ReadXrdLab, "Error: line 4: 230 235 24 240 245 250: a control byte (code 0)", 0},
+      {"xrd_escape_in_count_read_as_blank.xrd", ReadXrdLab,
+       "Error: line 4: 230 235 24 240 245 250: a control byte (code 27)", 0},
+      {"datkind12_leading_letter_point_dropped.dat", dat,
+       "Error: line 3: J19.9917 32: a line among the points that is no point", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string p = folder + c.name;
+    if (!contract::Present(p)) continue;
+    ClearMessages();
+    const int result = c.read(p);
+    const std::vector<std::string> m = testfiles::TakeMessages();
+    if (*c.refusal) {
+      EXPECT_EQ(result, 2) << c.name;
+      EXPECT_EQ(m, std::vector<std::string>{p + ": " + c.refusal}) << c.name;
+    } else {
+      EXPECT_EQ(result, 0) << c.name << " " << testing::PrintToString(m);
+      if (c.points >= 0) {
+        EXPECT_EQ(WorkXrd.H.N, c.points) << c.name;
+      }
+    }
+  }
+}

@@ -67,7 +67,8 @@ TEST_F(CifReader, SpaceGroupSymbols) {
 // block refused by its name and its line in the file, the blocks after it
 // read; a "data_" line inside a text field belongs to its block.
 TEST_F(CifReader, BlocksOfAFileOneByOne) {
-  const std::string cell = "_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n";
+  // (an orthorhombic group: its angles are 90 degrees when left out)
+  const std::string cell = "_symmetry_space_group_name_H-M 'P m m m'\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n";
   const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   Write("m.cif", "# three blocks\ndata_a\n" + cell + atoms + "Si1 0.1 0.2 0.3\nSi2 0 0 0\n" +
                      "data_b\n" + cell + atoms + "O1 0.1 x 0.3\n" +
@@ -425,10 +426,19 @@ TEST_F(CifWithListings, LegalForms) {
   ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
   EXPECT_EQ(vzdp[1].AtomCount, 2);
   EXPECT_EQ(vzdp[1].CellLen[0], 5.3);
-  // Values on the next line, a decimal comma read as the point, a default occupancy.
+  // Values on the next line, a decimal comma read as the point, a default
+  // occupancy; an angle left out is 90 degrees where the group fixes it so
+  // (a triclinic cell has no such default: refused, naming the angle).
   Write("l.cif", "data_n\n_symmetry_space_group_name_H-M P1\n_cell_length_a\n5,3\n_cell_length_b 6\n_cell_length_c 7\n" + labels +
                      "_atom_site_occupancy\nFe1 0,5 0.25 0 .\n");
-  ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
+  ClearMessages();
+  EXPECT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 2);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{Path("l.cif") + ": _cell_angle_alpha missing: the group does not fix it"});
+  ClearMessages();
+  Write("l.cif", "data_n\n_symmetry_space_group_name_H-M 'P m m m'\n_cell_length_a\n5,3\n_cell_length_b 6\n_cell_length_c 7\n" +
+                     labels + "_atom_site_occupancy\nFe1 0,5 0.25 0 .\n");
+  ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0) << testing::PrintToString(PendingMessages());
   EXPECT_EQ(vzdp[1].CellLen[0], 5.3);
   EXPECT_EQ(vzdp[1].Xyz[1][0], 0.5);
   EXPECT_EQ(vzdp[1].Occupancy[1], 1);
@@ -547,7 +557,7 @@ TEST_F(CifWithListings, RealFilesAgainstGemmi) {
 
 TEST_F(CifReader, LimitsAndRefusals) {
   // More rows than the record holds: one message, the rest dropped.
-  std::string rows = "data_big\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  std::string rows = "data_big\n_symmetry_space_group_name_H-M 'P m m m'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   for (int i = 0; i < MaxAtoms + 3; ++i) rows += "C1 0.1 0.2 0.3\n";
   Write("big.cif", rows);
   ASSERT_EQ(ReadCifFile(Path("big.cif"), vzdp[1]), 0);
@@ -557,7 +567,7 @@ TEST_F(CifReader, LimitsAndRefusals) {
 
   // More than 100 atom-site headers in a loop.
   // Every header is a column of the rows: a row holds a value for each.
-  std::string wide = "data_w\n_database_code_ICSD 77\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+  std::string wide = "data_w\n_database_code_ICSD 77\n_symmetry_space_group_name_H-M 'P m m m'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
                      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   std::string row = "C1 0.1 0.2 0.3";
   for (int i = 0; i < 97; ++i) {

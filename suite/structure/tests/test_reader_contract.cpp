@@ -16,8 +16,12 @@
 #include "suite/common/tests/test_helpers.h"
 #include "suite/structure/cif_reader.h"
 #include "suite/structure/space_group_files.h"
+#include "suite/structure/structure_options.h"
 #include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/vzd_file.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/structure/vze_file.h"
+#include "suite/structure/wien2k_struct.h"
 #include "suite/structure/tests/structure_test_support.h"
 
 using namespace morvelan;
@@ -194,10 +198,7 @@ TEST_F(ReaderContract, ReadersHostileCopies) {
   };
   for (const auto& c : refused) {
     const std::string p = folder + c.name;
-    if (!FileExists(p)) {
-      EXPECT_EQ(std::getenv("CI"), nullptr) << p << " missing under CI";
-      continue;
-    }
+    if (!contract::Present(p)) continue;
     ClearMessages();
     EXPECT_EQ(c.read(p, vzdp[1]), 2) << c.name;
     EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + c.message}) << c.name;
@@ -205,7 +206,7 @@ TEST_F(ReaderContract, ReadersHostileCopies) {
   // each operator twice: the four distinct ones are those of P 1 2/c 1
   // (the C centring is not among them), not eight operators named C2/c
   const std::string twice = folder + "cif_suite_duplicate_operators_kept.cif";
-  if (!FileExists(twice)) return;
+  if (!contract::Present(twice)) return;
   ClearMessages();
   tvzd& v = vzdp[1];
   ASSERT_EQ(ReadCifFile(twice, v), 0);
@@ -214,4 +215,80 @@ TEST_F(ReaderContract, ReadersHostileCopies) {
   ASSERT_EQ(LoadSymmetry(v), 0);
   EXPECT_EQ(v.SymOpCount, 4);
   ClearMessages();
+}
+
+// The second round's smallest files: the legal ones read right, the damaged
+// ones refused with the file and the line.
+TEST_F(ReaderContract, ReadersHostileSecondSet) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-2/";
+  auto cif = [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); };
+  auto vasp = [](const std::string& p, tvzd& v) { return ReadVasp(p, v); };
+  auto jana = [](const std::string& p, tvzd& v) {
+    int component = 0;
+    return ReadJana(p, v, component);
+  };
+  auto wien = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadStruct(name, v, TOptions());
+  };
+  auto vze = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadVze(name, v);
+  };
+  auto vzd = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadVzd(name, v);
+  };
+  const struct {
+    const char* name;
+    std::function<int(const std::string&, tvzd&)> read;
+    const char* refusal;  // after "<path>: "; "" for a legal file
+    const char* group;    // of a legal file
+    int atoms;
+    const char* refusing = nullptr;  // the file the refusal names, when another than the one opened
+  } cases[] = {
+      {"cif_suite_one_operator_item_refused.cif", cif, "", "P1", 2},
+      {"cif_suite_upper_case_loop_refused.cif", cif, "", "Fm-3m", 2},
+      {"cif_suite_upper_case_names_refused.cif", cif, "", "Fm-3m", 2},
+      {"cif_suite_star_in_number_multiplies.cif", cif,
+       "line 16: _atom_site_fract_z '0.5*3' of atom Cl1 cannot be read", "", 0},
+      {"cif_suite_number_as_element.cif", cif, "line 17: _atom_site_type_symbol '0.5' names no element", "", 0},
+      {"cif_suite_rows_after_stray_names_dropped.cif", cif, "line 16: _atom_site_fract_x has no value", "", 0},
+      {"jana_symbol_used_against_number_and_operators.m40", jana,
+       "ERROR line 19: spgroup P-1 166 1: the symbol P-1 is group 2, not 166", "", 0,
+       "jana_symbol_used_against_number_and_operators.m50"},
+      {"vasp_non_ascii_species_taken.vaspin", vasp,
+       "ERROR line 6: \xEAn P: a byte that is no letter of an element symbol (code 234)", "", 0},
+      {"wien2k_empty_read_as_good.struct", wien, "ERROR line 1: the file ends before its title", "", 0},
+      {"wien2k_cell_number_doubled_shifts_columns.struct", wien,
+       "ERROR line 4: 8.679512 8.679512 8.679512 5.591700 90.000000 90.000000 90.000000: more than the six fields of a "
+       "cell", "", 0},
+      {"vze_empty_read_as_good.vze", vze, "ERROR line 1: the file ends before its title", "", 0},
+      {"vze_letter_in_coordinate_read_as_0.vze", vze, "ERROR line 5: CL2 0 0.5x 0 1 0.00 0: 0.5x is no coordinate", "", 0},
+      {"vzd_cut_before_count_line_read_as_good.vzd", vzd, "ERROR line 6: the file ends before its count of atoms", "", 0},
+      {"vzd_letter_in_occupancy_read_as_0.vzd", vzd, "ERROR line 8: CL2 0.000000 0.500000 0.000000 0.000 1.k000 0.00: 1.k000 is no number", "", 0},
+      {"vzd_trailing_blanks_after_origin_symbol_lose_group.vzd", vzd, "", "I41/amdS", -1},
+  };
+  for (const auto& c : cases) {
+    const std::string p = folder + c.name;
+    if (!contract::Present(p)) continue;
+    ClearMessages();
+    tvzd& v = vzdp[1];
+    const int result = c.read(p, v);
+    const std::vector<std::string> m = PendingMessages();
+    ClearMessages();
+    if (*c.refusal) {
+      EXPECT_EQ(result, 2) << c.name;
+      EXPECT_EQ(m, std::vector<std::string>{(c.refusing ? folder + c.refusing : p) + ": " + c.refusal}) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result, 0) << c.name << " " << testing::PrintToString(m);
+    EXPECT_EQ(v.SpaceGroup.str(), c.group) << c.name;
+    if (c.atoms >= 0) {
+      EXPECT_EQ(v.AtomCount, c.atoms) << c.name;
+    }
+    UpdateVzd(v);
+    EXPECT_EQ(LoadSymmetry(v), 0) << c.name << " " << testing::PrintToString(PendingMessages());
+    ClearMessages();
+  }
 }

@@ -214,10 +214,17 @@ TEST_F(StructureFileFormats, VzeReaderCases) {
   name = Path("none");
   EXPECT_EQ(ReadVze(name, v), 2);
   EXPECT_EQ(name, Path("none.vze"));
+  // (a cell length that is no number is refused with its line: read as 0,
+  // it left a cell of no volume)
   Write("end.vze", "T\nx 6 7\nFm-3m\nNa 0 0 0\n;last");
   name = Path("end.vze");
+  ClearMessages();
+  EXPECT_EQ(ReadVze(name, v), 2);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{name + ": ERROR line 2: x 6 7: x is no cell length"});
+  ClearMessages();
+  Write("end.vze", "T\n6 6 7\nFm-3m\nNa 0 0 0\n;last");
   ASSERT_EQ(ReadVze(name, v), 0);
-  EXPECT_EQ(v.CellLen, (Vec3{0, 6, 7}));
+  EXPECT_EQ(v.CellLen, (Vec3{6, 6, 7}));
   EXPECT_EQ(v.FormulaUnits, -1);
   EXPECT_EQ(v.AtomCount, 1);
   EXPECT_EQ(v.Comment.str(), "last");
@@ -297,12 +304,18 @@ TEST_F(StructureFileFormats, VzdVariantsAndCases) {
 
   tvzd& w = vzdp[2];
   const std::string head = "T\n 5.0\n5 0.1 80\n5\nP1\n";
-  Write("short.vzd", head + "10 4\n" + std::string("C 0.1 0.2 0.3 1 0.25\n") + std::string(7 * 14, ' ').substr(0, 0) +
-                         "C 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\n");
+  const std::string eight = std::string("C 0.1 0.2 0.3 1 0.25\n") + "C 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\n";
+  // a file that ends before the atoms its count declares is refused: read,
+  // it passed for a smaller structure
+  Write("short.vzd", head + "10 4\n" + eight);
   std::string name = Path("short.vzd");
+  EXPECT_EQ(ReadVzd(name, w), 2);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{name + ": ERROR line 14: the file ends after 8 of its 10 atoms"});
+  ClearMessages();
+  Write("short.vzd", head + "8 4\n" + eight);
   ASSERT_EQ(ReadVzd(name, w), 0);
   EXPECT_EQ(w.AtomCount, 8);
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Number of atoms: 10 => 8"});
+  EXPECT_TRUE(PendingMessages().empty());
   EXPECT_EQ(w.SiteOcc[1], 0.25);  // Z > 0: occupancy x multiplicity / operators
   EXPECT_EQ(w.CellLen, (Vec3{5, 5, 5}));
   EXPECT_EQ(w.CellLenEsd, (Vec3{0, 0.1, 0}));

@@ -329,10 +329,12 @@ TEST_F(Wien2k, HostileFiles) {
   tvzd& v = vzdp[2];
   Write("noeq.struct", Header("P", "") + "ATOM  -1: X 0.1 Y 0.2\n");
   EXPECT_EQ(Read("noeq"), 2);
-  EXPECT_TRUE(HasMessage("ERROR 1 when reading " + Path("noeq.struct")));
+  EXPECT_TRUE(HasMessage(Path("noeq.struct") + ": ERROR line 5: ATOM -1: X 0.1 Y 0.2: no X= of the atom's position"))
+      << testing::PrintToString(PendingMessages());
   Write("bad.struct", Header("P", "") + "ATOM  -1: X=a Y=0 Z=0\n");
   EXPECT_EQ(Read("bad"), 2);
-  EXPECT_TRUE(HasMessage("ERROR 2 when reading " + Path("bad.struct")));
+  EXPECT_TRUE(HasMessage(Path("bad.struct") + ": ERROR line 5: ATOM -1: X=a Y=0 Z=0: no position X= Y= Z="))
+      << testing::PrintToString(PendingMessages());
   ClearMessages();
 
   // MULT blocks past the record.
@@ -363,26 +365,31 @@ TEST_F(Wien2k, HostileFiles) {
     std::vector<std::string> messages;
   } cuts[] = {
       {Header("P", "", 2) + AtomBlock + "ATOM  -2: X=0.1 Y=0.2 Z=0.3\n          MULT= 1\n", 0, 3, {}},
-      {Header("P", "", 2) + AtomBlock, 1, 2, {"Number of atoms: 2 => 1"}},
-      {Header("P", "", 3) + std::string(AtomBlock).substr(0, 50), 1, 1, {"Number of atoms: 3 => 1"}},
+      {Header("P", "", 2) + AtomBlock, 1, 2, {"line 11: Number of atoms: 2 => 1"}},
+      {Header("P", "", 3) + std::string(AtomBlock).substr(0, 50), 1, 1, {"line 5: Number of atoms: 3 => 1"}},
       // cut among the operations: the group from its symbol, no zero rows
       {Header("F", "225_Fm-3m") + AtomBlock + "   2      NUMBER OF SYMMETRY OPERATIONS\n"
            " 1 0 0 0.0000000\n 0 1 0 0.0000000\n 0 0 1 0.0000000\n       1\n-1 0 0 0.0000000\n",
-       1, 1, {"Number of symmetry operations: 2 => 1"}},
+       1, 1, {"line 17: Number of symmetry operations: 2 => 1"}},
   };
   for (const auto& c : cuts) {
     ClearMessages();
     Write("cut.struct", c.text);
     EXPECT_EQ(Read("cut"), c.result) << c.text;
-    EXPECT_EQ(PendingMessages(), c.messages) << c.text;
+    std::vector<std::string> named;
+    for (const std::string& m : c.messages) named.push_back(Path("cut.struct") + ": " + m);
+    EXPECT_EQ(PendingMessages(), named) << c.text;
     EXPECT_EQ(v.AtomCount, c.atoms) << c.text;
     EXPECT_EQ(v.SymOpCount, 0) << c.text;
   }
   ClearMessages();
 
   // Empty, missing and every prefix of a good file.
+  // (an empty file is no structure: refused, where it once read as an empty P 1)
   Write("empty.struct", "");
-  EXPECT_EQ(Read("empty"), 0);
+  EXPECT_EQ(Read("empty"), 2);
+  EXPECT_TRUE(HasMessage(Path("empty.struct") + ": ERROR line 1: the file ends before its title"))
+      << testing::PrintToString(PendingMessages());
   EXPECT_EQ(v.AtomCount, 0);
   EXPECT_EQ(Read("missing"), 2);
   const std::string good = Header("F", "225_Fm-3m") + AtomBlock + "   1      NUMBER OF SYMMETRY OPERATIONS\n"
@@ -391,11 +398,18 @@ TEST_F(Wien2k, HostileFiles) {
     Write("t.struct", good.substr(0, n));
     ClearMessages();
     int r = Read("t");
-    // a prefix without the atom or the operation says so
+    // a prefix without the atom or the operation says so, naming the file
+    auto says = [&](const std::string& text) {
+      for (const std::string& m : PendingMessages())
+        if (m.rfind(Path("t.struct") + ": line ", 0) == 0 && m.size() > text.size() &&
+            m.compare(m.size() - text.size(), text.size(), text) == 0)
+          return true;
+      return false;
+    };
     EXPECT_TRUE(r == 0 || r == 2 ||
-                (r == 1 && (HasMessage("Number of atoms: 1 => 0") || HasMessage("Number of symmetry operations: 1 => 0"))))
+                (r == 1 && (says("Number of atoms: 1 => 0") || says("Number of symmetry operations: 1 => 0"))))
         << n;
-    if (r == 1 && HasMessage("Number of symmetry operations: 1 => 0")) { EXPECT_EQ(v.SymOpCount, 0) << n; }
+    if (r == 1 && says("Number of symmetry operations: 1 => 0")) { EXPECT_EQ(v.SymOpCount, 0) << n; }
     EXPECT_LE(v.SymOpCount, MaxSymOps);
   }
   ClearMessages();
