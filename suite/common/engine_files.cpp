@@ -656,6 +656,9 @@ int ReadJanaHkl(const std::string& path, int block) {
     if (ok && numbers && Words(line).size() != layout)
       return refuse(FormatText("%d values, the first reflection holds %d", static_cast<int64_t>(Words(line).size()),
                                static_cast<int64_t>(layout)));
+    // a word that is no number ("0," for "0.") moves the fields the first
+    // point places: refused before its shifted phase could pass for one
+    if (ok && !numbers) return refuse("a word that is no number");
     if (ok && phase >= 1 && phase <= MaxPhases) phases = std::max(phases, phase);
     if (ok && (phase < 1 || phase > MaxPhases || PhaseTable.P[phase].H.N >= MaxPntLines)) {
       AddMessage(FormatText("%s - phase %d: Too many hkl, maximum is %d", path, phase, MaxPntLines));
@@ -666,11 +669,7 @@ int ReadJanaHkl(const std::string& path, int block) {
     // an intensity whose scaled value overflows is no usable number either
     ok = ok && w.size() > static_cast<size_t>(2 + skip) && Num(w[1], pos) && Num(w[2 + skip], in) &&
          std::isfinite(in * 250);
-    if (!ok) {
-      AddMessage(path + ": Error number conversion");
-      result = ReadFailed;
-      break;
-    }
+    if (!ok) return refuse("number conversion");
     if (!numbers) return refuse("a word that is no number");
     size_t lastBlank = head.rfind(' ');
     std::string label = (lastBlank != std::string::npos && lastBlank > 0) ? head.substr(0, lastBlank) : head;

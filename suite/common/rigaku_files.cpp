@@ -293,11 +293,17 @@ int ReadAsc(const std::string& path) {
     std::string s = DelBlanks(line);
     if (s == "*END") return false;
     // Items are separated by commas, a line may end with one; an empty item
-    // is a count lost.
+    // is a count lost, and two numbers with only a blank between them
+    // ("165 165") are two counts where one stands, not the count 165165.
     if (s.empty() || s.find(",,") != std::string::npos || s[0] == ',') {
       why = "an empty item";
       return true;
     }
+    for (const std::string& item : SplitItems(CompactSpaces(ReplaceChars(line, "\t\r", ' ')), ','))
+      if (CompactSpaces(item).find(' ') != std::string::npos) {
+        why = "a blank inside a count: " + CompactSpaces(item);
+        return true;
+      }
     std::vector<double> v;
     why = DataLineValues(s, v);
     if (!why.empty()) return true;

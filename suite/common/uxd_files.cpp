@@ -214,7 +214,7 @@ int ReadUxdHeader(UxdReader& r) {
   }
   if (mode == 0) return 0;
   if (mode - count > 1) {
-    AddMessage(r.path + ": Bad 2theta");
+    AddMessage(FormatText("%s: line %d: Bad 2theta", r.path, r.lineNo));
     return 1;
   }
   // Counts are placed at first + k * step: a step that is not positive

@@ -109,6 +109,8 @@ static std::string XyFields(const std::string& line, std::vector<std::string>& f
       CutHead(rest, field, ';');
       field = CompactSpaces(field);
       if (field.find(' ') != std::string::npos) return "a blank inside a field";
+      // a decimal comma holds digits on both sides: "23," lost its decimals
+      if (!field.empty() && (field.front() == ',' || field.back() == ',')) return "a decimal comma without its digits";
       if (std::count(field.begin(), field.end(), ',') == 1 && field.find('.') == std::string::npos)
         field[field.find(',')] = '.';
       if (!field.empty()) fields.push_back(field);
@@ -325,7 +327,7 @@ static int ReadXrdLabPoints(const std::string& path) {
   double b;
   AnodeWaves(anode, h.Alpha1, h.Alpha2, b, h.Ratio);
   if (h.Alpha1 == 0) {
-    AddMessage(path + ": Error: Unknown anode: " + anode);
+    AddMessage(FormatText("%s: Error: line 2: Unknown anode: %s", path, anode));
     return ReadFailed;
   }
   h.Anode = anode;
@@ -335,7 +337,7 @@ static int ReadXrdLabPoints(const std::string& path) {
   while (!f.Eoln() && f.Peek() != ' ' && f.Peek() != '\t') word.push_back(static_cast<char>(f.Get()));
   double st = 0;
   if (!StrToRealPlain(word, st)) {
-    AddMessage(path + ": Error: Bad step time: " + word);
+    AddMessage(FormatText("%s: Error: line 2: Bad step time: %s", path, word));
     return ReadFailed;
   }
   h.StepTime = st;
@@ -352,7 +354,7 @@ static int ReadXrdLabPoints(const std::string& path) {
   h.Last2Theta = last / 100;
   h.Step = step / 100;
   if (!ok || h.Step == 0) {
-    AddMessage(path + ": Error: Bad 2t");
+    AddMessage(path + ": Error: line 3: Bad 2t");
     return ReadFailed;
   }
   int result = ReadOk;

@@ -239,6 +239,7 @@ private:
   std::vector<Op34> otherOperators_;  // a second operator loop
   std::array<bool, 6> cellSeen_{};
   int64_t lineNumber_ = 0;
+  int64_t operatorsLine_ = 0;  // the line of the first operator
   std::string awaiting_;       // a data name outside a loop whose value has not come
   int64_t awaitingLine_ = 0;
   bool tagLooped_ = false;     // the line's name was taken as a loop column
@@ -363,6 +364,7 @@ void CifBlockReader::OperatorRow(const std::vector<std::string>& row) {
 }
 
 void CifBlockReader::AddOperator(const std::string& text, int64_t line) {
+  if (operatorsLine_ == 0) operatorsLine_ = line;
   std::vector<Op34>& ops = operatorLoops_ > 1 ? otherOperators_ : cry_.Operators;
   Op34 op{};
   if (ops.size() >= static_cast<size_t>(MaxSymOps)) {
@@ -483,7 +485,8 @@ void CifBlockReader::Read() {
   if (rules_.GroupFromListings && cry_.Error.empty() && v_.AtomCount > 0 && !SpgDir.empty()) {
     const CifGroupChoice group = ChooseCifGroup(cry_.SymbolText, cry_.HallSymbol, cry_.Operators);
     if (!group.Error.empty()) {
-      Fail(0, group.Error);
+      // the operators' lines name where the group stands (a symbol without listing has none)
+      Fail(cry_.Operators.empty() ? 0 : operatorsLine_, group.Error);
       return;
     }
     if (!group.Note.empty()) AddMessage(group.Note);

@@ -316,7 +316,10 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   }
   for (int i = 1; i <= v.AtomCount; ++i) v.ElementSymbol[i] = Copy(v.Label[i].str(), 1, 2);
   if (v.AtomCount == 0) {
-    AddMessage(FormatText("%s: ERROR reading atom counts", path));
+    if (in.f.Eof() && groups.empty())
+      AddMessage(FormatText("%s: ERROR line %d: the file ends before the atom counts", path, in.lineNo + 1));
+    else
+      AddMessage(FormatText("%s: ERROR line %d: %s: reading atom counts", path, in.lineNo, CutUtf8(CompactSpaces(line), 80)));
     return 2;
   }
   // The kind of the positions, after an optional "Selective dynamics" line
@@ -326,10 +329,18 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   // stand at the origin.
   std::string kind = LowerCase(DelBlanks(line));
   const bool selective = !kind.empty() && kind[0] == 's';
-  if (selective) kind = LowerCase(DelBlanks(in.Next()));
+  if (selective) {
+    line = in.Next();
+    kind = LowerCase(DelBlanks(line));
+  }
   const bool cartesian = !kind.empty() && (kind[0] == 'c' || kind[0] == 'k');
   if (kind.empty() || (kind[0] != 'd' && !cartesian)) {
-    AddMessage(FormatText("%s: ERROR reading the kind of the positions (Direct or Cartesian)", path));
+    if (in.f.Eof() && kind.empty())
+      AddMessage(FormatText("%s: ERROR line %d: the file ends before the kind of the positions (Direct or Cartesian)", path,
+                            in.lineNo + 1));
+    else
+      AddMessage(FormatText("%s: ERROR line %d: %s: reading the kind of the positions (Direct or Cartesian)", path,
+                            in.lineNo, CutUtf8(CompactSpaces(line), 80)));
     return 2;
   }
   const Mat3 to_fractional = InvertMatrix3(vec);
@@ -386,6 +397,19 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
                               atomSpecies[static_cast<size_t>(i - 1)]));
         return 2;
       }
+    // A position with its species right after the counted ones: a count
+    // lost or split, and the atoms after it dropped.
+    if (each && !in.f.Eof()) {
+      const std::string after = in.Next();
+      std::vector<std::string> w;
+      std::vector<double> x;
+      const std::vector<std::string> words = SplitItems(CompactSpaces(after), ' ');
+      if (VaspNumbers(after, 3, w, x).empty() && words.size() >= 4 && IsElementSymbol(words[3])) {
+        AddMessage(FormatText("%s: ERROR line %d: %s: a position after the %d atoms the counts give", path, in.lineNo,
+                              CutUtf8(CompactSpaces(after), 80), v.AtomCount));
+        return 2;
+      }
+    }
     if (each) {
       std::vector<std::pair<std::string, int>> seen;
       for (int i = 1; i <= v.AtomCount; ++i) {
@@ -438,6 +462,7 @@ int ReadBox(const std::string& fileName, tvzd& v) {
   ClearVzd(v);
   v.FileName = ChangeFileExt(path, "");
   std::string s = Line(f);
+  const std::string cellLine = s;
   int colon = Pos(":", s);
   s = Copy(s, colon + 1, static_cast<int>(s.size()));
   std::vector<std::string> words;
@@ -445,7 +470,7 @@ int ReadBox(const std::string& fileName, tvzd& v) {
   // Three lengths, no more: a fourth is a number split in two or doubled.
   if (!VaspNumbers(s, 3, words, values).empty() || words.size() != 3 ||
       !(values[0] > 0 && values[1] > 0 && values[2] > 0)) {
-    AddMessage(FormatText("%s: ERROR reading lattice parameters", path));
+    AddMessage(FormatText("%s: ERROR line 1: %s: reading lattice parameters", path, CutUtf8(CompactSpaces(cellLine), 80)));
     return 2;
   }
   for (int k = 0; k < 3; ++k) v.CellLen[k] = values[static_cast<size_t>(k)];
@@ -460,13 +485,14 @@ int ReadBox(const std::string& fileName, tvzd& v) {
     v.Label[n] = Copy(label, 1, 4);
     // The label and three coordinates: another count of numbers is damage.
     if (!ControlByteIn(raw).empty() || !VaspNumbers(s, 3, words, values).empty() || words.size() != 3) {
-      AddMessage(FormatText("%s: ERROR reading %d.atom coordinates", path, n));
+      AddMessage(FormatText("%s: ERROR line %d: %s: reading %d.atom coordinates", path, static_cast<int64_t>(f.LinesRead()),
+                            CutUtf8(CompactSpaces(raw), 80), n));
       return 2;
     }
     for (int k = 0; k < 3; ++k) v.Xyz[n][k] = values[static_cast<size_t>(k)] / v.CellLen[k];
   }
   if (n == 0) {
-    AddMessage(FormatText("%s: ERROR reading %d.atom coordinates", path, 1));
+    AddMessage(FormatText("%s: ERROR line %d: no atoms after the cell line", path, static_cast<int64_t>(f.LinesRead())));
     return 2;
   }
   v.AtomCount = n;

@@ -66,6 +66,7 @@ int ReadVzd(std::string& fileName, tvzd& v) {
     NextReal(line, v.CellLen[i], bad) && NextReal(line, v.CellLenEsd[i], bad) && NextReal(line, v.CellAng[i], bad) &&
         NextReal(line, v.CellAngEsd[i], bad);
     if (!bad.empty()) return refuse(raw, bad + " is no number");
+    if (!line.empty()) return refuse(raw, "more than the four numbers of a cell line");
     if (!(v.CellLen[i] > 0) || !(v.CellAng[i] > 0 && v.CellAng[i] < 180)) return refuse(raw, "no cell length and angle");
   }
   if (!next("its space group", raw)) return 2;
@@ -78,6 +79,12 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   CutHead(line, field, ' ');
   double z = 0;
   if (!field.empty() && !StrToRealPlain(field, z)) return refuse(raw, field + " is no number of formula units");
+  // The count line names the atom lines' columns ("x y z Biso occup
+  // charge"): each atom line then holds all of them, as a value lost or
+  // doubled would move the rest (z taking Biso).
+  size_t declared = 0;
+  for (const std::string& w : SplitItems(LowerCase(line), ' '))
+    if (w == "x" || w == "y" || w == "z" || w == "biso" || w == "occup" || w == "charge") ++declared;
   v.FormulaUnits = z != 0 ? z : -1;
   if (count > MaxAtoms || count < 0) {
     AddMessage(count > MaxAtoms ? FormatText("Too many atoms, maximum is %d", MaxAtoms)
@@ -99,15 +106,23 @@ int ReadVzd(std::string& fileName, tvzd& v) {
     CutHead(rest, field, ' ');
     v.Label[i] = field.substr(0, 4);
     rest = CleanNumberText(rest);
+    size_t numbers = 0;
     for (size_t k = 0; k < 3; ++k)
-      if (!NextReal(rest, v.Xyz[i][k], bad) && bad.empty()) bad = "(none)";
-    NextReal(rest, v.Biso[i], bad);
-    if (!NextReal(rest, v.FormulaUnits > 0 ? v.SiteOcc[i] : v.Occupancy[i], bad) && bad.empty()) v.Occupancy[i] = 1;
-    NextReal(rest, v.Charge[i], bad);
+      if (NextReal(rest, v.Xyz[i][k], bad)) ++numbers;
+      else if (bad.empty()) bad = "(none)";
+    if (NextReal(rest, v.Biso[i], bad)) ++numbers;
+    if (NextReal(rest, v.FormulaUnits > 0 ? v.SiteOcc[i] : v.Occupancy[i], bad)) ++numbers;
+    else if (bad.empty()) v.Occupancy[i] = 1;
+    if (NextReal(rest, v.Charge[i], bad)) ++numbers;
     if (bad == "(none)") return refuse(line, "no position x y z");
     if (!bad.empty()) return refuse(line, bad + " is no number");
+    if (declared > 0 && numbers < declared)
+      return refuse(line, FormatText("%d numbers, the count line names %d", static_cast<int64_t>(numbers),
+                                     static_cast<int64_t>(declared)));
     if (!rest.empty()) {
       CutHead(rest, field, ' ');
+      double x = 0;
+      if (StrToRealPlain(field, x) || !rest.empty()) return refuse(line, "more values than an atom line holds");
       if (IsStoredWyckoff(field)) v.Wyckoff[i] = field.substr(0, 4);
     }
   }
@@ -127,6 +142,7 @@ int ReadVzd(std::string& fileName, tvzd& v) {
     NextReal(line, v.BisoEsd[atom], bad);
     NextReal(line, v.FormulaUnits > 0 ? v.SiteOccEsd[atom] : v.OccupancyEsd[atom], bad);
     if (!bad.empty()) return refuse(raw, bad + " is no number");
+    if (!line.empty()) return refuse(raw, "more values than an uncertainty line holds");
   }
   return 0;
 }

@@ -177,16 +177,31 @@ int ReadVze(std::string& fileName, tvzd& v) {
     v.CellAngEsd[static_cast<size_t>(k)] = ok ? esd : 0;
   }
   if (!line.empty()) return refuse(cellLine, "more than the six numbers of a cell");
+  // a, or a b c, or all six: another count is a number lost or doubled
+  const size_t cellNumbers = SplitItems(CompactSpaces(PrepareNumberList(cellLine)), ' ').size();
+  if (cellNumbers != 1 && cellNumbers != 3 && cellNumbers != 6)
+    return refuse(cellLine, FormatText("%d numbers, a cell line holds 1, 3 or 6", static_cast<int64_t>(cellNumbers)));
 
   const std::string groupLine = ReadVzeComments(f, v);
   line = CompactSpaces(groupLine);
   if (line.empty()) return ends("its space group");
   CutHead(line, field, ' ');
+  // a symbol begins with its lattice letter: another word is an atom line
+  // where the group line was lost
+  if (std::string("PABCFIRpabcfir").find(field[0]) == std::string::npos)
+    return refuse(groupLine, field + " is no space-group symbol");
   v.SpaceGroup = CutUtf8(field, 100);
   CutHead(line, field, ' ');
   double z = 0;
   if (!field.empty() && field[0] != '#' && !StrToRealPlain(field, z)) return refuse(groupLine, field + " is no number of formula units");
   v.FormulaUnits = z != 0 ? -z : -1;
+  // The comment the writer puts after the group names the atom lines'
+  // columns ("# atom x y z occup charge Biso Wyckoff"): each atom line then
+  // holds all of its numbers, a value lost or doubled would move the rest.
+  size_t declared = 0;
+  if (Pos("# atom", groupLine) > 0)
+    for (const std::string& w : SplitItems(LowerCase(CompactSpaces(groupLine.substr(static_cast<size_t>(Pos("# atom", groupLine) + 5)))), ' '))
+      if (w == "x" || w == "y" || w == "z" || w == "occup" || w == "charge" || w == "biso") ++declared;
 
   line = ReadVzeComments(f, v);
   int count = 0;
@@ -202,7 +217,9 @@ int ReadVze(std::string& fileName, tvzd& v) {
       const int i = ++count;
       v.Label[i] = label.substr(0, 4);
       rest = CleanNumberText(rest);
+      size_t numbers = 0;  // the values of the line read
       auto number = [&](const char* what, double& x, double& e) {
+        ++numbers;
         CutHead(rest, field, ' ');
         return StrToValueEsd(field, x, e) ? std::string() : (field.empty() ? "no " : field + " is no ") + what;
       };
@@ -216,14 +233,19 @@ int ReadVze(std::string& fileName, tvzd& v) {
         v.Occupancy[i] = 1;
       if (why.empty() && !rest.empty()) {
         CutHead(rest, field, ' ');
+        ++numbers;
         if (!StrToRealPlain(field, v.Charge[i])) why = field + " is no charge";
       }
       if (why.empty() && !rest.empty()) why = number("Biso", v.Biso[i], v.BisoEsd[i]);
-      if (!why.empty()) return refuse(line, why);
-      if (!rest.empty()) {
+      if (why.empty() && declared > 0 && numbers < declared)
+        why = FormatText("%d numbers, the group line names %d", static_cast<int64_t>(numbers), static_cast<int64_t>(declared));
+      if (why.empty() && !rest.empty()) {
         CutHead(rest, field, ' ');
-        TakeWyckoff(field, v.Wyckoff[i]);
+        double x = 0;
+        if (StrToRealPlain(field, x) || !rest.empty()) why = "more values than an atom line holds";
+        else TakeWyckoff(field, v.Wyckoff[i]);
       }
+      if (!why.empty()) return refuse(line, why);
     }
     line = ReadVzeComments(f, v);
   }

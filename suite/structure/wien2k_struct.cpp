@@ -185,7 +185,6 @@ bool StructReader::Atoms(bool withGroup) {
     const bool hasRmt = Contains(line, "RMT=");
     if (StartsWith(line, "ATOM") && expectAtom) {
       if (!NewAtom()) return false;
-      ++blocks_;
       int eq = Pos("=", line);
       if (eq == 0) return Refuse(line, "no X= of the atom's position");
       if (!ReadPosition(line, eq, v_.Xyz[v_.AtomCount])) return Refuse(line, "no position X= Y= Z=");
@@ -213,6 +212,8 @@ bool StructReader::Atoms(bool withGroup) {
         }
       }
     } else if (StartsWith(line, "LOCA") || previousRmt) {
+      // the rotation matrix follows the atom's name and radius line
+      if (!previousRmt && !expectAtom) return Refuse(line, "no name and RMT= line before the rotation matrix");
       std::string block = line + "\r\n" + NextLine(f_);
       block += "\r\n" + NextLine(f_);
       std::string test = block;
@@ -220,6 +221,9 @@ bool StructReader::Atoms(bool withGroup) {
       if (l != std::string::npos) test.erase(l, 17);
       test = DropTrailingZeros(CompactSpaces(test) + " ");
       const int i = v_.AtomCount;
+      // an atom counts once its block is whole: one cut before its rotation
+      // matrix lost its name and radius
+      if (!expectAtom) ++blocks_;
       if (i >= 1) {
         if (test != "1. 0. 0. 0. 1. 0. 0. 0. 1. ") v_.LocalRot[i] = block;
         v_.Label[i] = DelBlanks(Copy(previous, 1, 4));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contract {
@@ -25,16 +26,23 @@ struct Damaged {
   std::string kind;
   int line = 0;
   std::string text;
+  size_t column = std::string::npos;  // where in the line the damaged number begins (npos: none)
 };
 
 // A damage no reader can tell, with why: the copy may read as a legal file
-// with another result.
+// with another result. Every row must fire on some copy: one that never
+// does stands for nothing, or an earlier row takes its copies.
 struct Untellable {
   std::string reader, kind;
   // The lines the row holds for: a text the damaged line holds, or one its
   // successor in the intact file begins with ("" for any line).
   std::string lineHolds, nextBegins;
   std::string reason;
+  // A text the read's warning must hold (the format's rule warns of what
+  // it cannot tell), "" for none; and, narrower than lineHolds, a test of
+  // the intact line (null for any).
+  std::string warning = "";
+  std::function<bool(const std::string& line, size_t column)> where = nullptr;
 };
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
@@ -55,13 +63,13 @@ inline std::string JoinLines(const std::vector<std::string>& lines, size_t from,
   return s;
 }
 
-// The first number of a line: a run of digits, points, signs and exponent
-// letters holding a digit, standing at the line's start or after a
-// separator. False when the line holds none.
-inline bool FirstNumber(const std::string& line, size_t& at, size_t& length) {
+// The first number of a line from `from` on: a run of digits, points,
+// signs and exponent letters holding a digit, standing at the line's start
+// or after a separator. False when the line holds none.
+inline bool NumberFrom(const std::string& line, size_t from, size_t& at, size_t& length) {
   auto part = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || std::strchr(".+-eE", c) != nullptr; };
   auto separator = [](char c) { return std::strchr(" \t,;=>'\"(", c) != nullptr; };
-  for (size_t i = 0; i < line.size(); ++i) {
+  for (size_t i = from; i < line.size(); ++i) {
     if (i > 0 && !separator(line[i - 1])) continue;
     size_t e = i;
     while (e < line.size() && part(line[e])) ++e;
@@ -77,10 +85,18 @@ inline bool FirstNumber(const std::string& line, size_t& at, size_t& length) {
   return false;
 }
 
+// Every number of a line, as (start, length).
+inline std::vector<std::pair<size_t, size_t>> Numbers(const std::string& line) {
+  std::vector<std::pair<size_t, size_t>> out;
+  size_t at = 0, length = 0;
+  for (size_t from = 0; NumberFrom(line, from, at, length); from = at + length) out.emplace_back(at, length);
+  return out;
+}
+
 // Every damaged copy of `text`. Files longer than `everyLine` lines are
 // damaged at that many lines spread over the file (the first and last among
 // them), shorter ones at every line.
-inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyLine = 400) {
+inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyLine = 400, bool everyNumber = true) {
   const std::vector<std::string> lines = SplitLines(text);
   const size_t n = lines.size();
   std::set<size_t> chosen;
@@ -105,32 +121,35 @@ inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyL
       out.push_back({k + 1 == n ? "cut inside the last line" : "cut inside the line", no,
                      JoinLines(lines, 0, k) + line.substr(0, line.size() / 2)});
     out.push_back({"line removed", no, JoinLines(lines, 0, k) + JoinLines(lines, k + 1, n)});
-    size_t at = 0, length = 0;
-    if (FirstNumber(line, at, length)) {
+    // every number of the line, not the first alone: a reader may check
+    // one field and take the next unread
+    std::vector<std::pair<size_t, size_t>> numbers = Numbers(line);
+    if (!everyNumber && numbers.size() > 1) numbers.resize(1);
+    for (const auto& [at, length] : numbers) {
       const std::string number = line.substr(at, length);
       std::string s = line;
       s.erase(at, length);
-      out.push_back({"number dropped", no, withLine(k, s)});
+      out.push_back({"number dropped", no, withLine(k, s), at});
       const char after = at + length < line.size() && line[at + length] == ',' ? ',' : ' ';
       s = line;
       s.insert(at + length, std::string(1, after) + number);
-      out.push_back({"number doubled", no, withLine(k, s)});
+      out.push_back({"number doubled", no, withLine(k, s), at});
       s = line;
       s.insert(at + length / 2 + (length == 1 ? 1 : 0), "l");
-      out.push_back({"letter in a number", no, withLine(k, s)});
+      out.push_back({"letter in a number", no, withLine(k, s), at});
       if (length >= 2) {
         s = line;
         s.insert(at + length / 2, " ");
-        out.push_back({"number split", no, withLine(k, s)});
+        out.push_back({"number split", no, withLine(k, s), at});
       }
       if (number.find('.') != std::string::npos) {
         s = line;
         s[at + number.find('.')] = ',';
-        out.push_back({"decimal comma", no, withLine(k, s)});
+        out.push_back({"decimal comma", no, withLine(k, s), at});
       }
       s = line;
       s.insert(at, "\x1b");
-      out.push_back({"control byte", no, withLine(k, s)});
+      out.push_back({"control byte", no, withLine(k, s), at});
     }
     const size_t blank = line.find(' ');
     if (blank != std::string::npos) {
@@ -152,15 +171,22 @@ inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyL
 // Whether the table lets this reader read this damage of the intact text
 // as another legal file.
 inline const Untellable* Allowed(const std::vector<Untellable>& table, const std::string& reader, const Damaged& d,
-                                 const std::string& intact) {
+                                 const std::string& intact, std::vector<size_t>* used = nullptr) {
   const std::vector<std::string> lines = SplitLines(intact);
   const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
   const std::string next = d.line > 0 && static_cast<size_t>(d.line) < lines.size() ? lines[static_cast<size_t>(d.line)]
                                                                                     : std::string();
-  for (const Untellable& u : table)
+  for (size_t k = 0; k < table.size(); ++k) {
+    const Untellable& u = table[k];
     if (u.reader == reader && u.kind == d.kind && line.find(u.lineHolds) != std::string::npos &&
-        next.rfind(u.nextBegins, 0) == 0)
+        next.rfind(u.nextBegins, 0) == 0 && (!u.where || u.where(line, d.column))) {
+      if (used) {
+        used->resize(table.size());
+        ++(*used)[k];
+      }
       return &u;
+    }
+  }
   return nullptr;
 }
 
@@ -179,6 +205,35 @@ inline bool NamesTheFile(const std::vector<std::string>& messages, const std::st
   for (const std::string& m : messages)
     if (m.rfind(path, 0) == 0) return true;
   return false;
+}
+
+// Whether a message naming the file names a line too ("line 12").
+inline bool NamesTheLine(const std::vector<std::string>& messages, const std::string& path) {
+  for (const std::string& m : messages) {
+    if (m.rfind(path, 0) != 0) continue;
+    for (size_t at = m.find("line ", path.size()); at != std::string::npos; at = m.find("line ", at + 1))
+      if (at + 5 < m.size() && std::isdigit(static_cast<unsigned char>(m[at + 5]))) return true;
+  }
+  return false;
+}
+
+// Whether some message naming the file holds `text`.
+inline bool Says(const std::vector<std::string>& messages, const std::string& path, const std::string& text) {
+  for (const std::string& m : messages)
+    if (m.rfind(path, 0) == 0 && m.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Every row of the table fired on some copy (`used` counts each row's
+// copies); skipped when a fixture was missing, whose rows could not fire.
+inline void ExpectEveryRowFires(const std::vector<Untellable>& table, const std::vector<size_t>& used, bool allFixtures) {
+  if (!allFixtures) {
+    std::cout << "fixtures missing: the rows that never fire are not told\n";
+    return;
+  }
+  for (size_t k = 0; k < table.size(); ++k)
+    EXPECT_GT(used[k], 0u) << "a row that never fires: " << table[k].reader << ", " << table[k].kind << ", \""
+                           << table[k].lineHolds << "\", \"" << table[k].nextBegins << "\": " << table[k].reason;
 }
 
 }  // namespace contract

@@ -220,7 +220,7 @@ TEST(JanaProfiles, BlocksReflectionsAndWavelength) {
   EXPECT_EQ(WorkPnt.H.Alpha1, 0.7093);
   p = Write("jana", "bad.prf", "first\n 1 1 1  0. x 28 1 2 3\n999\n");
   EXPECT_EQ(ReadJanaHkl(p, 1), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error number conversion"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 2: 1 1 1 0. x 28 1 2 3: number conversion"});
   p = Write("jana", "nine.prf", "first\n 1 1 1  0. 9 28 1 2 3\n999\n");
   EXPECT_EQ(ReadJanaHkl(p, 1), ReadWithWarnings);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + " - phase 9: Too many hkl, maximum is 10001"});
@@ -245,7 +245,7 @@ TEST(JanaProfiles, BlocksReflectionsAndWavelength) {
   // an intensity that overflows once scaled is refused like a word that is no number
   p = Write("jana", "huge.prf", "first\n 1 1 1  0. 1 28 1 2 1e307\n999\n");
   EXPECT_EQ(ReadJanaHkl(p, 1), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error number conversion"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 2: 1 1 1 0. 1 28 1 2 1e307: number conversion"});
   EXPECT_EQ(ReadJanaPrf(Write("jana", "e.prf", ""), 1, 3), ReadFailed);
   TakeMessages();
 }

@@ -24,7 +24,22 @@ struct PatternReader {
   std::function<int(const std::string&)> read;
   std::vector<std::string> fixtures;  // committed (file name) or real ("real/" + file name)
   std::string extension;
+  // Every number of a line damaged and every refusal held to its line. The
+  // engine's profile reader, rebuilt beside this work, is held to the first
+  // number of a line and to the file until it names its lines.
+  bool strict = true;
 };
+
+// Refusals of a part the file lacks: they name no line, there being none.
+bool Lacking(const std::vector<std::string>& messages) {
+  static const char* const lacking[] = {"No data?", "no x-y points", "does not seem to be Rigaku", "not an engine data file",
+                                        "the file ends before", "gives no *START", "scan type cannot be read",
+                                        "the file is empty", "no reflections", "no reference lines"};
+  for (const std::string& m : messages)
+    for (const char* l : lacking)
+      if (m.find(l) != std::string::npos) return true;
+  return false;
+}
 
 // The pattern a read leaves: points and the header values they rest on.
 struct Pattern {
@@ -77,8 +92,8 @@ const std::vector<PatternReader>& Readers() {
       {"dat two-column", dat, {"neutrons.dat"}, ".dat"},
       {"dat", dat, {"plain.dat"}, ".dat"},
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf"},
-      {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf"},
-      {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf"},
+      {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf", false},
+      {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf", false},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
       {"asc", ReadAsc, {"scan.asc"}, ".asc"},
       {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras"},
@@ -92,23 +107,20 @@ const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
       {"xy", "cut after the line", "", "", "an x-y file declares no count of points: cut at a line end it is a shorter scan"},
       {"xy", "line removed", "", "", "a point line removed leaves a legal x-y file of one point fewer"},
-      {"xy", "cut inside the last line", "", "", "the last intensity cut short is a smaller number"},
       {"xy", "cut inside the line", ";", "",
        "the first point of a semicolon file cut before its semicolon is a legal comma-separated point"},
       {"dat two-column", "cut after the line", "", "", "the two-column kind declares no count of points"},
       {"dat two-column", "line removed", "", "", "a point line removed leaves a legal two-column file"},
-      {"dat two-column", "cut inside the last line", "", "", "the last intensity cut short is a smaller number"},
       // the engine's data file: first, step and last declare the count, and a
       // count that misses the last angle is a warning naming the pattern, as
       // the format's rule says
-      {"dat", "cut after the line", "", "", "the warning that the last angle differs from the header's"},
-      {"dat", "cut inside the line", "", "", "the warning that the last angle differs from the header's"},
-      {"dat", "line removed", "", "", "the warning that the last angle differs from the header's"},
-      {"dat", "number dropped", "", "", "the warning that the last angle differs from the header's"},
-      {"dat", "number doubled", "", "", "the warning that the last angle differs from the header's"},
-      {"dat", "number split", "", "", "the warning that the last angle differs from the header's"},
+      {"dat", "cut after the line", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
+      {"dat", "cut inside the line", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
+      {"dat", "line removed", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
+      {"dat", "number dropped", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
+      {"dat", "number doubled", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
+      {"dat", "number split", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
       {"dat", "cut inside the last line", "", "", "the last intensity cut short is a smaller number"},
-      {"uxd", "cut inside the last line", "", "", "the last count cut short is a smaller count"},
       {"uxd", "cut after the line", "", ";", "cut before the next range's comment: a legal file of fewer ranges"},
       {"uxd", "cut after the line", "; (Data", "", "cut after the next range's comment: a legal file of fewer ranges"},
       {"uxd", "cut inside the line", "; (Data", "", "cut inside the next range's comment: a legal file of fewer ranges"},
@@ -116,16 +128,12 @@ const std::vector<contract::Untellable>& Table() {
       {"uxd", "letter changed", "_ANODE", "", "another anode name, or a key renamed to one unknown"},
       {"uxd", "line removed", "_STEPTIME", "", "an optional key removed: the counting time is not given"},
       {"uxd", "letter changed", "_STEPTIME", "", "a key renamed to one unknown: the counting time is not given"},
-      {"xrd", "cut inside the last line", "", "", "the last intensity cut short is a smaller number"},
       // the engine's profile of the third layout ends its points at the file's end or a line of words
       {"prf", "cut after the line", "", "", "the profile declares no count of points: cut at a line end it is shorter"},
       {"prf", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
       {"prf", "cut inside the line", "", "", "a point line cut inside its columns, the file ending there, is a shorter point"},
-      {"prf", "cut inside the last line", "", "", "the last point cut inside its columns is a shorter point"},
       {"prf calc", "cut after the line", "", "", "the profile declares no count of points: cut at a line end it is shorter"},
       {"prf calc", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
-      {"prf calc", "cut inside the line", "", "", "a point line cut inside its columns, the file ending there, is a shorter point"},
-      {"prf calc", "cut inside the last line", "", "", "the last point cut inside its columns is a shorter point"},
       {"jana", "line removed", "   ", "", "a Jana profile declares no count of points: a point line removed leaves a legal profile"},
       {"brml", "line removed", "TimePerStep", "", "an optional element removed: the counting time is not given"},
       {"xrdml", "line removed", "kAlpha1", "", "an optional element removed: the wavelength comes from elsewhere"},
@@ -137,9 +145,14 @@ const std::vector<contract::Untellable>& Table() {
 }  // namespace
 
 TEST(ReaderContract, DiffractogramReaders) {
+  std::vector<size_t> used(Table().size());
+  bool allFixtures = true;
   for (const PatternReader& reader : Readers()) {
     for (const std::string& fixture : reader.fixtures) {
-      if (!Available(fixture)) continue;
+      if (!Available(fixture)) {
+        allFixtures = false;
+        continue;
+      }
       SCOPED_TRACE(reader.name + " " + fixture);
       const std::string text = FixtureText(fixture);
       ASSERT_FALSE(text.empty());
@@ -153,19 +166,30 @@ TEST(ReaderContract, DiffractogramReaders) {
       ASSERT_GE(intact.x.size(), 2u);
       ClearMessages();
       int refused = 0, same = 0, untold = 0;
-      for (const contract::Damaged& d : contract::DamagedCopies(text, 60)) {
+      for (const contract::Damaged& d : contract::DamagedCopies(text, 60, reader.strict)) {
         const std::string p = testfiles::Write(folder, "copy" + reader.extension, d.text);
         const Pattern got = Take(reader.read(p));
         const std::vector<std::string> m = testfiles::TakeMessages();
+        const std::string what = reader.name + " " + fixture + ": " + d.kind + " at line " + std::to_string(d.line);
+        const contract::Untellable* row = nullptr;
         if (got.result == ReadFailed) {
-          EXPECT_TRUE(contract::NamesTheFile(m, p))
-              << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
-          EXPECT_TRUE(got.x.empty()) << d.kind << " at line " << d.line;
+          EXPECT_TRUE(contract::NamesTheFile(m, p)) << what << ": refused without the file: " << testing::PrintToString(m);
+          if (d.line > 0 && reader.strict && !Lacking(m)) {
+            EXPECT_TRUE(contract::NamesTheLine(m, p)) << what << ": refused without the line: " << testing::PrintToString(m);
+          }
+          EXPECT_TRUE(got.x.empty()) << what;
           ++refused;
         } else if (Same(got, intact)) {
           ++same;
-        } else if (contract::Allowed(Table(), reader.name, d, text)) {
+        } else if ((row = contract::Allowed(Table(), reader.name, d, text, &used)) != nullptr) {
           ++untold;
+          // a row that rests on the format's warning holds only where the warning is given
+          if (!row->warning.empty()) {
+            bool warned = false;
+            for (const std::string& w : m) warned = warned || w.find(row->warning) != std::string::npos;
+            EXPECT_TRUE(got.result == ReadWithWarnings && warned) << what << ": no warning \"" << row->warning << "\": "
+                                                                  << testing::PrintToString(m);
+          }
         } else {
           ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line << " reads as good (" << got.x.size() << " points against "
                         << intact.x.size() << ", result " << got.result << "): " << testing::PrintToString(m);
@@ -176,6 +200,7 @@ TEST(ReaderContract, DiffractogramReaders) {
                                                       " as intact, " + std::to_string(untold) + " untellable");
     }
   }
+  contract::ExpectEveryRowFires(Table(), used, allFixtures);
 }
 
 // The reference-pattern and card readers through the same contract: what a
@@ -223,25 +248,48 @@ struct ReferenceReader {
   std::string extension;
 };
 
+// Whether the damaged number stands in a label: from `open` on, or from the
+// third blank-separated field on.
+std::function<bool(const std::string&, size_t)> InLabel(char open) {
+  return [open](const std::string& line, size_t column) {
+    const size_t at = line.find(open);
+    return at != std::string::npos && column != std::string::npos && column >= at;
+  };
+}
+
+bool InThirdField(const std::string& line, size_t column) {
+  size_t at = 0;
+  for (int field = 0; field < 2; ++field) {
+    at = line.find_first_not_of(' ', at);
+    at = at == std::string::npos ? at : line.find(' ', at);
+    if (at == std::string::npos) return false;
+  }
+  at = line.find_first_not_of(' ', at);
+  return at != std::string::npos && column != std::string::npos && column >= at;
+}
+
 const std::vector<contract::Untellable>& ReferenceTable() {
   static const std::vector<contract::Untellable> t = {
       {"uxp", "cut after the line", "", "", "a reference file declares no count of lines: cut at a line end it is shorter"},
       {"uxp", "line removed", "", "", "a reference line removed leaves a legal file of one line fewer"},
-      {"uxp", "line removed", "_ANODE", "", "an optional key removed: the wavelengths are copper's"},
-      {"uxp", "letter changed", "_ANODE", "", "another anode name, or a key renamed to one unknown"},
-      {"uxp", "line removed", "_WL1", "", "an optional key removed: the anode's wavelength stands"},
       {"uxp", "letter changed", "_WL1", "", "a key renamed to one unknown: the anode's wavelength stands"},
-      {"uxp", "cut inside the last line", "", "", "the last label cut short is another label"},
       {"uxp", "cut inside the line", "", "", "the file ending inside a line: its intensity or label cut short"},
+      // the label is free text: a number in "(1 1 1)" damaged is another label
+      {"uxp", "number dropped", "(", "", "a label's number dropped is another label", "", InLabel('(')},
+      {"uxp", "number doubled", "(", "", "a label's number doubled is another label", "", InLabel('(')},
+      {"uxp", "letter in a number", "(", "", "a letter in a label's number is another label", "", InLabel('(')},
+      {"uxp", "number split", "(", "", "an intensity split by a blank leaves its decimals before the label, which is free text", "",
+       [](const std::string& line, size_t column) { return !InLabel('(')(line, column); }},
       // the engine's block head counts the reflections of both wavelengths
       // (50 for the 25 lines of the real BaF2 list): no count to check
       {"hkl", "cut after the line", "", "", "a reflection list declares no count of its lines"},
       {"hkl", "line removed", "", "", "a reflection removed leaves a legal list of one reflection fewer"},
       {"jana hkl", "line removed", "  ", "", "a Jana profile declares no count of reflections: one removed leaves a legal list"},
+      {"jana hkl", "number dropped", "0. ", "",
+       "the first reflection's 0. lost, its position's point is taken for that field's and the phase read beyond the "
+       "table: the read warns", "Too many hkl"},
       {"pnd", "cut after the line", "", "", "a card file declares no count of lines: cut at a line end it is shorter"},
       {"pnd", "line removed", "", "", "a line removed leaves a legal card (an optional key or one line fewer)"},
-      {"pnd", "cut inside the last line", "", "", "the last label cut short is another label"},
-      {"pnd", "cut inside the line", "", "", "the file ending inside a line: its intensity or label cut short"},
       {"pnd", "number dropped", "_PATTERN", "", "the card number is a name: another is another legal card"},
       {"pnd", "number doubled", "_PATTERN", "", "the card number is a name: another is another legal card"},
       {"pnd", "number split", "_PATTERN", "", "the card number is a name: another is another legal card"},
@@ -250,6 +298,12 @@ const std::vector<contract::Untellable>& ReferenceTable() {
        "the label is optional and may be a whole number (Miller indices 111): a line that lost its position reads as "
        "the intensity for a position and the label for an intensity"},
       {"pnd", "letter changed", "", "", "a formula, name or key changed is another legal text"},
+      // the label (Miller indices 111) is free text after the intensity
+      {"pnd", "letter in a number", "  ", "", "a letter in the label is another label", "", InThirdField},
+      {"pnd", "number split", "  ", "",
+       "a label split is another label; an intensity split leaves its decimals before the label, which is free text "
+       "(Miller indices 111)"},
+      {"pnd", "number doubled", "  ", "", "a label doubled is another label", "", InThirdField},
   };
   return t;
 }
@@ -265,9 +319,14 @@ TEST(ReaderContract, ReferenceReaders) {
       {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl"},
       {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf"},
   };
+  std::vector<size_t> used(ReferenceTable().size());
+  bool allFixtures = true;
   for (const ReferenceReader& reader : readers) {
     for (const std::string& fixture : reader.fixtures) {
-      if (!Available(fixture)) continue;
+      if (!Available(fixture)) {
+        allFixtures = false;
+        continue;
+      }
       SCOPED_TRACE(reader.name + " " + fixture);
       const std::string text = FixtureText(fixture);
       ASSERT_FALSE(text.empty());
@@ -287,8 +346,21 @@ TEST(ReaderContract, ReferenceReaders) {
         if (got.result == 2) {
           EXPECT_TRUE(contract::NamesTheFile(m, p))
               << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+          if (d.line > 0 && !Lacking(m)) {
+            EXPECT_TRUE(contract::NamesTheLine(m, p))
+                << reader.name << " " << d.kind << " at line " << d.line << ": refused without the line: "
+                << testing::PrintToString(m);
+          }
           ++refused;
-        } else if (got.lines != intact.lines && !contract::Allowed(ReferenceTable(), reader.name, d, text)) {
+        } else if (const contract::Untellable* row = got.lines == intact.lines ? nullptr
+                                                    : contract::Allowed(ReferenceTable(), reader.name, d, text, &used)) {
+          if (!row->warning.empty()) {
+            bool warned = false;
+            for (const std::string& w : m) warned = warned || (w.rfind(p, 0) == 0 && w.find(row->warning) != std::string::npos);
+            EXPECT_TRUE(got.result == 1 && warned) << reader.name << " " << d.kind << " at line " << d.line
+                                                   << ": no warning \"" << row->warning << "\": " << testing::PrintToString(m);
+          }
+        } else if (got.lines != intact.lines) {
           ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line
                         << " reads as good: " << testing::PrintToString(got.lines) << " " << testing::PrintToString(m);
         }
@@ -296,6 +368,7 @@ TEST(ReaderContract, ReferenceReaders) {
       EXPECT_GT(refused, 0);
     }
   }
+  contract::ExpectEveryRowFires(ReferenceTable(), used, allFixtures);
 }
 
 // The smallest files of the second round of damaged and legal copies: each

@@ -102,10 +102,10 @@ TEST(LabFormat, AnodeStepTimeCommentAndErrors) {
   EXPECT_EQ(WorkXrd.H.StepTime, 1.5);
   p = Write("lab", "c.xrd", "S\nXy 1\n1000 9000 2\n7 8\n");
   EXPECT_EQ(ReadXrdLab(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: Unknown anode: Xy"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 2: Unknown anode: Xy"});
   p = Write("lab", "d.xrd", "S\nCu 1\n1000 9000 0\n7 8\n");
   EXPECT_EQ(ReadXrdLab(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: Bad 2t"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 3: Bad 2t"});
   for (const char* t : {"", "S", "S\nCu", "S\nCu 1\n1000"}) {
     EXPECT_EQ(ReadXrdLab(Write("lab", "e.xrd", t)), ReadFailed) << t;
     EXPECT_EQ(TakeMessages().size(), 1u) << t;
@@ -152,7 +152,7 @@ TEST(UxdFiles, RangesAndErrors) {
   EXPECT_EQ(WorkXrd.H.Last2Theta, 21);
   p = Write("uxd", "bad.uxd", "_START=10\n_COUNT\n1 2\n");
   EXPECT_EQ(ReadUxd(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Bad 2theta"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": line 2: Bad 2theta"});
   p = Write("uxd", "nodata.uxd", "_START=10\n_STEPSIZE=1\n");
   EXPECT_EQ(ReadUxd(p), ReadFailed);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": No data?"});

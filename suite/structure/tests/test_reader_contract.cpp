@@ -12,6 +12,7 @@
 
 #include "suite/common/messages.h"
 #include "suite/common/file_io.h"
+#include "suite/common/unit_pom.h"
 #include "suite/common/tests/reader_contract.h"
 #include "suite/common/tests/test_helpers.h"
 #include "suite/structure/cif_reader.h"
@@ -74,25 +75,57 @@ struct StructureReader {
   std::string partner = "";
 };
 
+// A line of a loop's values (no data name, no reserved word, no comment):
+// the rows an atom-site loop holds.
+bool LoopRow(const std::string& line, size_t) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const char c = line[first];
+  return c != '_' && c != '#' && c != ';' && line.compare(first, 5, "loop_") != 0 && line.compare(first, 5, "data_") != 0;
+}
+
+// An atom line of the suite's own files: a label and at least three numbers.
+bool AtomLine(const std::string& line, size_t) {
+  const std::vector<std::string> words = SplitItems(CompactSpaces(line), ' ');
+  double x = 0;
+  return words.size() >= 4 && !StrToRealPlain(words[0], x) && StrToRealPlain(words[1], x) && line.find('#') == std::string::npos;
+}
+
 // The damages no reader can tell: each copy may read as a legal file.
 const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
-      {"cif", "cut after the line", "", "", "a CIF declares no count of atoms: cut after an atom row it is a smaller structure"},
-      {"cif", "line removed", "", "", "an atom row removed leaves a legal structure of one atom fewer"},
-      {"cif", "cut inside the last line", "", "", "the last value cut short is a smaller number"},
+      {"cif", "cut after the line", "", "", "a CIF declares no count of atoms: cut after an atom row it is a smaller structure",
+       "", LoopRow},
+      {"cif", "line removed", "", "", "an atom row removed leaves a legal structure of one atom fewer", "", LoopRow},
       {"cif", "letter changed", "", "", "a label or type symbol changed names another atom or element"},
-      {"vasp", "cut inside the last line", "", "", "the last coordinate cut short is a shorter number"},
       {"vasp", "letter changed", "", "", "a species word changed names another element"},
       {"box", "cut after the line", "", "", "a box file declares no count of atoms: cut after an atom line it is a smaller structure"},
       {"box", "line removed", "", "", "an atom line removed leaves a legal structure of one atom fewer"},
-      {"box", "cut inside the last line", "", "", "the last coordinate cut short is a shorter number"},
       {"box", "letter changed", "", "", "a label changed names another atom"},
       {"jana", "cut inside the line", "spgroup", "",
        "a group symbol cut short (R-3m to R) may be another symbol; the group is looked up when its symmetry is loaded"},
+      // the suite's own structure files declare no count of atoms (.vze), or
+      // hold the labels and group symbols as free text
+      {"vze", "line removed", "", "", "an atom line removed leaves a legal file of one atom fewer", "", AtomLine},
+      {"vze", "cut after the line", "", "", "a .vze declares no count of atoms: cut after an atom line it is a smaller structure", "", AtomLine},
+      {"vze", "letter changed", "", "", "a label changed names another atom", "", AtomLine},
+      {"vzd", "letter changed", "", "", "a label changed names another atom", "", AtomLine},
+      {"vzd", "letter changed", "Fm-3m", "", "a group symbol changed is another symbol, looked up when the symmetry is loaded"},
+      {"wien2k", "letter changed", "NPT=", "", "an atom's name changed names another atom (its element from its name)"},
       {"vasp", "line removed", "", "",
        "the species line removed leaves a legal file of the older layout (the reader says the atoms keep their marks)"},
   };
   return t;
+}
+
+// Refusals of a part the file lacks: they name no line, there being none.
+bool Lacking(const std::vector<std::string>& messages) {
+  static const char* const lacking[] = {"missing", "no atom sites", "No Space Group", "the file ends before", "holds no",
+                                        "not found"};
+  for (const std::string& m : messages)
+    for (const char* l : lacking)
+      if (m.find(l) != std::string::npos) return true;
+  return false;
 }
 
 class ReaderContract : public StructurePoolTest {
@@ -119,6 +152,18 @@ TEST_F(ReaderContract, StructureReaders) {
     int component = 0;
     return ReadJana(p, v, component);
   };
+  auto wien = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadStruct(name, v, TOptions());
+  };
+  auto vze = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadVze(name, v);
+  };
+  auto vzd = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadVzd(name, v);
+  };
   const std::vector<StructureReader> readers = {
       {"cif", [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); },
        {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
@@ -127,16 +172,21 @@ TEST_F(ReaderContract, StructureReaders) {
       {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box"},
       {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50"},
       {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40"},
+      {"wien2k", wien, {"rutile.struct"}, ".struct"},
+      {"vze", vze, {"nacl.vze"}, ".vze"},
+      {"vzd", vzd, {"nacl.vzd"}, ".vzd"},
   };
+  std::vector<size_t> used(Table().size());
+  bool allFixtures = true;
   for (const StructureReader& reader : readers) {
     for (const std::string& fixture : reader.fixtures) {
       SCOPED_TRACE(reader.name + " " + fixture);
-      const std::string text = testfiles::ReadAll(Fixture(fixture));
-      if (text.empty()) {
-        // the real files lie beside the checkout; a plain clone reads the others
-        EXPECT_EQ(std::getenv("CI"), nullptr) << Fixture(fixture) << " missing under CI";
+      // the real files lie beside the checkout; a plain clone reads the others
+      if (!contract::Present(Fixture(fixture))) {
+        allFixtures = false;
         continue;
       }
+      const std::string text = testfiles::ReadAll(Fixture(fixture));
       tvzd& v = vzdp[1];
       if (!reader.partner.empty()) {
         const std::string ext = reader.partner.substr(reader.partner.rfind('.'));
@@ -158,9 +208,13 @@ TEST_F(ReaderContract, StructureReaders) {
         ClearMessages();
         if (got.result != 0) {
           EXPECT_TRUE(contract::NamesTheFile(m, p))
-              << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+              << reader.name << " " << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+          if (d.line > 0 && !Lacking(m)) {
+            EXPECT_TRUE(contract::NamesTheLine(m, p)) << reader.name << " " << fixture << ": " << d.kind << " at line "
+                                                      << d.line << ": refused without the line: " << testing::PrintToString(m);
+          }
           ++refused;
-        } else if (!Same(got, intact) && !contract::Allowed(Table(), reader.name, d, text)) {
+        } else if (!Same(got, intact) && !contract::Allowed(Table(), reader.name, d, text, &used)) {
           ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line
                         << " reads as good (" << got.atoms.size() << " atoms against " << intact.atoms.size()
                         << ", group " << got.group << "): " << testing::PrintToString(m);
@@ -169,6 +223,7 @@ TEST_F(ReaderContract, StructureReaders) {
       EXPECT_GT(refused, 0);
     }
   }
+  contract::ExpectEveryRowFires(Table(), used, allFixtures);
 }
 
 // The smallest damaged copies of published structures and VASP files that

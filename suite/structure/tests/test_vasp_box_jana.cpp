@@ -289,10 +289,10 @@ TEST_F(OtherFormats, VaspFilesDamagedInTheirCellOrCut) {
       {"t\n 2.O\n" + cell + atoms + " 0.7 0.8 0.9\n", "ERROR line 2: 2.O: 2.O is no number"},
       {"t\n 2.0\n" + cell + "Fe O\n2 1\nDirect\n 0.5 0.25 0.125\n \x1b" "0.1 0.2 0.3\n 0.7 0.8 0.9\n",
        "ERROR line 10: 0.1 0.2 0.3: the position of atom 2 of 3: a control byte (code 27)"},
-      {"t\n 2.0\n" + cell + "Fe O\n", "ERROR reading atom counts"},
+      {"t\n 2.0\n" + cell + "Fe O\n", "ERROR line 7: the file ends before the atom counts"},
       {"t\n 2.0\n" + cell + "Fe O\n2 1\nPositions\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n",
-       "ERROR reading the kind of the positions (Direct or Cartesian)"},
-      {"t\n 2.0\n" + cell + "Fe O\n2 1\n", "ERROR reading the kind of the positions (Direct or Cartesian)"},
+       "ERROR line 8: Positions: reading the kind of the positions (Direct or Cartesian)"},
+      {"t\n 2.0\n" + cell + "Fe O\n2 1\n", "ERROR line 8: the file ends before the kind of the positions (Direct or Cartesian)"},
   };
   for (const auto& c : cases) {
     ClearMessages();
@@ -314,10 +314,10 @@ TEST_F(OtherFormats, BoxFiles) {
   EXPECT_EQ(v.SpaceGroup.str(), "P1");
   Write("neg.box", "cell: 10 -20 5\nSi1 1 2 0.5\n");
   EXPECT_EQ(ReadBox(Path("neg.box"), v), 2);
-  EXPECT_TRUE(HasMessage(Path("neg.box") + ": ERROR reading lattice parameters"));
+  EXPECT_TRUE(HasMessage(Path("neg.box") + ": ERROR line 1: cell: 10 -20 5: reading lattice parameters"));
   Write("bad.box", "cell: 10 20 5\nSi1 1 2 0.5\nO1 1 x 2\n");
   EXPECT_EQ(ReadBox(Path("bad.box"), v), 2);
-  EXPECT_TRUE(HasMessage(Path("bad.box") + ": ERROR reading 2.atom coordinates"));
+  EXPECT_TRUE(HasMessage(Path("bad.box") + ": ERROR line 3: O1 1 x 2: reading 2.atom coordinates"));
 }
 
 // Jana: the .m50 gives group and cell, the .m40 atoms in two-line blocks and

@@ -364,9 +364,11 @@ TEST_F(Wien2k, HostileFiles) {
     int result, atoms;
     std::vector<std::string> messages;
   } cuts[] = {
-      {Header("P", "", 2) + AtomBlock + "ATOM  -2: X=0.1 Y=0.2 Z=0.3\n          MULT= 1\n", 0, 3, {}},
+      // (a last block without its name, radius and rotation lines is cut too)
+      {Header("P", "", 2) + AtomBlock + "ATOM  -2: X=0.1 Y=0.2 Z=0.3\n          MULT= 1\n", 1, 3,
+       {"line 13: Number of atoms: 2 => 1"}},
       {Header("P", "", 2) + AtomBlock, 1, 2, {"line 11: Number of atoms: 2 => 1"}},
-      {Header("P", "", 3) + std::string(AtomBlock).substr(0, 50), 1, 1, {"line 5: Number of atoms: 3 => 1"}},
+      {Header("P", "", 3) + std::string(AtomBlock).substr(0, 50), 1, 1, {"line 5: Number of atoms: 3 => 0"}},
       // cut among the operations: the group from its symbol, no zero rows
       {Header("F", "225_Fm-3m") + AtomBlock + "   2      NUMBER OF SYMMETRY OPERATIONS\n"
            " 1 0 0 0.0000000\n 0 1 0 0.0000000\n 0 0 1 0.0000000\n       1\n-1 0 0 0.0000000\n",
