@@ -326,11 +326,23 @@ int OpenDatByKind(const std::string& pathIn, int& kind) {
     case 2: return ReadDat(path, 1);
     case 11: return ReadDat(path, 5);
     case 12: return ReadD20(path);
-    default:
-      // Nothing of an earlier pattern may pass for this file's data.
+    default: {
+      // Nothing of an earlier pattern may pass for this file's data. The
+      // kind is told from the head: its first line is named.
       BeginXrdRead(path);
-      AddMessage(path + ": Error: not an engine data file of a known kind");
+      TextFile f;
+      int64_t lineNo = 0;
+      std::string head;
+      if (OpenTextFile(f, path, 0) == 0)
+        while (!f.Eof() && head.empty()) {
+          ++lineNo;
+          head = CompactSpaces(f.ReadLine());
+          if (StartsWith(head, "!")) head.clear();
+        }
+      AddMessage(head.empty() ? path + ": Error: not an engine data file of a known kind"
+                              : XyLineError(path, lineNo, head, "not an engine data file of a known kind"));
       return EndXrdRead(path, ReadFailed);
+    }
   }
 }
 
@@ -519,7 +531,17 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
   // The header records end at a line of 999 and so do the points: a file
   // that ends before either is cut, not a shorter profile.
   bool headerEnded = false;
-  while (!f.Eof() && !headerEnded) headerEnded = Starts999(f.ReadLine());
+  while (!f.Eof() && !headerEnded) {
+    const int64_t lineNo = f.LinesRead() + 1;
+    const std::string line = f.ReadLine();
+    headerEnded = Starts999(line);
+    // the header's records are numbers: a damaged one ("9l99" for the 999
+    // that ends them) would end the header at the points' own 999
+    const std::string word = CompactSpaces(line).substr(0, CompactSpaces(line).find(' '));
+    double x = 0;
+    if (!headerEnded && !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) && !Num(word, x))
+      return Refuse(path, lineNo, line, word + " is no number");
+  }
   if (!headerEnded) {
     AddMessage(f.LinesRead() == 0 ? path + ": Error: the file is empty"
                                   : FormatText("%s: Error: line %d: the file ends before the 999 that ends the header",

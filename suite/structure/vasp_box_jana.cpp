@@ -655,9 +655,10 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
         }
       const int ofOperators = ListingGroupNumberOfOperators(all);
       if (ofOperators > 0 && ofOperators != named)
-        return in.Refuse(groupLine, FormatText("the symbol %s is group %d, the file's %d operators (lattice %c) are "
+        return in.Refuse(groupLine, FormatText("the symbol %s is group %d, the file's %d operators (lattice %s) are "
                                                "those of group %d",
-                                               symbol, named, static_cast<int>(listed.size()), lattice, ofOperators));
+                                               symbol, named, static_cast<int>(listed.size()), std::string(1, lattice),
+                                               ofOperators));
     }
   }
   if (!group || !cell) {

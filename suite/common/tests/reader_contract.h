@@ -217,6 +217,21 @@ inline bool NamesTheLine(const std::vector<std::string>& messages, const std::st
   return false;
 }
 
+// Whether a message naming the file names this very line: a damage inside
+// one line's number (a letter, a control byte) is that line's.
+inline bool NamesLine(const std::vector<std::string>& messages, const std::string& path, int line) {
+  const std::string wanted = "line " + std::to_string(line);
+  for (const std::string& m : messages) {
+    if (m.rfind(path, 0) != 0) continue;
+    for (size_t at = m.find(wanted, path.size()); at != std::string::npos; at = m.find(wanted, at + 1))
+      if (at + wanted.size() == m.size() || !std::isdigit(static_cast<unsigned char>(m[at + wanted.size()]))) return true;
+  }
+  return false;
+}
+
+// Whether the damage lies inside one number of its line.
+inline bool InsideANumber(const Damaged& d) { return d.kind == "letter in a number" || d.kind == "control byte"; }
+
 // Whether some message naming the file holds `text`.
 inline bool Says(const std::vector<std::string>& messages, const std::string& path, const std::string& text) {
   for (const std::string& m : messages)

@@ -177,6 +177,9 @@ TEST(ReaderContract, DiffractogramReaders) {
           if (d.line > 0 && reader.strict && !Lacking(m)) {
             EXPECT_TRUE(contract::NamesTheLine(m, p)) << what << ": refused without the line: " << testing::PrintToString(m);
           }
+          if (reader.strict && contract::InsideANumber(d)) {
+            EXPECT_TRUE(contract::NamesLine(m, p, d.line)) << what << ": refused naming another line: " << testing::PrintToString(m);
+          }
           EXPECT_TRUE(got.x.empty()) << what;
           ++refused;
         } else if (Same(got, intact)) {
@@ -346,6 +349,11 @@ TEST(ReaderContract, ReferenceReaders) {
         if (got.result == 2) {
           EXPECT_TRUE(contract::NamesTheFile(m, p))
               << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+          if (contract::InsideANumber(d)) {
+            EXPECT_TRUE(contract::NamesLine(m, p, d.line))
+                << reader.name << " " << d.kind << " at line " << d.line << ": refused naming another line: "
+                << testing::PrintToString(m);
+          }
           if (d.line > 0 && !Lacking(m)) {
             EXPECT_TRUE(contract::NamesTheLine(m, p))
                 << reader.name << " " << d.kind << " at line " << d.line << ": refused without the line: "
@@ -413,6 +421,77 @@ TEST(ReaderContract, ReadersHostileSecondSet) {
       if (c.points >= 0) {
         EXPECT_EQ(WorkXrd.H.N, c.points) << c.name;
       }
+    }
+  }
+}
+
+// The same faults in small files of the project, read in a plain clone too:
+// a legal variant reads as the file, a damaged copy is refused with its line.
+TEST(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
+  auto dat = [](const std::string& p) {
+    int kind = 0;
+    return OpenDatByKind(p, kind);
+  };
+  auto brml = [](const std::string& p) { return ReadBrml(p, 0); };
+  auto jana = [](const std::string& p) { return ReadJanaPrf(p, 1, 1); };
+  auto swap = [](const std::string& text, int a) {  // lines a and a + 1 (from 1) swapped
+    std::vector<std::string> l = contract::SplitLines(text);
+    std::swap(l[static_cast<size_t>(a - 1)], l[static_cast<size_t>(a)]);
+    return contract::JoinLines(l, 0, l.size());
+  };
+  const struct {
+    const char* reader;
+    std::function<int(const std::string&)> read;
+    std::string fixture, extension;
+    std::function<std::string(const std::string&)> change;
+    std::string refusal;  // after "<path>: "; "" for a variant read as the file
+  } cases[] = {
+      {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return testfiles::Replace(t, "\n", "\r\n"); }, ""},
+      {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }, ""},
+      {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return testfiles::Replace(t, "10.02 147\n", "10.02\t147  \n"); }, ""},
+      {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return t.substr(0, t.size() - 1); }, ""},
+      {"xy", ReadXy, "pbso4.xy", ".xy", [&](const std::string& t) { return swap(t, 3); },
+       "Error: line 4: 10.02 147: x 10.02 turns back after 10.04: the scan runs upwards"},
+      {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return testfiles::Replace(t, "10.02 147\n", "10.02 147\n10.02 147\n"); },
+       "Error: line 4: 10.02 147: x 10.02 repeats the point before"},
+      {"uxd", ReadUxd, "pairs.uxd", ".uxd", [&](const std::string& t) { return swap(t, 9); },
+       "Error: line 10: 19.9530 25: x 19.953 turns back after 19.9917: the scan runs upwards"},
+      {"uxd", ReadUxd, "pairs.uxd", ".uxd", [](const std::string& t) { return t.substr(0, t.find(" 19.9143")); },
+       "Error: line 6: _STEPCOUNT=6, the range holds 0 points"},
+      {"uxd", ReadUxd, "pairs.uxd", ".uxd",
+       [](const std::string& t) { return testfiles::Replace(t.substr(0, t.find(" 19.9143")), "_STEPCOUNT=6\n", ""); },
+       "Error: line 6: the file ends before the data of range 1"},
+      {"dat", dat, "neutrons.dat", ".dat", [&](const std::string& t) { return swap(t, 4); },
+       "Error: line 5: 19.9530 25: x 19.953 turns back after 19.9917: the scan runs upwards"},
+      {"dat", dat, "neutrons.dat", ".dat", [](const std::string& t) { return testfiles::Replace(t, " 19.9530 25", "J19.9530 25"); },
+       "Error: line 4: J19.9530 25: a line among the points that is no point"},
+      {"jana", jana, "nacl.prf", ".prf", [&](const std::string& t) { return swap(t, 6); },
+       "Error: line 7: 19.9530 25 25 1.0: x 19.953 turns back after 19.9917: the scan runs upwards"},
+      {"xrd", ReadXrdLab, "pbso4.xrd", ".xrd", [](const std::string& t) { return testfiles::Replace(t, " 147 ", std::string(" 1\0" "47 ", 5)); },
+       "Error: line 4: 179 1 47165 172: a control byte (code 0)"},
+      {"brml", brml, "bruker.xml", ".xml", [&](const std::string& t) { return swap(t, 16); },
+       "Error: line 17: 1,1,20.02,10.01,39: x 20.02 turns back after 20.04: the scan runs upwards"},
+      {"brml", brml, "bruker.xml", ".xml",
+       [](const std::string& t) { return testfiles::Replace(t, "<Datum>1,1,20.10,10.05,40</Datum>", "<Datum>1,1,20.10,10.05,40</Datum>\n<Datum>1,1,20.12,10.06,40</Datum>"); },
+       "Error: line 22: the scan from 20 to 20.1 in steps of 0.02 holds 6 points, the data 7"},
+  };
+  const std::string folder = "contract_small";
+  for (const auto& c : cases) {
+    const std::string text = FixtureText(c.fixture);
+    ASSERT_FALSE(text.empty()) << c.fixture;
+    ClearMessages();
+    const Pattern intact = Take(c.read(testfiles::Write(folder, "intact" + c.extension, text)));
+    ASSERT_EQ(intact.result, 0) << c.fixture << testing::PrintToString(testfiles::TakeMessages());
+    ClearMessages();
+    const std::string p = testfiles::Write(folder, "copy" + c.extension, c.change(text));
+    const Pattern got = Take(c.read(p));
+    const std::vector<std::string> m = testfiles::TakeMessages();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(got.result, 0) << c.reader << testing::PrintToString(m);
+      EXPECT_TRUE(Same(got, intact)) << c.reader;
+    } else {
+      EXPECT_EQ(got.result, ReadFailed) << c.reader;
+      EXPECT_EQ(m, std::vector<std::string>{p + ": " + c.refusal}) << c.reader;
     }
   }
 }

@@ -209,6 +209,11 @@ TEST_F(ReaderContract, StructureReaders) {
         if (got.result != 0) {
           EXPECT_TRUE(contract::NamesTheFile(m, p))
               << reader.name << " " << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+          if (contract::InsideANumber(d)) {
+            EXPECT_TRUE(contract::NamesLine(m, p, d.line)) << reader.name << " " << fixture << ": " << d.kind << " at line "
+                                                           << d.line << ": refused naming another line: "
+                                                           << testing::PrintToString(m);
+          }
           if (d.line > 0 && !Lacking(m)) {
             EXPECT_TRUE(contract::NamesTheLine(m, p)) << reader.name << " " << fixture << ": " << d.kind << " at line "
                                                       << d.line << ": refused without the line: " << testing::PrintToString(m);
@@ -346,4 +351,103 @@ TEST_F(ReaderContract, ReadersHostileSecondSet) {
     EXPECT_EQ(LoadSymmetry(v), 0) << c.name << " " << testing::PrintToString(PendingMessages());
     ClearMessages();
   }
+}
+
+// The same faults in small files of the project, read in a plain clone too:
+// legal forms read as the plain file, damaged ones refused with the line.
+TEST_F(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                            "_atom_site_fract_z\nNa1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n";
+  const std::string cubic = "data_x\n_cell_length_a 5.64\n_cell_length_b 5.64\n_cell_length_c 5.64\n_cell_angle_alpha 90\n"
+                            "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'F m -3 m'\n";
+  const std::string plain = cubic + atoms;
+  auto upper = [](std::string s, const std::string& from) {
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + 1))
+      for (size_t k = p; k < p + from.size(); ++k) s[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[k])));
+    return s;
+  };
+  auto crlf = [](const std::string& s) { return testfiles::Replace(s, "\n", "\r\n"); };
+  const struct {
+    std::string text, refusal;  // "" for a legal form, read as `plain`
+  } cif[] = {
+      {crlf(plain), ""},
+      {"\xEF\xBB\xBF" + plain, ""},
+      {testfiles::Replace(plain, "Cl1 Cl 0.5 0.5 0.5\n", "Cl1\tCl 0.5 0.5 0.5   \n"), ""},
+      {plain.substr(0, plain.size() - 1), ""},
+      {testfiles::Replace(plain, "loop_", "LOOP_"), ""},
+      {upper(upper(upper(plain, "_cell_length"), "_atom_site_"), "_symmetry_space"), ""},
+      // damage: a number with '*', a numeric type symbol, rows after stray data names
+      {testfiles::Replace(plain, "Cl 0.5 0.5 0.5", "Cl 0.5 0.5 0.5*3"), "line 16: _atom_site_fract_z '0.5*3' of atom Cl1 cannot be read"},
+      {plain + "0.5 0.5 0.5 0.5 0.5\n", "line 17: _atom_site_type_symbol '0.5' names no element"},
+      {testfiles::Replace(plain, "Cl1 Cl", "_atom_site_fract_x\n_atom_site_fract_y\nCl1 Cl"), "line 16: _atom_site_fract_x has no value"},
+      // a hexagonal cell without its gamma is no cell of 90 degrees
+      {testfiles::Replace(testfiles::Replace(plain, "_cell_angle_gamma 90\n", ""), "F m -3 m", "P 63/m m c"),
+       "_cell_angle_gamma missing: the group does not fix it"},
+  };
+  tvzd& v = vzdp[1];
+  Write("plain.cif", plain);
+  ASSERT_EQ(ReadCifFile(Path("plain.cif"), v), 0) << testing::PrintToString(PendingMessages());
+  const Structure intact = Take(0, v);
+  for (const auto& c : cif) {
+    Write("v.cif", c.text);
+    ClearMessages();
+    const int result = ReadCifFile(Path("v.cif"), v);
+    const std::vector<std::string> m = PendingMessages();
+    ClearMessages();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(result, 0) << c.text << testing::PrintToString(m);
+      EXPECT_TRUE(Same(Take(result, v), intact)) << c.text;
+    } else {
+      EXPECT_EQ(result, 2) << c.text;
+      EXPECT_EQ(m, std::vector<std::string>{Path("v.cif") + ": " + c.refusal}) << c.text;
+    }
+  }
+  // the one operator of P 1 as a plain item, on its line or the next
+  for (const char* item : {"_symmetry_equiv_pos_as_xyz x,y,z\n", "_symmetry_equiv_pos_as_xyz\n'x, y, z'\n"}) {
+    Write("p1.cif", testfiles::Replace(plain, "_symmetry_space_group_name_H-M 'F m -3 m'\n", item));
+    ClearMessages();
+    ASSERT_EQ(ReadCifFile(Path("p1.cif"), v), 0) << item << testing::PrintToString(PendingMessages());
+    EXPECT_EQ(v.SpaceGroup.str(), "P1") << item;
+    EXPECT_EQ(v.AtomCount, 2) << item;
+  }
+
+  // Jana: the symbol against its number and the file's own operators
+  const std::string m40 = testfiles::ReadAll(Fixture("bi2te3.m40"));
+  const std::string m50 = testfiles::ReadAll(Fixture("bi2te3.m50"));
+  ASSERT_NE(m50.find("spgroup R-3m 166"), std::string::npos);
+  Write("j.m40", m40);
+  const struct {
+    std::string from, to, refusal;
+  } jana[] = {
+      {"spgroup R-3m 166", "spgroup P-1 166", "the symbol P-1 is group 2, not 166"},
+      {"spgroup R-3m 166", "spgroup P-1 2", "the symbol P-1 is group 2, the file's 12 operators (lattice R) are those of group 166"},
+  };
+  for (const auto& c : jana) {
+    Write("j.m50", testfiles::Replace(m50, c.from, c.to));
+    ClearMessages();
+    int component = 0;
+    EXPECT_EQ(ReadJana(Path("j.m40"), v, component), 2) << c.to;
+    const std::vector<std::string> m = PendingMessages();
+    ASSERT_EQ(m.size(), 1u) << c.to << testing::PrintToString(m);
+    EXPECT_NE(m[0].find(Path("j.m50") + ": ERROR line "), std::string::npos) << m[0];
+    EXPECT_NE(m[0].find(c.refusal), std::string::npos) << m[0];
+  }
+
+  // VASP: a lattice vector of 10,000 A or more is a number split in two; a
+  // species word with a byte beyond ASCII names no element
+  const std::string cds = testfiles::ReadAll(Fixture("cds.vaspin"));
+  const std::vector<std::string> lines = contract::SplitLines(cds);
+  ASSERT_GE(lines.size(), 8u);
+  std::vector<std::string> longer = lines;
+  longer[2] = "  10000.5 0.0 0.0";
+  std::vector<std::string> accented = lines;
+  accented[5] = "C\xC3\xA4 S";
+  for (const auto& [copy, why] : {std::pair{longer, std::string("ERROR line 3: 10000.5 0.0 0.0: a lattice vector of 1E4 A, a number split in two?")},
+                                  std::pair{accented, std::string("ERROR line 6: C\xC3\xA4 S: a byte that is no letter of an element symbol (code 195)")}}) {
+    Write("d.vaspin", contract::JoinLines(copy, 0, copy.size()));
+    ClearMessages();
+    EXPECT_EQ(ReadVasp(Path("d.vaspin"), v), 2) << why;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("d.vaspin") + ": " + why});
+  }
+  ClearMessages();
 }
