@@ -52,7 +52,8 @@ const char* const Atoms =
 
 TEST_F(ListCifFile, FormulaItemsAndBlockEnd) {
   Write(std::string("data_x\n_database_code_ICSD 1234\n_chemical_formula_moiety 'Si'\n_cell_length_a 5.43\n"
-                    "_cell_length_b 5.43\n_cell_length_c 5.43\n_symmetry_space_group_name_H-M 'P21_1_1'\n#End\n") +
+                    "_cell_length_b 5.43\n_cell_length_c 5.43\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                    "_symmetry_space_group_name_H-M 'P21_1_1'\n#End\n") +  // (a monoclinic cell gives its angles)
         Atoms + "Si2 0.5 0.5 0.5\n#End of data\ndata_y\n" + Atoms);
   tvzd& v = vzdp[0];
   ASSERT_EQ(ReadListCif(path, v, ListProgram::Haspind), 0);
