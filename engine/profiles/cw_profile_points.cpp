@@ -1670,9 +1670,9 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
         for (int32_t k; (k = list + count.fetch_add(1, std::memory_order_relaxed) * lists) < wave;) {
           guard.run([&] {
             const Point_Chunk& chunk = chunks[static_cast<size_t>(c0 + k)];
-            while (ready.load(std::memory_order_acquire) < chunk.rmax) {
+            for (rt::Spin_Wait wait; ready.load(std::memory_order_acquire) < chunk.rmax;) {
               if (guard.stopped()) return;
-              rt::spin_pause();
+              wait.pause();
             }
             int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
             Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(k) * stride, marks + static_cast<size_t>(k) * words,
@@ -1684,7 +1684,8 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
         }
       }
       // A chunk that stopped is never done: the pass ends as a stop.
-      for (add_done(); added < wave && !guard.stopped(); add_done()) rt::spin_pause();
+      rt::Spin_Wait wait;
+      for (add_done(); added < wave && !guard.stopped(); add_done()) wait.pause();
     }
     guard.rethrow();
     c0 = c1;

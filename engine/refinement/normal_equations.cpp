@@ -307,8 +307,8 @@ constexpr int32_t Team_Inversion_Min = 128;
 // count that every member added to took its line from processor to
 // processor once for each of them, some 1.8 us a wait on 31 threads
 // against 1.0 for the marks, 23 waits an elimination of 149 parameters.
-// A member that has spun long yields its processor, in case the team has
-// more threads than the machine has free processors.
+// A member that has spun long sleeps in short naps (rt::Spin_Wait), in
+// case the team has more threads than the machine has free processors.
 class Spin_Barrier {
  public:
   explicit Spin_Barrier(size_t most) : arrivals_(std::max<size_t>(most, 1)) {}
@@ -327,10 +327,7 @@ class Spin_Barrier {
  private:
   template <class Waiting>
   static void Spin_While(Waiting&& waiting) {
-    for (int spins = 0; waiting(); ++spins) {
-      if (spins < 20000) rt::spin_pause();
-      else std::this_thread::yield();
-    }
+    for (rt::Spin_Wait wait; waiting();) wait.pause();
   }
   struct alignas(64) Arrival {
     std::atomic<unsigned> phase{0};
