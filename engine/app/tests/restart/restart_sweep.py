@@ -54,8 +54,9 @@ REAL = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[EeDd][-+]?\d+)?"
 # Laue intensities, Chi2(I+/I-) of flipping ratios).
 CHI2 = re.compile(r"=> R-Factors:.*Chi2:\s*(" + REAL + ")")
 CHI2_INTENSITIES = re.compile(r"=>\s*Chi2\((?:Intens|I\+/I-)\)\s*:\s*(" + REAL + ")")
-# searches and simulations: no refinement to continue
-NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim", "catio3-bvs", "fe2o3-bvs"}
+# searches and simulations: no refinement to continue (the bond-valence
+# examples refine, and their chi-squares are checked)
+NO_CHI2_CHECK = {"anneal-pnma", "fesi-mc", "fesi-sim", "mn-sx-sim"}
 # The control file's count of refined parameters (one line per pattern
 # block in a multi-pattern file) and the job line's Pcr.
 REFINED_COUNT = re.compile(r"^\s*(\d+)\s*!Number of refined parameters", re.M)
