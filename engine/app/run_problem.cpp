@@ -249,9 +249,9 @@ std::vector<std::string> Read_Back_Control_File(const std::string& file) {
 
 namespace {
 
-// A new control file that the next run would refuse is never put in place:
-// the run ends abnormally with the reader's message.
-void judge_new_control_file(const std::string& control) {
+}  // namespace
+
+void Judge_New_Control_File(const std::string& control) {
   const std::string written = CONTROL_FILE_WRITER.Written_File;
   if (written.empty() || Run_Mode.ABNORMAL_END) return;
   // Values the writer itself found the reader would not take went to
@@ -266,6 +266,8 @@ void judge_new_control_file(const std::string& control) {
                             control + " and the job's other files are kept as they were");
   Run_Mode.ABNORMAL_END = true;
 }
+
+namespace {
 
 // The run's files put in place once the listing and the summary are closed:
 // every result file first, the new control file last, so a run that fails
@@ -319,7 +321,7 @@ void RUN_PROBLEM(int32_t control_choice) {
   Held_Run_Files held(code);
   try {
     run_held_problem(control_choice, code);
-    judge_new_control_file(control);
+    Judge_New_Control_File(control);
     end_stamps();
     rt::close(Listing_Unit);
     rt::close(Summary_Unit);

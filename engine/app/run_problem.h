@@ -35,4 +35,11 @@ void Stop_On_Input_Errors(std::string_view heading, bool positive_status_only);
 // report after the run, are kept.
 std::vector<std::string> Read_Back_Control_File(const std::string& file);
 
+// After the results are judged: a new control file (CONTROL_FILE_WRITER's
+// Written_File) that the next run would refuse is never put in place: the
+// console and the listing get the reader's message and the run ends
+// abnormally (Run_Mode.ABNORMAL_END), the old file kept. control: the
+// control file the run read, named as kept.
+void Judge_New_Control_File(const std::string& control);
+
 }  // namespace brovenix

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "engine/app/run_guard.h"
+#include "engine/input/control_file_writer.h"
+#include "engine/run/run_mode.h"
 #include "engine/app/tests/driver_test_support.h"
 #include "engine/run/job_names.h"
 #include "engine/run/run_arrays.h"
@@ -111,6 +113,21 @@ TEST_F(Run_Guard, NewControlFileIsReadBackAsTheNextRunReadsIt) {
   const std::vector<std::string> refusal = Read_Back_Control_File("nacl.pcr");
   ASSERT_FALSE(refusal.empty());
   EXPECT_EQ(refusal.front(), "Error reading the PCR file: nacl.pcr");
+  // The run's judgement of it: the reader's message, an abnormal end.
+  CONTROL_FILE_WRITER.Written_File = "nacl.pcr";
+  Run_Mode.ABNORMAL_END = false;
+  {
+    rt::ConsoleCapture console;
+    Judge_New_Control_File("nacl.pcr");
+    EXPECT_TRUE(Run_Mode.ABNORMAL_END);
+    EXPECT_NE(console.out().find(" => The new control file nacl.pcr would be refused by the next run:\n"
+                                 " => Error reading the PCR file: nacl.pcr\n"),
+              std::string::npos)
+        << console.out();
+    EXPECT_NE(console.out().find("Abnormal end: the new values are not written to nacl.pcr"), std::string::npos);
+  }
+  Run_Mode.ABNORMAL_END = false;
+  CONTROL_FILE_WRITER.Written_File.clear();
   rt::end_hold();
   EXPECT_EQ(Read_File("nacl.pcr"), "the old control file\n");
   EXPECT_EQ(rt::trim(JOB_NAMES.DATA_FILE(1)), "nacl");

@@ -185,6 +185,11 @@ def engine_message(text):
     return not runtime_stop and re.search(r"=>\s+(Error|The job .* is running in this folder|.* could not be (written|rewritten))", text)
 
 
+def accounts(job):
+    """The listing and the summary, written in place: a run that fails keeps its account up to where it stopped."""
+    return {job.code + ".out", job.code + ".sum", job.code + ".log"}
+
+
 def whole(path, first_size):
     """A file written differently each time is whole when it ends with a line end and is not much shorter."""
     if not os.path.isfile(path) or os.path.getsize(path) == 0:
@@ -196,11 +201,8 @@ def whole(path, first_size):
 
 def check_files(job, b, run, label, text, allow_temporaries=False):
     now = state(run)
-    # The listing and the summary are written in place: a run that fails
-    # keeps its account of what it did, up to where it stopped.
-    accounts = {job.code + ".out", job.code + ".sum", job.code + ".log"}
     for n in sorted(set(b.original) | set(now)):
-        if n in accounts:
+        if n in accounts(job):
             continue
         v = now.get(n)
         if v == b.original.get(n) or v == b.final.get(n):
@@ -221,7 +223,7 @@ def check_files(job, b, run, label, text, allow_temporaries=False):
         fail(job, label, "temporary files left: " + ", ".join(left), text)
 
 
-def check_end(job, b, status, text, label):
+def check_end(job, b, status, text, label, run=None):
     if SANITIZER.search(text):
         fail(job, label, "a sanitizer report", text)
     if status == b.status:
@@ -230,6 +232,13 @@ def check_end(job, b, status, text, label):
         fail(job, label, f"exit {status}, the first run's {b.status}, a failure must exit 1", text)
     elif not engine_message(text):
         fail(job, label, "a failure without the engine's own message naming the file", text)
+    elif run is not None and "put in place before the failure" not in text:
+        # A run that fails takes none of its results: the control file and
+        # every other file of the job stay as they were.
+        now = state(run)
+        taken = sorted(n for n in b.original if now.get(n) != b.original[n] and n not in accounts(job))
+        if taken:
+            fail(job, label, "the run failed but replaced " + ", ".join(taken), text)
 
 
 def count(kind):
@@ -241,7 +250,7 @@ def file_size_limit(job, b, limit):
     run = copy_job(job, "fsize")
     status, text = run_plain(job, run, limit=limit)
     label = f"file-size limit {limit} bytes"
-    check_end(job, b, status, text, label)
+    check_end(job, b, status, text, label, run)
     check_files(job, b, run, label, text)
     if status != b.status:
         count("failed writes")
@@ -261,7 +270,7 @@ def small_disk(job, b, kib):
     if done.returncode in (90, 91):
         return
     label = f"file system of {kib} KiB"
-    check_end(job, b, done.returncode, text, label)
+    check_end(job, b, done.returncode, text, label, run)
     check_files(job, b, run, label, text)
     if done.returncode != b.status:
         count("full disks")
