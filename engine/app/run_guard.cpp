@@ -161,7 +161,8 @@ void Remove_Stale_Temporaries(const std::string& code) {
     if (!std::all_of(name.end() - Random_Part, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
       continue;
     std::error_code type;
-    if (it->is_regular_file(type)) stale.push_back(it->path());
+    // Named as the job names its files: in its code's folder.
+    if (it->is_regular_file(type)) stale.push_back(job.has_parent_path() ? job.parent_path() / name : fs::path(name));
   }
   for (const fs::path& p : stale) {
     std::error_code removed;

@@ -155,6 +155,10 @@ class Baseline:
     pass
 
 
+def pages(size):
+    return (size + PAGE - 1) // PAGE
+
+
 def baseline(job):
     b = Baseline()
     first = copy_job(job, "first")
@@ -169,8 +173,9 @@ def baseline(job):
     # Files a run writes differently each time (a search seeded from the clock, dates).
     b.varying = {n for n in set(b.final) | set(again) if b.final.get(n) != again.get(n)}
     b.sizes = {n: os.path.getsize(os.path.join(first, n)) for n in b.final if os.path.isfile(os.path.join(first, n))}
-    b.input_bytes = sum(os.path.getsize(f) for f in job.files if os.path.isfile(f))
-    b.output_bytes = sum(s for n, s in b.sizes.items() if b.final.get(n) != b.original.get(n))
+    # tmpfs gives each file whole pages
+    b.input_pages = sum(pages(os.path.getsize(f)) for f in job.files if os.path.isfile(f))
+    b.output_pages = sum(pages(s) for n, s in b.sizes.items() if b.final.get(n) != b.original.get(n))
     return b
 
 
@@ -232,11 +237,16 @@ def check_end(job, b, status, text, label, run=None):
         fail(job, label, f"exit {status}, the first run's {b.status}, a failure must exit 1", text)
     elif not engine_message(text):
         fail(job, label, "a failure without the engine's own message naming the file", text)
-    elif run is not None and "put in place before the failure" not in text:
+    elif run is not None:
         # A run that fails takes none of its results: the control file and
-        # every other file of the job stay as they were.
+        # every other file of the job stay as they were, but those it says it
+        # put in place before a failure to put one in place; the control
+        # file, put in place last, never.
+        placed = re.search(r"put in place before the failure: (.*)$", text, re.MULTILINE)
+        said = {os.path.basename(n.strip()) for n in placed.group(1).split(",")} if placed else set()
         now = state(run)
-        taken = sorted(n for n in b.original if now.get(n) != b.original[n] and n not in accounts(job))
+        taken = sorted(n for n in b.original if now.get(n) != b.original[n] and n not in accounts(job)
+                       and (n not in said or n == job.code + ".pcr"))
         if taken:
             fail(job, label, "the run failed but replaced " + ", ".join(taken), text)
 
@@ -256,23 +266,44 @@ def file_size_limit(job, b, limit):
         count("failed writes")
 
 
-def small_disk(job, b, kib):
-    run = copy_job(job, "disk")
+def in_small_disk(job, run, kib):
+    """Runs the job in a tmpfs of kib KiB holding a copy of run, which then holds what the run left:
+    the exit status, the messages and the KiB the file system had in use at the end (None when no
+    file system could be made)."""
     mount = tempfile.mkdtemp(prefix="mount.", dir=scratch)
     script = ('mount -t tmpfs -o size="$1"k tmpfs "$2" || exit 90; cp -a "$3"/. "$2"/ || exit 91; cd "$2"; '
               'shift 3; "$@" < /dev/null > "$OLDPWD/../disk-out.$$" 2>&1; s=$?; '
+              'df -k --output=used . | tail -1 > "$OLDPWD/../disk-used.$$"; '
               'find "$OLDPWD" -mindepth 1 -delete; cp -a . "$OLDPWD"/; cat "$OLDPWD/../disk-out.$$"; '
-              'rm -f "$OLDPWD/../disk-out.$$"; exit $s')
+              'echo "used $(cat "$OLDPWD/../disk-used.$$")"; rm -f "$OLDPWD/../disk-out.$$" "$OLDPWD/../disk-used.$$"; '
+              'exit $s')
     done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", str(kib), mount, run, engine] + job.words,
                           cwd=run, env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
     text = done.stdout.decode("utf-8", "replace")
     if done.returncode in (90, 91):
+        return None
+    used = re.search(r"^used\s+(\d+)\s*$", text, re.MULTILINE)
+    return done.returncode, text, int(used.group(1)) if used else None
+
+
+def disk_needed(job, b):
+    """The KiB a whole run of the job leaves in use in a file system of its own."""
+    run = copy_job(job, "disk-measure")
+    ran = in_small_disk(job, run, 4 * (b.input_pages + b.output_pages) * PAGE // 1024 + 4096)
+    return ran[2] if ran and ran[0] == b.status else None
+
+
+def small_disk(job, b, kib):
+    run = copy_job(job, "disk")
+    ran = in_small_disk(job, run, kib)
+    if ran is None:
         return
+    status, text, _ = ran
     label = f"file system of {kib} KiB"
-    check_end(job, b, done.returncode, text, label, run)
+    check_end(job, b, status, text, label, run)
     check_files(job, b, run, label, text)
-    if done.returncode != b.status:
+    if status != b.status:
         count("full disks")
 
 
@@ -318,6 +349,25 @@ def unprivileged_user(run, owns_folder):
     if owns_folder:
         os.chown(run, 65534, 65534)
     return 65534
+
+
+def left_by_a_killed_run(job, b):
+    """The temporary files a killed run leaves, found by the next run: removed, each said."""
+    run = copy_job(job, "stale")
+    stale = [job.code + ".pcr.brovenix-" + os.path.basename(job.code) + ".AbC123",
+             job.code + ".prf.brovenix-" + os.path.basename(job.code) + ".x0Y9z8"]
+    for n in stale:
+        with open(os.path.join(run, n), "w") as f:
+            f.write("half a file")
+    status, text = run_plain(job, run)
+    label = "temporary files of a killed run"
+    check_end(job, b, status, text, label)
+    for n in stale:
+        if os.path.exists(os.path.join(run, n)):
+            fail(job, label, f"{n} is left", text)
+        elif f"Removed {n}: the temporary file of a run of the job that was stopped" not in text:
+            fail(job, label, f"{n} was removed without a word", text)
+    check_files(job, b, run, label, text)
 
 
 def read_only(job, b):
@@ -393,7 +443,7 @@ def linked(job, b):
     status, text = run_plain(job, run)
     label = "control file that is a symbolic link"
     check_end(job, b, status, text, label)
-    if os.readlink(os.path.join(run, pcr)) != os.path.join("real", pcr):
+    if not os.path.islink(os.path.join(run, pcr)) or os.readlink(os.path.join(run, pcr)) != os.path.join("real", pcr):
         fail(job, label, "the link was replaced", text)
     with open(os.path.join(real, pcr), "rb") as f:
         target = hashlib.md5(f.read()).hexdigest()
@@ -407,16 +457,19 @@ def scenarios(job, b, disks):
     for limit in sorted({rng.randint(512, 8192), rng.randint(8192, max(8193, largest // 2)),
                          rng.randint(max(512, largest // 2), largest + PAGE)}):
         tasks.append((file_size_limit, job, b, limit))
-    if disks:
-        inputs = (b.input_bytes + PAGE - 1) // PAGE + 1
-        outputs = max(1, (b.output_bytes + PAGE - 1) // PAGE)
-        for k in sorted({rng.randint(0, outputs), rng.randint(0, outputs), outputs + 2}):
-            tasks.append((small_disk, job, b, (inputs + k) * PAGE // 1024))
+    if disks and b.disk_kib:
+        # Somewhere in the run, a page or two short of what a whole run
+        # leaves (its last writes: the summary's close, the files put in
+        # place), and room for it.
+        inputs = (b.input_pages + 1) * PAGE // 1024
+        for kib in sorted({rng.randint(inputs, b.disk_kib), b.disk_kib - 4, b.disk_kib - 8, b.disk_kib + 8}):
+            tasks.append((small_disk, job, b, kib))
     # A slow job gets one signal, a quick one each.
     names = list(SIGNALS) if b.seconds < 4 else [rng.choice(list(SIGNALS))]
     for name in names:
         tasks.append((stopped, job, b, name, rng.uniform(0.05, 1.1) * b.seconds))
-    tasks += [(read_only, job, b), (read_only_inputs, job, b), (twice, job, b), (linked, job, b)]
+    tasks += [(read_only, job, b), (read_only_inputs, job, b), (twice, job, b), (linked, job, b),
+              (left_by_a_killed_run, job, b)]
     return tasks
 
 
@@ -441,6 +494,10 @@ def main():
     workers = min(6, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         firsts = dict(zip([j.name for j in all_jobs], pool.map(baseline, all_jobs)))
+        if disks:
+            needed = list(pool.map(lambda j: disk_needed(j, firsts[j.name]), all_jobs))
+        for j, kib in zip(all_jobs, needed if disks else [None] * len(all_jobs)):
+            firsts[j.name].disk_kib = kib
         for j in all_jobs:
             b = firsts[j.name]
             # A run whose results are refused changes none of the job's files.
