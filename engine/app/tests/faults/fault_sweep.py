@@ -322,7 +322,9 @@ def stopped(job, b, name, after):
     check_files(job, b, run, label, text, allow_temporaries=name == "SIGKILL")
     if killed and name != "SIGKILL":
         count("runs stopped by SIGINT/SIGTERM")
-        ended = any(s in text for s in ("=> END   Date", "kept as it was", "kept as they were"))
+        # the run's end, normal or stopped, written before the signal came
+        ended = any(s in text for s in ("=> END   Date", "kept as it was", "kept as they were", "Program interrupted",
+                                        "is refused", "Abnormal end")) or re.search(r"=>\s+Error", text)
         in_run = "=> START Date" in text and not ended
         if in_run and f"The run was stopped by {name}" not in text:
             fail(job, label, "stopped in its run without the engine's message", text)
