@@ -50,6 +50,7 @@ rng = random.Random(int(os.environ.get("FAULT_SWEEP_SEED", "202")))
 scratch = tempfile.mkdtemp(prefix="fault-sweep.")
 failures = []
 counts = {}
+read_only_possible = True
 lock = threading.Lock()
 
 
@@ -470,9 +471,21 @@ def scenarios(job, b, disks):
     names = list(SIGNALS) if b.seconds < 4 else [rng.choice(list(SIGNALS))]
     for name in names:
         tasks.append((stopped, job, b, name, rng.uniform(0.05, 1.1) * b.seconds))
-    tasks += [(read_only, job, b), (read_only_inputs, job, b), (twice, job, b), (linked, job, b),
-              (left_by_a_killed_run, job, b)]
+    if read_only_possible:
+        tasks += [(read_only, job, b), (read_only_inputs, job, b)]
+    tasks += [(twice, job, b), (linked, job, b), (left_by_a_killed_run, job, b)]
     return tasks
+
+
+def nobody_runs_the_engine():
+    """As root nothing is read-only: the read-only runs are made as nobody, who must reach the engine."""
+    if os.geteuid() != 0:
+        return True
+    probe = ["sh", "-c", 'test -x "$1" && test -r "$2" && test -x "$2"', "sh", engine, home]
+    try:
+        return subprocess.run(probe, user=65534, group=65534, extra_groups=[]).returncode == 0
+    except OSError:
+        return False
 
 
 def namespaces_work():
@@ -491,6 +504,10 @@ def main():
     only = os.environ.get("FAULT_SWEEP_ONLY")  # a pattern of job names, to look at a few
     all_jobs = [j for j in jobs() if not only or re.search(only, j.name)]
     disks = namespaces_work()
+    global read_only_possible
+    read_only_possible = nobody_runs_the_engine()
+    if not read_only_possible:
+        print("The unprivileged user cannot reach the engine here: the read-only folders and files are left out.")
     if not disks:
         print("No user and mount namespace here: the small file systems are left out (the file-size limits stay).")
     workers = min(6, os.cpu_count() or 1)
