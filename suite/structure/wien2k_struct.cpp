@@ -157,8 +157,9 @@ int StructReader::Read() {
 }
 
 // Six fields of ten columns: a, b, c in bohr and the three angles. Each
-// field is a number, and the line holds no more than these six: a number
-// doubled or split would shift every later field one place.
+// field is a number, and the line holds nothing after them: a number
+// doubled or split shifts every later field one place, and the last past
+// column 60.
 bool StructReader::CellLine(const std::string& cell) {
   const std::string trimmed = TrimRightSpaces(ReplaceChars(cell, "\r\t", ' '));
   for (int k = 0; k < 6; ++k) {
@@ -172,8 +173,6 @@ bool StructReader::CellLine(const std::string& cell) {
     else v_.CellAng[k - 3] = x;
   }
   if (trimmed.size() > 60) return Refuse(cell, "more than the six fields of a cell");
-  const size_t words = SplitItems(CompactSpaces(trimmed), ' ').size();
-  if (words > 6) return Refuse(cell, FormatText("%d numbers, a cell holds 6", static_cast<int64_t>(words)));
   return true;
 }
 

@@ -474,6 +474,15 @@ TEST(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
       {"brml", brml, "bruker.xml", ".xml",
        [](const std::string& t) { return testfiles::Replace(t, "<Datum>1,1,20.10,10.05,40</Datum>", "<Datum>1,1,20.10,10.05,40</Datum>\n<Datum>1,1,20.12,10.06,40</Datum>"); },
        "Error: line 22: the scan from 20 to 20.1 in steps of 0.02 holds 6 points, the data 7"},
+      // a stop off the step grid: the whole steps before it, or one more
+      {"brml", brml, "bruker.xml", ".xml",
+       [](const std::string& t) {
+         return testfiles::Replace(testfiles::Replace(t, "<Stop>20.1</Stop>", "<Stop>20.105</Stop>"),
+                                   "<Datum>1,1,20.10,10.05,40</Datum>",
+                                   "<Datum>1,1,20.10,10.05,40</Datum>\n<Datum>1,1,20.12,10.06,40</Datum>\n"
+                                   "<Datum>1,1,20.14,10.07,40</Datum>");
+       },
+       "Error: line 23: the scan from 20 to 20.105 in steps of 0.02 holds 6 or 7 points, the data 8"},
   };
   const std::string folder = "contract_small";
   for (const auto& c : cases) {
