@@ -21,7 +21,8 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
   InitPatt(card);
   auto valueOf = [](const std::string& line) {
     size_t eq = line.find('=');
-    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    // (blanks after a value are none of it: "0000000   " is card 0000000)
+    return eq == std::string::npos ? std::string() : TrimRightSpaces(line.substr(eq + 1));
   };
   int64_t lineNo = 0;
   bool dataMark = false;
@@ -116,6 +117,7 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
     int n = ++card.N;
     card.Pos[n] = d;
     card.Int[n] = in;
+    label = TrimRightSpaces(label);  // blanks after the label are none of it
     card.Label[n] = label.empty() ? " " : Copy(label, 1, MaxLabelLength);
   }
   if (card.N == 0) {

@@ -200,6 +200,7 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   NumberedLines in;
   in.path = path;
   if (!FileExists(path) || in.f.Open(path) != 0) return 2;
+  in.f.SkipByteOrderMark();
   ClearVzd(v);
   v.FileName = ChangeFileExt(path, "");
   v.Title = in.Next();
@@ -459,6 +460,7 @@ int ReadBox(const std::string& fileName, tvzd& v) {
   const std::string path = WithExtension(fileName, ".box");
   TextFile f;
   if (!FileExists(path) || f.Open(path) != 0) return 2;
+  f.SkipByteOrderMark();
   ClearVzd(v);
   v.FileName = ChangeFileExt(path, "");
   std::string s = Line(f);
@@ -562,6 +564,7 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
   NumberedLines in;
   in.path = m50;
   if (in.f.Open(m50) != 0) return 2;
+  in.f.SkipByteOrderMark();  // an editor's mark before the first line is no text
   bool group = false, cell = false;
   std::vector<double> values;
   std::vector<std::string> words;
@@ -668,6 +671,7 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
   NumberedLines at;
   at.path = m40;
   if (at.f.Open(m40) != 0) return 2;
+  at.f.SkipByteOrderMark();
   v.FileName = ChangeFileExt(m40, "");
   // Every line the layout counts must be there: a file cut short is
   // refused, not read as a smaller structure.

@@ -34,6 +34,7 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   fileName = WithDefaultExtension(fileName, ".vzd");
   TextFile f;
   if (!FileExists(fileName) || f.Open(fileName) != 0) return 2;
+  f.SkipByteOrderMark();
   ClearVzd(v);
   v.FileName = fileName;
   // The head lines (title, three cell lines, group, count) are all there,

@@ -132,6 +132,7 @@ int ReadVze(std::string& fileName, tvzd& v) {
   fileName = WithDefaultExtension(fileName, ".vze");
   TextFile f;
   if (!FileExists(fileName) || f.Open(fileName) != 0) return 2;
+  f.SkipByteOrderMark();
   ClearVzd(v);
   v.FileName = fileName;
   // A number the file gives that is no number refuses it with its line: read

@@ -90,6 +90,7 @@ private:
 
 int StructReader::Read() {
   if (!FileExists(path_) || f_.Open(path_) != 0) return 2;
+  f_.SkipByteOrderMark();
   ClearVzd(v_);
   v_.FileName = ChangeFileExt(path_, "");
   // The title, the lattice line, the mode line and the cell line come

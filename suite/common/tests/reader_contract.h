@@ -168,6 +168,48 @@ inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyL
   return out;
 }
 
+// The legal variants of a file, which every reader reads as the file
+// itself: CR LF line ends, a UTF-8 byte-order mark, blanks after every
+// line, the last line without its end, and (where blanks are free, not
+// columns) a tab for each run of blanks between words.
+inline std::vector<Damaged> LegalVariants(const std::string& text, bool tabs) {
+  // the file's own line end and byte-order mark are kept where a variant
+  // does not change them
+  const std::string bom = "\xEF\xBB\xBF";
+  const bool marked = text.rfind(bom, 0) == 0;
+  const std::string body = marked ? text.substr(3) : text;
+  const std::string eol = body.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  std::vector<std::string> lines = SplitLines(body);
+  for (std::string& l : lines)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  const std::string head = marked ? bom : "";
+  std::string crlf = head, blanks = head, tabbed = head;
+  for (const std::string& l : lines) {
+    crlf += l + "\r\n";
+    blanks += l + "   " + eol;
+    std::string t;
+    for (size_t i = 0; i < l.size();) {
+      if (l[i] != ' ') {
+        t += l[i++];
+        continue;
+      }
+      size_t j = i;
+      while (j < l.size() && l[j] == ' ') ++j;
+      t += i > 0 && j < l.size() ? std::string("\t") : l.substr(i, j - i);
+      i = j;
+    }
+    tabbed += t + eol;
+  }
+  std::vector<Damaged> out;
+  if (eol == "\n") out.push_back({"CR LF", 0, crlf});
+  if (!marked) out.push_back({"byte-order mark", 0, bom + text});
+  out.push_back({"trailing blanks", 0, blanks});
+  if (text.size() >= eol.size() && text.compare(text.size() - eol.size(), eol.size(), eol) == 0)
+    out.push_back({"no end of the last line", 0, text.substr(0, text.size() - eol.size())});
+  if (tabs) out.push_back({"tabs for blanks", 0, tabbed});
+  return out;
+}
+
 // Whether the table lets this reader read this damage of the intact text
 // as another legal file.
 inline const Untellable* Allowed(const std::vector<Untellable>& table, const std::string& reader, const Damaged& d,

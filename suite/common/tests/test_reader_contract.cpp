@@ -28,6 +28,7 @@ struct PatternReader {
   // engine's profile reader, rebuilt beside this work, is held to the first
   // number of a line and to the file until it names its lines.
   bool strict = true;
+  bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
 };
 
 // Refusals of a part the file lacks: they name no line, there being none.
@@ -96,7 +97,8 @@ const std::vector<PatternReader>& Readers() {
       {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf", false},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
       {"asc", ReadAsc, {"scan.asc"}, ".asc"},
-      {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras"},
+      // (a RAS header line is its key, one blank and its value)
+      {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras", true, false},
       {"xrdml", ReadXrdml, {"real/simpack_xrd_AlGaAs.xrdml"}, ".xrdml"},
   };
   return r;
@@ -165,6 +167,16 @@ TEST(ReaderContract, DiffractogramReaders) {
       ASSERT_LE(intact.result, 1) << testing::PrintToString(testfiles::TakeMessages());
       ASSERT_GE(intact.x.size(), 2u);
       ClearMessages();
+      // the legal variants read as the file
+      testfiles::Write(folder, "legal.m50", FixtureText("nacl.m50"));  // the Jana wavelength beside the profile
+      for (const contract::Damaged& legal : contract::LegalVariants(text, reader.tabs)) {
+        const std::string p = testfiles::Write(folder, "legal" + reader.extension, legal.text);
+        const Pattern got = Take(reader.read(p));
+        const std::vector<std::string> m = testfiles::TakeMessages();
+        EXPECT_TRUE(got.result <= intact.result && Same(got, intact))
+            << reader.name << " " << fixture << ": the legal variant " << legal.kind << " reads otherwise (result "
+            << got.result << "): " << testing::PrintToString(m);
+      }
       int refused = 0, same = 0, untold = 0;
       for (const contract::Damaged& d : contract::DamagedCopies(text, 60, reader.strict)) {
         const std::string p = testfiles::Write(folder, "copy" + reader.extension, d.text);
@@ -249,6 +261,7 @@ struct ReferenceReader {
   std::function<Reference(const std::string&)> read;
   std::vector<std::string> fixtures;
   std::string extension;
+  bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
 };
 
 // Whether the damaged number stands in a label: from `open` on, or from the
@@ -320,7 +333,7 @@ TEST(ReaderContract, ReferenceReaders) {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
       {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd"},
       {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl"},
-      {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf"},
+      {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf", false},  // (a Jana profile is columns)
   };
   std::vector<size_t> used(ReferenceTable().size());
   bool allFixtures = true;
@@ -341,6 +354,14 @@ TEST(ReaderContract, ReferenceReaders) {
       const Reference intact = reader.read(testfiles::Write(folder, "intact" + reader.extension, text));
       ASSERT_EQ(intact.result, 0) << testing::PrintToString(testfiles::TakeMessages());
       ClearMessages();
+      testfiles::Write(folder, "legal.m50", FixtureText("nacl.m50"));
+      for (const contract::Damaged& legal : contract::LegalVariants(text, reader.tabs)) {
+        const Reference got = reader.read(testfiles::Write(folder, "legal" + reader.extension, legal.text));
+        const std::vector<std::string> m = testfiles::TakeMessages();
+        EXPECT_TRUE(got.result <= intact.result && got.lines == intact.lines)
+            << reader.name << " " << fixture << ": the legal variant " << legal.kind << " reads otherwise (result "
+            << got.result << "): " << testing::PrintToString(m);
+      }
       int refused = 0;
       for (const contract::Damaged& d : contract::DamagedCopies(text, 60)) {
         const std::string p = testfiles::Write(folder, "copy" + reader.extension, d.text);

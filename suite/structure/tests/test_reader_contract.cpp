@@ -73,6 +73,7 @@ struct StructureReader {
   // A partner file the reader opens beside the damaged one, written intact
   // ("" for none): the Jana atoms and their cell and group are two files.
   std::string partner = "";
+  bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
 };
 
 // A line of a loop's values (no data name, no reserved word, no comment):
@@ -170,9 +171,10 @@ TEST_F(ReaderContract, StructureReaders) {
       {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
        {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
       {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box"},
-      {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50"},
+      // (the .m40 and WIEN2k files are columns)
+      {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false},
       {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40"},
-      {"wien2k", wien, {"rutile.struct"}, ".struct"},
+      {"wien2k", wien, {"rutile.struct"}, ".struct", "", false},
       {"vze", vze, {"nacl.vze"}, ".vze"},
       {"vzd", vzd, {"nacl.vzd"}, ".vzd"},
   };
@@ -193,12 +195,21 @@ TEST_F(ReaderContract, StructureReaders) {
         const std::string partner = testfiles::ReadAll(Fixture(reader.partner));
         Write("intact" + ext, partner);
         Write("copy" + ext, partner);
+        Write("legal" + ext, partner);
       }
       Write("intact" + reader.extension, text);
       const Structure intact = Take(reader.read(Path("intact" + reader.extension), v), v);
       ASSERT_EQ(intact.result, 0) << testing::PrintToString(PendingMessages());
       ASSERT_FALSE(intact.atoms.empty());
       ClearMessages();
+      for (const contract::Damaged& legal : contract::LegalVariants(text, reader.tabs)) {
+        Write("legal" + reader.extension, legal.text);
+        const Structure got = Take(reader.read(Path("legal" + reader.extension), v), v);
+        EXPECT_TRUE(got.result == 0 && Same(got, intact))
+            << reader.name << " " << fixture << ": the legal variant " << legal.kind << " reads otherwise (result "
+            << got.result << "): " << testing::PrintToString(PendingMessages());
+        ClearMessages();
+      }
       int refused = 0;
       for (const contract::Damaged& d : contract::DamagedCopies(text, 400)) {
         const std::string p = Path("copy" + reader.extension);
