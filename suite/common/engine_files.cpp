@@ -362,7 +362,7 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     return ReadFailed;
   }
   int result = ReadOk;
-  bool tof = false;
+  bool tof = false, energy = false;  // x in time of flight or in keV: no wavelengths, no angle corrections
   double headerLast = 0;
   if (layout == 1) {
     const std::string raw3 = f.ReadLine();
@@ -393,15 +393,32 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       AddMessage(h.Name + ": Error: Bad 2t");
       return ReadFailed;
     }
-    for (int block = 1; block <= curve; ++block)
-      for (int i = 1; i <= n; ++i) {
-        double y = 0;
-        if (!f.ReadReal(y)) {
-          if (f.Eof()) AddMessage(FormatText("%s: Error: the file ends before its %d points", path, n));
+    // Each block holds its n values over whole lines (the engine writes
+    // eight to a line): a block that ends inside a line has lost or gained
+    // a value, which would move every later intensity to another angle.
+    for (int block = 1; block <= curve; ++block) {
+      int i = 0;
+      while (i < n) {
+        const int64_t lineNo = f.LinesRead() + 1;
+        if (f.Eof()) {
+          AddMessage(FormatText("%s: Error: line %d: the file ends before its %d points", path, lineNo, n));
           return ReadFailed;
         }
-        if (block == curve) WorkXrd.Y[i] = y;
+        const std::string line = f.ReadLine();
+        if (!ControlByteIn(line).empty()) return Refuse(path, lineNo, line, ControlByteIn(line));
+        const std::vector<std::string> w = Words(line);
+        if (static_cast<int>(w.size()) > n - i)
+          return Refuse(path, lineNo, line,
+                        FormatText("the %s block of %d values ends inside this line",
+                                   block == 1 ? std::string("observed") : std::string("calculated"), n));
+        for (const std::string& word : w) {
+          double y = 0;
+          if (!StrToRealPlain(word, y) || !std::isfinite(y)) return Refuse(path, lineNo, line, word + " is no number");
+          ++i;
+          if (block == curve) WorkXrd.Y[i] = y;
+        }
       }
+    }
     h.N = n;
   } else {
     auto w2 = Words(line2);
@@ -409,6 +426,15 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     if (w2.size() < 6 || !Num(w2[0], p) || !Num(w2[2], h.Alpha1) || !Num(w2[3], h.Alpha2) || !Num(w2[4], h.Zero) ||
         !Num(w2[5], h.Displacement))
       return Refuse(path, 2, line2, "no count of phases, wavelengths, zero shift and displacement");
+    // The engine writes its count of points second; a word there declares none.
+    int declared = -1;
+    if (StartsLikeNumber(w2[1])) {
+      if (!StrToIntOk(w2[1], declared) || declared < 0) return Refuse(path, 2, line2, w2[1] + " is no count of points");
+      if (declared > MaxXrdPoints) {
+        AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
+        return ReadFailed;
+      }
+    }
     const std::string line3 = f.ReadLine();
     auto w3 = Words(line3);
     int phases = RoundInt(p);
@@ -422,13 +448,17 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       px = titles.find("T.O.F.");
       tof = px != std::string::npos;
     }
+    if (px == std::string::npos) {
+      px = titles.find("Energy");
+      energy = px != std::string::npos;
+    }
     size_t po = titles.find("Yobs"), pc = titles.find("Ycal");
     if (px == std::string::npos || po == std::string::npos || pc == std::string::npos || !(px < po && po < pc)) {
       AddMessage(FormatText("%s:%s%s%d file", path, LineBreak, "does not seem to be Brovenix Prf file", 3));
       return ReadFailed;
     }
     int n = 0;
-    while (!f.Eof() && n < MaxXrdPoints) {
+    while (!f.Eof() && n < MaxXrdPoints && (declared < 0 || n < declared)) {
       const int64_t lineNo = f.LinesRead() + 1;
       std::string s = f.ReadLine();
       std::vector<std::string> cols;
@@ -439,11 +469,18 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       }
       double x = 0, y = 0;
       size_t yc = curve == 2 ? 2 : 1;
+      // The reflections follow the points, their intensity columns empty.
+      const bool reflection = cols.size() > 2 && cols[1].empty() && Num(cols[0], x);
+      if (declared < 0 && reflection) break;
+      if (!ControlByteIn(s).empty()) return Refuse(path, lineNo, s, ControlByteIn(s));
       if (cols.size() <= yc || !Num(cols[0], x) || !Num(cols[yc], y)) {
-        // A line of words ends the points; a point line cut or damaged
-        // refuses the file instead of ending it early.
-        if (StartsLikeNumber(CompactSpaces(s)))
-          return Refuse(path, lineNo, s, cols.size() <= yc ? "no intensity" : "a value that is no number");
+        // A line of words ends the points of a file that declares none; a
+        // point line cut or damaged refuses the file instead of ending it early.
+        if (declared >= 0 || StartsLikeNumber(CompactSpaces(s)))
+          return Refuse(path, lineNo, s,
+                        reflection ? FormatText("a reflection where point %d of %d stands", n + 1, declared)
+                        : cols.size() <= yc ? std::string("no intensity")
+                                            : std::string("a value that is no number"));
         break;
       }
       if (s.find('(') != std::string::npos) layout = -3;
@@ -451,18 +488,23 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       WorkXrd.X[n] = tof ? x / kTofFactor : x;
       WorkXrd.Y[n] = y;
     }
+    if (declared >= 0 && n < declared) {
+      AddMessage(FormatText("%s: Error: line %d: the file ends before its %d points", path,
+                            static_cast<int64_t>(f.LinesRead()), declared));
+      return ReadFailed;
+    }
     h.N = n;
     h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
     h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
     h.Step = 0;
   }
-  if (tof) h.Alpha1 = h.Alpha2 = 0;
+  if (tof || energy) h.Alpha1 = h.Alpha2 = 0;
   h.Site = FormatText("Brovenix_Prf%d_", layout) + (curve == 2 ? "Calc" : "Obs");
   if (curve == 2) h.Name += "_c";
   h.Group = curve == 2 ? 1 : -1;
   if (layout == 1) result = CheckLastPoint(headerLast, result);
   StepXValues();
-  if (!tof) ZeroDispUnshift();
+  if (!tof && !energy) ZeroDispUnshift();
   return result;
 }
 

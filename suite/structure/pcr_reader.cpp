@@ -19,6 +19,7 @@
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
 #include "suite/structure/cif_writer.h"
 #include "suite/structure/list_choice.h"
 #include "suite/structure/structure_chemistry.h"
@@ -99,11 +100,33 @@ private:
   bool NextLine(std::string& s);
   std::string NextDataLine();
   // The line read last is read again by the next NextLine.
-  void GiveBack(const std::string& s) {
-    pending_ = s;
-    hasPending_ = true;
+  void GiveBack(const std::string&) {
+    if (pos_ > 0) --pos_;
   }
-  bool AtEnd() { return !hasPending_ && f_.Eof(); }
+  bool AtEnd() const { return pos_ >= lines_.size(); }
+  // The whole file as lines (a byte-order mark skipped); false when it
+  // cannot be opened.
+  bool Load(const std::string& path);
+  // The first refusal of the file being read: its name, the line and why.
+  bool Fail(const std::string& text, const std::string& why) {
+    if (error_.empty()) error_ = XyLineError(file_, static_cast<int64_t>(pos_), CompactSpaces(text), why);
+    return false;
+  }
+  bool Ends(const std::string& what) {
+    if (error_.empty())
+      error_ = FormatText("%s: Error: line %d: the file ends before %s", file_, static_cast<int64_t>(lines_.size()), what);
+    return false;
+  }
+  // The first `need` fields of a data line as numbers (more are taken
+  // while they are numbers); a field that is no number, a control byte or
+  // a line of fewer values refuses the file.
+  bool Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what);
+  bool NumbersLine(size_t need, std::vector<double>& out, const std::string& what) {
+    return Numbers(NextDataLine(), need, out, what);
+  }
+  // The last lines that mark each phase's block ("Data for PHASE number"),
+  // by phase; the engine writes them before every phase.
+  void FindPhaseMarks();
   void SkipDataLines(int n) {
     for (int i = 0; i < n && !AtEnd(); ++i) NextDataLine();
   }
@@ -117,22 +140,36 @@ private:
   // True when the next line begins with "!" (consumed); otherwise it stays.
   bool CommentFollows();
   void SkipLaueBlock();
-  void SkipScatteringFactorLines();
-  void SkipInstrumentLines();
+  void SkipScatteringFactorLines(int k);
+  void SkipInstrumentLines(int k);
+  bool ReadSeveralPatternHead();
+  bool ReadInstrumentLine(int uni, bool keep);
   void ReadPcrSumPhases(int k);
   bool ReadPcrHeader();
   void ReadPcrPhaseBlock(int p);
   // The atoms of phase p as the kind of phase (Jbt) lays them out; false
   // (with the reason in refused_) for a layout the reader does not follow.
   bool ReadPcrAtoms(int p, int count);
-  bool pcrCut_ = false;  // the chosen phase of the control file ended before its cell
   // The job's kind: Cry (0 a powder pattern, else integrated intensities)
   // and the x axis Uni of the pattern, which lay out the header.
   int cry_ = 0, uni_ = 0;
+  // What the job line of each pattern lays out (pattern 1 alone in the
+  // single-pattern layout).
+  struct PatternHead {
+    int job = 0, npr = 0, nba = 0, nex = 0, nsc = 0, iwg = 0, res = 0, uni = 0, ipr = 0;
+    bool integrated = false;
+  };
+  std::vector<PatternHead> patt_;
+  bool several_ = false;  // the header of several patterns (NPATT)
   std::string refused_;  // why the control file's phase cannot be read (empty: it can)
-  std::string pending_;
-  bool hasPending_ = false;
+  std::string error_;    // why the file being read is refused (empty: it is not)
+  std::string scanNote_; // why a phase after the first is not offered
+  std::string file_;
+  std::vector<std::string> lines_;
+  size_t pos_ = 0;
+  std::vector<size_t> phaseMarks_;  // index after the last mark line of phase p (0: none)
   void CountSumPhases();
+  bool SumListsNoCell() const;
   void ReadSumPhase(int p);
   void ReadSumFraction();
   void SavePhase() {
@@ -158,7 +195,6 @@ private:
   tpcrhead& header_;
   std::unique_ptr<tvzd> saved_;
   TPcrJob savedJob_;
-  TextFile f_;
   bool pcrUsed_ = false, sumUsed_ = false, pcrRead_ = false;
   double pcrTime_ = -1, sumTime_ = -1;
   std::array<std::string, MaxPcrPhases> replacement_, phaseList_;
@@ -199,17 +235,54 @@ void PcrSumReader::ReportPcrError(int kind) {
 }
 
 bool PcrSumReader::NextLine(std::string& s) {
-  if (hasPending_) {
-    s = pending_;
-    hasPending_ = false;
-    return true;
-  }
-  if (f_.Eof()) {
+  if (AtEnd()) {
     s.clear();
     return false;
   }
-  s = f_.ReadLine();
+  s = lines_[pos_++];
   return true;
+}
+
+bool PcrSumReader::Load(const std::string& path) {
+  lines_.clear();
+  pos_ = 0;
+  file_ = path;
+  TextFile f;
+  if (f.Open(path) != 0) return false;
+  f.SkipByteOrderMark();
+  while (!f.Eof()) lines_.push_back(f.ReadLine());
+  return true;
+}
+
+bool PcrSumReader::Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what) {
+  out.clear();
+  if (raw.empty() && AtEnd()) return Ends(what);
+  const std::string control = ControlByteIn(raw);
+  if (!control.empty()) return Fail(raw, control);
+  for (const std::string& item : SplitItems(CompactSpaces(PrepareNumberList(raw)), ' ')) {
+    double x = 0;
+    if (!StrToRealOk(item, x) || !std::isfinite(x)) {
+      if (out.size() < need) return Fail(raw, item + " is no number (" + what + ")");
+      break;
+    }
+    out.push_back(x);
+  }
+  if (out.size() < need)
+    return Fail(raw, FormatText("%d values, %s holds %d", static_cast<int64_t>(out.size()), what,
+                                static_cast<int64_t>(need)));
+  return true;
+}
+
+void PcrSumReader::FindPhaseMarks() {
+  phaseMarks_.assign(MaxPcrPhases + 1, 0);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::string& l = lines_[i];
+    const size_t at = l.find("Data for PHASE number:");
+    if (l.empty() || l[0] != '!' || at == std::string::npos) continue;
+    std::string rest = CompactSpaces(l.substr(at + 22));
+    int p = 0;
+    if (CutInt(rest, p, ' ') && p >= 1 && p <= MaxPcrPhases) phaseMarks_[static_cast<size_t>(p)] = i + 1;
+  }
 }
 
 // The next line that holds more than blanks and does not begin (after its
@@ -264,9 +337,10 @@ void PcrSumReader::SkipLaueBlock() {
 // The lines of the added scattering factors: a species line each, then for
 // X-ray species their form-factor table (lines of nine values up to one
 // with a third value, or pairs up to x = -100 for a negative count).
-void PcrSumReader::SkipScatteringFactorLines() {
-  const int n = header_.Nsc;
-  const int job = Magnitude(header_.Job);
+void PcrSumReader::SkipScatteringFactorLines(int k) {
+  const PatternHead& h = patt_[static_cast<size_t>(k - 1)];
+  const int n = h.nsc;
+  const int job = Magnitude(h.job);
   const bool neutron = job == 1 || job == 3;
   for (int e = 0; e < std::min(Magnitude(n), 30) && !AtEnd(); ++e) {
     std::string s = CompactSpaces(NextDataLine()), species;
@@ -276,7 +350,7 @@ void PcrSumReader::SkipScatteringFactorLines() {
     NextReal(s);
     const int type = NextInt(s);
     if ((type == 0 && neutron) || type == 2) continue;
-    for (int k = 0; k < 60 && !AtEnd(); ++k) {
+    for (int i = 0; i < 60 && !AtEnd(); ++i) {
       std::string t = PrepareNumberList(NextDataLine());
       const double first = NextReal(t);
       NextReal(t);
@@ -288,18 +362,20 @@ void PcrSumReader::SkipScatteringFactorLines() {
 
 // The zero line of a powder pattern and what follows it: the time-of-flight
 // terms, the microabsorption and added-background lines, the background.
-void PcrSumReader::SkipInstrumentLines() {
-  std::string s = PrepareNumberList(NextDataLine());
-  header_.Zero = NextReal(s);
-  header_.ZeroCode = NextReal(s);
-  header_.Sycos = NextReal(s);
-  header_.SycosCode = NextReal(s);
-  int more = 0;
-  if (uni_ != 1 || header_.Npr == 10) {
-    for (int i = 0; i < 4; ++i) NextReal(s);
-    more = NextInt(s);
+void PcrSumReader::SkipInstrumentLines(int k) {
+  const PatternHead& h = patt_[static_cast<size_t>(k - 1)];
+  std::vector<double> x;
+  if (!NumbersLine(h.uni == 1 || h.uni == 2 ? 3 : 4, x, "the zero-point line")) return;
+  x.resize(std::max<size_t>(x.size(), 9), 0.0);
+  if (k == 1) {
+    header_.Zero = x[0];
+    header_.ZeroCode = x[1];
+    header_.Sycos = x[2];
+    header_.SycosCode = x[3];
   }
-  if (header_.Npr == 10) SkipDataLines(2);
+  int more = 0;
+  if (h.uni != 1 || h.npr == 10) more = static_cast<int>(x[8]);
+  if (h.npr == 10) SkipDataLines(2);
   if (more == 1 || more == 3) SkipDataLines(1);
   if (more == 2 || more == 3) {
     SkipDataLines(2);
@@ -310,7 +386,7 @@ void PcrSumReader::SkipInstrumentLines() {
     }
   }
   header_.NBack = 0;
-  switch (header_.Nba) {
+  switch (h.nba) {
     case 0:
     case 1: SkipDataLines(2); break;
     case -1: SkipDataLines(6); break;
@@ -361,6 +437,11 @@ int PcrSumReader::Read(int& phase) {
     return 2;
   }
   if (!pcrUsed_ && !sumUsed_) return 2;
+  // A single-crystal summary lists no cell: its model, cell included, is
+  // the control file's beside it (when that is not newer than it).
+  if (sumUsed_ && !pcrUsed_ && mode_ == 2 && Load(sumName_) && SumListsNoCell() &&
+      FileTime(pcrName_, pcrTime_) && pcrTime_ - sumTime_ <= 2.0)
+    pcrUsed_ = true;
 
   // The scan over all phases fills the records; a choice cancelled or a file
   // without phases gives them back as they were, so a structure on screen
@@ -380,6 +461,12 @@ int PcrSumReader::Read(int& phase) {
   const MessageCollectorType messagesBefore = MessageCollector;
   header_.Nph = 0;
   ReadPcrSumPhases(0);
+  if (!error_.empty()) {
+    // A damaged file is refused whole: what it would give is not its model.
+    MessageCollector = messagesBefore;
+    AddMessage(error_);
+    return nothingRead();
+  }
   if (header_.Nph <= 0) return nothingRead();
   if (header_.Nph == 1) phase = 1;
   else if (phase == 0) {
@@ -389,20 +476,24 @@ int PcrSumReader::Read(int& phase) {
   }
   if (phase < 1 || phase > header_.Nph) phase = 1;
   MessageCollector = messagesBefore;
-  pcrCut_ = false;
+  if (!scanNote_.empty()) AddMessage(scanNote_);
   ReadPcrSumPhases(phase);
+  if (!error_.empty()) {
+    AddMessage(error_);
+    return nothingRead();
+  }
   if (job_.ZValue > 0) v_.FormulaUnits = job_.ZValue;
   else v_.FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;
   v_.GroupName = v_.SpaceGroup.str();
-  return pcrCut_ ? 1 : 0;
+  return 0;
 }
 
 void PcrSumReader::ReadPcrSumPhases(int k) {
   for (auto& r : replacement_) r.clear();
   pcrRead_ = false;
   int n = k;
-  if (pcrUsed_ && f_.Open(pcrName_) == 0) {
-    hasPending_ = false;
+  if (pcrUsed_ && Load(pcrName_)) {
+    FindPhaseMarks();
     bool usable = true;
     if (ReadPcrHeader()) {
       if (k == 0) n = header_.Nph;
@@ -412,6 +503,14 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
         InitPcrJob(job_);
         refused_.clear();
         ReadPcrPhaseBlock(i);
+        if (!error_.empty() && k == 0 && i > 1) {
+          // a later phase refused: those before it are offered, with the reason
+          scanNote_ = error_;
+          error_.clear();
+          header_.Nph = n = i - 1;
+          break;
+        }
+        if (!error_.empty()) break;
         if (!refused_.empty()) {
           // A phase whose layout is not followed ends the file's phases
           // there: those before it are offered, it and any after it not.
@@ -426,15 +525,24 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
         SavePhase();
         SetPhaseText(i);
       }
-      if (usable) {
+      if (usable && error_.empty()) {
         if (k > 0) SetLoadStatus(4);
         pcrRead_ = true;
       }
     }
-    f_.Close();
+    if (!error_.empty()) {
+      // With the summary as the primary file (modes 0 and -2) a refused
+      // control file leaves the summary to be read on its own.
+      if (!sumUsed_ || (mode_ != 0 && mode_ != -2)) return;
+      AddMessage(error_);
+      error_.clear();
+      ClearVzd(v_);
+      v_.FileName = fileName_;
+      InitPcrJob(job_);
+      header_.Nph = 0;
+    }
   }
-  if (sumUsed_ && f_.Open(sumName_) == 0) {
-    hasPending_ = false;
+  if (sumUsed_ && Load(sumName_)) {
     CountSumPhases();
     if (!pcrRead_ && k == 0) n = header_.Nph;
     for (int i = 1; i <= n; ++i) {
@@ -446,80 +554,215 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
         InitPcrJob(job_);
       }
       ReadSumPhase(i);
+      if (!error_.empty()) return;
       ApplyReplacement(i);
       if (v_.AtomCount > 0) SavePhase();
       else RestorePhase();
       if (!pcrRead_) SetPhaseText(i);
     }
     for (int i = 1; i <= n; ++i) ReadSumFraction();
-    f_.Close();
     if (k > 0) SetLoadStatus(pcrRead_ ? 6 : 5);
   }
 }
 
+// The wavelength line of a pattern in angles (Bkpos and Wdt alone in time
+// of flight or energy) with its VARY and FIX lines; `keep` puts the values
+// in the header.
+bool PcrSumReader::ReadInstrumentLine(int uni, bool keep) {
+  std::vector<double> x;
+  if (uni == 1 || uni == 2) {
+    if (!NumbersLine(2, x, "the Bkpos and Wdt line")) return false;
+    if (keep) {
+      header_.Bkpos = x[0];
+      header_.Wdt = x[1];
+    }
+  } else {
+    if (!NumbersLine(9, x, "the wavelength line")) return false;
+    double* to[] = {&header_.Lambda1, &header_.Lambda2, &header_.Ratio, &header_.Bkpos, &header_.Wdt,
+                    &header_.Cthm,    &header_.muR,     &header_.AsyLim, &header_.Rpolarz};
+    if (keep)
+      for (size_t i = 0; i < 9; ++i) *to[i] = x[i];
+  }
+  DirectiveLine("VARY");
+  DirectiveLine("FIX");
+  return true;
+}
+
+// The job lines, file names, switches and instrument lines of the layout
+// of several patterns (the engine writes every control file so, one
+// pattern or more). The phases take the values of the first pattern they
+// contribute to; the header those of pattern 1.
+bool PcrSumReader::ReadSeveralPatternHead() {
+  std::vector<double> x;
+  std::string npatt = CompactSpaces(NextDataLine());
+  if (!Numbers(npatt.substr(std::min<size_t>(5, npatt.size())), 1, x, "the NPATT line")) return false;
+  const int count = static_cast<int>(x[0]);
+  if (x[0] < 1 || x[0] > 80 || count != x[0]) return Fail(npatt, "the number of patterns must be 1 to 80");
+  std::string w = NextDataLine();
+  if (!StartsWith(UpperCase(CompactSpaces(w)), "W_PAT")) return w.empty() && AtEnd() ? Ends("its W_PAT line") : Fail(w, "no W_PAT line");
+  if (!NumbersLine(7, x, "the phase-count line (Nph Dum Ias Nre Cry Opt Aut)")) return false;
+  header_.Nph = std::min(static_cast<int>(x[0]), MaxPcrPhases);
+  if (x[0] < 0) return Fail(lines_[pos_ - 1], "a negative number of phases");
+  header_.Ias = static_cast<int>(x[2]);
+  cry_ = static_cast<int>(x[4]);
+  patt_.assign(static_cast<size_t>(count), PatternHead());
+  for (PatternHead& h : patt_) {
+    if (!NumbersLine(14, x, "the job line of a pattern (Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int)"))
+      return false;
+    h.job = static_cast<int>(x[0]);
+    h.npr = static_cast<int>(x[1]);
+    h.nba = static_cast<int>(x[2]);
+    h.nex = static_cast<int>(x[3]);
+    h.nsc = static_cast<int>(x[4]);
+    h.iwg = static_cast<int>(x[6]);
+    h.res = static_cast<int>(x[8]);
+    h.uni = static_cast<int>(x[10]);
+    h.integrated = x[13] != 0;
+    if (h.uni == 10 && cry_ == 0) cry_ = 1;
+  }
+  const PatternHead& first = patt_[0];
+  header_.Job = first.job;
+  header_.Npr = first.npr;
+  header_.Nba = first.nba;
+  header_.Nex = first.nex;
+  header_.Nsc = first.nsc;
+  header_.Res = first.res;
+  uni_ = first.uni;
+  for (const PatternHead& h : patt_)
+    if (h.iwg == 3)
+      while (DirectiveLine("WGHT") || DirectiveLine("Wght") || DirectiveLine("wght")) {
+      }
+  SkipDataLines(count);  // the data files' names
+  for (const PatternHead& h : patt_)
+    if (h.res != 0) SkipDataLines(1);
+  if (!NumbersLine(6, x, "the switch line (Mat Pcr NLI Rpa Sym Sho)")) return false;
+  for (PatternHead& h : patt_) {
+    if (!NumbersLine(11, x, "the output switches of a pattern (Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana)")) return false;
+    h.ipr = static_cast<int>(x[0]);
+    if (&h == &patt_[0]) {
+      header_.Prf = static_cast<int>(x[6]);
+      header_.Ins = static_cast<int>(x[7]);
+    }
+  }
+  for (const PatternHead& h : patt_)
+    if (h.ipr == -2) SkipDataLines(1);  // the name of its profile-points file
+  for (size_t k = 0; k < patt_.size(); ++k) {
+    const PatternHead& h = patt_[k];
+    if ((h.integrated || cry_ != 0) && h.uni != 10) continue;
+    if (h.uni == 10) {
+      SkipLaueBlock();
+      continue;
+    }
+    if (!ReadInstrumentLine(h.uni, k == 0)) return false;
+  }
+  if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl)")) return false;
+  header_.NCY = static_cast<int>(x[0]);
+  header_.Eps = x[1];
+  header_.Relax = x[5];
+  bool firstRange = true;
+  for (const PatternHead& h : patt_) {
+    if (h.integrated) continue;
+    if (!NumbersLine(3, x, "the range line of a pattern")) return false;
+    if (firstRange) {
+      x.resize(std::max<size_t>(x.size(), 5), 0.0);
+      header_.Thmin = x[0];
+      header_.Step = x[1];
+      header_.Thmax = x[2];
+      header_.PSD = x[3];
+      header_.Sent0 = x[4];
+      firstRange = false;
+    }
+  }
+  if (cry_ == 0)
+    for (const PatternHead& h : patt_) {
+      if (h.integrated) continue;
+      if (h.nba > 1 || h.nba < -5) SkipDataLines(std::min(Magnitude(h.nba), 377));
+      SkipDataLines(std::clamp(h.nex, 0, 30));
+    }
+  for (int k = 1; k <= count; ++k) SkipScatteringFactorLines(k);
+  if (!NumbersLine(1, x, "the number of refined parameters")) return false;
+  header_.NRefined = static_cast<int>(x[0]);
+  if (cry_ == 0)
+    for (int k = 1; k <= count; ++k) {
+      if (patt_[static_cast<size_t>(k - 1)].integrated) continue;
+      SkipInstrumentLines(k);
+      if (!error_.empty()) return false;
+    }
+  return true;
+}
+
 bool PcrSumReader::ReadPcrHeader() {
+  error_.clear();
+  several_ = false;
   std::string s;
-  NextLine(s);
+  if (!NextLine(s)) return Ends("its title");
+  if (!ControlByteIn(s).empty()) return Fail(s, ControlByteIn(s));
   if (StartsWith(s, "COMM")) s.erase(0, 4);
   header_.Comm = CompactSpaces(s);
   s = CompactSpaces(NextDataLine());
-  // Files of several patterns have a different header; they are not read.
-  if (StartsWith(s, "NPATT")) return false;
-  for (int32_t* x : {&header_.Job, &header_.Npr, &header_.Nph, &header_.Nba, &header_.Nex, &header_.Nsc, &header_.Nor})
-    *x = NextInt(s);
-  SkipFields(s, 1);  // Dum
-  const int iwg = NextInt(s);
-  SkipFields(s, 1);  // Ilo
-  header_.Ias = NextInt(s);
-  header_.Res = NextInt(s);
-  SkipFields(s, 2);  // Ste, Nre
-  cry_ = NextInt(s);
-  uni_ = NextInt(s);
+  if (StartsWith(UpperCase(s), "NPATT")) {
+    several_ = true;
+    GiveBack(s);
+    return ReadSeveralPatternHead();
+  }
+  std::vector<double> x;
+  if (!Numbers(s, 7, x, "the job line (Job Npr Nph Nba Nex Nsc Nor ...)")) return false;
+  x.resize(std::max<size_t>(x.size(), 19), 0.0);
+  patt_.assign(1, PatternHead());
+  PatternHead& h = patt_[0];
+  header_.Job = h.job = static_cast<int>(x[0]);
+  header_.Npr = h.npr = static_cast<int>(x[1]);
+  header_.Nph = static_cast<int>(x[2]);
+  header_.Nba = h.nba = static_cast<int>(x[3]);
+  header_.Nex = h.nex = static_cast<int>(x[4]);
+  header_.Nsc = h.nsc = static_cast<int>(x[5]);
+  header_.Nor = static_cast<int>(x[6]);
+  h.iwg = static_cast<int>(x[8]);
+  header_.Ias = static_cast<int>(x[10]);
+  header_.Res = h.res = static_cast<int>(x[11]);
+  cry_ = static_cast<int>(x[14]);
+  uni_ = h.uni = static_cast<int>(x[15]);
+  if (header_.Nph < 0) return Fail(lines_[pos_ - 1], "a negative number of phases");
   // A Laue pattern is one of integrated intensities. A job of integrated
   // intensities (single crystal, Monte Carlo, simulated annealing) has no
   // resolution file, wavelength, background or instrument lines.
   if (uni_ == 10 && cry_ == 0) cry_ = 1;
   const bool integrated = cry_ != 0;
   if (header_.Nph > MaxPcrPhases) header_.Nph = MaxPcrPhases;
-  if (iwg == 3)
+  if (h.iwg == 3)
     while (DirectiveLine("WGHT") || DirectiveLine("Wght") || DirectiveLine("wght")) {
     }
   if (header_.Res != 0 && !integrated) SkipDataLines(1);
-  s = PrepareNumberList(NextDataLine());  // the output switches
-  if (NextInt(s) == -2) SkipDataLines(1);  // Ipr -2: the name of the profile-points file
+  if (!NumbersLine(1, x, "the output switches")) return false;
+  if (x[0] == -2) SkipDataLines(1);  // Ipr -2: the name of the profile-points file
+  if (x.size() >= 11) {
+    header_.Prf = static_cast<int>(x[9]);
+    header_.Ins = static_cast<int>(x[10]);
+  }
   if (uni_ == 10) {
     SkipLaueBlock();
   } else if (!integrated) {
-    s = PrepareNumberList(NextDataLine());
-    if (uni_ == 1 || uni_ == 2) {
-      header_.Bkpos = NextReal(s);
-      header_.Wdt = NextReal(s);
-    } else {
-      for (double* x : {&header_.Lambda1, &header_.Lambda2, &header_.Ratio, &header_.Bkpos, &header_.Wdt,
-                        &header_.Cthm, &header_.muR, &header_.AsyLim, &header_.Rpolarz})
-        *x = NextReal(s);
-    }
-    DirectiveLine("VARY");
-    DirectiveLine("FIX");
+    if (!ReadInstrumentLine(uni_, true)) return false;
   }
-  s = PrepareNumberList(NextDataLine());
-  header_.NCY = NextInt(s);
-  header_.Eps = NextReal(s);
-  for (int i = 0; i < 4; ++i) header_.Relax = NextReal(s);
-  header_.Thmin = NextReal(s);
-  header_.Step = NextReal(s);
-  header_.Thmax = NextReal(s);
-  header_.PSD = NextReal(s);
-  header_.Sent0 = NextReal(s);
+  if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl ...)")) return false;
+  x.resize(std::max<size_t>(x.size(), 11), 0.0);
+  header_.NCY = static_cast<int>(x[0]);
+  header_.Eps = x[1];
+  header_.Relax = x[5];
+  header_.Thmin = x[6];
+  header_.Step = x[7];
+  header_.Thmax = x[8];
+  header_.PSD = x[9];
+  header_.Sent0 = x[10];
   if (!integrated) {
     if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(std::min(Magnitude(header_.Nba), 377));
     SkipDataLines(std::clamp(header_.Nex, 0, 30));
   }
-  SkipScatteringFactorLines();
-  s = CompactSpaces(NextDataLine());
-  header_.NRefined = NextInt(s);
-  if (!integrated) SkipInstrumentLines();
-  return true;
+  SkipScatteringFactorLines(1);
+  if (!NumbersLine(1, x, "the number of refined parameters")) return false;
+  header_.NRefined = static_cast<int>(x[0]);
+  if (!integrated) SkipInstrumentLines(1);
+  return error_.empty();
 }
 
 // The charge of an atom from its scattering-type code (CU+2 -> 2, O-1 -> -1),
@@ -551,24 +794,33 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
                           pcrName_, p, jbt);
     return false;
   }
+  // Every atom line of a phase holds as many values as the first: one
+  // value lost moves B into z and the occupancy into B.
+  size_t values = 0;
+  std::vector<double> x;
   for (int i = 1; i <= count; ++i) {
-    std::string s = CompactSpaces(NextDataLine());
+    const std::string raw = NextDataLine();
+    if (raw.empty() && AtEnd()) return Ends(FormatText("the line of atom %d of phase %d", i, p));
+    std::string s = CompactSpaces(raw);
     std::string label, code;
     CutHead(s, label, ' ');
     CutHead(s, code, ' ');
     v_.Label[i] = Copy(label, 1, 4);
     v_.Charge[i] = ChargeOfTypeCode(code, v_.Label[i].str());
     if (!nuclear) SkipFields(s, 2);  // Mag, Vek
-    s = PrepareNumberList(s);
-    for (int k = 0; k < 3; ++k) v_.Xyz[i][k] = NextReal(s);
-    v_.Biso[i] = NextReal(s);
-    v_.SiteOcc[i] = NextReal(s);
+    if (!ControlByteIn(raw).empty()) return Fail(raw, ControlByteIn(raw));
+    if (!Numbers(s, nuclear ? 5 : 8, x, "an atom line")) return false;
+    if (values == 0) values = x.size();
+    else if (x.size() != values)
+      return Fail(raw, FormatText("%d values, the first atom line of the phase holds %d", static_cast<int64_t>(x.size()),
+                                  static_cast<int64_t>(values)));
+    for (int k = 0; k < 3; ++k) v_.Xyz[i][k] = x[static_cast<size_t>(k)];
+    v_.Biso[i] = x[3];
+    v_.SiteOcc[i] = x[4];
     int e = 0, extra = 0;
     if (nuclear) {
-      if (!s.empty()) {
-        SkipFields(s, 2);
-        e = s.empty() ? 2 : NextInt(s);
-      }
+      // In and Fin, then N_t: none of them gives a line of six displacements
+      if (x.size() > 5) e = x.size() > 7 ? static_cast<int>(x[7]) : 2;
       // N_t: 2 and 3 a line of six displacement values and its codes, 4
       // and 5 two pairs of form-factor lines (5 with the displacements).
       if (e == 3) extra = 2;
@@ -582,7 +834,7 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
         return false;
       }
     } else {
-      for (int k = 0; k < 3; ++k) v_.Moment[i][k] = NextReal(s);
+      for (int k = 0; k < 3; ++k) v_.Moment[i][k] = x[static_cast<size_t>(5 + k)];
       v_.Magnetic = true;
       e = 2;
     }
@@ -593,9 +845,9 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
     if (e == 2) {
       std::string line;
       NextLine(line);
-      line = PrepareNumberList(line);
+      if (!Numbers(line, 6, x, "the anisotropic line of an atom")) return false;
       if (i <= MaxAnisoAtoms) {
-        for (int k = 0; k < 6; ++k) v_.Aniso[i][k] = static_cast<float>(NextReal(line));
+        for (int k = 0; k < 6; ++k) v_.Aniso[i][k] = static_cast<float>(x[static_cast<size_t>(k)]);
         v_.AnisoIsBeta[i] = true;
       }
       SkipLines(1);
@@ -607,11 +859,24 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
 }
 
 void PcrSumReader::ReadPcrPhaseBlock(int p) {
+  // The engine marks each phase: its block starts after the mark, whatever
+  // the lines before it held.
+  if (static_cast<size_t>(p) < phaseMarks_.size() && phaseMarks_[static_cast<size_t>(p)] > 0)
+    pos_ = phaseMarks_[static_cast<size_t>(p)];
   // The title is the next line that is not empty and does not begin with
   // "!": a line of blanks is an empty title (the engine takes its name line
   // whole), not a comment.
   std::string t;
-  while (NextLine(t) && (t.empty() || t[0] == '!')) {
+  bool titled = false;
+  while (NextLine(t)) {
+    if (!t.empty() && t[0] != '!') {
+      titled = true;
+      break;
+    }
+  }
+  if (!titled) {
+    Ends(FormatText("the title of phase %d", p));
+    return;
   }
   v_.Title = CompactSpaces(t);
   v_.Comment = header_.Comm;
@@ -631,21 +896,39 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     }
     s = NextDataLine();
   }
-  s = PrepareNumberList(s);
-  int count = NextInt(s);
-  SkipFields(s, 2);
-  job_.Pr1 = NextReal(s);
-  job_.Pr2 = NextReal(s);
-  job_.Pr3 = NextReal(s);
-  job_.Jbt = NextInt(s);
-  job_.Irf = NextInt(s);
-  int isy = NextInt(s);
-  SkipFields(s, 2);
-  double atz = NextReal(s);
-  SkipFields(s, 1);  // Nvk
-  int npr = NextInt(s);
-  int more = NextInt(s);
-  if (npr == 0) npr = header_.Npr;
+  std::vector<double> x;
+  const std::string phaseLine = FormatText("the phase line of phase %d", p);
+  int count = 0, isy = 0, npr = 0, more = 0, jvi = 0, jdi = 0, domains = 0, phShift = 0;
+  double atz = 0;
+  // the pattern whose profile block gives the phase's values (0-based)
+  size_t pattern = 0;
+  if (several_) {
+    // Nat Dis Ang Jbt Isy Str Furth ATZ [Nvk More]
+    if (!Numbers(s, 8, x, phaseLine)) return;
+    x.resize(std::max<size_t>(x.size(), 10), 0.0);
+    count = static_cast<int>(x[0]);
+    job_.Jbt = static_cast<int>(x[3]);
+    isy = static_cast<int>(x[4]);
+    atz = x[7];
+    more = static_cast<int>(x[9]);
+  } else {
+    // Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More
+    if (!Numbers(s, 15, x, phaseLine)) return;
+    count = static_cast<int>(x[0]);
+    job_.Pr1 = x[3];
+    job_.Pr2 = x[4];
+    job_.Pr3 = x[5];
+    job_.Jbt = static_cast<int>(x[6]);
+    job_.Irf = static_cast<int>(x[7]);
+    isy = static_cast<int>(x[8]);
+    atz = x[11];
+    npr = static_cast<int>(x[13]);
+    more = static_cast<int>(x[14]);
+  }
+  if (x[0] != count) {
+    Fail(s, "the number of atoms is no whole number");
+    return;
+  }
   // A negative count is refused like one above the record's capacity.
   if (count > MaxAtoms || count < 0) {
     ReportPcrError(3);
@@ -653,14 +936,39 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     return;
   }
   job_.ATZ = atz == 0 ? 1.0 : atz;
-  int jvi = 0, jdi = 0, domains = 0;
   if (more > 0) {
-    s = PrepareNumberList(NextDataLine());
-    jvi = NextInt(s);
-    jdi = NextInt(s);
-    SkipFields(s, 11);
-    domains = NextInt(s);
+    if (!NumbersLine(several_ ? 7 : 14, x, FormatText("the second phase line of phase %d", p))) return;
+    jvi = static_cast<int>(x[0]);
+    jdi = static_cast<int>(x[1]);
+    domains = static_cast<int>(several_ ? x[6] : x[13]);
+    if (!several_) phShift = static_cast<int>(x[12]);
   }
+  if (several_) {
+    // the patterns the phase contributes to, each with its Irf/Npr and Pr lines
+    const size_t n = patt_.size();
+    if (!NumbersLine(n, x, FormatText("the contributions of phase %d to the %d patterns", p, static_cast<int64_t>(n))))
+      return;
+    const std::vector<double> contributes(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+    bool found = false;
+    for (size_t k = 0; k < n; ++k) {
+      if (contributes[k] == 0) continue;
+      std::vector<double> irf, pr;
+      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p)) ||
+          !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p)))
+        return;
+      if (found) continue;
+      found = true;
+      pattern = k;
+      job_.Irf = static_cast<int>(irf[0]);
+      npr = static_cast<int>(irf[1]);
+      phShift = static_cast<int>(irf[4]);
+      job_.Pr1 = pr[0];
+      job_.Pr2 = pr[1];
+      job_.Pr3 = pr[2];
+    }
+  }
+  const PatternHead& h = patt_[pattern];
+  if (npr == 0) npr = h.npr;
   if (more > 0 && (jdi == 3 || jdi == 4)) {
     // the bond-valence lines: limits and "BVS", then counts and two name lines
     std::string b = CompactSpaces(NextDataLine()), w;
@@ -668,6 +976,10 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     if (UpperCase(w) == "BVS") SkipDataLines(3);
   }
   s = CompactSpaces(NextDataLine());
+  if (s.empty() && AtEnd()) {
+    Ends(FormatText("the space group of phase %d", p));
+    return;
+  }
   int lt = Pos("<", s);
   v_.SpaceGroup = ControlFileGroupSymbol(TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s));
   const int jbt = job_.Jbt;
@@ -686,11 +998,24 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     NextInt(s);  // Laue class
     int magMat = NextInt(s);
     if (UpperCase(DelBlanks(v_.SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
-    // basis functions of Isy -2: one line per function, two for complex ones
-    const int perOperator = isy == -2 ? std::min(Magnitude(magMat), 48) * (magMat < 0 ? 2 : 1) : std::clamp(magMat, 0, 48);
-    for (int i = 0; i < nsym && !AtEnd(); ++i) {
-      SkipDataLines(1);
-      SkipDataLines(perOperator);
+    if (isy == 1) {
+      // operators as numbers: a line each, then its magnetic matrices
+      const int perOperator = std::clamp(magMat, 0, 48);
+      for (int i = 0; i < nsym && !AtEnd(); ++i) {
+        SkipDataLines(1);
+        SkipDataLines(perOperator);
+      }
+    } else {
+      // operators as text: the real/imaginary line of the basis functions
+      // (Isy -2), then the SYMM, MSYM and basis-function lines
+      if (isy == -2) SkipDataLines(1);
+      for (std::string line = NextDataLine();; line = NextDataLine()) {
+        const std::string word = UpperCase(CompactSpaces(line)).substr(0, 4);
+        if (word != "SYMM" && word != "MSYM" && word != "BASR" && word != "BASI") {
+          if (!line.empty()) GiveBack(line);
+          break;
+        }
+      }
     }
     if (magMat != 0) v_.Magnetic = true;
   }
@@ -703,12 +1028,12 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   // Integrated intensities (a job of them, or a phase given by them) have
   // scale, extinction, cell and wavelength-fraction lines instead of the
   // powder profile.
-  const bool crystal = cry_ != 0 || job_.Irf == 4 || job_.Irf == -4;
+  const bool crystal = cry_ != 0 || job_.Irf == 4 || job_.Irf == -4 || h.integrated;
+  const std::string of = FormatText(" of phase %d", p);
   if (crystal) {
-    s = PrepareNumberList(NextDataLine());
-    job_.Scale = NextReal(s);
-    for (int k = 0; k < 5; ++k) NextReal(s);
-    const int nscale = domains != 0 ? 0 : NextInt(s);
+    if (!NumbersLine(1, x, "the scale line" + of)) return;
+    job_.Scale = x[0];
+    const int nscale = domains != 0 || x.size() < 7 ? 0 : static_cast<int>(x[6]);
     SkipLines(1);
     const int n = std::max(nscale, job_.Irf == 4 || job_.Irf == -4 ? domains : 0);
     if (n >= 7) SkipDataLines(n >= 19 ? 6 : n >= 13 ? 4 : 2);
@@ -716,26 +1041,22 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     job_.Shape1 = job_.Bov = job_.Str1 = job_.Str2 = job_.Str3 = 0;
     job_.StrainModel = job_.SizeModel = 0;
   } else {
-    s = PrepareNumberList(NextDataLine());
-    for (double* x : {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3}) *x = NextReal(s);
-    job_.StrainModel = NextInt(s);
+    if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of)) return;
+    double* scale[] = {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3};
+    for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
+    job_.StrainModel = static_cast<int>(x[6]);
     for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
     SkipLines(1);
-    s = PrepareNumberList(NextDataLine());
-    for (double* x : {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz}) *x = NextReal(s);
-    job_.SizeModel = NextInt(s);
+    if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of)) return;
+    double* width[] = {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz};
+    for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
+    job_.SizeModel = static_cast<int>(x[7]);
     SkipLines(1);
-    if (npr == 11 || uni_ == 1) SkipDataLines(2);  // the second set of width terms
+    if (npr == 11 || h.uni == 1) SkipDataLines(2);  // the second set of width terms
   }
-  s = PrepareNumberList(NextDataLine());
-  if (s.empty() && AtEnd()) {
-    // A file cut before the cell: its atoms (if any) stand in no cell, and
-    // those the phase counts but the file lost were made at the origin.
-    AddMessage(FormatText("%s: phase %d ends before its cell parameters", pcrName_, p));
-    pcrCut_ = true;
-  }
-  for (int k = 0; k < 3; ++k) v_.CellLen[k] = NextReal(s);
-  for (int k = 0; k < 3; ++k) v_.CellAng[k] = NextReal(s);
+  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of)) return;
+  for (int k = 0; k < 3; ++k) v_.CellLen[k] = x[static_cast<size_t>(k)];
+  for (int k = 0; k < 3; ++k) v_.CellAng[k] = x[static_cast<size_t>(3 + k)];
   v_.CellLenEsd = {0, 0, 0};
   v_.CellAngEsd = {0, 0, 0};
   SkipLines(1);
@@ -743,9 +1064,12 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     SkipDataLines(2);
     return;
   }
-  s = PrepareNumberList(NextDataLine());
-  for (double* x : {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4}) *x = NextReal(s);
+  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of)) return;
+  double* pref[] = {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4};
+  for (size_t i = 0; i < 6; ++i) *pref[i] = x[i];
   SkipLines(1);
+  if (several_) return;  // the next phase starts at its mark
+  (void)phShift;
   if (job_.StrainModel == 7) SkipLines(1);
   if (job_.SizeModel >= 15) {
     SkipDataLines(1);
@@ -758,29 +1082,60 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   if (job_.SizeModel == 1 || job_.SizeModel == -1) SkipDataLines(1);
 }
 
+// A summary holds "for phase:" lines before its results, a single-crystal
+// one two for each phase: the phases are the numbers these lines name.
 void PcrSumReader::CountSumPhases() {
   header_.Nph = 0;
   std::string s;
   bool results = false;
+  std::vector<int> seen;
   while (NextLine(s)) {
     if (Contains(s, "==> RESULTS OF REFINEMENT")) {
       results = true;
       break;
     }
-    if (Contains(s, "for phase:") && header_.Nph < MaxPcrPhases) ++header_.Nph;
+    const size_t at = s.find("for phase:");
+    if (at == std::string::npos) continue;
+    std::string rest = CompactSpaces(s.substr(at + 10));
+    int p = 0;
+    if (CutInt(rest, p, ' ')) {
+      if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+      seen.push_back(p);
+    }
+    if (header_.Nph < MaxPcrPhases) ++header_.Nph;
   }
   if (!results) SetLoadStatus(7);
 }
 
+bool PcrSumReader::SumListsNoCell() const {
+  bool crystal = false;
+  for (const std::string& l : lines_) {
+    if (Contains(l, "=> Cell parameters")) return false;
+    crystal = crystal || Contains(l, "SCALE, EXTINCTION, CELL PARAMETERS");
+  }
+  return crystal;
+}
+
 void PcrSumReader::ReadSumPhase(int p) {
   v_.AtomCount = 0;
-  if (f_.Eof()) return;
+  if (AtEnd()) return;
   std::string s;
-  bool cell = false, tooMany = false;
+  bool cell = false, tooMany = false, phaseSeen = false;
+  std::vector<double> x;
+  const bool noCell = SumListsNoCell();
   while (!cell && NextLine(s)) {
     if (Contains(s, "=> Phase No.")) {
+      // a single-crystal summary lists no cell: its phase ends at the next
+      if (noCell && phaseSeen) {
+        GiveBack(s);
+        break;
+      }
+      phaseSeen = true;
       v_.SpaceGroup = TrimRightSpaces(Copy(s, 58, static_cast<int>(s.size())));
       v_.Title = TrimRightSpaces(Copy(s, 18, 40));
+    } else if (noCell && phaseSeen && (Contains(s, "R-Factors and Chi2") || Contains(s, "BRAGG R-Factors"))) {
+      GiveBack(s);
+      break;
     } else if (Contains(s, "==> ATOM PARAMETERS")) {
       while (NextLine(s) && CompactSpaces(s).empty()) {
       }
@@ -797,61 +1152,71 @@ void PcrSumReader::ReadSumPhase(int p) {
         ++n;
         std::string label;
         CutHead(a, label, ' ');
+        if (!ControlByteIn(s).empty()) {
+          Fail(s, ControlByteIn(s));
+          return;
+        }
+        // label, then x, y, z, B and occupancy each with its uncertainty
+        if (!Numbers(a, 10, x, "an atom line")) return;
         v_.Label[n] = PadTo(Copy(label, 1, 4), 4);
         for (int k = 0; k < 3; ++k) {
-          v_.Xyz[n][k] = NextReal(a);
-          v_.XyzEsd[n][k] = NextReal(a) / 100000;
+          v_.Xyz[n][k] = x[static_cast<size_t>(2 * k)];
+          v_.XyzEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 100000;
         }
-        v_.Biso[n] = NextReal(a);
-        v_.BisoEsd[n] = NextReal(a) / 1000;
-        double occ = NextReal(a);
-        v_.SiteOccEsd[n] = NextReal(a) / 1000;
-        if (!pcrRead_) v_.SiteOcc[n] = occ;
+        v_.Biso[n] = x[6];
+        v_.BisoEsd[n] = x[7] / 1000;
+        v_.SiteOccEsd[n] = x[9] / 1000;
+        if (!pcrRead_) v_.SiteOcc[n] = x[8];
         v_.AtomCount = n;
       }
     } else if (Contains(s, "Anisotropic Betas*1E04")) {
       SkipLines(4);
-      for (int n = 1; n <= v_.AtomCount && !f_.Eof(); ++n) {
+      for (int n = 1; n <= v_.AtomCount && !AtEnd(); ++n) {
         SkipLines(1);
         NextLine(s);
+        if (!Numbers(s, 6, x, "the anisotropic uncertainties of an atom")) return;
         if (n > MaxAnisoAtoms) continue;  // the record keeps 100 anisotropic atoms
-        std::string a = PrepareNumberList(s);
-        for (int k = 0; k < 6; ++k) v_.AnisoEsd[n][k] = static_cast<float>(NextReal(a) / 10000);
+        for (int k = 0; k < 6; ++k) v_.AnisoEsd[n][k] = static_cast<float>(x[static_cast<size_t>(k)] / 10000);
       }
     } else if (Contains(s, "MAGNETIC MOMENT PARAMETERS")) {
       SkipLines(3);
-      for (int n = 1; n <= v_.AtomCount && !f_.Eof(); ++n) {
+      for (int n = 1; n <= v_.AtomCount && !AtEnd(); ++n) {
         NextLine(s);
-        std::string a = PrepareNumberList(ReplaceChars(Copy(s, 6, static_cast<int>(s.size())), "()", ' '));
+        if (!Numbers(ReplaceChars(Copy(s, 6, static_cast<int>(s.size())), "()", ' '), 6, x, "the moment of an atom"))
+          return;
         for (int k = 0; k < 3; ++k) {
-          v_.Moment[n][k] = NextReal(a);
-          v_.MomentEsd[n][k] = NextReal(a) / 1000;
+          v_.Moment[n][k] = x[static_cast<size_t>(2 * k)];
+          v_.MomentEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 1000;
         }
       }
     } else if (Contains(s, "=> Cell parameters")) {
       for (int k = 0; k < 6; ++k) {
         NextLine(s);
-        std::string a = PrepareNumberList(s);
-        double value = NextReal(a), esd = NextReal(a);
+        if (!Numbers(s, 2, x, "a cell parameter and its uncertainty")) return;
         if (k < 3) {
-          v_.CellLen[k] = value;
-          v_.CellLenEsd[k] = esd;
+          v_.CellLen[k] = x[0];
+          v_.CellLenEsd[k] = x[1];
         } else {
-          v_.CellAng[k - 3] = value;
-          v_.CellAngEsd[k - 3] = esd;
+          v_.CellAng[k - 3] = x[0];
+          v_.CellAngEsd[k - 3] = x[1];
         }
       }
       cell = true;
     } else if (Contains(s, "=> Overall tem. factor")) {
       int c = Pos(":", s);
-      std::string a = CompactSpaces(Copy(s, c + 1, static_cast<int>(s.size())));
-      job_.Bov = NextReal(a);
-      job_.BovEsd = NextReal(a);
+      if (!Numbers(Copy(s, c + 1, static_cast<int>(s.size())), 2, x, "the overall temperature factor")) return;
+      job_.Bov = x[0];
+      job_.BovEsd = x[1];
     }
   }
-  if (!cell) {
-    // Without its cell the phase is incomplete: the overall factor is not added.
+  if (!cell && !phaseSeen) {
+    // A phase counted but not listed: it comes back without atoms.
     AddMessage(FormatText("%s: phase %d ends before its cell parameters", sumName_, p));
+    return;
+  }
+  if (!cell && !noCell) {
+    // A phase listed but without its cell: the file is cut.
+    Ends(FormatText("the cell parameters of phase %d", p));
     return;
   }
   for (int i = 1; i <= v_.AtomCount; ++i) {
@@ -881,31 +1246,44 @@ int ReadPcrPhase(int mode, const std::string& fileName, int& phase, tvzd& v, TPc
   return reader.Read(phase);
 }
 
-void ReadMicSizeStrain(const std::string& fileName, double& size, double& strain) {
+bool ReadMicSizeStrain(const std::string& fileName, double& size, double& strain) {
   size = 0;
   strain = 0;
   TextFile f;
-  if (OpenTextFile(f, fileName, 0) != 0) return;
-  bool haveSize = false, haveStrain = false;
-  auto value = [](const std::string& s) {
+  if (OpenTextFile(f, fileName, 0) != 0) return true;
+  bool haveSize = false, haveStrain = false, damaged = false;
+  // The value between the first ":" and the next "(": a value that is there
+  // but no number refuses the file (read as 0 it would pass for missing).
+  auto value = [&](const std::string& s, double& x) {
     int c = Pos(":", s);
     std::string rest = Copy(s, c + 1, static_cast<int>(s.size()));
     int b = Pos("(", rest);
     if (b > 0) rest = Copy(rest, 1, b - 1);
-    double x = 0;
-    StrToRealOk(DelBlanks(rest), x);
-    return x;
+    x = 0;
+    if (ControlByteIn(rest).empty() && StrToRealOk(DelBlanks(rest), x) && std::isfinite(x)) return true;
+    AddMessage(XyLineError(fileName, f.LinesRead(), CompactSpaces(s),
+                           "the value \"" + DelBlanks(rest) + "\" is no number"));
+    x = 0;
+    return false;
   };
   while (!(haveSize && haveStrain) && !f.Eof()) {
     std::string s = f.ReadLine();
+    double x = 0;
     if (Contains(s, "Average apparent size")) {
-      size = value(s) / 10;
+      damaged = !value(s, x);
+      size = x / 10;
       haveSize = true;
     } else if (Contains(s, "Average maximum strain")) {
-      strain = value(s);
+      damaged = !value(s, x);
+      strain = x;
       haveStrain = true;
     }
+    if (damaged) {
+      size = strain = 0;
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace morvelan

@@ -23,6 +23,8 @@ int ReadPcrPhase(int mode, const std::string& fileName, int& phase, tvzd& v, TPc
 
 // The average apparent size (divided by 10: nm) and the average maximum
 // strain of a microstructure file; both 0 when the file or a value is missing.
-void ReadMicSizeStrain(const std::string& fileName, double& size, double& strain);
+// False (both 0, the file and line in the message list) when a value is
+// there but is no number.
+bool ReadMicSizeStrain(const std::string& fileName, double& size, double& strain);
 
 }  // namespace morvelan

@@ -142,6 +142,9 @@ struct RFactorRecord {
   double RpAll = 0, RwpAll = 0, ChiAll = 0;     // all non-excluded points
   double RpBrag = 0, RwpBrag = 0, ChiBrag = 0;  // points with Bragg contribution
   double RBrag = 0, Rf = 0;                     // the requested phase
+  // Why the summary gives no R-factors (its file and line): cut before its
+  // blocks or its end, or a value that is no number. Empty when read whole.
+  std::string Problem;
 };
 RFactorRecord ReadRFactors(const std::string& file, int requestedPhase);
 // "rflot<n>.lot"; false when it could not be written (ErrorCode set).

@@ -2,6 +2,7 @@
 // phase fractions from the summary (.sum), profile parameters from the
 // control file (.pcr), size and strain from the microstructure file (.mic)
 // and one line describing the measured data file (.dat or .uxd).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -26,21 +27,6 @@ namespace {
 const std::string Tab = "\t";
 
 std::string Fixed(double x, int w, int d) { return FixedText(x, w, d); }
-
-double RealOf(const std::string& text) {
-  double v = 0;
-  if (!PlainTextToReal(text, v)) v = 0;
-  return v;
-}
-
-// The value after the first ":" up to the next blank.
-double ValueAfterColon(const std::string& line) {
-  size_t c = line.find(':');
-  if (c == std::string::npos) return 0;
-  std::string rest = line.substr(c + 1), word;
-  CutHead(rest, word, ' ');
-  return RealOf(word);
-}
 
 void SayNotFound(int count) {
   if (count > 0) Say(FormatText("### Not Found: %d", count));
@@ -95,53 +81,107 @@ bool BuildRowTable(const std::string& title, const std::string& fileName, const 
 
 // ------------------------------------------------------------ R-factors
 
+// The engine's reals as written, exponent included ("0.257E-01").
+bool EngineReal(const std::string& word, double& v) {
+  v = 0;
+  if (!ControlByteIn(word).empty() || !PlainTextToReal(word, v) || !std::isfinite(v)) {
+    v = 0;
+    return false;
+  }
+  return true;
+}
+
+// The word after `key` in a line, past the ":" or "=" and blanks that
+// follow it; empty when the line does not hold the key.
+std::string WordAfter(const std::string& line, const std::string& key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return std::string();
+  size_t b = line.find_first_not_of(" :=", at + key.size());
+  if (b == std::string::npos) return std::string();
+  const size_t e = line.find_first_of(" \t", b);
+  return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+// The phase number after a marker ("=> Phase:  2", "=> Phase No.  2"); 0
+// when none stands there.
+int PhaseNumberAfter(const std::string& line, const std::string& marker) {
+  const size_t at = line.find(marker);
+  if (at == std::string::npos) return 0;
+  std::string rest = CompactSpaces(line.substr(at + marker.size())), word;
+  CutHead(rest, word, ' ');
+  int n = 0;
+  return StrToIntOk(word, n) ? n : 0;
+}
+
 RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
   RFactorRecord r;
   TextFile f;
-  if (f.Open(file) != 0) return r;
+  if (f.Open(file) != 0) {
+    r.Problem = file + ": Error: the file cannot be read";
+    return r;
+  }
+  f.SkipByteOrderMark();
+  auto refuse = [&](const std::string& line, const std::string& why) {
+    if (r.Problem.empty()) r.Problem = XyLineError(file, f.LinesRead(), CompactSpaces(line), why);
+  };
   int phase = 0;
-  auto readRexp = [&f](double& rp, double& rwp, double& chi) {
+  bool all = false, bragg = false, ended = false;
+  auto readRexp = [&](double& rp, double& rwp, double& chi) {
     while (!f.Eof()) {
       std::string line = f.ReadLine();
       if (line.find("Rexp") == std::string::npos) continue;
-      line = CompactSpaces(line);
-      ReplaceAllText(line, ": ", ":");
+      std::string items = CompactSpaces(line);
+      ReplaceAllText(items, ": ", ":");
       // Items "name:value": the name runs to the colon (" => Rp" too),
       // the value to the next blank.
       std::string name, value;
-      for (int k = 1; k <= 4 && !line.empty(); ++k) {
-        CutHead(line, name, ':');
-        CutHead(line, value, ' ');
-        if (k == 1) rp = RealOf(value);
-        if (k == 2) rwp = RealOf(value);
-        if (k == 4) chi = RealOf(value);
+      for (int k = 1; k <= 4; ++k) {
+        CutHead(items, name, ':');
+        CutHead(items, value, ' ');
+        double v = 0;
+        if (!EngineReal(value, v)) {
+          refuse(line, "the value of " + CompactSpaces(name) + " (\"" + value + "\") is no number");
+          return false;
+        }
+        if (k == 1) rp = v;
+        if (k == 2) rwp = v;
+        if (k == 4) chi = v;
       }
-      return;
+      return true;
     }
+    refuse(std::string(), "the file ends before the R-factors of the block");
+    return false;
   };
-  while (!f.Eof()) {
+  while (!f.Eof() && r.Problem.empty()) {
     std::string line = f.ReadLine();
     if (line.find("==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS") != std::string::npos)
-      readRexp(r.RpAll, r.RwpAll, r.ChiAll);
+      all = readRexp(r.RpAll, r.RwpAll, r.ChiAll) || all;
     else if (line.find("==> RELIABILITY FACTORS FOR POINTS WITH BRAGG") != std::string::npos)
-      readRexp(r.RpBrag, r.RwpBrag, r.ChiBrag);
-    if (line.find("=> Phase:") != std::string::npos) ++phase;
-    if (phase == requestedPhase) {
-      // The two lines right after the phase's own line.
-      std::string first = f.Eof() ? std::string() : f.ReadLine();
-      std::string second = f.Eof() ? std::string() : f.ReadLine();
-      if (first.find("Bragg R-factor") != std::string::npos) {
-        first = CompactSpaces(first);
-        ReplaceAllText(first, ": ", ":");
-        r.RBrag = ValueAfterColon(first);
-      }
-      if (second.find("Rf-factor") != std::string::npos) {
-        second = CompactSpaces(second);
-        ReplaceAllText(second, "= ", ":");
-        r.Rf = ValueAfterColon(second);
-      }
-    }
+      bragg = readRexp(r.RpBrag, r.RwpBrag, r.ChiBrag) || bragg;
+    if (line.find("CPU Time") != std::string::npos) ended = true;
+    // A phase is the number its line names: a phase line written twice
+    // (once a pattern) is one phase.
+    if (line.find("=> Phase:") == std::string::npos) continue;
+    phase = PhaseNumberAfter(line, "=> Phase:");
+    if (phase != requestedPhase) continue;
+    // The two lines right after the phase's own line.
+    std::string first = f.Eof() ? std::string() : f.ReadLine();
+    const std::string bragg = WordAfter(first, "Bragg R-factor");
+    if (first.find("Bragg R-factor") != std::string::npos && !EngineReal(bragg, r.RBrag))
+      refuse(first, "the Bragg R-factor (\"" + bragg + "\") is no number");
+    std::string second = f.Eof() ? std::string() : f.ReadLine();
+    const std::string rf = WordAfter(second, "Rf-factor");
+    if (second.find("Rf-factor") != std::string::npos && !EngineReal(rf, r.Rf))
+      refuse(second, "the Rf-factor (\"" + rf + "\") is no number");
+    if (first.find("CPU Time") != std::string::npos || second.find("CPU Time") != std::string::npos) ended = true;
   }
+  if (!r.Problem.empty()) return r;
+  // A summary cut short gives no R-factors rather than zeros.
+  if (!all || !bragg || !ended)
+    r.Problem = FormatText("%s: Error: line %d: the summary ends before its %s", file, f.LinesRead(),
+                           !all    ? std::string("R-factors of all non-excluded points")
+                           : !bragg ? std::string("R-factors of the points with Bragg contributions")
+                                    : std::string("end (its CPU time)"));
   return r;
 }
 
@@ -156,6 +196,11 @@ bool BuildRFactorTable() {
         if (!FileExists(sum)) return row;
         const RFactorRecord r = ReadRFactors(sum, phase);
         Say(FormatText("%2d %s", i, sum));
+        if (!r.Problem.empty()) {
+          Say(r.Problem);
+          row.kind = EntryRow::NoRow;
+          return row;
+        }
         row.kind = EntryRow::Row;
         for (double v : {r.RpAll, r.RwpAll, r.ChiAll, r.RpBrag, r.RwpBrag, r.ChiBrag, r.RBrag, r.Rf})
           row.cells += Tab + Fixed(v, 3, 2);
@@ -174,10 +219,20 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
     Say("File " + file + " not found");
     return false;
   }
+  f.SkipByteOrderMark();
   auto keep = [](int& counter) { return ++counter <= MaxSummaryPhases; };
+  std::vector<int> phases;  // the numbers of the phase lines read
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
-    if (line.find("=> Phase No.") != std::string::npos && keep(r.NameCount)) {
+    auto refuse = [&](const std::string& why) {
+      Say(XyLineError(file, f.LinesRead(), CompactSpaces(line), why));
+      return false;
+    };
+    // A phase is the number its line names: its line written twice is one phase.
+    const int number = PhaseNumberAfter(line, "=> Phase No.");
+    const bool again = number > 0 && std::find(phases.begin(), phases.end(), number) != phases.end();
+    if (line.find("=> Phase No.") != std::string::npos && !again && keep(r.NameCount)) {
+      if (number > 0) phases.push_back(number);
       // The name field, without its padding; a name with blanks ("Fe2 O3")
       // stays whole, so two phases sharing a first word keep their columns.
       std::string name = Copy(line, 18, 32);
@@ -186,10 +241,20 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
       name = first == std::string::npos ? std::string() : TrimRightSpaces(name.substr(first));
       r.Name[static_cast<size_t>(r.NameCount - 1)] = name;
     }
-    if (line.find("=> Bragg R-factor:") != std::string::npos && keep(r.RCount))
-      r.RBragg[static_cast<size_t>(r.RCount - 1)] = static_cast<float>(RealOf(DelBlanks(Copy(line, 20, 10))));
-    if (int p = Pos("Fract(%):", line); p > 0 && keep(r.FractionCount))
-      r.Fraction[static_cast<size_t>(r.FractionCount - 1)] = static_cast<float>(RealOf(DelBlanks(Copy(line, p + 10, 7))));
+    if (const size_t at = line.find("=> Bragg R-factor:"); at != std::string::npos && keep(r.RCount)) {
+      // the engine's real with its exponent, up to the next blank
+      double v = 0;
+      const std::string word = WordAfter(line.substr(at), "Bragg R-factor");
+      if (!EngineReal(word, v)) return refuse("the Bragg R-factor (\"" + word + "\") is no number");
+      r.RBragg[static_cast<size_t>(r.RCount - 1)] = static_cast<float>(v);
+    }
+    if (int p = Pos("Fract(%):", line); p > 0 && keep(r.FractionCount)) {
+      std::string value = Copy(line, p + 9, static_cast<int>(line.size()));
+      value = DelBlanks(value.substr(0, value.find('(')));
+      double v = 0;
+      if (!EngineReal(value, v)) return refuse("the fraction (\"" + value + "\") is no number");
+      r.Fraction[static_cast<size_t>(r.FractionCount - 1)] = static_cast<float>(v);
+    }
   }
   r.TooMany = r.NameCount > MaxSummaryPhases || r.RCount > MaxSummaryPhases || r.FractionCount > MaxSummaryPhases;
   const bool consistent = r.NameCount >= r.RCount && r.NameCount >= r.FractionCount;
@@ -320,8 +385,15 @@ bool BuildSizeStrainTable() {
                                       PathWithoutExt(Haspind.ListEntries[static_cast<size_t>(i - 1)].Path) + suffix;
                                   if (!FileExists(mic)) return row;
                                   double size = 0, strain = 0;
-                                  ReadMicSizeStrain(mic, size, strain);
+                                  const bool read = ReadMicSizeStrain(mic, size, strain);
                                   Say(FormatText("%2d %s", i, mic));
+                                  if (!read) {
+                                    // a damaged value is not a missing one: no row of zeros
+                                    for (const std::string& m : PendingMessages()) Say(m);
+                                    ClearMessages();
+                                    row.kind = EntryRow::NoRow;
+                                    return row;
+                                  }
                                   row.kind = EntryRow::Row;
                                   row.cells = Tab + Fixed(size, 3, 1) + Tab + Fixed(strain, 3, 1);
                                   return row;

@@ -5,6 +5,7 @@
 // files under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -210,15 +211,25 @@ TEST_F(PcrReader, HandWrittenPhaseBlock) {
   EXPECT_EQ(header.Zero, 0.012);
   EXPECT_EQ(header.Thmin, 5);
 
-  // Cut among its atoms or before its cell: the phase is read with the
-  // loss named (its lost atoms would stand at the origin of no cell).
+  // Cut among its atoms or before its cell: the file is refused with the
+  // line it ends at and what it lost (its lost atoms would stand at the
+  // origin of no cell).
   const std::string tail = PhaseTail();
   const std::string cellLine = tail.substr(tail.find("   5.000000"));
-  for (size_t cut : {text.find("O2   O"), text.find(tail), text.find(cellLine)}) {
+  const struct {
+    size_t at;
+    const char* message;
+  } cuts[] = {
+      {text.find("O2   O"), ": Error: line 23: the file ends before the line of atom 3 of phase 1"},
+      {text.find(tail), ": Error: line 31: the file ends before the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model) of phase 1"},
+      {text.find(cellLine), ": Error: line 35: the file ends before the cell line (a b c alpha beta gamma) of phase 1"},
+  };
+  for (const auto& c : cuts) {
     ClearMessages();
-    Write("cut.pcr", text.substr(0, cut));
-    EXPECT_EQ(Read(1, "cut.pcr", phase), 1) << cut;
-    EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("cut.pcr") + ": phase 1 ends before its cell parameters"});
+    Write("cut.pcr", text.substr(0, c.at));
+    EXPECT_EQ(Read(1, "cut.pcr", phase), 2) << c.at;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("cut.pcr") + c.message});
+    EXPECT_EQ(vzdp[1].AtomCount, 6) << "the structure on screen stays";
   }
   ClearMessages();
 }
@@ -446,14 +457,16 @@ TEST_F(PcrReader, SummaryEdges) {
   EXPECT_EQ(vzdp[1].Label[2].str(), "Cl1");
   EXPECT_NEAR(vzdp[1].CellLen[2], 5.64, 1e-9);
 
-  // A summary cut before the cell parameters: the phase ends there, with a warning.
-  std::string cut = TwoPhaseSummary();
-  Write("c.sum", cut.substr(0, cut.find(" => Cell parameters")));
+  // A summary cut before the cell parameters of a phase it lists: refused
+  // with the line it ends at.
+  std::string cut = TwoPhaseSummary().substr(0, TwoPhaseSummary().find(" => Cell parameters"));
+  Write("c.sum", cut);
   phase = 1;
   ClearMessages();
-  ASSERT_EQ(Read(2, "c.sum", phase), 0);
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("c.sum") + ": phase 1 ends before its cell parameters"});
-  EXPECT_NEAR(vzdp[1].Biso[1], 0.451, 1e-12);  // no overall factor added
+  ASSERT_EQ(Read(2, "c.sum", phase), 2);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{FormatText("%s: Error: line %d: the file ends before the cell parameters of phase 1",
+                                                Path("c.sum"), static_cast<int64_t>(std::count(cut.begin(), cut.end(), '\n')))});
 }
 
 TEST_F(PcrReader, PhaseChoice) {

@@ -32,7 +32,7 @@ std::string RSummary(const std::vector<std::pair<double, double>>& phases) {
     s += FormatText(" =>     Bragg R-factor:   %4.2f       Vol:  162.123( 0.004)\n", bragg);
     s += FormatText(" =>     Rf-factor=   %4.2f            ATZ:   321.4  Brindley:  1.0000\n", rf);
   }
-  return s;
+  return s + "\n \n              CPU Time:     0.008 seconds\n";
 }
 
 // Phase blocks of a summary: the name in characters 18 to 49, the Bragg
