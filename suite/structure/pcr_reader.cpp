@@ -170,6 +170,15 @@ private:
   std::vector<size_t> phaseMarks_;  // index after the last mark line of phase p (0: none)
   void CountSumPhases();
   bool SumListsNoCell() const;
+  // The overall temperature factor and its uncertainty into the job.
+  bool OverallFactor(const std::string& line) {
+    std::vector<double> x;
+    const int c = Pos(":", line);
+    if (!Numbers(Copy(line, c + 1, static_cast<int>(line.size())), 2, x, "the overall temperature factor")) return false;
+    job_.Bov = x[0];
+    job_.BovEsd = x[1];
+    return true;
+  }
   void ReadSumPhase(int p);
   void ReadSumFraction();
   void SavePhase() {
@@ -1105,6 +1114,17 @@ void PcrSumReader::CountSumPhases() {
     if (header_.Nph < MaxPcrPhases) ++header_.Nph;
   }
   if (!results) SetLoadStatus(7);
+  // Some jobs (modulated magnetic ones) write no "for phase:" line: their
+  // phases are those the results list.
+  std::vector<int> listed;
+  for (size_t i = pos_; results && i < lines_.size(); ++i) {
+    const size_t at = lines_[i].find("=> Phase No.");
+    if (at == std::string::npos) continue;
+    std::string rest = CompactSpaces(lines_[i].substr(at + 12));
+    int p = 0;
+    if (CutInt(rest, p, ' ') && std::find(listed.begin(), listed.end(), p) == listed.end()) listed.push_back(p);
+  }
+  header_.Nph = std::max(header_.Nph, std::min(static_cast<int>(listed.size()), MaxPcrPhases));
 }
 
 bool PcrSumReader::SumListsNoCell() const {
@@ -1202,11 +1222,22 @@ void PcrSumReader::ReadSumPhase(int p) {
         }
       }
       cell = true;
+      // The phase's overall temperature factor follows its cell (some
+      // summaries put it before): it is taken up to the next block.
+      while (NextLine(s)) {
+        if (Contains(s, "=> Phase No.") || Contains(s, "==> GLOBAL PARAMETERS") || Contains(s, "==> RELIABILITY") ||
+            Contains(s, "BRAGG R-Factors") || Contains(s, "R-Factors and Chi2") || Contains(s, "=> Phase:") ||
+            Contains(s, "Fract(%):")) {
+          GiveBack(s);
+          break;
+        }
+        if (Contains(s, "=> Overall tem. factor")) {
+          if (!OverallFactor(s)) return;
+          break;
+        }
+      }
     } else if (Contains(s, "=> Overall tem. factor")) {
-      int c = Pos(":", s);
-      if (!Numbers(Copy(s, c + 1, static_cast<int>(s.size())), 2, x, "the overall temperature factor")) return;
-      job_.Bov = x[0];
-      job_.BovEsd = x[1];
+      if (!OverallFactor(s)) return;
     }
   }
   if (!cell && !phaseSeen) {

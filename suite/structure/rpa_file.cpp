@@ -2,6 +2,7 @@
 // NATM, CELL, ATOM, each CELL and ATOM possibly followed by SIGM).
 #include "suite/structure/rpa_file.h"
 
+#include <cmath>
 #include <vector>
 
 #include "suite/common/file_io.h"
@@ -9,6 +10,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
 #include "suite/structure/list_choice.h"
 
 namespace morvelan {
@@ -19,14 +21,6 @@ namespace {
 void SplitKey(const std::string& line, std::string& key, std::string& rest) {
   rest = CompactSpaces(line);
   CutHead(rest, key, ' ');
-}
-
-double NextRpaReal(std::string& s) {
-  std::string item;
-  CutHead(s, item, ' ');
-  double v = 0;
-  StrToRealOk(item, v);
-  return v;
 }
 
 }  // namespace
@@ -69,17 +63,47 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
   v.FormulaUnits = 1.0;
   TextFile f;
   if (f.Open(fileName) != 0) return 2;
-  int n = 0, j = 0;
-  bool cellTaken = false;
+  f.SkipByteOrderMark();
+  std::string raw;
+  // Every problem names the file (and the line where there is one).
+  auto refuse = [&](const std::string& why) {
+    AddMessage(XyLineError(fileName, f.LinesRead(), CompactSpaces(raw), why));
+    return 2;
+  };
+  // The values a key line holds: `need` numbers, each one a number.
+  auto numbers = [&](std::string rest, size_t need, std::vector<double>& x) {
+    x.clear();
+    if (!ControlByteIn(raw).empty()) return false;
+    std::string item;
+    while (x.size() < need && !rest.empty()) {
+      CutHead(rest, item, ' ');
+      double value = 0;
+      if (!StrToRealOk(item, value) || !std::isfinite(value)) return false;
+      x.push_back(value);
+    }
+    return x.size() == need;
+  };
+  int n = 0, j = 0, declared = 0;
+  bool cellTaken = false, ended = false, global = false;
+  std::vector<double> x;
   while (!f.Eof() && j <= p) {
     std::string key, rest;
-    SplitKey(f.ReadLine(), key, rest);
+    raw = f.ReadLine();
+    SplitKey(raw, key, rest);
+    if (key == "GLB1" && !global) {
+      // the first GLB1 line counts the phases the file holds
+      global = true;
+      std::string count = rest, first;
+      CutHead(count, first, ' ');
+      if (!StrToIntOk(first, declared) || declared < 0) return refuse("the number of phases is no count");
+    }
     if (StartsWith(key, "PHAS")) {
       ++j;
       if (j == p) v.Title = rest;
       continue;
     }
     if (j != p) continue;
+    if (StartsWith(key, "RF") || key == "ZERO" || StartsWith(key, "DEV")) ended = true;
     if (key == "SPGR") {
       size_t w = rest.find("number");
       if (w != std::string::npos) rest.erase(w);
@@ -91,44 +115,56 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
       // A count that is no number, negative or above the record's capacity
       // stops the reading.
       if (!StrToIntOk(rest, count) || count < 0 || count > MaxAtoms) {
-        AddMessage(FormatText("Too many atoms: %d>%d", count, MaxAtoms));
+        AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d", count, MaxAtoms));
         return 2;
       }
       v.AtomCount = count;
     } else if (key == "CELL" && !cellTaken) {
       cellTaken = true;
-      for (int k = 0; k < 3; ++k) v.CellLen[k] = NextRpaReal(rest);
-      for (int k = 0; k < 3; ++k) v.CellAng[k] = NextRpaReal(rest);
+      if (!numbers(rest, 6, x)) return refuse("a cell of six numbers");
+      for (int k = 0; k < 3; ++k) v.CellLen[k] = x[static_cast<size_t>(k)];
+      for (int k = 0; k < 3; ++k) v.CellAng[k] = x[static_cast<size_t>(3 + k)];
       std::string sigKey, sig;
-      SplitKey(f.ReadLine(), sigKey, sig);
+      raw = f.ReadLine();
+      SplitKey(raw, sigKey, sig);
       if (sigKey == "SIGM") {
-        for (int k = 0; k < 3; ++k) v.CellLenEsd[k] = NextRpaReal(sig);
-        for (int k = 0; k < 3; ++k) v.CellAngEsd[k] = NextRpaReal(sig);
+        if (!numbers(sig, 6, x)) return refuse("six uncertainties of the cell");
+        for (int k = 0; k < 3; ++k) v.CellLenEsd[k] = x[static_cast<size_t>(k)];
+        for (int k = 0; k < 3; ++k) v.CellAngEsd[k] = x[static_cast<size_t>(3 + k)];
       }
     } else if (key == "ATOM") {
       // The record holds MaxAtoms atoms: one more ATOM line stops the reading.
       if (n == MaxAtoms) {
-        AddMessage(FormatText("Too many atoms: %d>%d", n + 1, MaxAtoms));
+        AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d", n + 1, MaxAtoms));
         return 2;
       }
       ++n;
       std::string label;
       CutHead(rest, label, ' ');
+      if (!numbers(rest, 5, x)) return refuse("an atom of x, y, z, B and occupancy");
       v.Label[n] = Copy(label, 1, 4);
-      for (int k = 0; k < 3; ++k) v.Xyz[n][k] = NextRpaReal(rest);
-      v.Biso[n] = NextRpaReal(rest);
-      v.SiteOcc[n] = NextRpaReal(rest);
+      for (int k = 0; k < 3; ++k) v.Xyz[n][k] = x[static_cast<size_t>(k)];
+      v.Biso[n] = x[3];
+      v.SiteOcc[n] = x[4];
       std::string sigKey, sig;
-      SplitKey(f.ReadLine(), sigKey, sig);
+      raw = f.ReadLine();
+      SplitKey(raw, sigKey, sig);
       if (sigKey == "SIGM") {
-        for (int k = 0; k < 3; ++k) v.XyzEsd[n][k] = NextRpaReal(sig);
-        v.BisoEsd[n] = NextRpaReal(sig);
-        v.SiteOccEsd[n] = NextRpaReal(sig);
+        if (!numbers(sig, 5, x)) return refuse("five uncertainties of the atom");
+        for (int k = 0; k < 3; ++k) v.XyzEsd[n][k] = x[static_cast<size_t>(k)];
+        v.BisoEsd[n] = x[3];
+        v.SiteOccEsd[n] = x[4];
       }
     }
   }
+  raw.clear();
+  if (j < p) return refuse(FormatText("the file ends before phase %d", p));
+  // A file that counts its phases ends each with the next one, the last
+  // with the R-factors of the run: without them it is cut.
+  if (global && ((p < declared && j <= p) || (p >= declared && !ended)))
+    return refuse(FormatText("the file ends inside phase %d of %d", p, declared));
   if (v.AtomCount == n) return 0;
-  AddMessage(FormatText("Error in number of atoms: %d<>%d", v.AtomCount, n));
+  AddMessage(fileName + ": " + FormatText("Error in number of atoms: %d<>%d", v.AtomCount, n));
   return 2;
 }
 

@@ -169,7 +169,7 @@ TEST_F(RpaFile, AtomCounts) {
     ClearMessages();
     Write("c.rpa", c.text);
     EXPECT_EQ(ReadRpaPhase(Path("c.rpa"), vzdp[1], 1), c.result) << c.text;
-    if (!c.message.empty()) EXPECT_TRUE(HasMessage(c.message)) << c.text;
+    if (!c.message.empty()) EXPECT_TRUE(HasMessage(Path("c.rpa") + ": " + c.message)) << c.text;
     else EXPECT_TRUE(PendingMessages().empty()) << c.text;
     // The ATOM lines stored: exactly c.atoms of them.
     if (c.atoms > 0) { EXPECT_FALSE(vzdp[1].Label[c.atoms].empty()) << c.text; }
@@ -182,7 +182,7 @@ TEST_F(RpaFile, MoreAtomLinesThanTheRecordHolds) {
   for (int i = 0; i <= MaxAtoms; ++i) text += "ATOM C1 0.1 0.2 0.3 1 1\nSIGM 0 0 0 0 0\n";
   Write("big.rpa", text);
   EXPECT_EQ(ReadRpaPhase(Path("big.rpa"), vzdp[1], 1), 2);
-  EXPECT_TRUE(HasMessage("Too many atoms: 38401>38400"));
+  EXPECT_TRUE(HasMessage(Path("big.rpa") + ": Too many atoms: 38401>38400"));
   EXPECT_EQ(vzdp[1].Xyz[MaxAtoms][2], 0.3);
 }
 
