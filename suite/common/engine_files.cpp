@@ -393,11 +393,15 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       AddMessage(h.Name + ": Error: Bad 2t");
       return ReadFailed;
     }
-    // Each block holds its n values over whole lines (the engine writes
-    // eight to a line): a block that ends inside a line has lost or gained
-    // a value, which would move every later intensity to another angle.
+    // Each block holds its n values over whole lines, as many on each line
+    // as on its first (the engine writes eight) and the rest on its last: a
+    // value lost or added on a line would move every later intensity to
+    // another angle.
     for (int block = 1; block <= curve; ++block) {
       int i = 0;
+      size_t width = 0;
+      std::string firstLine;
+      int64_t firstNo = 0;
       while (i < n) {
         const int64_t lineNo = f.LinesRead() + 1;
         if (f.Eof()) {
@@ -407,10 +411,23 @@ static int ReadPrfPoints(const std::string& path, int curve) {
         const std::string line = f.ReadLine();
         if (!ControlByteIn(line).empty()) return Refuse(path, lineNo, line, ControlByteIn(line));
         const std::vector<std::string> w = Words(line);
-        if (static_cast<int>(w.size()) > n - i)
+        if (width == 0) {
+          width = w.size();
+          firstLine = line;
+          firstNo = lineNo;
+        } else if (i == static_cast<int>(width) && w.size() > width && firstNo > 0) {
+          // the first line lost a value: the second holds more
+          return Refuse(path, firstNo, firstLine,
+                        FormatText("%d values, the next line of the block holds %d", static_cast<int64_t>(width),
+                                   static_cast<int64_t>(w.size())));
+        }
+        const size_t rest = static_cast<size_t>(n - i);
+        if (w.size() != std::min(width, rest) || w.empty())
           return Refuse(path, lineNo, line,
-                        FormatText("the %s block of %d values ends inside this line",
-                                   block == 1 ? std::string("observed") : std::string("calculated"), n));
+                        FormatText("%d values, the %s block of %d holds %d on this line",
+                                   static_cast<int64_t>(w.size()),
+                                   block == 1 ? std::string("observed") : std::string("calculated"), n,
+                                   static_cast<int64_t>(std::min(width, rest))));
         for (const std::string& word : w) {
           double y = 0;
           if (!StrToRealPlain(word, y) || !std::isfinite(y)) return Refuse(path, lineNo, line, word + " is no number");

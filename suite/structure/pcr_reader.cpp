@@ -58,6 +58,12 @@ double LocalDateTime(double seconds) {
   return 25569.0 + static_cast<double>(timegm(&tm)) / 86400.0;
 }
 
+// A text without the blanks, tabs and carriage returns at its end.
+std::string TrimEnd(const std::string& s) {
+  const size_t e = s.find_last_not_of(" \t\r");
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
 std::string NameOnly(const std::string& path) {
   std::string dir, name, ext;
   SplitFilePath(path, dir, name, ext);
@@ -120,9 +126,13 @@ private:
   // The first `need` fields of a data line as numbers (more are taken
   // while they are numbers); a field that is no number, a control byte or
   // a line of fewer values refuses the file.
-  bool Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what);
-  bool NumbersLine(size_t need, std::vector<double>& out, const std::string& what) {
-    return Numbers(NextDataLine(), need, out, what);
+  // `exact`: the line holds no further number (text may follow), as the
+  // engine writes it; one number more is one doubled or split.
+  // `shown`: the line as the message shows it (raw when empty).
+  bool Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what,
+               bool exact = false, const std::string& shown = std::string());
+  bool NumbersLine(size_t need, std::vector<double>& out, const std::string& what, bool exact = false) {
+    return Numbers(NextDataLine(), need, out, what, exact);
   }
   // The last lines that mark each phase's block ("Data for PHASE number"),
   // by phase; the engine writes them before every phase.
@@ -164,17 +174,22 @@ private:
   std::string refused_;  // why the control file's phase cannot be read (empty: it can)
   std::string error_;    // why the file being read is refused (empty: it is not)
   std::string scanNote_; // why a phase after the first is not offered
+  bool reported_ = false;  // a phase's refusal is in the message list
   std::string file_;
   std::vector<std::string> lines_;
   size_t pos_ = 0;
   std::vector<size_t> phaseMarks_;  // index after the last mark line of phase p (0: none)
   void CountSumPhases();
   bool SumListsNoCell() const;
+  bool overall_ = false;  // the phase's overall temperature factor was read
+  bool engineSummary_ = false;  // the summary opens with the engine's banner
   // The overall temperature factor and its uncertainty into the job.
   bool OverallFactor(const std::string& line) {
     std::vector<double> x;
     const int c = Pos(":", line);
-    if (!Numbers(Copy(line, c + 1, static_cast<int>(line.size())), 2, x, "the overall temperature factor")) return false;
+    if (!Numbers(Copy(line, c + 1, static_cast<int>(line.size())), 2, x, "the overall temperature factor", true))
+      return false;
+    overall_ = true;
     job_.Bov = x[0];
     job_.BovEsd = x[1];
     return true;
@@ -263,21 +278,23 @@ bool PcrSumReader::Load(const std::string& path) {
   return true;
 }
 
-bool PcrSumReader::Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what) {
+bool PcrSumReader::Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what,
+                           bool exact, const std::string& shown) {
+  const std::string& text = shown.empty() ? raw : shown;
   out.clear();
   if (raw.empty() && AtEnd()) return Ends(what);
   const std::string control = ControlByteIn(raw);
-  if (!control.empty()) return Fail(raw, control);
+  if (!control.empty()) return Fail(text, control);
   for (const std::string& item : SplitItems(CompactSpaces(PrepareNumberList(raw)), ' ')) {
     double x = 0;
     if (!StrToRealOk(item, x) || !std::isfinite(x)) {
-      if (out.size() < need) return Fail(raw, item + " is no number (" + what + ")");
+      if (out.size() < need) return Fail(text, item + " is no number (" + what + ")");
       break;
     }
     out.push_back(x);
   }
-  if (out.size() < need)
-    return Fail(raw, FormatText("%d values, %s holds %d", static_cast<int64_t>(out.size()), what,
+  if (out.size() < need || (exact && out.size() > need))
+    return Fail(text, FormatText("%d values, %s holds %d", static_cast<int64_t>(out.size()), what,
                                 static_cast<int64_t>(need)));
   return true;
 }
@@ -476,7 +493,10 @@ int PcrSumReader::Read(int& phase) {
     AddMessage(error_);
     return nothingRead();
   }
-  if (header_.Nph <= 0) return nothingRead();
+  if (header_.Nph <= 0) {
+    if (!reported_) AddMessage(FormatText("%s: Error: no phase in the file", pcrUsed_ && !sumUsed_ ? pcrName_ : sumName_));
+    return nothingRead();
+  }
   if (header_.Nph == 1) phase = 1;
   else if (phase == 0) {
     std::vector<std::string> items(phaseList_.begin(), phaseList_.begin() + header_.Nph);
@@ -524,6 +544,7 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
           // A phase whose layout is not followed ends the file's phases
           // there: those before it are offered, it and any after it not.
           AddMessage(refused_);
+          reported_ = true;
           if (k == 0) header_.Nph = n = i - 1;
           usable = k == 0 && i > 1;
           ClearVzd(v_);
@@ -552,6 +573,16 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
     }
   }
   if (sumUsed_ && Load(sumName_)) {
+    // The engine's summary ends with the run's CPU time: without it the
+    // file is cut (its values may stop short of the phase read).
+    const auto has = [this](const char* text) {
+      return std::any_of(lines_.begin(), lines_.end(), [text](const std::string& l) { return Contains(l, text); });
+    };
+    engineSummary_ = has("** PROGRAM");
+    if (engineSummary_ && !has("CPU Time:")) {
+      Ends("its end (the CPU time of the run)");
+      return;
+    }
     CountSumPhases();
     if (!pcrRead_ && k == 0) n = header_.Nph;
     for (int i = 1; i <= n; ++i) {
@@ -818,7 +849,10 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
     v_.Charge[i] = ChargeOfTypeCode(code, v_.Label[i].str());
     if (!nuclear) SkipFields(s, 2);  // Mag, Vek
     if (!ControlByteIn(raw).empty()) return Fail(raw, ControlByteIn(raw));
-    if (!Numbers(s, nuclear ? 5 : 8, x, "an atom line")) return false;
+    // the engine writes x y z B occ In Fin N_t Spc
+    if (several_ && nuclear ? !Numbers(s, 9, x, "an atom line", true, raw)
+                            : !Numbers(s, nuclear ? 5 : 8, x, "an atom line", false, raw))
+      return false;
     if (values == 0) values = x.size();
     else if (x.size() != values)
       return Fail(raw, FormatText("%d values, the first atom line of the phase holds %d", static_cast<int64_t>(x.size()),
@@ -984,11 +1018,16 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     for (int i = 0; i < 3; ++i) CutHead(b, w, ' ');
     if (UpperCase(w) == "BVS") SkipDataLines(3);
   }
-  s = CompactSpaces(NextDataLine());
+  s = NextDataLine();
   if (s.empty() && AtEnd()) {
     Ends(FormatText("the space group of phase %d", p));
     return;
   }
+  if (!ControlByteIn(s).empty()) {
+    Fail(s, ControlByteIn(s));
+    return;
+  }
+  s = CompactSpaces(s);
   int lt = Pos("<", s);
   v_.SpaceGroup = ControlFileGroupSymbol(TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s));
   const int jbt = job_.Jbt;
@@ -1050,20 +1089,25 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     job_.Shape1 = job_.Bov = job_.Str1 = job_.Str2 = job_.Str3 = 0;
     job_.StrainModel = job_.SizeModel = 0;
   } else {
-    if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of)) return;
+    if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true)) return;
     double* scale[] = {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3};
     for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
     job_.StrainModel = static_cast<int>(x[6]);
     for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
     SkipLines(1);
-    if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of)) return;
+    if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true)) return;
     double* width[] = {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz};
     for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
     job_.SizeModel = static_cast<int>(x[7]);
     SkipLines(1);
     if (npr == 11 || h.uni == 1) SkipDataLines(2);  // the second set of width terms
   }
-  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of)) return;
+  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of, true)) return;
+  // a line of codes taken for the cell (the cell line lost) is no cell
+  if (!(x[0] > 0 && x[1] > 0 && x[2] > 0 && x[3] > 0 && x[3] < 180 && x[4] > 0 && x[4] < 180 && x[5] > 0 && x[5] < 180)) {
+    Fail(lines_[pos_ - 1], "no cell (lengths above 0, angles between 0 and 180 degrees)");
+    return;
+  }
   for (int k = 0; k < 3; ++k) v_.CellLen[k] = x[static_cast<size_t>(k)];
   for (int k = 0; k < 3; ++k) v_.CellAng[k] = x[static_cast<size_t>(3 + k)];
   v_.CellLenEsd = {0, 0, 0};
@@ -1073,7 +1117,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     SkipDataLines(2);
     return;
   }
-  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of)) return;
+  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of, h.uni == 0 && npr != 7)) return;
   double* pref[] = {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4};
   for (size_t i = 0; i < 6; ++i) *pref[i] = x[i];
   SkipLines(1);
@@ -1138,9 +1182,9 @@ bool PcrSumReader::SumListsNoCell() const {
 
 void PcrSumReader::ReadSumPhase(int p) {
   v_.AtomCount = 0;
-  if (AtEnd()) return;
+  overall_ = false;
   std::string s;
-  bool cell = false, tooMany = false, phaseSeen = false;
+  bool cell = false, tooMany = false, phaseSeen = false, atomsListed = false;
   std::vector<double> x;
   const bool noCell = SumListsNoCell();
   while (!cell && NextLine(s)) {
@@ -1151,14 +1195,28 @@ void PcrSumReader::ReadSumPhase(int p) {
         break;
       }
       phaseSeen = true;
-      v_.SpaceGroup = TrimRightSpaces(Copy(s, 58, static_cast<int>(s.size())));
-      v_.Title = TrimRightSpaces(Copy(s, 18, 40));
+      // the line names its phase: a number lost or damaged moves the columns
+      std::string number = CompactSpaces(s.substr(s.find("=> Phase No.") + 12)), word;
+      CutHead(number, word, ' ');
+      int named = 0;
+      if (!ControlByteIn(s).empty()) {
+        Fail(s, ControlByteIn(s));
+        return;
+      }
+      if (!StrToIntOk(word, named) || named != p) {
+        Fail(s, FormatText("the line of phase %d names phase %s", p, word));
+        return;
+      }
+      v_.SpaceGroup = TrimEnd(Copy(s, 58, static_cast<int>(s.size())));
+      v_.Title = TrimEnd(Copy(s, 18, 40));
     } else if (noCell && phaseSeen && (Contains(s, "R-Factors and Chi2") || Contains(s, "BRAGG R-Factors"))) {
       GiveBack(s);
       break;
     } else if (Contains(s, "==> ATOM PARAMETERS")) {
       while (NextLine(s) && CompactSpaces(s).empty()) {
       }
+      // the engine's heads end with the multiplicity: each atom line holds it
+      const size_t values = Contains(s, "Mult") ? 11 : 10;
       int n = 0;
       while (NextLine(s)) {
         std::string a = CompactSpaces(ReplaceChars(s, "()", ' '));
@@ -1170,6 +1228,7 @@ void PcrSumReader::ReadSumPhase(int p) {
           continue;
         }
         ++n;
+        atomsListed = true;
         std::string label;
         CutHead(a, label, ' ');
         if (!ControlByteIn(s).empty()) {
@@ -1177,7 +1236,7 @@ void PcrSumReader::ReadSumPhase(int p) {
           return;
         }
         // label, then x, y, z, B and occupancy each with its uncertainty
-        if (!Numbers(a, 10, x, "an atom line")) return;
+        if (!Numbers(a, values, x, "an atom line", true, s)) return;
         v_.Label[n] = PadTo(Copy(label, 1, 4), 4);
         for (int k = 0; k < 3; ++k) {
           v_.Xyz[n][k] = x[static_cast<size_t>(2 * k)];
@@ -1212,7 +1271,7 @@ void PcrSumReader::ReadSumPhase(int p) {
     } else if (Contains(s, "=> Cell parameters")) {
       for (int k = 0; k < 6; ++k) {
         NextLine(s);
-        if (!Numbers(s, 2, x, "a cell parameter and its uncertainty")) return;
+        if (!Numbers(s, 2, x, "a cell parameter and its uncertainty", true)) return;
         if (k < 3) {
           v_.CellLen[k] = x[0];
           v_.CellLenEsd[k] = x[1];
@@ -1240,14 +1299,35 @@ void PcrSumReader::ReadSumPhase(int p) {
       if (!OverallFactor(s)) return;
     }
   }
+  if (!cell && !phaseSeen && engineSummary_) {
+    // the engine lists every phase it counts, each with its atoms
+    Ends(FormatText("the results of phase %d", p));
+    return;
+  }
   if (!cell && !phaseSeen) {
     // A phase counted but not listed: it comes back without atoms.
     AddMessage(FormatText("%s: phase %d ends before its cell parameters", sumName_, p));
     return;
   }
+  if (engineSummary_ && !atomsListed) {
+    Fail(s, FormatText("phase %d lists no atom", p));
+    return;
+  }
   if (!cell && !noCell) {
     // A phase listed but without its cell: the file is cut.
     Ends(FormatText("the cell parameters of phase %d", p));
+    return;
+  }
+  if (!cell && !pcrRead_) {
+    // the cell would be 0: it stands only in the control file
+    error_ = FormatText("%s: Error: the summary of integrated intensities lists no cell; phase %d needs its control "
+                        "file %s beside it",
+                        sumName_, p, pcrName_);
+    return;
+  }
+  if (cell && !overall_ && engineSummary_) {
+    // every powder phase lists its overall factor, which its B values need
+    Ends(FormatText("the overall temperature factor of phase %d", p));
     return;
   }
   for (int i = 1; i <= v_.AtomCount; ++i) {
@@ -1287,6 +1367,8 @@ bool ReadMicSizeStrain(const std::string& fileName, double& size, double& strain
   // but no number refuses the file (read as 0 it would pass for missing).
   auto value = [&](const std::string& s, double& x) {
     int c = Pos(":", s);
+    x = 0;
+    if (c == 0) return true;  // "cannot be calculated": no value, which is 0
     std::string rest = Copy(s, c + 1, static_cast<int>(s.size()));
     int b = Pos("(", rest);
     if (b > 0) rest = Copy(rest, 1, b - 1);
@@ -1297,8 +1379,17 @@ bool ReadMicSizeStrain(const std::string& fileName, double& size, double& strain
     x = 0;
     return false;
   };
+  if (f.Eof()) {
+    AddMessage(fileName + ": Error: the file is empty");
+    return false;
+  }
   while (!(haveSize && haveStrain) && !f.Eof()) {
     std::string s = f.ReadLine();
+    if (!ControlByteIn(s).empty()) {
+      // a text file holds no control byte: a binary or damaged file
+      AddMessage(XyLineError(fileName, f.LinesRead(), CompactSpaces(s), ControlByteIn(s)));
+      return false;
+    }
     double x = 0;
     if (Contains(s, "Average apparent size")) {
       damaged = !value(s, x);

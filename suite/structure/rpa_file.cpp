@@ -2,7 +2,9 @@
 // NATM, CELL, ATOM, each CELL and ATOM possibly followed by SIGM).
 #include "suite/structure/rpa_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "suite/common/file_io.h"
@@ -66,29 +68,36 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
   f.SkipByteOrderMark();
   std::string raw;
   // Every problem names the file (and the line where there is one).
+  int64_t lineNo = 0;
+  auto next = [&] {
+    ++lineNo;
+    return f.ReadLine();
+  };
   auto refuse = [&](const std::string& why) {
-    AddMessage(XyLineError(fileName, f.LinesRead(), CompactSpaces(raw), why));
+    AddMessage(XyLineError(fileName, lineNo, CompactSpaces(raw), why));
     return 2;
   };
-  // The values a key line holds: `need` numbers, each one a number.
-  auto numbers = [&](std::string rest, size_t need, std::vector<double>& x) {
+  // The values of a key line: every field a number, as many as `need`
+  // (one of the counts it lists).
+  auto numbers = [&](std::string rest, std::initializer_list<size_t> need, std::vector<double>& x) {
     x.clear();
     if (!ControlByteIn(raw).empty()) return false;
     std::string item;
-    while (x.size() < need && !rest.empty()) {
+    while (!rest.empty()) {
       CutHead(rest, item, ' ');
       double value = 0;
       if (!StrToRealOk(item, value) || !std::isfinite(value)) return false;
       x.push_back(value);
     }
-    return x.size() == need;
+    return std::find(need.begin(), need.end(), x.size()) != need.end();
   };
+  size_t atomValues = 0;  // every ATOM line of the file holds as many values
   int n = 0, j = 0, declared = 0;
   bool cellTaken = false, ended = false, global = false;
   std::vector<double> x;
   while (!f.Eof() && j <= p) {
     std::string key, rest;
-    raw = f.ReadLine();
+    raw = next();
     SplitKey(raw, key, rest);
     if (key == "GLB1" && !global) {
       // the first GLB1 line counts the phases the file holds
@@ -105,6 +114,7 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
     if (j != p) continue;
     if (StartsWith(key, "RF") || key == "ZERO" || StartsWith(key, "DEV")) ended = true;
     if (key == "SPGR") {
+      if (!ControlByteIn(raw).empty()) return refuse(ControlByteIn(raw));
       size_t w = rest.find("number");
       if (w != std::string::npos) rest.erase(w);
       std::string sg = CompactSpaces(rest);
@@ -121,14 +131,14 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
       v.AtomCount = count;
     } else if (key == "CELL" && !cellTaken) {
       cellTaken = true;
-      if (!numbers(rest, 6, x)) return refuse("a cell of six numbers");
+      if (!numbers(rest, {6}, x)) return refuse("a cell of six numbers");
       for (int k = 0; k < 3; ++k) v.CellLen[k] = x[static_cast<size_t>(k)];
       for (int k = 0; k < 3; ++k) v.CellAng[k] = x[static_cast<size_t>(3 + k)];
       std::string sigKey, sig;
-      raw = f.ReadLine();
+      raw = next();
       SplitKey(raw, sigKey, sig);
       if (sigKey == "SIGM") {
-        if (!numbers(sig, 6, x)) return refuse("six uncertainties of the cell");
+        if (!numbers(sig, {6}, x)) return refuse("six uncertainties of the cell");
         for (int k = 0; k < 3; ++k) v.CellLenEsd[k] = x[static_cast<size_t>(k)];
         for (int k = 0; k < 3; ++k) v.CellAngEsd[k] = x[static_cast<size_t>(3 + k)];
       }
@@ -141,16 +151,19 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
       ++n;
       std::string label;
       CutHead(rest, label, ' ');
-      if (!numbers(rest, 5, x)) return refuse("an atom of x, y, z, B and occupancy");
+      // x, y, z, B and occupancy; the engine adds three codes
+      if (!numbers(rest, {5, 8}, x) || (atomValues != 0 && x.size() != atomValues))
+        return refuse("an atom of x, y, z, B and occupancy (and three codes on every ATOM line)");
+      atomValues = x.size();
       v.Label[n] = Copy(label, 1, 4);
       for (int k = 0; k < 3; ++k) v.Xyz[n][k] = x[static_cast<size_t>(k)];
       v.Biso[n] = x[3];
       v.SiteOcc[n] = x[4];
       std::string sigKey, sig;
-      raw = f.ReadLine();
+      raw = next();
       SplitKey(raw, sigKey, sig);
       if (sigKey == "SIGM") {
-        if (!numbers(sig, 5, x)) return refuse("five uncertainties of the atom");
+        if (!numbers(sig, {5}, x)) return refuse("five uncertainties of the atom");
         for (int k = 0; k < 3; ++k) v.XyzEsd[n][k] = x[static_cast<size_t>(k)];
         v.BisoEsd[n] = x[3];
         v.SiteOccEsd[n] = x[4];
@@ -163,6 +176,9 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
   // with the R-factors of the run: without them it is cut.
   if (global && ((p < declared && j <= p) || (p >= declared && !ended)))
     return refuse(FormatText("the file ends inside phase %d of %d", p, declared));
+  // the engine writes the group and the cell of every phase
+  if (global && (v.SpaceGroup.str().empty() || !cellTaken))
+    return refuse(FormatText("phase %d has no %s line", p, v.SpaceGroup.str().empty() ? "SPGR" : "CELL"));
   if (v.AtomCount == n) return 0;
   AddMessage(fileName + ": " + FormatText("Error in number of atoms: %d<>%d", v.AtomCount, n));
   return 2;

@@ -1,0 +1,357 @@
+// The readers of the engine's own files through the damaged-file contract:
+// the control file (.pcr, as the engine rewrites it: several-pattern
+// layout), the summary (.sum, powder and single crystal), the phase file
+// (.rpa), the microstructure file (.mic) and the profile (.prf, block
+// layout 1 and the energy-dispersive layout 3). The fixtures are files the
+// engine wrote for the examples. Every damaged copy reads as the intact file
+// or is refused with a message naming it; CR LF line ends, a byte-order mark
+// and blanks after each line are the same file. Then the smallest damaged
+// engine files found in the field, each read right or refused with its line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/tests/reader_contract.h"
+#include "suite/common/tests/test_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/rpa_file.h"
+#include "suite/structure/tests/structure_test_support.h"
+
+using namespace morvelan;
+using namespace morvelan::test;
+
+namespace {
+
+// What a read gives: its result and the values it took, as text.
+struct Read {
+  int result = 2;
+  std::vector<std::string> values;
+};
+
+std::string Num(double x) {
+  std::ostringstream s;
+  s.precision(10);
+  s << x;
+  return s.str();
+}
+
+// The structure a read leaves: group, cell, and each atom's label,
+// position, B and occupancy.
+Read TakeStructure(int result, const tvzd& v) {
+  Read r{result, {v.SpaceGroup.str()}};
+  for (int k = 0; k < 3; ++k) r.values.push_back(Num(v.CellLen[k]) + " " + Num(v.CellAng[k]));
+  for (int i = 1; i <= v.AtomCount; ++i)
+    r.values.push_back(v.Label[i].str() + " " + Num(v.Xyz[i][0]) + " " + Num(v.Xyz[i][1]) + " " + Num(v.Xyz[i][2]) +
+                       " " + Num(v.Biso[i]) + " " + Num(v.SiteOcc[i]));
+  return r;
+}
+
+Read TakePattern(int result) {
+  Read r{result, {}};
+  for (int i = 1; i <= WorkXrd.H.N; ++i) r.values.push_back(Num(WorkXrd.X[i]) + " " + Num(WorkXrd.Y[i]));
+  return r;
+}
+
+// Damages the shared contract does not make, and the legal variants.
+std::vector<contract::Damaged> MoreDamages(const std::string& text) {
+  std::vector<contract::Damaged> out;
+  const std::vector<std::string> lines = contract::SplitLines(text);
+  for (size_t k = 0; k < lines.size(); k += std::max<size_t>(1, lines.size() / 60)) {
+    size_t at = 0, length = 0;
+    if (!contract::FirstNumber(lines[k], at, length)) continue;
+    std::string s = lines[k];
+    s.insert(at + length / 2, std::string(1, '\0'));
+    out.push_back({"NUL byte in a number", static_cast<int>(k) + 1,
+                   contract::JoinLines(lines, 0, k) + s + "\n" + contract::JoinLines(lines, k + 1, lines.size())});
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> LegalVariants(const std::string& text) {
+  std::string crlf, blanks;
+  for (const std::string& l : contract::SplitLines(text)) {
+    crlf += l + "\r\n";
+    blanks += l + "  \t \n";
+  }
+  return {{"CR LF", crlf}, {"byte-order mark", "\xEF\xBB\xBF" + text}, {"blanks after every line", blanks}};
+}
+
+struct EngineReader {
+  std::string name;
+  std::string fixture, extension;
+  std::function<Read(const std::string&)> read;
+  std::string partner = "";  // a file the reader opens beside it, written intact
+  size_t everyLine = 60;      // lines damaged, spread over the file
+};
+
+// The damages no reader can tell: each copy may read as a legal file.
+const std::vector<contract::Untellable>& Table() {
+  static const std::vector<contract::Untellable> t = {
+      {"pcr", "letter changed", "", "", "a title, label, group symbol or type code changed is another legal text"},
+      {"sum", "letter changed", "", "", "a title, label or group symbol changed is another legal text"},
+      {"rpa", "letter changed", "", "", "a title, label or group symbol changed is another legal text"},
+      // a group symbol is text: "F m -3 m" with a digit lost, doubled or
+      // split may name another group; the group is looked up when its
+      // symmetry is loaded
+      {"pcr", "number dropped", "<--Space group", "", "a group symbol is text"},
+      {"pcr", "number doubled", "<--Space group", "", "a group symbol is text"},
+      {"pcr", "number split", "<--Space group", "", "a group symbol is text"},
+      {"pcr", "letter in a number", "<--Space group", "", "a group symbol is text"},
+      {"rpa", "number dropped", "SPGR", "", "a group symbol is text"},
+      {"rpa", "number doubled", "SPGR", "", "a group symbol is text"},
+      {"rpa", "number split", "SPGR", "", "a group symbol is text"},
+      {"rpa", "letter in a number", "SPGR", "", "a group symbol is text"},
+      {"sum", "number doubled", "=> Phase No.", "", "the title and the group stand in columns: a wider phase number moves them"},
+      {"sum", "number split", "=> Phase No.", "", "the title and the group stand in columns: a wider phase number moves them"},
+      // a summary declares no count of atoms
+      {"sum", "line removed", "(", "", "an atom line removed leaves a phase of one atom fewer"},
+      // the microstructure file's averages are optional: a value missing is 0
+      {"mic", "cut after the line", "", "", "a file without the strain line gives the strain 0"},
+      {"mic", "cut inside the line", "", "", "a size line without its value: the size is missing, 0"},
+      {"mic", "cut inside the last line", "", "", "the last value cut short is a smaller number"},
+      {"mic", "line removed", "", "", "an average removed is missing, 0"},
+      {"mic", "letter changed", "", "", "a line renamed is no average: the value is missing, 0"},
+  };
+  return t;
+}
+
+// The two averages of a microstructure file as the engine writes them.
+const std::string MicText =
+    "  Average apparent size   and standard deviation (anisotropy):    965.77 (   323.46)\n"
+    "  Average maximum strain and standard deviation (anisotropy):   15.8088 (   0.1630)\n";
+
+class EngineFileContract : public StructurePoolTest {
+protected:
+  void Run(const std::vector<EngineReader>& readers);
+  void SetUp() override {
+    StructurePoolTest::SetUp();
+    ClearMessages();
+  }
+  static std::string Fixture(const std::string& name) {
+    return testfiles::ReadAll(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/engine/" + name);
+  }
+};
+
+Read ReadPcr(const std::string& path, int mode, int phase) {
+  static tvzd v;
+  TPcrJob job;
+  tpcrhead header;
+  int p = phase;
+  const int r = ReadPcrPhase(mode, path, p, v, job, header);
+  return TakeStructure(r == 0 && p == phase ? 0 : 2, v);
+}
+
+}  // namespace
+
+namespace {
+
+Read ReadRpaAs(const std::string& p, int phase) {
+  static tvzd v;
+  return TakeStructure(ReadRpaPhase(p, v, phase), v);
+}
+
+Read ReadMicAs(const std::string& p) {
+  double size = -1, strain = -1;
+  const bool ok = ReadMicSizeStrain(p, size, strain);
+  return Read{ok ? 0 : 2, {Num(size), Num(strain)}};
+}
+
+}  // namespace
+
+// Each reader over its fixtures: every damaged copy reads as the intact
+// file or is refused naming the file; the legal variants read as it.
+void EngineFileContract::Run(const std::vector<EngineReader>& readers) {
+  for (const EngineReader& reader : readers) {
+    SCOPED_TRACE(reader.name + " " + reader.fixture);
+    const std::string text = reader.fixture.empty() ? MicText : Fixture(reader.fixture);
+    ASSERT_FALSE(text.empty());
+    if (!reader.partner.empty()) {
+      const std::string ext = reader.partner.substr(reader.partner.rfind('.'));
+      Write("intact" + ext, Fixture(reader.partner));
+      Write("copy" + ext, Fixture(reader.partner));
+    }
+    Write("intact" + reader.extension, text);
+    const Read intact = reader.read(Path("intact" + reader.extension));
+    ASSERT_EQ(intact.result, 0) << testing::PrintToString(PendingMessages());
+    ASSERT_FALSE(intact.values.empty());
+    ClearMessages();
+    for (const auto& [variant, legal] : LegalVariants(text)) {
+      Write("legal" + reader.extension, legal);
+      if (!reader.partner.empty()) Write("legal" + reader.partner.substr(reader.partner.rfind('.')), Fixture(reader.partner));
+      const Read got = reader.read(Path("legal" + reader.extension));
+      EXPECT_EQ(got.result, 0) << variant << ": " << testing::PrintToString(PendingMessages());
+      EXPECT_EQ(got.values, intact.values) << variant;
+      ClearMessages();
+    }
+    std::vector<contract::Damaged> copies = contract::DamagedCopies(text, reader.everyLine);
+    for (contract::Damaged& d : MoreDamages(text)) copies.push_back(std::move(d));
+    int refused = 0;
+    for (const contract::Damaged& d : copies) {
+      const std::string p = Path("copy" + reader.extension);
+      Write("copy" + reader.extension, d.text);
+      const Read got = reader.read(p);
+      const std::vector<std::string> m = PendingMessages();
+      ClearMessages();
+      if (got.result != 0) {
+        EXPECT_TRUE(contract::NamesTheFile(m, p))
+            << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
+        ++refused;
+      } else if (got.values != intact.values && !contract::Allowed(Table(), reader.name, d, text)) {
+        ADD_FAILURE() << reader.name << " " << reader.fixture << ": " << d.kind << " at line " << d.line
+                      << " reads as good: " << testing::PrintToString(m) << "\n"
+                      << testing::PrintToString(got.values) << "\nagainst\n"
+                      << testing::PrintToString(intact.values);
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+
+TEST_F(EngineFileContract, ControlFileOfOnePhase) {
+  Run({{"pcr", "nacl.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 1); }}});
+}
+
+TEST_F(EngineFileContract, SecondPhaseOfAControlFile) {
+  Run({{"pcr", "sic_zn.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 2); }}});
+}
+
+TEST_F(EngineFileContract, SummaryOfOnePhase) {
+  Run({{"sum", "nacl.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }}});
+}
+
+TEST_F(EngineFileContract, SecondPhaseOfASummary) {
+  Run({{"sum", "sic_zn.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 2); }}});
+}
+
+TEST_F(EngineFileContract, SingleCrystalSummaryBesideItsControlFile) {
+  Run({{"sum", "nacl_sx.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }, "nacl_sx.pcr"}});
+}
+
+TEST_F(EngineFileContract, PhaseFiles) {
+  Run({{"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 1); }},
+       {"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 2); }}});
+}
+
+TEST_F(EngineFileContract, MicrostructureFiles) {
+  Run({{"mic", "", ".mic", ReadMicAs}});
+}
+
+// The profiles are long: fewer of their lines are damaged.
+TEST_F(EngineFileContract, Profiles) {
+  Run({{"prf", "nacl.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 2)); }, "", 30},
+       {"prf", "caf2_ed.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 1)); }, "", 30}});
+}
+
+// The smallest damaged or legal engine files found in the field: each read
+// right or refused with its file and line.
+TEST_F(EngineFileContract, FieldFilesReadRightOrRefusedWithTheirLine) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-2/";
+  if (!FileExists(folder + "README.md")) {
+    EXPECT_EQ(std::getenv("CI"), nullptr) << folder << " missing under CI";
+    GTEST_SKIP() << "no " << folder;
+  }
+  tvzd& v = vzdp[1];
+  TPcrJob job;
+  tpcrhead header;
+  // The engine's rewrite of the NaCl job in the several-pattern layout: the
+  // refined structure, as the engine's listing gives it.
+  int phase = 0;
+  ClearMessages();
+  ASSERT_EQ(ReadPcrPhase(1, folder + "pcr_engine_rewritten_refused_without_word.pcr", phase, v, job, header), 0)
+      << testing::PrintToString(PendingMessages());
+  EXPECT_EQ(TakeStructure(0, v).values,
+            (std::vector<std::string>{"F m -3 m", "5.6402 90", "5.6402 90", "5.6402 90", "Na 0 0 0 1.23726 0.02083",
+                                      "Cl 0.5 0.5 0.5 0.96632 0.02083"}));
+  EXPECT_EQ(v.Title.str(), "NaCl");
+  EXPECT_DOUBLE_EQ(header.Lambda1, 1.54056);
+  EXPECT_DOUBLE_EQ(header.Zero, 0.01989);
+  EXPECT_DOUBLE_EQ(job.W, 0.012022);
+  EXPECT_DOUBLE_EQ(job.Scale, 0.0050429);
+  EXPECT_TRUE(PendingMessages().empty());
+
+  const struct {
+    const char* file;
+    int mode;  // of ReadPcrPhase
+    const char* message;
+  } refused[] = {
+      {"pcr_atom_number_dropped_fields_shift.pcr", 1,
+       ": Error: line 34: Cl CL-1 0.50000 0.50000 1.00000 0.02083 0 0 0 0: 8 values, the first atom line of the phase "
+       "holds 9"},
+      {"pcr_letter_in_biso_read_as_0.pcr", 1,
+       ": Error: line 34: Cl CL-1 0.50000 0.50000 0.50000 1.0O000 0.02083 0 0 0 0: 1.0O000 is no number (an atom line)"},
+      {"sum_letter_in_biso_read_as_0.sum", 2,
+       ": Error: line 52: Cl 0.50000( 0) 0.50000( 0) 0.50000( 0) 0Z.966( 27) 0.021( 0) 4: 0Z.966 is no number (an atom "
+       "line)"},
+      // a single-crystal summary lists no cell: alone it gives no structure
+      {"sum_single_crystal_one_phase_counted_two.sum", 2,
+       ": Error: the summary of integrated intensities lists no cell; phase 1 needs its control file "},
+  };
+  for (const auto& c : refused) {
+    ClearMessages();
+    phase = 1;
+    EXPECT_EQ(ReadPcrPhase(c.mode, folder + c.file, phase, v, job, header), 2) << c.file;
+    const std::vector<std::string> m = PendingMessages();
+    ASSERT_EQ(m.size(), 1u) << c.file << testing::PrintToString(m);
+    const std::string file = folder + (c.mode == 2 ? ChangeFileExt(c.file, ".sum") : ChangeFileExt(c.file, ".pcr"));
+    EXPECT_EQ(m[0].substr(0, file.size() + std::strlen(c.message)), file + c.message) << c.file;
+  }
+
+  // The single-crystal summary beside its control file: one phase, its cell
+  // from the control file, atoms and B from the summary.
+  Write("nacl_sx.sum", testfiles::ReadAll(folder + "sum_single_crystal_one_phase_counted_two.sum"));
+  Write("nacl_sx.pcr", Fixture("nacl_sx.pcr"));
+  ClearMessages();
+  phase = 0;
+  ASSERT_EQ(ReadPcrPhase(2, Path("nacl_sx.sum"), phase, v, job, header), 0) << testing::PrintToString(PendingMessages());
+  EXPECT_EQ(header.Nph, 1);
+  EXPECT_EQ(TakeStructure(0, v).values,
+            (std::vector<std::string>{"F m -3 m", "5.6402 90", "5.6402 90", "5.6402 90", "Na   0 0 0 0.865 0.02083",
+                                      "Cl   0.5 0.5 0.5 0.644 0.02083"}));
+
+  // The microstructure file with a damaged strain, the phase file cut
+  // before its phase, the profiles.
+  ClearMessages();
+  double size = -1, strain = -1;
+  EXPECT_FALSE(ReadMicSizeStrain(folder + "mic_damaged_strain_read_as_0.mic", size, strain));
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(strain, 0);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{folder + "mic_damaged_strain_read_as_0.mic: Error: line 2: Average maximum strain "
+                                              "and standard deviation (anisotropy): 15.8O88 ( 0.1630): the value "
+                                              "\"15.8O88\" is no number"});
+  ClearMessages();
+  std::string rpa = folder + "rpa_cut_read_as_good.rpa";
+  phase = 1;
+  EXPECT_EQ(ReadRpa(rpa, v, phase), 2);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{rpa + ": Error: line 6: : the file ends before phase 1"});
+  const struct {
+    const char* file;
+    int curve;
+    const char* message;
+  } profiles[] = {
+      // cut by hand to its first three points: the file declares 5451
+      {"prf_engine_layout3_refused.prf", 1,
+       ": Error: line 8: 28.4429 0 ( 1 1 1) 0 1 : 1: a reflection where point 4 of 5451 stands"},
+      {"prf_layout1_number_dropped_calc_taken.prf", 2,
+       ": Error: line 6: 88.0 97.0 76.0 86.0 111.0 112.0 110.0: 7 values, the next line of the block holds 8"},
+      {"prf_layout1_letter_refused_without_message.prf", 1,
+       ": Error: line 6: 88.0 97.0 10l1.0 76.0 86.0 111.0 112.0 110.0: 10l1.0 is no number"},
+  };
+  for (const auto& c : profiles) {
+    ClearMessages();
+    EXPECT_EQ(ReadPrf(folder + c.file, c.curve), ReadFailed) << c.file;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{folder + c.file + c.message}) << c.file;
+    EXPECT_EQ(WorkXrd.H.N, 0) << c.file;
+  }
+  ClearMessages();
+}
