@@ -102,6 +102,23 @@ std::string WordAfter(const std::string& line, const std::string& key) {
   return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
+// The engine's real after `key` (the word WordAfter gives), refused when
+// it is no number or a number follows it: a value split in two would pass
+// for its first half.
+bool RealAfter(const std::string& line, const std::string& key, double& v) {
+  const std::string word = WordAfter(line, key);
+  if (!EngineReal(word, v)) return false;
+  const size_t at = line.find(word, line.find(key) + key.size());
+  std::string rest = CompactSpaces(line.substr(at + word.size())), next;
+  CutHead(rest, next, ' ');
+  double x = 0;
+  if (!next.empty() && EngineReal(next, x)) {
+    v = 0;
+    return false;
+  }
+  return true;
+}
+
 // The phase number after a marker ("=> Phase:  2", "=> Phase No.  2"); 0
 // when none stands there.
 int PhaseNumberAfter(const std::string& line, const std::string& marker) {
@@ -125,22 +142,41 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
     if (r.Problem.empty()) r.Problem = XyLineError(file, f.LinesRead(), CompactSpaces(line), why);
   };
   int phase = 0;
-  bool all = false, bragg = false, ended = false;
+  bool all = false, bragg = false, ended = false, found = false;
+  // The engine's summary (its banner) gives each block's R-factors right
+  // after the line "R-factors (not corrected for background)", then the
+  // conventional ones; its powder phases list Bragg R and Rf.
+  bool engine = false, powder = false;
+  std::vector<int> listed;  // the phases the results list ("=> Phase No.")
   auto readRexp = [&](double& rp, double& rwp, double& chi) {
+    std::string before;
     while (!f.Eof()) {
       std::string line = f.ReadLine();
+      const bool first = !engine || before.find("not corrected for background") != std::string::npos;
+      before = line;
       if (line.find("Rexp") == std::string::npos) continue;
+      if (!first) {
+        refuse(line, "the R-factors stand without their head (not corrected for background)");
+        return false;
+      }
       std::string items = CompactSpaces(line);
       ReplaceAllText(items, ": ", ":");
       // Items "name:value": the name runs to the colon (" => Rp" too),
       // the value to the next blank.
+      static const char* const names[] = {"Rp", "Rwp", "Rexp", "Chi2"};
       std::string name, value;
       for (int k = 1; k <= 4; ++k) {
         CutHead(items, name, ':');
         CutHead(items, value, ' ');
+        name = CompactSpaces(name);
+        if (name.size() >= 2 && name.compare(0, 2, "=>") == 0) name = CompactSpaces(name.substr(2));
         double v = 0;
+        if (name != names[k - 1]) {
+          refuse(line, FormatText("\"%s\" where %s stands", name, std::string(names[k - 1])));
+          return false;
+        }
         if (!EngineReal(value, v)) {
-          refuse(line, "the value of " + CompactSpaces(name) + " (\"" + value + "\") is no number");
+          refuse(line, "the value of " + name + " (\"" + value + "\") is no number");
           return false;
         }
         if (k == 1) rp = v;
@@ -154,6 +190,10 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
   };
   while (!f.Eof() && r.Problem.empty()) {
     std::string line = f.ReadLine();
+    if (line.find("** PROGRAM") != std::string::npos) engine = true;
+    if (line.find("BRAGG R-Factors") != std::string::npos) powder = true;
+    if (const int n = PhaseNumberAfter(line, "=> Phase No."); n > 0 && std::find(listed.begin(), listed.end(), n) == listed.end())
+      listed.push_back(n);
     if (line.find("==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS") != std::string::npos)
       all = readRexp(r.RpAll, r.RwpAll, r.ChiAll) || all;
     else if (line.find("==> RELIABILITY FACTORS FOR POINTS WITH BRAGG") != std::string::npos)
@@ -164,15 +204,16 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
     if (line.find("=> Phase:") == std::string::npos) continue;
     phase = PhaseNumberAfter(line, "=> Phase:");
     if (phase != requestedPhase) continue;
+    found = true;
     // The two lines right after the phase's own line.
     std::string first = f.Eof() ? std::string() : f.ReadLine();
-    const std::string bragg = WordAfter(first, "Bragg R-factor");
-    if (first.find("Bragg R-factor") != std::string::npos && !EngineReal(bragg, r.RBrag))
-      refuse(first, "the Bragg R-factor (\"" + bragg + "\") is no number");
+    const std::string word = WordAfter(first, "Bragg R-factor");
+    if (first.find("Bragg R-factor") != std::string::npos ? !RealAfter(first, "Bragg R-factor", r.RBrag) : engine && powder)
+      refuse(first, "the Bragg R-factor (\"" + word + "\") of phase " + std::to_string(phase) + " is no number");
     std::string second = f.Eof() ? std::string() : f.ReadLine();
     const std::string rf = WordAfter(second, "Rf-factor");
-    if (second.find("Rf-factor") != std::string::npos && !EngineReal(rf, r.Rf))
-      refuse(second, "the Rf-factor (\"" + rf + "\") is no number");
+    if (second.find("Rf-factor") != std::string::npos ? !RealAfter(second, "Rf-factor", r.Rf) : engine && powder)
+      refuse(second, "the Rf-factor (\"" + rf + "\") of phase " + std::to_string(phase) + " is no number");
     if (first.find("CPU Time") != std::string::npos || second.find("CPU Time") != std::string::npos) ended = true;
   }
   if (!r.Problem.empty()) return r;
@@ -182,6 +223,9 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
                            !all    ? std::string("R-factors of all non-excluded points")
                            : !bragg ? std::string("R-factors of the points with Bragg contributions")
                                     : std::string("end (its CPU time)"));
+  // a phase the results list has its R-factors: without them a line is lost
+  else if (!found && powder && std::find(listed.begin(), listed.end(), requestedPhase) != listed.end())
+    r.Problem = FormatText("%s: Error: the summary lists phase %d without its R-factors", file, requestedPhase);
   return r;
 }
 
@@ -222,8 +266,14 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
   f.SkipByteOrderMark();
   auto keep = [](int& counter) { return ++counter <= MaxSummaryPhases; };
   std::vector<int> phases;  // the numbers of the phase lines read
+  bool engine = false, ended = false;  // the engine's banner; the run's CPU time, which ends its summary
+  int lastPhase = 0;                   // the number of the last "=> Phase:" line
+  std::vector<int> rPhases;            // the numbers of the "=> Phase:" lines
+  bool powder = false;                 // a powder summary: each "=> Phase:" line has its Bragg R
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
+    engine = engine || line.find("** PROGRAM") != std::string::npos;
+    ended = ended || line.find("CPU Time") != std::string::npos;
     auto refuse = [&](const std::string& why) {
       Say(XyLineError(file, f.LinesRead(), CompactSpaces(line), why));
       return false;
@@ -241,11 +291,21 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
       name = first == std::string::npos ? std::string() : TrimRightSpaces(name.substr(first));
       r.Name[static_cast<size_t>(r.NameCount - 1)] = name;
     }
+    powder = powder || line.find("BRAGG R-Factors") != std::string::npos;
+    if (line.find("=> Phase:") != std::string::npos) {
+      lastPhase = PhaseNumberAfter(line, "=> Phase:");
+      if (std::find(rPhases.begin(), rPhases.end(), lastPhase) == rPhases.end()) rPhases.push_back(lastPhase);
+    }
+    // a phase's line stands before its values: with its number they are its own
+    if (line.find("=> Bragg R-factor:") != std::string::npos && lastPhase != 0 && lastPhase != r.RCount + 1)
+      return refuse(FormatText("the Bragg R-factor of phase %d stands after the line of phase %d", r.RCount + 1,
+                               lastPhase));
     if (const size_t at = line.find("=> Bragg R-factor:"); at != std::string::npos && keep(r.RCount)) {
       // the engine's real with its exponent, up to the next blank
       double v = 0;
       const std::string word = WordAfter(line.substr(at), "Bragg R-factor");
-      if (!EngineReal(word, v)) return refuse("the Bragg R-factor (\"" + word + "\") is no number");
+      if (!RealAfter(line.substr(at), "Bragg R-factor", v))
+        return refuse("the Bragg R-factor (\"" + word + "\") is no number");
       r.RBragg[static_cast<size_t>(r.RCount - 1)] = static_cast<float>(v);
     }
     if (int p = Pos("Fract(%):", line); p > 0 && keep(r.FractionCount)) {
@@ -258,10 +318,24 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
   }
   r.TooMany = r.NameCount > MaxSummaryPhases || r.RCount > MaxSummaryPhases || r.FractionCount > MaxSummaryPhases;
   const bool consistent = r.NameCount >= r.RCount && r.NameCount >= r.FractionCount;
+  if (engine && !ended) {
+    Say(FormatText("%s: Error: line %d: the summary ends before its end (its CPU time)", file, f.LinesRead()));
+    return false;
+  }
+  if (powder && r.RCount != static_cast<int>(rPhases.size())) {
+    Say(FormatText("%s: Error: the summary gives %d Bragg R-factors for its %d phases", file, r.RCount,
+                   static_cast<int>(rPhases.size())));
+    return false;
+  }
+  if (!consistent)
+    Say(FormatText("%s: Error: the summary names %d phases for %d R-factors and %d fractions", file, r.NameCount,
+                   r.RCount, r.FractionCount));
+  else if (r.NameCount == 0)
+    Say(file + ": Error: no phase in the summary");
   r.NameCount = std::min(r.NameCount, MaxSummaryPhases);
   r.RCount = std::min(r.RCount, MaxSummaryPhases);
   r.FractionCount = std::min(r.FractionCount, MaxSummaryPhases);
-  return consistent;
+  return consistent && r.NameCount > 0;
 }
 
 void PhaseTableOverflow(const std::vector<std::string>& columns) {

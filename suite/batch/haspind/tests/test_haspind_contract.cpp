@@ -1,0 +1,135 @@
+// Haspind's readers of the engine's summaries through the damaged-file
+// contract: the R-factors and the phase fractions of summaries the engine
+// wrote for the examples, each copy damaged line by line; a copy gives the
+// intact file's values or is refused with the file's name. Then the field
+// files: a Bragg R-factor with an exponent and a summary cut short.
+#include <cstring>
+#include <sstream>
+
+#include "suite/batch/haspind/tests/haspind_test_support.h"
+#include "suite/common/file_io.h"
+#include "suite/common/tests/reader_contract.h"
+
+using namespace haspind;
+using namespace haspind::test;
+
+namespace {
+
+std::string FixtureText(const std::string& name) {
+  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/tests/fixtures/engine/" + name,
+                   std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What a read gives: refused (with the console's lines) or its values.
+struct Values {
+  bool refused = false;
+  std::string text;
+  std::vector<std::string> said;
+};
+
+std::string Join(std::initializer_list<double> v) {
+  std::ostringstream s;
+  s.precision(10);
+  for (double x : v) s << x << " ";
+  return s.str();
+}
+
+Values RFactors(const std::string& file, int phase) {
+  const RFactorRecord r = ReadRFactors(file, phase);
+  if (!r.Problem.empty()) return {true, "", {r.Problem}};
+  return {false, Join({r.RpAll, r.RwpAll, r.ChiAll, r.RpBrag, r.RwpBrag, r.ChiBrag, r.RBrag, r.Rf}), {}};
+}
+
+class HaspindContract : public HaspindTest {
+protected:
+  Values Fractions(const std::string& file) {
+    out.str("");
+    PhaseFractionRecord r;
+    const bool ok = ReadPhaseFractions(file, r);
+    std::vector<std::string> said;
+    for (std::istringstream in(out.str()); std::getline(in, said.emplace_back());) {
+    }
+    if (!ok) return {true, "", said};
+    std::string text = std::to_string(r.NameCount) + " " + std::to_string(r.RCount) + " " +
+                       std::to_string(r.FractionCount);
+    for (int j = 0; j < r.NameCount; ++j)
+      text += " " + r.Name[static_cast<size_t>(j)] + " " +
+              Join({r.RBragg[static_cast<size_t>(j)], r.Fraction[static_cast<size_t>(j)]});
+    return {false, text, said};
+  }
+};
+
+// The damages no reader of these tables can tell.
+const std::vector<contract::Untellable>& Table() {
+  static const std::vector<contract::Untellable> t = {
+      // the fractions are taken where they stand: the lines of a summary
+      // are optional to them (a phase line lost is a summary of fewer phases)
+      {"fractions", "line removed", "=> Phase No.", "", "a summary of one phase fewer"},
+      {"fractions", "letter changed", "", "", "a phase name changed is another name"},
+      {"fractions", "number doubled", "=> Phase No.", "", "the name stands in columns: a wider number moves it"},
+      {"fractions", "number split", "=> Phase No.", "", "the name stands in columns: a wider number moves it"},
+      {"fractions", "number dropped", "=> Phase No.", "", "the name stands in columns: a number lost moves it"},
+      {"fractions", "letter in a number", "=> Phase No.", "", "the name stands in columns: a longer number moves it"},
+      {"rfactors", "letter changed", "", "", "a marker renamed: the block is missing and the summary refused, or a text"},
+      {"rfactors", "number dropped", "=> Phase:", "", "the phase line names its phase by number"},
+  };
+  return t;
+}
+
+}  // namespace
+
+TEST_F(HaspindContract, SummaryTablesReadAsIntactOrRefusedWithTheFile) {
+  const struct {
+    std::string name, fixture;
+    int phase;
+  } readers[] = {{"rfactors", "nacl.sum", 1}, {"rfactors", "sic_zn.sum", 2}, {"fractions", "sic_zn.sum", 0}};
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.name + " " + reader.fixture);
+    const std::string text = FixtureText(reader.fixture);
+    ASSERT_FALSE(text.empty());
+    auto read = [&](const std::string& file) {
+      return reader.name == "rfactors" ? RFactors(file, reader.phase) : Fractions(file);
+    };
+    Write("intact.sum", text);
+    const Values intact = read("intact.sum");
+    ASSERT_FALSE(intact.refused) << testing::PrintToString(intact.said);
+    int refused = 0;
+    for (const contract::Damaged& d : contract::DamagedCopies(text, 200)) {
+      Write("copy.sum", d.text);
+      const Values got = read("copy.sum");
+      if (got.refused) {
+        EXPECT_TRUE(contract::NamesTheFile(got.said, "copy.sum"))
+            << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(got.said);
+        ++refused;
+      } else if (got.text != intact.text && !contract::Allowed(Table(), reader.name, d, text)) {
+        ADD_FAILURE() << d.kind << " at line " << d.line << " reads as good: " << got.text << " against "
+                      << intact.text;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+TEST_F(HaspindContract, FieldFilesReadRightOrRefusedWithTheirLine) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-2/";
+  if (!morvelan::FileExists(folder + "README.md")) {
+    EXPECT_EQ(std::getenv("CI"), nullptr) << folder << " missing under CI";
+    GTEST_SKIP() << "no " << folder;
+  }
+  // 0.257E-01 is 0.0257, not 0.257; one phase, named once
+  const Values f = Fractions(folder + "haspind_bragg_r_exponent_cut.sum");
+  ASSERT_FALSE(f.refused) << testing::PrintToString(f.said);
+  EXPECT_EQ(f.text, "1 1 1 si " + Join({static_cast<float>(0.0257), 100}));
+  // a summary cut after its head gives no R-factors
+  const std::string cut = folder + "haspind_cut_summary_r_factors_0.sum";
+  const RFactorRecord r = ReadRFactors(cut, 1);
+  EXPECT_EQ(r.Problem,
+            cut + ": Error: line 30: the summary ends before its R-factors of all non-excluded points");
+  // and the table leaves its row out, saying why
+  Write("Haspind.in", cut + "\n");
+  Prepare({"-r"});
+  ASSERT_TRUE(BuildRFactorTable());
+  EXPECT_TRUE(ConsoleHas(r.Problem));
+  EXPECT_FALSE(morvelan::FileExists("rflot.lot") && ReadText("rflot.lot").find("haspind_cut") != std::string::npos);
+}
