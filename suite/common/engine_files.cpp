@@ -30,6 +30,13 @@ bool StartsLikeNumber(const std::string& s) {
   return i < s.size() && s[i] >= '0' && s[i] <= '9';
 }
 
+// The next line, left to be read again.
+std::string ReadAndGiveBack(TextFile& f) {
+  const std::string line = f.ReadLine();
+  f.UnreadLine(line);
+  return line;
+}
+
 int Refuse(const std::string& path, int64_t line, const std::string& text, const std::string& why) {
   AddMessage(XyLineError(path, line, CompactSpaces(text), why));
   return ReadFailed;
@@ -355,6 +362,15 @@ static int ReadPrfPoints(const std::string& path, int curve) {
   size_t cell = title.find("CELL:");
   if (cell != std::string::npos) h.Sample = TrimRightSpaces(title.substr(0, cell));
   std::string line2 = f.ReadLine();
+  // The engine's profile of a job of integrated intensities is a list of
+  // reflections, no diffractogram.
+  for (const std::string& head : {line2, f.Eof() ? std::string() : ReadAndGiveBack(f)})
+    if (head.find("Sinthet/lamb") != std::string::npos && head.find("Gobs") != std::string::npos) {
+      AddMessage(FormatText("%s: Error: the file holds the observed and calculated integrated intensities of a "
+                            "single-crystal or Laue job (sin(theta)/lambda, Gobs, Gcal), no diffractogram",
+                            path));
+      return ReadFailed;
+    }
   int blanks = CountSpaces(CompactSpaces(line2));
   int layout = blanks == 2 ? 1 : (blanks == 6 || blanks == 7) ? 3 : 0;
   if (layout == 0) {

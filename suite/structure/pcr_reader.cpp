@@ -497,6 +497,14 @@ int PcrSumReader::Read(int& phase) {
     if (!reported_) AddMessage(FormatText("%s: Error: no phase in the file", pcrUsed_ && !sumUsed_ ? pcrName_ : sumName_));
     return nothingRead();
   }
+  if (phase > header_.Nph && !scanNote_.empty()) {
+    // the phase asked for is one the file holds but this program does not read
+    MessageCollector = messagesBefore;
+    AddMessage(scanNote_);
+    return nothingRead();
+  }
+  const int offered = header_.Nph;
+  const bool asked = phase == 0;
   if (header_.Nph == 1) phase = 1;
   else if (phase == 0) {
     std::vector<std::string> items(phaseList_.begin(), phaseList_.begin() + header_.Nph);
@@ -505,12 +513,14 @@ int PcrSumReader::Read(int& phase) {
   }
   if (phase < 1 || phase > header_.Nph) phase = 1;
   MessageCollector = messagesBefore;
-  if (!scanNote_.empty()) AddMessage(scanNote_);
+  // the choice offered fewer phases than the file holds: why
+  if (!scanNote_.empty() && asked) AddMessage(scanNote_);
   ReadPcrSumPhases(phase);
   if (!error_.empty()) {
     AddMessage(error_);
     return nothingRead();
   }
+  header_.Nph = std::min(header_.Nph, offered);
   if (job_.ZValue > 0) v_.FormulaUnits = job_.ZValue;
   else v_.FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;
   v_.GroupName = v_.SpaceGroup.str();
@@ -545,6 +555,7 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
           // there: those before it are offered, it and any after it not.
           AddMessage(refused_);
           reported_ = true;
+          if (k == 0 && i > 1) scanNote_ = refused_;
           if (k == 0) header_.Nph = n = i - 1;
           usable = k == 0 && i > 1;
           ClearVzd(v_);
@@ -1213,6 +1224,12 @@ void PcrSumReader::ReadSumPhase(int p) {
       GiveBack(s);
       break;
     } else if (Contains(s, "==> ATOM PARAMETERS")) {
+      if (Contains(s, "Rigid Body")) {
+        Fail(s, FormatText("phase %d lists its atoms as rigid groups, whose lines this program does not read; the "
+                           "phase is not opened",
+                           p));
+        return;
+      }
       while (NextLine(s) && CompactSpaces(s).empty()) {
       }
       // the engine's heads end with the multiplicity: each atom line holds it
@@ -1258,11 +1275,23 @@ void PcrSumReader::ReadSumPhase(int p) {
         for (int k = 0; k < 6; ++k) v_.AnisoEsd[n][k] = static_cast<float>(x[static_cast<size_t>(k)] / 10000);
       }
     } else if (Contains(s, "MAGNETIC MOMENT PARAMETERS")) {
+      // the magnetic atoms by label, each with its three components and
+      // their uncertainties (and the moment's size and phase after them)
       SkipLines(3);
-      for (int n = 1; n <= v_.AtomCount && !AtEnd(); ++n) {
-        NextLine(s);
-        if (!Numbers(ReplaceChars(Copy(s, 6, static_cast<int>(s.size())), "()", ' '), 6, x, "the moment of an atom"))
+      while (NextLine(s) && !CompactSpaces(s).empty()) {
+        if (Contains(s, "=>")) {
+          GiveBack(s);
+          break;
+        }
+        std::string a = CompactSpaces(ReplaceChars(s, "()", ' ')), label;
+        CutHead(a, label, ' ');
+        int n = 1;
+        while (n <= v_.AtomCount && TrimEnd(v_.Label[n].str()) != Copy(label, 1, 4)) ++n;
+        if (n > v_.AtomCount) {
+          Fail(s, "the moment of an atom the phase does not list");
           return;
+        }
+        if (!Numbers(a, 6, x, "the moment of an atom", false, s)) return;
         for (int k = 0; k < 3; ++k) {
           v_.Moment[n][k] = x[static_cast<size_t>(2 * k)];
           v_.MomentEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 1000;

@@ -208,11 +208,14 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
     // The two lines right after the phase's own line.
     std::string first = f.Eof() ? std::string() : f.ReadLine();
     const std::string word = WordAfter(first, "Bragg R-factor");
-    if (first.find("Bragg R-factor") != std::string::npos ? !RealAfter(first, "Bragg R-factor", r.RBrag) : engine && powder)
+    // a magnetic phase has its magnetic R-factor in place of the two
+    const bool braggLine = first.find("Bragg R-factor") != std::string::npos;
+    const bool magnetic = first.find("Magnetic R-factor") != std::string::npos;
+    if (braggLine ? !RealAfter(first, "Bragg R-factor", r.RBrag) : engine && powder && !magnetic)
       refuse(first, "the Bragg R-factor (\"" + word + "\") of phase " + std::to_string(phase) + " is no number");
-    std::string second = f.Eof() ? std::string() : f.ReadLine();
+    std::string second = f.Eof() || magnetic ? std::string() : f.ReadLine();
     const std::string rf = WordAfter(second, "Rf-factor");
-    if (second.find("Rf-factor") != std::string::npos ? !RealAfter(second, "Rf-factor", r.Rf) : engine && powder)
+    if (second.find("Rf-factor") != std::string::npos ? !RealAfter(second, "Rf-factor", r.Rf) : engine && powder && braggLine)
       refuse(second, "the Rf-factor (\"" + rf + "\") of phase " + std::to_string(phase) + " is no number");
     if (first.find("CPU Time") != std::string::npos || second.find("CPU Time") != std::string::npos) ended = true;
   }
@@ -268,8 +271,7 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
   std::vector<int> phases;  // the numbers of the phase lines read
   bool engine = false, ended = false;  // the engine's banner; the run's CPU time, which ends its summary
   int lastPhase = 0;                   // the number of the last "=> Phase:" line
-  std::vector<int> rPhases;            // the numbers of the "=> Phase:" lines
-  bool powder = false;                 // a powder summary: each "=> Phase:" line has its Bragg R
+  bool afterPhase = false;             // the line before was a phase's line
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
     engine = engine || line.find("** PROGRAM") != std::string::npos;
@@ -291,15 +293,13 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
       name = first == std::string::npos ? std::string() : TrimRightSpaces(name.substr(first));
       r.Name[static_cast<size_t>(r.NameCount - 1)] = name;
     }
-    powder = powder || line.find("BRAGG R-Factors") != std::string::npos;
-    if (line.find("=> Phase:") != std::string::npos) {
-      lastPhase = PhaseNumberAfter(line, "=> Phase:");
-      if (std::find(rPhases.begin(), rPhases.end(), lastPhase) == rPhases.end()) rPhases.push_back(lastPhase);
-    }
-    // a phase's line stands before its values: with its number they are its own
-    if (line.find("=> Bragg R-factor:") != std::string::npos && lastPhase != 0 && lastPhase != r.RCount + 1)
-      return refuse(FormatText("the Bragg R-factor of phase %d stands after the line of phase %d", r.RCount + 1,
-                               lastPhase));
+    // the line after a phase's line is its R-factor (Bragg, magnetic or of
+    // integrated intensities): another line there is one lost
+    if (afterPhase && line.find("Bragg R-factor") == std::string::npos &&
+        line.find("Magnetic R-factor") == std::string::npos && line.find("RF2 -factor") == std::string::npos)
+      return refuse(FormatText("the line after that of phase %d holds none of its R-factors", lastPhase));
+    afterPhase = line.find("=> Phase:") != std::string::npos;
+    if (afterPhase) lastPhase = PhaseNumberAfter(line, "=> Phase:");
     if (const size_t at = line.find("=> Bragg R-factor:"); at != std::string::npos && keep(r.RCount)) {
       // the engine's real with its exponent, up to the next blank
       double v = 0;
@@ -320,11 +320,6 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
   const bool consistent = r.NameCount >= r.RCount && r.NameCount >= r.FractionCount;
   if (engine && !ended) {
     Say(FormatText("%s: Error: line %d: the summary ends before its end (its CPU time)", file, f.LinesRead()));
-    return false;
-  }
-  if (powder && r.RCount != static_cast<int>(rPhases.size())) {
-    Say(FormatText("%s: Error: the summary gives %d Bragg R-factors for its %d phases", file, r.RCount,
-                   static_cast<int>(rPhases.size())));
     return false;
   }
   if (!consistent)

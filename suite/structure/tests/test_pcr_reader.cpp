@@ -369,12 +369,17 @@ TEST_F(PcrReader, ModesAndFileDates) {
   EXPECT_EQ(VzdpState.LastChange, "y.pcr not found");
 }
 
-TEST_F(PcrReader, SeveralPatternsAreNotRead) {
+// A header of several patterns whose lines are those of one pattern: the
+// control file is refused with its line; with the summary as the primary
+// file (mode 0) the summary is read on its own.
+TEST_F(PcrReader, BrokenSeveralPatternHeaderLeavesTheSummary) {
   Write("m.pcr", HandHeader(1, "NPATT 2 1 1") + "Title\n   0   0   0 0.0 0.0 1.0   0   0   0   0   0   1.0   0   0   0\n"
                                                  "P 1\n" + PhaseTail());
   int phase = 0;
   EXPECT_EQ(Read(1, "m.pcr", phase), 2);
   EXPECT_EQ(vzdp[1].AtomCount, 0);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("m.pcr") + ": Error: line 5: 2 2 1 1 1 0 0 0 0 3 1 0 0 1 0 0 "
+                                                                        "0: no W_PAT line"});
   Write("m.sum", TwoPhaseSummary());
   phase = 2;
   ASSERT_EQ(Read(0, "m.pcr", phase), 0);

@@ -1,0 +1,425 @@
+// Every example run by the built engine, then every file it wrote read
+// back by each suite reader of that kind of file: the rewritten control
+// file (the several-pattern layout) and the summary as structures (alone
+// and together), the summary's R-factors and phase fractions as the batch
+// summary program tabulates them, the profiles, the phase file and the
+// microstructure file. What is read is compared with the engine's own
+// values: the final cell, atoms, overall displacement factor, R-factors and
+// Bragg R-factors from its listing (<code>.out), the points and counts from
+// the data file it read.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "suite/batch/haspind/haspind.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/xrd_files.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/rpa_file.h"
+#include "suite/structure/vzd_record.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace morvelan;
+
+struct Example {
+  std::string folder, code;
+};
+
+void PrintTo(const Example& e, std::ostream* os) { *os << e.folder << "/" << e.code; }
+
+std::vector<Example> Examples() {
+  std::vector<Example> list;
+  for (const auto& dir : fs::directory_iterator(fs::path(MORVELAN_SOURCE_DIR) / "examples")) {
+    if (!dir.is_directory()) continue;
+    for (const auto& f : fs::directory_iterator(dir.path()))
+      if (f.path().extension() == ".pcr") list.push_back({dir.path().filename().string(), f.path().stem().string()});
+  }
+  std::sort(list.begin(), list.end(), [](const Example& a, const Example& b) { return a.code < b.code; });
+  return list;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+bool Number(const std::string& s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end != s.c_str() && *end == '\0';
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The numbers after the first ":" of a line.
+std::vector<double> NumbersAfterColon(const std::string& line) {
+  std::vector<double> v;
+  const size_t c = line.find(':');
+  if (c == std::string::npos) return v;
+  for (const std::string& w : Words(line.substr(c + 1))) {
+    double x = 0;
+    if (Number(w, x)) v.push_back(x);
+  }
+  return v;
+}
+
+// What the listing says of a phase at the end of the run.
+struct ListedPhase {
+  std::vector<double> cell;  // a b c alpha beta gamma
+  struct Atom {
+    std::string label;
+    double x = 0, y = 0, z = 0, b = 0, occ = 0;
+  };
+  std::vector<Atom> atoms;
+  double bov = 0;
+  double braggR = -1;  // -1: not listed
+};
+
+struct Listing {
+  std::vector<ListedPhase> phases;
+  double rp = -1, rwp = -1, chi2 = -1;        // all non-excluded points, last cycle
+  double rpBragg = -1, rwpBragg = -1;         // points with Bragg contributions
+  int points = -1;                            // of pattern 1
+};
+
+Listing ReadListing(const fs::path& out) {
+  const std::vector<std::string> lines = Lines(out);
+  Listing l;
+  int phases = 0;
+  for (const std::string& s : lines)
+    if (s.find("=>-------> Data for PHASE:") != std::string::npos) ++phases;
+  l.phases.resize(static_cast<size_t>(phases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& s = lines[i];
+    if (s.find("No. of points:") != std::string::npos && l.points < 0) {
+      const std::vector<double> v = NumbersAfterColon(s.substr(s.find("No. of points")));
+      if (!v.empty()) l.points = static_cast<int>(v[0]);
+    }
+    if (s.find("=> R-Factors:") != std::string::npos) {
+      // the all-points block comes first in each cycle, the Bragg block second
+      const std::vector<std::string> w = Words(s);
+      double rp = 0, rwp = 0, chi = 0;
+      if (w.size() >= 6 && Number(w[2], rp) && Number(w[3], rwp) && Number(w[5], chi)) {
+        bool braggBlock = false;
+        for (size_t k = i; k-- > 0 && k + 12 > i;)
+          if (lines[k].find("RELIABILITY FACTORS") != std::string::npos) {
+            braggBlock = lines[k].find("BRAGG") != std::string::npos;
+            break;
+          }
+        if (braggBlock) {
+          l.rpBragg = rp;
+          l.rwpBragg = rwp;
+        } else {
+          l.rp = rp;
+          l.rwp = rwp;
+          l.chi2 = chi;
+        }
+      }
+    }
+  }
+  for (int p = 1; p <= phases; ++p) {
+    ListedPhase& ph = l.phases[static_cast<size_t>(p - 1)];
+    // the last block of the phase's new parameters: the values written back
+    size_t at = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<std::string> w = Words(lines[i]);
+      if (w.size() >= 4 && w[0] == "=>" && w[1] == "Phase" && w[2] == std::to_string(p) && w[3] == "Name:") at = i;
+    }
+    // its Bragg R-factor: the last "=>    Bragg R-factor:" after the phase's "=> Phase:" line
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::vector<std::string> w = Words(lines[i]);
+      if (w.size() >= 3 && w[0] == "=>" && w[1] == "Phase:" && w[2] == std::to_string(p)) {
+        // the last listing of the phase's R-factors (a magnetic phase has none of Bragg)
+        const std::vector<double> v = NumbersAfterColon(lines[i + 1]);
+        ph.braggR = lines[i + 1].find("Bragg R-factor:") != std::string::npos && !v.empty() ? v[0] : -1;
+      }
+    }
+    if (at == lines.size()) continue;  // not refined: no final block
+    for (size_t i = at + 1; i < lines.size(); ++i) {
+      const std::string& s = lines[i];
+      if (s.find("=> Phase ") != std::string::npos && s.find("Name:") != std::string::npos) break;
+      if (s.find("==> GLOBAL PARAMETERS") != std::string::npos) break;
+      const std::vector<std::string> w = Words(s);
+      double v[15] = {};
+      bool atom = w.size() == 16;
+      for (size_t k = 1; atom && k < 16; ++k) atom = Number(w[k], v[k - 1]);
+      if (atom && ph.cell.empty()) ph.atoms.push_back({w[0], v[0], v[3], v[6], v[9], v[12]});
+      if (s.find("=> Overall tem. factor:") != std::string::npos && !NumbersAfterColon(s).empty())
+        ph.bov = NumbersAfterColon(s)[0];
+      if (s.find("=> Cell parameters:") != std::string::npos && ph.cell.empty())
+        for (size_t k = 1; k <= 6 && i + k < lines.size(); ++k) {
+          double x = 0;
+          const std::vector<std::string> c = Words(lines[i + k]);
+          if (!c.empty() && Number(c[0], x)) ph.cell.push_back(x);
+        }
+    }
+  }
+  return l;
+}
+
+// Runs the engine on the job in its folder (an argument vector, no shell).
+int RunEngine(const fs::path& folder, const std::string& code) {
+  std::vector<std::string> env{"BROVENIX=" + std::string(MORVELAN_BUILD_DIR) + "/brovenix-home"};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("BROVENIX=", 0) != 0) env.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string exe = BROVENIX_EXECUTABLE, arg = code;
+  char* argv[] = {exe.data(), arg.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string log = (folder / "run.log").string();
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The intensities of a free-format data file (first, step and last on its
+// first line, then the counts), as the engine read them; empty for another
+// kind.
+std::vector<double> DataCounts(const fs::path& dat) {
+  std::vector<double> y;
+  const std::vector<std::string> lines = Lines(dat);
+  if (lines.empty()) return y;
+  const std::vector<std::string> head = Words(lines[0]);
+  double first = 0, step = 0, last = 0;
+  if (head.size() < 3 || !Number(head[0], first) || !Number(head[1], step) || !Number(head[2], last) || step <= 0)
+    return y;
+  for (size_t i = 1; i < lines.size(); ++i)
+    for (const std::string& w : Words(lines[i])) {
+      double v = 0;
+      if (!Number(w, v)) return {};
+      y.push_back(v);
+    }
+  return y;
+}
+
+class EngineFilesRoundTrip : public ::testing::TestWithParam<Example> {
+protected:
+  void TearDown() override { ClearMessages(); }
+};
+
+// The structure of phase p as the listing gives it, against a read.
+void ExpectPhase(const ListedPhase& want, const tvzd& v, double tolerance, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(want.cell.size(), 6u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(v.CellLen[k], want.cell[static_cast<size_t>(k)], 1e-4 * want.cell[static_cast<size_t>(k)]) << k;
+    EXPECT_NEAR(v.CellAng[k], want.cell[static_cast<size_t>(k + 3)], 1e-3) << k;
+  }
+  ASSERT_EQ(v.AtomCount, static_cast<int>(want.atoms.size()));
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    const ListedPhase::Atom& a = want.atoms[static_cast<size_t>(i - 1)];
+    EXPECT_EQ(v.Label[i].str().substr(0, std::min<size_t>(4, a.label.size())), a.label.substr(0, 4)) << i;
+    EXPECT_NEAR(v.Xyz[i][0], a.x, 1e-4) << a.label;
+    EXPECT_NEAR(v.Xyz[i][1], a.y, 1e-4) << a.label;
+    EXPECT_NEAR(v.Xyz[i][2], a.z, 1e-4) << a.label;
+    // the readers give the atom's B with the phase's overall factor added
+    EXPECT_NEAR(v.Biso[i], a.b + want.bov, tolerance) << a.label;
+    EXPECT_NEAR(v.SiteOcc[i], a.occ, tolerance) << a.label;
+  }
+}
+
+TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
+  const Example& ex = GetParam();
+  const fs::path source = fs::path(MORVELAN_SOURCE_DIR) / "examples" / ex.folder;
+  const fs::path run = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("engine_files_" + ex.code);
+  fs::remove_all(run);
+  fs::create_directories(run);
+  fs::copy_file(source / (ex.code + ".pcr"), run / (ex.code + ".pcr"));
+  fs::path data;
+  for (const fs::path& d : {source / (ex.code + ".dat"), source / (ex.code + ".int"),
+                            fs::path(MORVELAN_BUILD_DIR) / "examples" / ex.folder / (ex.code + ".dat")})
+    if (fs::exists(d) && !fs::exists(run / d.filename())) {
+      fs::copy_file(d, run / d.filename());
+      if (data.empty()) data = run / d.filename();
+    }
+  // A job of a folder without its data refines what another job of the
+  // folder simulates (fesi_ref the intensities fesi_sim writes).
+  if (data.empty())
+    for (const auto& f : fs::directory_iterator(source)) {
+      const std::string other = f.path().stem().string();
+      if (f.path().extension() != ".pcr" || other == ex.code) continue;
+      fs::copy_file(f.path(), run / f.path().filename(), fs::copy_options::overwrite_existing);
+      if (RunEngine(run, other) == 0 && fs::exists(run / (other + ".int"))) {
+        data = run / (ex.code + ".int");
+        fs::copy_file(run / (other + ".int"), data, fs::copy_options::overwrite_existing);
+        break;
+      }
+    }
+  const int status = RunEngine(run, ex.code);
+  if (status != 0 || !fs::exists(run / (ex.code + ".sum"))) {
+    if (data.empty() && !std::getenv("CI")) GTEST_SKIP() << "no data for " << ex.code << ": run scripts/generate.d";
+    FAIL() << "the engine ended with " << status << " (see " << (run / "run.log") << ")";
+  }
+  const Listing listing = ReadListing(run / (ex.code + ".out"));
+  ASSERT_FALSE(listing.phases.empty());
+  const int nph = static_cast<int>(listing.phases.size());
+  const std::string pcr = (run / (ex.code + ".pcr")).string(), sum = (run / (ex.code + ".sum")).string();
+  static tvzd v;
+  TPcrJob job;
+  tpcrhead header;
+  for (int p = 1; p <= nph; ++p) {
+    const ListedPhase& want = listing.phases[static_cast<size_t>(p - 1)];
+    if (want.atoms.empty() || want.cell.size() != 6) continue;  // not refined: no final values listed
+    SCOPED_TRACE(ex.code + " phase " + std::to_string(p));
+    // the control file as the engine rewrote it
+    ClearMessages();
+    int phase = p;
+    const int r = ReadPcrPhase(1, pcr, phase, v, job, header);
+    const std::vector<std::string> m = PendingMessages();
+    if (r == 2 && !m.empty() && m[0].find("whose lines this program does not read") != std::string::npos) {
+      // atoms of a kind the structure program does not open: said so, naming the file
+      EXPECT_EQ(m[0].rfind(pcr, 0), 0u) << m[0];
+    } else {
+      ASSERT_EQ(r, 0) << testing::PrintToString(m);
+      EXPECT_EQ(phase, p);
+      // the phases offered: up to the first of a kind not read
+      EXPECT_GE(header.Nph, p);
+      EXPECT_LE(header.Nph, nph);
+      ExpectPhase(want, v, 2e-4, "control file");
+    }
+    // the summary alone (a single-crystal one takes its cell from the control file)
+    ClearMessages();
+    phase = p;
+    const int s = ReadPcrPhase(2, sum, phase, v, job, header);
+    const std::vector<std::string> ms = PendingMessages();
+    if (s == 2 && !ms.empty() && ms[0].find("whose lines this program does not read") != std::string::npos) {
+      EXPECT_EQ(ms[0].rfind(sum, 0), 0u) << ms[0];
+      continue;
+    }
+    ASSERT_EQ(s, 0) << testing::PrintToString(ms);
+    EXPECT_EQ(header.Nph, nph);
+    ExpectPhase(want, v, 6e-4, "summary");
+    // both, the summary's values over the control file's model
+    ClearMessages();
+    phase = p;
+    if (ReadPcrPhase(-1, pcr, phase, v, job, header) == 0) {
+      ExpectPhase(want, v, 6e-4, "control file and summary");
+    }
+  }
+
+  // The batch summary program's tables of the summary.
+  if (listing.rp >= 0) {
+    for (int p = 1; p <= nph; ++p) {
+      const haspind::RFactorRecord rf = haspind::ReadRFactors(sum, p);
+      ASSERT_EQ(rf.Problem, "") << p;
+      EXPECT_NEAR(rf.RpAll, listing.rp, 0.006 * listing.rp + 0.01);
+      EXPECT_NEAR(rf.RwpAll, listing.rwp, 0.006 * listing.rwp + 0.01);
+      EXPECT_NEAR(rf.ChiAll, listing.chi2, 0.006 * listing.chi2 + 0.01);
+      EXPECT_NEAR(rf.RpBrag, listing.rpBragg, 0.006 * listing.rpBragg + 0.01);
+      const double bragg = listing.phases[static_cast<size_t>(p - 1)].braggR;
+      if (bragg >= 0) {
+        EXPECT_NEAR(rf.RBrag, bragg, 0.006 * bragg + 0.01) << p;
+      }
+    }
+    std::ostringstream console;
+    haspind::Haspind.reset();
+    haspind::Haspind.Out = &console;
+    haspind::PhaseFractionRecord fr;
+    ASSERT_TRUE(haspind::ReadPhaseFractions(sum, fr)) << console.str();
+    EXPECT_EQ(fr.NameCount, nph);
+    double total = 0;
+    for (int j = 0; j < fr.FractionCount; ++j) total += fr.Fraction[static_cast<size_t>(j)];
+    if (fr.FractionCount > 0) {
+      EXPECT_NEAR(total, 100, 0.05);
+    }
+    for (int j = 0; j < fr.RCount; ++j) {
+      const double bragg = listing.phases[static_cast<size_t>(j)].braggR;
+      if (bragg >= 0) {
+        EXPECT_NEAR(fr.RBragg[static_cast<size_t>(j)], bragg, 0.006 * bragg + 0.01) << j;
+      }
+    }
+    haspind::Haspind.reset();
+  }
+
+  // Each profile the engine wrote: its points, the observed ones those of
+  // the data file, and (both curves read right) the listing's Rp.
+  for (const auto& f : fs::directory_iterator(run)) {
+    if (f.path().extension() != ".prf") continue;
+    SCOPED_TRACE(f.path().filename().string());
+    ClearMessages();
+    const int read = ReadPrf(f.path().string(), 1);
+    const std::vector<std::string> m = PendingMessages();
+    if (read == ReadFailed && m.size() == 1 && m[0].find("integrated intensities") != std::string::npos) {
+      // the reflections of a single-crystal or Laue job: refused, saying what the file holds
+      EXPECT_EQ(m[0].rfind(f.path().string(), 0), 0u) << m[0];
+      continue;
+    }
+    ASSERT_LE(read, ReadWithWarnings) << testing::PrintToString(m);
+    std::vector<double> observed;
+    for (int i = 1; i <= WorkXrd.H.N; ++i) observed.push_back(WorkXrd.Y[i]);
+    if (listing.points > 0) {
+      EXPECT_EQ(WorkXrd.H.N, listing.points);
+    }
+    for (int i = 2; i <= WorkXrd.H.N; ++i) ASSERT_GT(WorkXrd.X[i], WorkXrd.X[i - 1]) << i;
+    const std::vector<double> counts = data.extension() == ".dat" ? DataCounts(data) : std::vector<double>();
+    if (counts.size() == observed.size()) {
+      for (size_t i = 0; i < counts.size(); ++i) ASSERT_NEAR(observed[i], counts[i], 0.5 + 1e-4 * counts[i]) << i;
+    }
+    ASSERT_LE(ReadPrf(f.path().string(), 2), ReadWithWarnings) << testing::PrintToString(PendingMessages());
+    ASSERT_EQ(WorkXrd.H.N, static_cast<int>(observed.size()));
+  }
+
+  // The phase file: each phase as the listing gives it.
+  if (fs::exists(run / (ex.code + ".rpa")))
+    for (int p = 1; p <= nph; ++p) {
+      const ListedPhase& want = listing.phases[static_cast<size_t>(p - 1)];
+      if (want.atoms.empty() || want.cell.size() != 6) continue;
+      std::string name = (run / (ex.code + ".rpa")).string();
+      int phase = p;
+      ClearMessages();
+      ASSERT_EQ(ReadRpa(name, v, phase), 0) << testing::PrintToString(PendingMessages());
+      // the phase file gives the atom's own B, without the overall factor
+      ListedPhase own = want;
+      own.bov = 0;
+      ExpectPhase(own, v, 2e-4, "phase file");
+    }
+
+  // The microstructure files: read whole.
+  for (const auto& f : fs::directory_iterator(run)) {
+    if (f.path().extension() != ".mic") continue;
+    double size = 0, strain = 0;
+    ClearMessages();
+    EXPECT_TRUE(ReadMicSizeStrain(f.path().string(), size, strain)) << testing::PrintToString(PendingMessages());
+    EXPECT_GE(size, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, EngineFilesRoundTrip, ::testing::ValuesIn(Examples()),
+                         [](const ::testing::TestParamInfo<Example>& info) { return info.param.code; });
+
+}  // namespace
