@@ -175,7 +175,11 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
           refuse(line, FormatText("\"%s\" where %s stands", name, std::string(names[k - 1])));
           return false;
         }
-        if (!EngineReal(value, v)) {
+        std::string rest = items, next;
+        CutHead(rest, next, ' ');
+        double after = 0;
+        // a number right after the value is the value split in two
+        if (!EngineReal(value, v) || (!next.empty() && next.find(':') == std::string::npos && EngineReal(next, after))) {
           refuse(line, "the value of " + name + " (\"" + value + "\") is no number");
           return false;
         }

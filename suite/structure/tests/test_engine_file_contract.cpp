@@ -67,7 +67,7 @@ std::vector<contract::Damaged> MoreDamages(const std::string& text) {
   const std::vector<std::string> lines = contract::SplitLines(text);
   for (size_t k = 0; k < lines.size(); k += std::max<size_t>(1, lines.size() / 60)) {
     size_t at = 0, length = 0;
-    if (!contract::FirstNumber(lines[k], at, length)) continue;
+    if (!contract::NumberFrom(lines[k], 0, at, length)) continue;
     std::string s = lines[k];
     s.insert(at + length / 2, std::string(1, '\0'));
     out.push_back({"NUL byte in a number", static_cast<int>(k) + 1,
@@ -111,6 +111,8 @@ const std::vector<contract::Untellable>& Table() {
       {"rpa", "number split", "SPGR", "", "a group symbol is text"},
       {"rpa", "letter in a number", "SPGR", "", "a group symbol is text"},
       {"sum", "number doubled", "=> Phase No.", "", "the title and the group stand in columns: a wider phase number moves them"},
+      {"sum", "number dropped", "=> Phase No.", "", "a group symbol is text (the phase's number lost is refused)"},
+      {"sum", "letter in a number", "=> Phase No.", "", "a group symbol is text (the phase's number damaged is refused)"},
       {"sum", "number split", "=> Phase No.", "", "the title and the group stand in columns: a wider phase number moves them"},
       // a summary declares no count of atoms
       {"sum", "line removed", "(", "", "an atom line removed leaves a phase of one atom fewer"},
