@@ -79,5 +79,44 @@ TEST_F(Analysis_Test, ZeroDenominatorsPrintAsZero) {
   EXPECT_TRUE(Has(sum, "  Expected Rp (background uncorrected):     0.00 Observed->     0.00"));
 }
 
+// The expected R-factors put simulated counting noise on the observed points,
+// drawn from the run's seed: one seed gives the same expected figures however
+// often the analysis runs, another seed other ones, and the observed figures
+// never move. (A seed of 0 leaves the choice to the run time, which takes the
+// clock: only a seed given in the control file repeats the figures.)
+TEST_F(Analysis_Test, ExpectedRFactorsFollowTheSeed) {
+  auto& A = PATTERN_STATISTICS.A(1);
+  A.SumYobs = A.SumYnet = 0.0f;
+  for (int32_t i = 1; i <= Points; ++i) {
+    A.SumYobs += POINT_ARRAYS.Y(i, 1);
+    A.SumYnet += POINT_ARRAYS.Y(i, 1) - POINT_ARRAYS.BK(i, 1);
+  }
+  A.Rp = 5.0f;
+  A.cRp = 7.0f;
+  // The lines of the expected and observed R-factors and their ratio.
+  auto figures = [](int32_t seed) {
+    PATTERN_SETTINGS.Seed.fill(seed);
+    rt::close(Summary_Unit);
+    rt::open(Summary_Unit, rt::Open{.file = "job.sum", .status = rt::Status::Replace});
+    std::vector<std::string> lines;
+    for (const std::string& l : Analysis(1))
+      if (l.starts_with("  Expected") || l.starts_with("  -> Ratio")) lines.push_back(l);
+    return lines;
+  };
+  const auto first = figures(17);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(figures(17), first);
+  const auto other = figures(23);
+  ASSERT_EQ(other.size(), 3u);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NE(other[k], first[k]);
+    const size_t observed = first[k].find(" Observed->");
+    ASSERT_NE(observed, std::string::npos);
+    EXPECT_EQ(other[k].substr(observed), first[k].substr(observed));
+  }
+  EXPECT_TRUE(first[0].ends_with(" Observed->     5.00")) << first[0];
+  EXPECT_TRUE(first[1].ends_with(" Observed->     7.00")) << first[1];
+}
+
 }  // namespace
 }  // namespace brovenix::testing
