@@ -63,22 +63,51 @@ void take_info_text(int32_t a, const std::string& line) {
 // lines name.
 int32_t Atom_Line = 0;
 
+// Item k (from 1) of an atom line as written, "" when the line holds fewer:
+// the items are blank-separated up to the info text or a comment.
+std::string Item_Word(const std::string& line, int32_t k) {
+  std::string items = line.substr(0, std::min(line.find('#'), line.find('!')));
+  std::replace(items.begin(), items.end(), '\t', ' ');
+  std::istringstream words(items);
+  std::string word;
+  for (int32_t i = 1; i <= k; ++i)
+    if (!(words >> word)) return "";
+  return word;
+}
+
 // A line that gives some of its trailing switches but not all, and whose last
 // value is written as a whole number, has most likely lost a value: the
 // first switch (always a whole number) has moved into the last value and
 // every switch after it one place on. The item number of that value (the
 // label and the species are items 1 and 2), or 0.
-// A line holding its values alone, or every switch, is not suspect.
+// A line holding every switch is not suspect, nor is one holding its values
+// alone (but see Occupancy_Taken_From_Switch).
 int32_t Value_Taken_From_Switch(const std::string& line, std::string_view mask, int32_t found) {
   const int32_t last_value = static_cast<int32_t>(mask.find_last_of("fF")) + 1;
   if (found <= last_value || found >= static_cast<int32_t>(mask.size())) return 0;
-  std::string items = line.substr(0, std::min(line.find('#'), line.find('!')));
-  std::replace(items.begin(), items.end(), '\t', ' ');
-  std::istringstream words(items);
-  std::string word;
-  for (int32_t k = 1; k <= last_value; ++k)
-    if (!(words >> word)) return 0;
-  return word.find_first_of(".eEdD") == std::string::npos ? last_value : 0;
+  const std::string word = Item_Word(line, last_value);
+  return !word.empty() && word.find_first_of(".eEdD") == std::string::npos ? last_value : 0;
+}
+
+// A line holding its values alone (every switch left out, which other
+// programs do) whose occupancy is written 0 without a decimal point, as a
+// switch is written, has most likely lost a value before it: every value
+// after the gap moved one place left and the first switch became the
+// occupancy (a line that lost B and kept one switch reads Occ 0). The item
+// number of the occupancy (the fifth value), or 0 when the line is not
+// suspect.
+int32_t Occupancy_Taken_From_Switch(const std::string& line, std::string_view mask, int32_t found) {
+  const int32_t last_value = static_cast<int32_t>(mask.find_last_of("fF")) + 1;
+  if (found != last_value || found >= static_cast<int32_t>(mask.size())) return 0;
+  int32_t occupancy = 0;
+  for (int32_t k = 0, values = 0; k < static_cast<int32_t>(mask.size()) && occupancy == 0; ++k)
+    if ((mask[static_cast<size_t>(k)] == 'f' || mask[static_cast<size_t>(k)] == 'F') && ++values == 5) occupancy = k + 1;
+  if (occupancy == 0) return 0;
+  const std::string word = Item_Word(line, occupancy);
+  if (word.empty() || word.find_first_of(".eEdD") != std::string::npos) return 0;
+  const size_t digits = word.find_first_not_of("+-");
+  if (digits == std::string::npos || digits > 1 || word.find_first_not_of('0', digits) != std::string::npos) return 0;
+  return occupancy;
 }
 
 // The atom line: label, species and the items given, and the info text.
@@ -108,6 +137,15 @@ bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
             "  write every value with a decimal point, or give every switch)"});
       return false;
     }
+  }
+  if (const int32_t occupancy = Occupancy_Taken_From_Switch(line, mask, found); occupancy > 0) {
+    Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
+              ": a value is missing, and a switch moved into the occupancy",
+          " " + rt::trim(line),
+          " (its number " + std::to_string(occupancy - 2) + ", the occupancy, is written 0 as a switch is, and the line " +
+              "gives no switch:",
+          "  write the occupancy with a decimal point, or give every switch)"});
+    return false;
   }
   if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), items...) != 0) {
     Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});

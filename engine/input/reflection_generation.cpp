@@ -42,7 +42,7 @@ constexpr int32_t Reflection_File_Unit = 15;
 
 // Phase slots of the widths used by the generator.
 constexpr int32_t Slot_U = 3, Slot_V = 4, Slot_W = 5, Slot_X = 15, Slot_Y = 16, Slot_Xi = 33, Slot_GauSiz = 34,
-                  Slot_U2 = 43;
+                  Slot_U2 = 43, Slot_S_L = 41, Slot_D_L = 42, Slot_Ur = 46;
 
 // The rows of pattern n before phase p.
 int32_t Rows_Before(int32_t n, int32_t p) {
@@ -420,7 +420,21 @@ void Row_Builder::Add(const Reflection_Entry& e) {
         r.HALFG(row, n) = hg;
         r.GAM(row, n) = eta;
       } else {
-        const float g2 = V * tan_t + W + par(Slot_GauSiz) / c2 + (strain + U) * t2 + r.GGI(row, n);
+        float g2 = V * tan_t + W + par(Slot_GauSiz) / c2 + (strain + U) * t2 + r.GGI(row, n);
+        if (npr == 11) {
+          // The halves of a split peak as the cycle's reflection routine
+          // gives them (the left one with S_L below 90 degrees, the right one
+          // from Ur Vr Wr, with D_L above): the first cycle orders the
+          // windows of the points from them before that routine has run, and
+          // they stay for the run unless Ias asks for a new order each cycle.
+          // Without the right half every window ended at its peak's centre,
+          // so the refined values fitted peaks cut in half, and the next run,
+          // ordering from its own start, began far from where this one ended.
+          if (p0 <= 90.0f) g2 += par(Slot_S_L) / t2;
+          float hr2 = par(Slot_GauSiz) / c2 + par(Slot_Ur + 2) + ((strain + par(Slot_Ur)) * tan_t + par(Slot_Ur + 1)) * tan_t;
+          if (p0 > 90.0f) hr2 += par(Slot_D_L) / t2;
+          r.HALFL(row, n) = hr2 >= 0.0f ? std::sqrt(hr2) : 1.0e-10f;
+        }
         fwhm = g2 > 0.0f ? std::sqrt(g2) : 0.0f;
       }
     }

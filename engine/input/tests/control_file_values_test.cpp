@@ -88,6 +88,17 @@ class Control_File_Values_Test : public Codes_Folder_Test {
     rt::close(pcr::Control_Unit);
     return Read_File("job.pcr");
   }
+  // The text reads (message "") or is refused with the message.
+  void expect_read_as(const std::string& text, const char* message) {
+    const int32_t status = read(text);
+    rt::close(pcr::Control_Unit);
+    if (*message == '\0') {
+      EXPECT_EQ(status, 0) << messages_;
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(messages_.find(message), std::string::npos) << messages_;
+    }
+  }
   std::string messages_;
 };
 
@@ -159,14 +170,44 @@ TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCou
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int32_t status = read(c.text);
-    rt::close(pcr::Control_Unit);
-    if (*c.message == '\0') {
-      EXPECT_EQ(status, 0) << messages_;
-    } else {
-      EXPECT_NE(status, 0);
-      EXPECT_NE(messages_.find(c.message), std::string::npos) << messages_;
-    }
+    expect_read_as(c.text, c.message);
+  }
+}
+
+// An atom line that lost a value and kept one switch holds as many items as
+// its values alone: the values after the gap moved left and the switch became
+// the occupancy, read as 0 (NaCl's Na without its B; a rigid group's member
+// and a free atom without theirs). A line of its values alone with a real
+// occupancy, one with every switch, and an occupancy of 0 written as a
+// value read as they always did.
+TEST_F(Control_File_Values_Test, AtomLineShortOfOneValueIsRefusedWithItsLine) {
+  const std::string nacl = source_text(Nacl), rigid = source_text("../../../examples/rigid-so4/rigid_so4.pcr");
+  const std::string na = "Na     NA+1   0.00000  0.00000  0.00000  1.00000   0.02083   0   0   0    0";
+  const std::string s3 = "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0   0";
+  const std::string ka = "Ka     K+1    0.66500  0.08500  0.16500  1.00000  1.00000   0.0   0.0   0.0   0";
+  const char* refused = "a value is missing, and a switch moved into the occupancy";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // "" when the file reads
+  };
+  const std::vector<Case> cases = {
+      {"Na without B", replaced(nacl, na, "Na NA+1 0 0 0 0.02083 0"), refused},
+      {"Na without B, the switch -0", replaced(nacl, na, "Na NA+1 0.0 0.0 0.0 0.02083 -0"), refused},
+      {"a group member without B", replaced(rigid, s3, "S3     O      0.00000  0.00000  0.00000  1.00000   0   0   0   0"),
+       refused},
+      {"a free atom without B", replaced(rigid, ka, "Ka     K+1    0.66500  0.08500  0.16500  1.00000   0  0  0  0"),
+       refused},
+      {"Na, values alone", replaced(nacl, na, "Na NA+1 0.0 0.0 0.0 1.0 0.02083"), ""},
+      {"Na, values alone, Occ 1", replaced(nacl, na, "Na     NA+1   0.00000  0.00000  0.00000  1.00000   1"), ""},
+      {"Na, values alone, Occ 0.0", replaced(nacl, na, "Na NA+1 0 0 0 0.02083 0.0"), ""},
+      {"Na, every switch, Occ 0", replaced(nacl, na, "Na NA+1 0 0 0 0.02083 0 0 0 0 0"), ""},
+      {"a group member, values alone", replaced(rigid, s3, "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0   0   0"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_read_as(c.text, c.message);
   }
 }
 

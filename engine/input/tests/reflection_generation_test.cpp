@@ -201,6 +201,40 @@ TEST_F(Generation_Test, ACellFarBeyondTheReflectionRowsStopsBeforeTheSearch) {
   EXPECT_GT(Rows(1), 1000);
 }
 
+// The split pseudo-Voigt (Npr 11): the first cycle orders the windows of the
+// points from the generated widths before the cycle's own reflection routine
+// has run, and keeps them for the run (Ias 0). Each row carries both halves
+// as that routine gives them: the left (REFS 1) from U V W, with S_L below
+// 90 degrees, the right (HALFL) from Ur Vr Wr, with D_L above. Without the
+// right half every window ended at its peak's centre: the run fitted peaks
+// cut in half and the next run began far above where it ended.
+TEST_F(Generation_Test, SplitPeaksCarryBothHalvesForTheFirstCycle) {
+  auto& s = PATTERN_SETTINGS;
+  auto& P = PHASE_PATTERN_PARAMETERS;
+  Phase(1, "F m -3 m", {5.64f, 5.64f, 5.64f, 90, 90, 90});
+  s.Thmin(1) = 20.0f;
+  s.Thmax(1) = 150.0f;
+  P.Npr(1, 1) = 11;
+  const float u = 0.01f, v = -0.01f, w = 0.02f, ig = 0.001f, ur = 0.03f, vr = -0.005f, wr = 0.015f, sl = 0.002f,
+              dl = 0.004f;
+  for (const auto& [slot, value] : std::vector<std::pair<int32_t, float>>{
+           {3, u}, {4, v}, {5, w}, {34, ig}, {46, ur}, {47, vr}, {48, wr}, {41, sl}, {42, dl}})
+    P.PHASE_PAR(1, slot, 1) = value;
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  const auto& r = REFLECTION_ARRAYS;
+  ASSERT_GT(Rows(1), 10);
+  bool below = false, above = false;
+  for (int32_t i = 1; i <= Rows(1); ++i) {
+    const double pos = r.REFS(i, 2, 1), th = pos * M_PI / 360.0, t = std::tan(th), c2 = std::cos(th) * std::cos(th);
+    const double left = u * t * t + v * t + w + ig / c2 + (pos <= 90.0 ? sl / (t * t) : 0.0);
+    const double right = ur * t * t + vr * t + wr + ig / c2 + (pos > 90.0 ? dl / (t * t) : 0.0);
+    EXPECT_NEAR(r.REFS(i, 1, 1), std::sqrt(left), 1e-5) << pos;
+    EXPECT_NEAR(r.HALFL(i, 1), std::sqrt(right), 1e-5) << pos;
+    (pos <= 90.0 ? below : above) = true;
+  }
+  EXPECT_TRUE(below && above);
+}
+
 TEST_F(Generation_Test, TwoWavelengthsSecondPhaseAndLimits) {
   auto& s = PATTERN_SETTINGS;
   Phase(1, "F m -3 m", {5.64f, 5.64f, 5.64f, 90, 90, 90});
