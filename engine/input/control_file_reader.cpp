@@ -299,10 +299,16 @@ bool read_data_names() {
   return true;
 }
 
+bool background_counts_in_range(int32_t k);
+
 // Step 12.
-void single_crystal_settings() {
+bool single_crystal_settings() {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Cry != 0) {
+    // A single-crystal or search job has no background and no excluded
+    // regions, but its job line gives the counts as a powder job's does:
+    // they keep their ranges before they are set aside.
+    if (!background_counts_in_range(1)) return false;
     RUN_ARRAYS.NPATT = 1;
     for (int32_t k = 1; k <= Max_Patterns; ++k) s.Npr(k) = s.Nba(k) = s.Nex(k) = s.Res(k) = s.Ste(k) = 0;
     s.Dum = 0;
@@ -310,6 +316,7 @@ void single_crystal_settings() {
     s.EXCL_WIDEN.fill(1.0f);
   }
   if (RUN_ARRAYS.Nph == 0) RUN_ARRAYS.Nph = 1;
+  return true;
 }
 
 // Step 13: the resolution-file names.
@@ -356,28 +363,35 @@ std::string job_line_text(int32_t k) {
   return " (the job line of pattern " + std::to_string(k) + ", line " + std::to_string(number) + ": " + rt::trim(text) + ")";
 }
 
+// The background and excluded-region counts of the job line of pattern k
+// against their ranges: Nba before its absolute value is taken (that of the
+// least integer has no value).
+bool background_counts_in_range(int32_t k) {
+  const PATTERN_SETTINGS_Type& s = S();
+  const Input_Value_Range& nba = Input_Value_Range_Of("Nba");
+  if (!In_Input_Range(nba, s.Nba(k))) {
+    Fail({"         Number of backg. points/pattern:" + count_text(std::abs(static_cast<int64_t>(s.Nba(k)))),
+          rt::write_string("(A,I4)", " Maximum Number of backg. points/pattern:", static_cast<int32_t>(nba.upper)),
+          " Too many background points ", job_line_text(k)});
+    return false;
+  }
+  const Input_Value_Range& nex = Input_Value_Range_Of("Nex");
+  if (!In_Input_Range(nex, s.Nex(k))) {
+    Fail({"          Number of excl. regions/pattern: " + count_text(s.Nex(k)),
+          rt::write_string("(A,I4)", "  Maximum number of excl. regions/pattern: ", static_cast<int32_t>(nex.upper)),
+          " Too many excluded regions ", job_line_text(k)});
+    return false;
+  }
+  return true;
+}
+
 // Step 14: background and excluded-region counts; the resolution files.
 bool check_patterns() {
   PATTERN_SETTINGS_Type& s = S();
   for (int32_t k = 1; k <= npatt(); ++k) {
-    // Checked before its absolute value is taken (that of the least integer
-    // has no value).
-    const Input_Value_Range& nba = Input_Value_Range_Of("Nba");
-    if (!In_Input_Range(nba, s.Nba(k))) {
-      Fail({"         Number of backg. points/pattern:" + count_text(std::abs(static_cast<int64_t>(s.Nba(k)))),
-            rt::write_string("(A,I4)", " Maximum Number of backg. points/pattern:", static_cast<int32_t>(nba.upper)),
-            " Too many background points ", job_line_text(k)});
-      return false;
-    }
+    if (!background_counts_in_range(k)) return false;
     s.Nba_Sign(k) = s.Nba(k) < 0 ? -1 : 1;
     s.Nba(k) = std::abs(s.Nba(k));
-    const Input_Value_Range& nex = Input_Value_Range_Of("Nex");
-    if (!In_Input_Range(nex, s.Nex(k))) {
-      Fail({"          Number of excl. regions/pattern: " + count_text(s.Nex(k)),
-            rt::write_string("(A,I4)", "  Maximum number of excl. regions/pattern: ", static_cast<int32_t>(nex.upper)),
-            " Too many excluded regions ", job_line_text(k)});
-      return false;
-    }
     if (s.Res(k) != 0) {
       READ_IRF(k);
       if (Engine_Error_State.flag || !resolution_values_sound(k)) return false;
@@ -596,8 +610,7 @@ bool read_head() {
   if (!read_data_names()) return false;
   for (int32_t k = 1; k <= Max_Patterns; ++k) s.Nsc_Abs(k) = std::abs(s.Nsc(k));
   zorl::Fill_Setting_Table();
-  single_crystal_settings();
-  if (!read_resolution_names() || !check_patterns() || !read_output_switches()) return false;
+  if (!single_crystal_settings() || !read_resolution_names() || !check_patterns() || !read_output_switches()) return false;
   forced_settings();
   return true;
 }

@@ -258,8 +258,11 @@ constexpr std::array Table = {
                       "the sigma of a moment constraint in Bohr magnetons: the weight 1/sigma^2 divides by 0, and below "
                       "0.001 it fixes the moment"},
     // The background points of a pattern.
+    // Also the four terms of the transform a*B((1+c)x+d)+b of a background
+    // read from a file (Nba 1), which the same slots hold.
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
-                      "a background height in counts, as the data's counts (negative for background-subtracted data)"},
+                      "a background height in counts (negative for background-subtracted data), or a term of the "
+                      "transform of a background file (Nba 1)"},
     // The propagation vectors of a phase, after its blocks.
     Input_Value_Range{"Kx", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
     Input_Value_Range{"Ky", Control, false, -10.0, 10.0, Propagation_Vector_Reason},

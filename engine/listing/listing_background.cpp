@@ -10,6 +10,7 @@
 #include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "engine/input/input_value_ranges.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/background_point.h"
 #include "engine/run/background_slots.h"
@@ -203,6 +204,14 @@ void background_file(int32_t p) {
     STOP_MESSAGE("Error reading the background file " + name + ": " + what, 1);
   };
   rt::Unit_Lines lines(u, 1);
+  // The heights are the background itself: one beyond the range of the
+  // control file's background heights (3E38) ends the run in a divergence.
+  const Input_Value_Range& background = Input_Value_Range_Of("Background");
+  const auto beyond_range = [&background](float y, int32_t point) {
+    if (In_Input_Range(background, y)) return std::string();
+    return rt::trim(rt::adjustl(Out_Of_Range_Message(background, y, "of point " + std::to_string(point)))) + " " +
+           std::string(background.reason);
+  };
   const auto refuse_line = [&](const std::string& what) { refuse("line " + std::to_string(lines.number()) + ": " + what); };
   if (S.CONSTANT_STEP(p)) {
     // the background of every point, as many a line as the file writes
@@ -213,7 +222,11 @@ void background_file(int32_t p) {
       STOP_MESSAGE(" End of file *.BAC ", 1);
     }
     if (!r.ok()) refuse("line " + std::to_string(r.line) + ": " + r.what());
-    for (int32_t i = 1; i <= n; ++i) POINT_ARRAYS.BK(i, p) = values[static_cast<size_t>(i - 1)];
+    for (int32_t i = 1; i <= n; ++i) {
+      const float y = values[static_cast<size_t>(i - 1)];
+      if (const std::string why = beyond_range(y, i); !why.empty()) refuse(why);
+      POINT_ARRAYS.BK(i, p) = y;
+    }
   } else {
     int32_t i = 0;
     while (lines.next_data(line)) {
@@ -222,6 +235,7 @@ void background_file(int32_t p) {
       float x = 0, y = 0;
       if (const rt::Line_Read r = rt::read_line_values(t, x, y); !r.ok())
         refuse_line("the line is not the abscissa and the background: " + r.what());
+      if (const std::string why = beyond_range(y, i + 1); !why.empty()) refuse_line(why);
       if (++i <= n) POINT_ARRAYS.BK(i, p) = y;
     }
     if (i < n)

@@ -77,6 +77,21 @@ void read_correction_file(int32_t p) {
       S.TOF_CORR_Y(k, p) = y;
       S.TOF_CORR_NPTS(p) = k;
     }
+    // A curve all of whose positions lie beyond the pattern's range (a
+    // table of other units, d for time of flight) corrects no point by a
+    // value of its own: far below its first position the line through its
+    // first two ran to millions, and the run ended "normally" there. (A
+    // pattern without its range yet is not judged.)
+    const int32_t n = S.TOF_CORR_NPTS(p);
+    const bool ranged = S.Thmax(p) > S.Thmin(p);
+    if (ranged && n >= 1 && (S.TOF_CORR_X(n, p) < S.Thmin(p) || S.TOF_CORR_X(1, p) > S.Thmax(p))) {
+      rt::close(Correction_Unit);
+      const auto number = [](float v) { return rt::trim(rt::adjustl(rt::write_string("(G12.5)", v))); };
+      STOP_MESSAGE("Error reading the intensity-correction file " + name + ": its positions, " + number(S.TOF_CORR_X(1, p)) +
+                       " to " + number(S.TOF_CORR_X(n, p)) + ", lie outside the pattern's range, " + number(S.Thmin(p)) +
+                       " to " + number(S.Thmax(p)),
+                   1);
+    }
     S.TOF_CORR_TABLE(p) = true;
   } else if (S.Cor(p) == 2) {
     int32_t kind = 0, option = 0, n = 0;

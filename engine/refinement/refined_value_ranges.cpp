@@ -100,6 +100,12 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
         if (s.PATTERN_PAR_NUM(Background_Slot(i), p) != 0)
           Check_Refined_Value(out, "Background", s.PATTERN_PARAMS(Background_Slot(i), p),
                               "of point " + std::to_string(i) + " " + pattern);
+    // The four terms of the transform of a background file (Nba 1).
+    if (powder && !JOB_NAMES.INT_PATTERN(p) && s.Nba(p) == 1 && s.Nba_Sign(p) == 1)
+      for (int32_t slot = 14; slot <= 17; ++slot)
+        if (s.PATTERN_PAR_NUM(slot, p) != 0)
+          Check_Refined_Value(out, "Background", s.PATTERN_PARAMS(slot, p), pattern,
+                              std::array<std::string_view, 4>{"Scale", "Offset", "Dilation", "Shift"}[slot - 14]);
     for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
       if (PHASE_SETTINGS.PHASE_EXCLUDED(n) || pp.Phase_Contribution(n, p) == 0) continue;
       const std::string phase = "of phase " + std::to_string(n) + " in pattern " + std::to_string(p) + " (refined)";

@@ -121,6 +121,15 @@ std::string nacl_with_size_model(const std::string& model, const std::string& li
   return text;
 }
 
+// NaCl with its background read from a file (Nba 1) through the transform
+// given on the line after the zero line.
+std::string nacl_with_background_transform(const std::string& terms) {
+  std::string text = replaced(source_text(Nacl), "   0   5   1   3   0   0", "   0   5   1   1   0   0");
+  text = replaced(text, "   20.0000   100.0     0.00\n   60.0000   100.0     0.00\n  100.0000   100.0     0.00\n", "");
+  return replaced(text, "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0\n",
+                  "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0\n" + terms + "\n 0.0 0.0 0.0 0.0\n");
+}
+
 // Values that the reader takes ("") or refuses with its line: the size
 // models it knows, the preferred-orientation direction in either layout, and
 // the origin of the background polynomial on the abscissa's range.
@@ -128,6 +137,8 @@ TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCou
   const std::string harmonics = "  0.1 0.2 0.3 0.4 0.5 0.6\n  0.0 0.0 0.0 0.0 0.0 0.0\n";
   const std::string nacl = source_text(Nacl), multi = source_text(Multi);
   const std::string multi_pref = "   0   7   0   0   0\n  0.0 0.0 0.0 1.0 0.0 0.0 0.0\nF m -3 m";
+  const std::string fesi = source_text("../../../examples/fesi-mc/fesi_mc.pcr");
+  const std::string fesi_job = "   1   0   1   0   0   0   0   0   0   0   0   0   0   2   2   0   0   0   0";
   struct Case {
     const char* what;
     std::string text;
@@ -167,6 +178,21 @@ TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCou
       {"Bkpos 500000", replaced(nacl, Nacl_Wavelengths, " 1.540560 1.544390 0.5 500000 8.0 0.91 0.0 180.0 0.0 0.0"), ""},
       {"Bkpos 500001", replaced(nacl, Nacl_Wavelengths, " 1.540560 1.544390 0.5 500001 8.0 0.91 0.0 180.0 0.0 0.0"),
        "The Bkpos 500001. in line     9 lies outside -9999 to 500000:"},
+      // The transform of a background file: its four terms.
+      {"background transform", nacl_with_background_transform(" 1.0 10.0 0.001 -0.05"), ""},
+      {"background transform, the ends", nacl_with_background_transform(" 1E12 -1E12 1E12 -1E12"), ""},
+      {"background scale -1E30", nacl_with_background_transform(" -1E30 0.0 0.0 0.0"),
+       "The Scale -0.100000E+31 in line    19 lies outside -1E12 to 1E12:"},
+      {"background shift 1E13", nacl_with_background_transform(" 1.0 0.0 0.0 1E13"),
+       "The Shift 0.100000E+14 in line    19 lies outside -1E12 to 1E12:"},
+      // The background counts of a search job's line, set aside as it has
+      // no background, keep their ranges.
+      {"Nba 378 of a search", replaced(fesi, fesi_job, "   1   0   1 378   0   0   0   0   0   0   0   0   0   2   2   0   0   0   0"),
+       "Too many background points"},
+      {"Nex 31 of a search", replaced(fesi, fesi_job, "   1   0   1   0  31   0   0   0   0   0   0   0   0   2   2   0   0   0   0"),
+       "Too many excluded regions"},
+      {"Nba -377, Nex 30 of a search",
+       replaced(fesi, fesi_job, "   1   0   1-377  30   0   0   0   0   0   0   0   0   2   2   0   0   0   0"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

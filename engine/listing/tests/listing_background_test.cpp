@@ -161,6 +161,10 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
        "Error reading the background file job.bac: line 3: the line is not the abscissa and the background: more numbers"},
       {"title\n10.0 5.0\n10.5 six\n11.0 7.0\n11.5 8.0\n",
        "Error reading the background file job.bac: line 3: the line is not the abscissa and the background"},
+      // a height beyond the control file's background heights: before, 3E38
+      // was taken and the run ended in a divergence
+      {"title\n10.0 5.0\n10.5 3E38\n11.0 7.0\n11.5 8.0\n",
+       "Error reading the background file job.bac: line 3: The Background 0.300000E+39 of point 2 lies outside -1E12 to 1E12"},
   };
   for (const auto& c : refused) {
     Write_File("job.bac", c.file);
@@ -196,6 +200,7 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
       {"title\n1.0 2.0\n3,5 4.0\n", "job.bac: line 3: value 3 (\"3,5\") holds a decimal comma"},
       {"title\n1.0 2.0\n3.0\n4.0 5.0\n", "job.bac: line 3: the line holds 1 number, not the 2 of its layout"},
       {"title\n1.0 2.0\n/\n3.0 4.0\n", "job.bac: line 3: a \"/\" among the numbers"},
+      {"title\n1.0 2.0\n3.0 -3E38\n", "job.bac: The Background -0.300000E+39 of point 4 lies outside -1E12 to 1E12"},
   };
   for (const auto& c : equidistant) {
     Write_File("job.bac", c.file);
@@ -204,6 +209,10 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
   Write_File("job.bac", "title\n1.0 2.0\n\t\n3.0 4.0\n");
   Initial_Background();
   EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(4, 1), 4.0f);
+  // the ends of the range are heights
+  Write_File("job.bac", "title\n-1E12 2.0\n3.0 1E12\n");
+  Initial_Background();
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(4, 1), 1.0e12f);
 }
 
 TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {

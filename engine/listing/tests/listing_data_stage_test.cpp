@@ -273,6 +273,24 @@ TEST_F(Listing_Test, TableCorrectionFileKeepsAtMost150Entries) {
     Write_File("job.cor", c.file);
     Expect_Stop_With([] { Write_Pattern_Conditions(); }, std::string("Error reading the file job.cor, ") + c.message);
   }
+  // A curve whose positions all lie beyond the pattern (before, it ran to an
+  // Rwp of 2.85E9 and a normal end); one reaching into it at either end reads.
+  PATTERN_SETTINGS.Thmin(1) = 1000.0f;
+  PATTERN_SETTINGS.Thmax(1) = 20000.0f;
+  const File_And_Message outside[] = {
+      {"header\n0.5 1.01\n1.0 1.02\n2.5 1.03\n", "its positions, 0.50000 to 2.5000, lie outside the pattern's range, 1000.0 to 20000."},
+      {"header\n20001 1.01\n30000 1.02\n", "its positions, 20001. to 30000., lie outside the pattern's range, 1000.0 to 20000."},
+  };
+  for (const auto& c : outside) {
+    SCOPED_TRACE(c.message);
+    Write_File("job.cor", c.file);
+    Expect_Stop_With([] { Write_Pattern_Conditions(); }, std::string("Error reading the intensity-correction file job.cor: ") + c.message);
+  }
+  for (const char* file : {"header\n500 1.01\n1000 1.02\n", "header\n20000 1.01\n30000 1.02\n"}) {
+    Write_File("job.cor", file);
+    Write_Pattern_Conditions();
+    EXPECT_EQ(PATTERN_SETTINGS.TOF_CORR_NPTS(1), 2) << file;
+  }
 }
 
 
