@@ -30,6 +30,97 @@ void CloseResult() {
   K().BackgroundResult = -1;
   if (XrdSlotUsed(r)) TTarvelloForm::DeleteSeriesXrd(r);
 }
+
+// The background polynomial in Legendre polynomials of the abscissa mapped
+// onto -1..1. Powers of the abscissa, even scaled, make normal equations
+// whose columns are nearly dependent once there are more than a dozen
+// coefficients (30 cycles and a curve far off the counts at 24); the
+// Legendre columns stay nearly orthogonal over a scan's evenly spread
+// points, and the polynomial they span is the same, so where the powers
+// still work the curve does not change.
+class BackgroundBasis {
+public:
+  BackgroundBasis(int nb, const std::vector<double>& u) : nb_(nb), n_(u.size()), p_(u.size() * static_cast<size_t>(nb)) {
+    for (size_t i = 0; i < n_; ++i) {
+      double* row = &p_[i * static_cast<size_t>(nb_)];
+      row[0] = 1;
+      if (nb_ > 1) row[1] = u[i];
+      for (int k = 1; k + 1 < nb_; ++k) row[k + 1] = ((2 * k + 1) * u[i] * row[k] - k * row[k - 1]) / (k + 1);
+    }
+  }
+
+  // The weighted least-squares coefficients. The normal equations are
+  // solved scaled to a unit diagonal, so `det` is the determinant of the
+  // columns' correlation matrix: 1 for independent columns, towards 0 as
+  // they become dependent, whatever the counts and weights. False (and no
+  // coefficients) when the equations are singular.
+  bool Fit(const std::vector<double>& y, const std::vector<double>& w, std::vector<double>& coef,
+           long double& det) const {
+    auto aug = std::make_unique<TAugMatrix>();
+    for (size_t i = 0; i < n_; ++i) {
+      if (w[i] == 0) continue;
+      const double* row = &p_[i * static_cast<size_t>(nb_)];
+      for (int r = 0; r < nb_; ++r) {
+        const double wr = w[i] * row[r];
+        for (int s = 0; s <= r; ++s) (*aug)(r + 1, s + 1) += wr * row[s];
+        (*aug)(r + 1, nb_ + 1) += wr * y[i];
+      }
+    }
+    std::vector<double> scale(static_cast<size_t>(nb_));
+    det = 0;
+    for (int r = 0; r < nb_; ++r) {
+      const double d = (*aug)(r + 1, r + 1);
+      if (!(d > 0)) return false;
+      scale[static_cast<size_t>(r)] = 1 / std::sqrt(d);
+    }
+    for (int r = 0; r < nb_; ++r) {
+      for (int s = 0; s <= r; ++s) {
+        const double v = (*aug)(r + 1, s + 1) * scale[static_cast<size_t>(r)] * scale[static_cast<size_t>(s)];
+        (*aug)(r + 1, s + 1) = (*aug)(s + 1, r + 1) = v;
+      }
+      (*aug)(r + 1, nb_ + 1) *= scale[static_cast<size_t>(r)];
+    }
+    auto z = std::make_unique<TVector>();
+    uint8_t flag = 0;
+    SolveGauss(*aug, *z, nb_, det, flag);
+    if (flag != 0) return false;
+    coef.resize(static_cast<size_t>(nb_));
+    for (int r = 0; r < nb_; ++r) coef[static_cast<size_t>(r)] = (*z)(r + 1) * scale[static_cast<size_t>(r)];
+    return true;
+  }
+
+  void Values(const std::vector<double>& coef, std::vector<double>& b) const {
+    for (size_t i = 0; i < n_; ++i) {
+      const double* row = &p_[i * static_cast<size_t>(nb_)];
+      double v = 0;
+      for (int k = 0; k < nb_; ++k) v += coef[static_cast<size_t>(k)] * row[k];
+      b[i] = v;
+    }
+  }
+
+  // The same polynomial's coefficients of 1, u, u^2, ...
+  std::vector<double> PowerCoefficients(const std::vector<double>& coef) const {
+    std::vector<double> out(static_cast<size_t>(nb_), 0.0);
+    std::vector<double> prev(static_cast<size_t>(nb_), 0.0), cur(static_cast<size_t>(nb_), 0.0);
+    cur[0] = 1;  // P0
+    for (int k = 0; k < nb_; ++k) {
+      for (int m = 0; m <= k; ++m) out[static_cast<size_t>(m)] += coef[static_cast<size_t>(k)] * cur[static_cast<size_t>(m)];
+      if (k + 1 == nb_) break;
+      // P(k+1) = ((2k+1) u P(k) - k P(k-1)) / (k+1)
+      std::vector<double> next(static_cast<size_t>(nb_), 0.0);
+      for (int m = 0; m <= k; ++m) next[static_cast<size_t>(m) + 1] += (2 * k + 1) * cur[static_cast<size_t>(m)] / (k + 1);
+      for (int m = 0; m < k; ++m) next[static_cast<size_t>(m)] -= k * prev[static_cast<size_t>(m)] / (k + 1);
+      prev = cur;
+      cur = next;
+    }
+    return out;
+  }
+
+private:
+  int nb_;
+  size_t n_;
+  std::vector<double> p_;  // P0..P(nb-1) at every point, a row per point
+};
 }  // namespace
 
 int BackgroundMaxCoefficients(int n) { return std::clamp(n / 3 + 1, 1, BackgroundMaxNB); }
@@ -95,6 +186,15 @@ void ReweightBackground(const std::vector<double>& y, const std::vector<double>&
   out.Inside = static_cast<int>(n) - out.Below - out.Above;
 }
 
+void HoldBeyondWeighted(const std::vector<double>& w, std::vector<double>& b) {
+  const auto first = std::find_if(w.begin(), w.end(), [](double v) { return v > 0; });
+  if (first == w.end()) return;
+  const auto last = std::find_if(w.rbegin(), w.rend(), [](double v) { return v > 0; });
+  const size_t i0 = static_cast<size_t>(first - w.begin()), i1 = w.size() - 1 - static_cast<size_t>(last - w.rbegin());
+  std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(i0), b[i0]);
+  std::fill(b.begin() + static_cast<std::ptrdiff_t>(i1) + 1, b.end(), b[i1]);
+}
+
 int CalcBackground(int slot) {
   TBackground& g = B();
   // Closing the result may move the source down by one slot.
@@ -116,41 +216,38 @@ int CalcBackground(int slot) {
   const int nb = std::min(g.NB, BackgroundMaxCoefficients(n));
   const std::vector<double> x = t.XValues(), y = t.YValues();
   const double ymin = t.MinY();
-  // The polynomial is fitted in x mapped onto -1..1: the same polynomials,
-  // but normal equations of degree 31 in raw 2-theta would be hopeless.
   const double lo = t.MinX(), hi = t.MaxX();
   const double c = (lo + hi) / 2, h = hi > lo ? (hi - lo) / 2 : 1;
-  std::vector<double> u(static_cast<size_t>(n) + 1), y1(static_cast<size_t>(n) + 1), w1(static_cast<size_t>(n) + 1);
-  std::vector<double> w(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+  std::vector<double> u(static_cast<size_t>(n)), w(static_cast<size_t>(n)), b(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    u[static_cast<size_t>(i) + 1] = (x[static_cast<size_t>(i)] - c) / h;
-    y1[static_cast<size_t>(i) + 1] = y[static_cast<size_t>(i)];
+    u[static_cast<size_t>(i)] = (x[static_cast<size_t>(i)] - c) / h;
     const double d = y[static_cast<size_t>(i)] - ymin + 1;
     w[static_cast<size_t>(i)] = 1 / (d * d);
   }
-  auto aug = std::make_unique<TAugMatrix>();
-  auto coef = std::make_unique<TVector>();
+  const BackgroundBasis basis(nb, u);
+  std::vector<double> coef;
   bool converged = false;
   for (int j = 1;; ++j) {
-    for (int i = 0; i < n; ++i) w1[static_cast<size_t>(i) + 1] = w[static_cast<size_t>(i)];
-    *aug = TAugMatrix();
-    PolyNormalEq(*aug, nb, u.data(), y1.data(), w1.data(), 1, n);
     long double det = 0;
-    uint8_t flag = 0;
-    SolveGauss(*aug, *coef, nb, det, flag);
-    g.Det = static_cast<double>(det);
-    if (flag != 0) {
+    if (!basis.Fit(y, w, coef, det)) {
+      g.Det = static_cast<double>(det);
       AddMessage("Singular matrix during background calculation");
       return -1;
     }
-    for (int i = 0; i < n; ++i) b[static_cast<size_t>(i)] = PolyValue(coef->v, nb, u[static_cast<size_t>(i) + 1]);
+    // The pivots' product, its sign lost to the row exchanges.
+    g.Det = std::fabs(static_cast<double>(det));
+    basis.Values(coef, b);
+    HoldBeyondWeighted(w, b);
     ReweightBackground(y, b, g.Threshold, w, g);
-    converged = g.Previous.size() == static_cast<size_t>(nb);
-    for (int k = 1; k <= nb && converged; ++k) {
-      const double p = g.Previous[static_cast<size_t>(k - 1)], v = (*coef)(k);
+    // The change of the coefficients is judged on the powers of the
+    // scaled abscissa, as the iteration always judged it.
+    const std::vector<double> powers = basis.PowerCoefficients(coef);
+    converged = g.Previous.size() == powers.size();
+    for (size_t k = 0; k < powers.size() && converged; ++k) {
+      const double p = g.Previous[k], v = powers[k];
       if (p != v && !(std::fabs((p - v) * 100 / v) <= g.Limit)) converged = false;
     }
-    g.Previous.assign(coef->v + 1, coef->v + 1 + nb);
+    g.Previous = powers;
     g.Iterations = j;
     if (converged || j >= g.Cycles) break;
   }

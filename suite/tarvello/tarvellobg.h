@@ -48,6 +48,14 @@ int MinResidualIndex(const std::vector<double>& r);
 void ReweightBackground(const std::vector<double>& y, const std::vector<double>& b, double threshold,
                         std::vector<double>& w, TBackground& out);
 
+// Beyond the first and the last point that the fit weighted (w > 0) nothing
+// holds the polynomial, and one of a dozen coefficients runs off: where a
+// peak's tail ends a scan, every point there lies above the noise band, and
+// the curve fell below zero over the last tenths of a degree. There the
+// background is held at its value at the outermost weighted point, so the
+// next cycle can weigh those points again. No weighted point: unchanged.
+void HoldBeyondWeighted(const std::vector<double>& w, std::vector<double>& b);
+
 // Opens the calculation for the focused diffractogram: it becomes the
 // source, a result is forgotten, NB is cut to the maximum. False when no
 // diffractogram is focused.

@@ -1,9 +1,12 @@
 // The background calculation against a numpy fixture, its field rules and
 // the dialog's accept / delete / subtract paths.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "suite/common/pascal_format.h"
+#include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/intensity.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/tarvellobg.h"
@@ -80,6 +83,84 @@ TEST_F(BackgroundTest, FollowsTheTrueBackgroundUnderPeaksAndNoise) {
   for (int i = 0; i < 3501; ++i) sum0 += Tarvello.Slots.Series[res0].Y(i);
   EXPECT_LT(sum0 / 3501, meanThr1);
   EXPECT_EQ(Tarvello.Slots.XrdSlots[res0].Sample, "NB=12  THR=0.00");
+}
+
+// The real scans: a peak's tail ends the RAS file's second scan, and there a
+// polynomial fitted to the band points alone ran off below zero. Wherever
+// the scan goes, the background stays within the counts near its ends, and
+// more coefficients than powers of the abscissa could carry still converge.
+TEST_F(BackgroundTest, RealScansKeepTheBackgroundWithinTheCountsAtTheEnds) {
+  const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/";
+  struct Case {
+    const char* file;
+    int type;
+  };
+  for (const Case& c : {Case{"inas_layer_radial_002_004.ras", 5}, Case{"simpack_xrd_AlGaAs.xrdml", 8}}) {
+    if (!std::ifstream(real + c.file).good()) {
+      if (std::getenv("CI")) FAIL() << "no " << real << c.file;
+      GTEST_SKIP() << "real instrument files not present";
+    }
+    ASSERT_GT(OpenXrd(c.type, real + c.file), 0) << c.file;
+  }
+  const std::vector<int> scans = ListUsedXrd();
+  ASSERT_EQ(scans.size(), 3u);
+  for (int src : scans) {
+    for (int nb : {12, 24}) {
+      SCOPED_TRACE(Tarvello.Slots.XrdSlots[src].Name + " NB=" + std::to_string(nb));
+      TTarvelloForm::NastavFokusXrd(src);
+      const int res = Run(nb, 0);
+      ASSERT_TRUE(XrdSlotUsed(res));
+      const std::vector<double> y = Tarvello.Slots.Series[src].YValues(), b = Tarvello.Slots.Series[res].YValues();
+      ASSERT_EQ(b.size(), y.size());
+      const double noise = Tarvello.Background.Noise;
+      const size_t end = y.size() / 20;  // the first and the last 5 % of the points
+      for (size_t lo : {size_t{0}, y.size() - end}) {
+        const auto first = y.begin() + static_cast<std::ptrdiff_t>(lo), last = first + static_cast<std::ptrdiff_t>(end);
+        const double ymin = *std::min_element(first, last), ymax = *std::max_element(first, last);
+        for (size_t i = lo; i < lo + end; ++i) {
+          ASSERT_GE(b[i], ymin - noise) << "point " << i << " of " << y.size();
+          ASSERT_LE(b[i], ymax + noise) << "point " << i << " of " << y.size();
+        }
+      }
+      EXPECT_GT(Tarvello.Background.Det, 0);
+      EXPECT_LE(Tarvello.Background.Det, 1 + 1e-12);
+      BackgroundDelete();
+    }
+  }
+}
+
+TEST_F(BackgroundTest, HoldBeyondTheOutermostWeightedPoints) {
+  struct Case {
+    std::vector<double> w, b, held;
+  };
+  const Case cases[] = {
+      {{0, 1, 0, 1, 0, 0}, {5, 4, 3, 2, -1, -9}, {4, 4, 3, 2, 2, 2}},  // inner gaps keep the polynomial
+      {{1, 1, 1}, {1, 2, 3}, {1, 2, 3}},
+      {{0, 0, 0}, {1, 2, 3}, {1, 2, 3}},  // nothing weighted: nothing to hold to
+      {{0, 0, 1}, {1, 2, 3}, {3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> b = c.b;
+    HoldBeyondWeighted(c.w, b);
+    EXPECT_EQ(b, c.held);
+  }
+}
+
+// One coefficient is one column: its correlation determinant is 1; a
+// dozen stay well away from 0, where powers of the abscissa gave a
+// determinant of 1e-9 that said nothing about the counts.
+TEST_F(BackgroundTest, DeterminantIsOfTheScaledEquations) {
+  LoadFixture();
+  StoreXrd("obs", x, y);
+  Tarvello.Background.NB = 1;
+  ASSERT_TRUE(BackgroundProved());
+  ASSERT_TRUE(BackgroundCalc());
+  EXPECT_NEAR(Tarvello.Background.Det, 1, 1e-12);
+  BackgroundDelete();
+  Tarvello.Background.NB = 12;
+  ASSERT_TRUE(BackgroundCalc());
+  EXPECT_GT(Tarvello.Background.Det, 1e-6);
+  EXPECT_LT(Tarvello.Background.Det, 1);
 }
 
 TEST_F(BackgroundTest, FieldRulesAndCoefficientLimit) {
