@@ -1211,7 +1211,7 @@ QSizeF TChart::PrintLayoutSize(QSizeF pageInches, QSize window, double screenDpi
                 std::max(1.0, page.height() + (win.height() - page.height()) * f));
 }
 
-void TChart::Print(QPrinter& printer, int resolution) {
+bool TChart::Print(QPrinter& printer, int resolution) {
   Sync();
   // Fonts are sized in points: on a device of the printer's own resolution
   // they would come out that many times larger than the layout made for the
@@ -1219,7 +1219,7 @@ void TChart::Print(QPrinter& printer, int resolution) {
   // nothing.
   printer.setResolution(std::max(1, logicalDpiX()));
   QCPPainter painter;
-  if (!painter.begin(&printer)) return;
+  if (!painter.begin(&printer)) return false;
   QRectF page = printer.pageRect(QPrinter::DevicePixel);
   QSizeF inches(page.width() / std::max(1, printer.resolution()), page.height() / std::max(1, printer.resolution()));
   QSizeF layout = PrintLayoutSize(inches, size(), std::max(1, logicalDpiX()), resolution);
@@ -1230,7 +1230,7 @@ void TChart::Print(QPrinter& printer, int resolution) {
   painter.setMode(QCPPainter::pmNoCaching);
   painter.scale(scale, scale);
   toPainter(&painter, w, h);
-  painter.end();
+  return painter.end();
 }
 
 void TChart::CopyToClipboard() {

@@ -369,7 +369,8 @@ public:
   // resolution: 0 lays the chart out on the whole page at its true font and
   // line sizes; -100 lays it out at the window's size and enlarges that to
   // the page (fonts and lines grow with it); values between mix the two.
-  void Print(QPrinter& printer, int resolution = -100);
+  // False when the printer could not be opened (nothing printed).
+  bool Print(QPrinter& printer, int resolution = -100);
   // Size (in the chart's pixels) the chart is laid out at for printing on a
   // page of pageInches, from the window size and the screen's dots per inch.
   static QSizeF PrintLayoutSize(QSizeF pageInches, QSize window, double screenDpi, int resolution);

@@ -25,12 +25,16 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <clocale>
+#include <unistd.h>
+#include <cstring>
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
+#include "suite/common/file_io.h"
 #include "suite/common/suite_timers.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
@@ -378,7 +382,9 @@ bool QtPrompter::PrintDialog(std::string& printer, int& copies) {
   if (copies > 0) p.setCopyCount(copies);
   QPrintDialog dlg(&p, DialogParent());
   if (dlg.exec() != QDialog::Accepted) return false;
-  printer = S(p.printerName());
+  // "Print to file" has no printer name: the file is the answer.
+  printer = p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty() ? S(p.outputFileName())
+                                                                                     : S(p.printerName());
   copies = p.copyCount();
   return true;
 }
@@ -397,6 +403,38 @@ bool QtPrompter::ChooseFont(FontChoice& font) {
   font.italic = f.italic();
   font.underline = f.underline();
   return true;
+}
+
+bool PrintChoiceIsFile(const std::string& choice) {
+  return choice.find('/') != std::string::npos ||
+         (choice.size() >= 4 && SameText(choice.substr(choice.size() - 4), ".pdf"));
+}
+
+std::string PrintToChoice(const std::string& choice, int copies, const std::function<void(QPrinter&)>& setup,
+                          const std::function<bool(QPrinter&)>& draw) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (!PrintChoiceIsFile(choice)) {
+    if (!choice.empty()) printer.setPrinterName(Q(choice));
+    printer.setCopyCount(std::max(1, copies));
+    if (setup) setup(printer);
+    if (!printer.isValid()) return "Cannot print: no printer" + (choice.empty() ? std::string() : " \"" + choice + "\"");
+    if (!draw(printer)) return "Cannot print on the printer \"" + S(printer.printerName()) + "\"";
+    return std::string();
+  }
+  std::string temp;
+  const int fd = CreateTempBeside(choice, temp);
+  if (fd < 0) return "Cannot print to " + choice + ": " + std::strerror(errno);
+  ::close(fd);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(Q(temp));
+  if (setup) setup(printer);
+  const bool drawn = draw(printer);
+  if (!drawn || std::rename(temp.c_str(), choice.c_str()) != 0) {
+    const std::string why = drawn ? std::strerror(errno) : "the PDF file could not be drawn";
+    std::remove(temp.c_str());
+    return "Cannot print to " + choice + ": " + why;
+  }
+  return std::string();
 }
 
 // ----------------------------------------------------- ScriptFilePrompter

@@ -23,7 +23,8 @@
 //     font <name>,<size>     a font chooser confirmed
 //     font-cancel
 //     print <printer>        the print dialog confirmed with the printer
-//                            (a name; "PDF" prints to a PDF file)
+//                            (a name, or a path of a PDF file to print to:
+//                            with a '/' or ending ".pdf")
 //     print-cancel
 //     modal <FormName> <result>          a form shown with TForm::ShowModal
 //                                        (by its object name) ends at once
@@ -42,6 +43,7 @@
 //   dialog: a line "[<kind>]" (with the message type for message boxes),
 //   the text's lines, then a line "[-> <answer>]".
 #pragma once
+#include <functional>
 #include <deque>
 #include <memory>
 #include <string>
@@ -54,6 +56,8 @@ class QDialog;
 class QInputDialog;
 
 class QWidget;
+
+class QPrinter;
 
 namespace ui {
 
@@ -69,7 +73,8 @@ public:
   bool ChooseColor(unsigned& color) override;
   bool ChooseFont(morvelan::FontChoice& font) override;
   // Qt's print dialog over a printer of that name (the default printer
-  // when empty); answers the chosen printer's name and copy count.
+  // when empty); answers the chosen printer's name and copy count, or the
+  // PDF file's path when the dialog prints to a file.
   bool PrintDialog(std::string& printer, int& copies) override;
 };
 
@@ -170,6 +175,19 @@ private:
   std::unique_ptr<QApplication> app_;
   std::vector<std::string> args_;
 };
+// Prints what `draw` paints on the printer that a print dialog's answer
+// names (PrintDialog): a printer by its name (the default printer when
+// empty), or a PDF file, given by a path (with a '/' or ending ".pdf"), which
+// is written under a name of its own beside it and renamed over it, so a
+// failed print leaves no half file. `setup` readies the printer (page
+// orientation, margins) before `draw` runs; `draw` answers false when it
+// could not paint. The empty text, or the message saying what was not
+// printed and why.
+std::string PrintToChoice(const std::string& choice, int copies, const std::function<void(QPrinter&)>& setup,
+                          const std::function<bool(QPrinter&)>& draw);
+// True when a print dialog's answer names a PDF file rather than a printer.
+bool PrintChoiceIsFile(const std::string& choice);
+
 // The scripted prompter in force, or nullptr.
 ScriptFilePrompter* ActiveScriptPrompter();
 

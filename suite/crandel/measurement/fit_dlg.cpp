@@ -13,6 +13,7 @@
 #include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/ui/qchartu.h"
+#include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -182,10 +183,9 @@ void TFitDlg1::miHardCopy1Click() {
   std::string printer_name;
   int copies = 1;
   if (!morvelan::GetPrompter().PrintDialog(printer_name, copies)) return;
-  QPrinter printer(QPrinter::HighResolution);
-  if (!printer_name.empty()) printer.setPrinterName(ui::Q(printer_name));
-  printer.setCopyCount(copies);
-  DBChartFit->Print(printer);
+  const std::string failure =
+      ui::PrintToChoice(printer_name, copies, nullptr, [this](QPrinter& printer) { return DBChartFit->Print(printer); });
+  if (!failure.empty()) morvelan::GetPrompter().ShowMessage(failure);
 }
 
 void TFitDlg1::miAbout1Click() {

@@ -10,10 +10,12 @@
 #include <QPrinter>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "suite/ui/chart.h"
+#include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
 
 #include "suite/common/messages.h"
@@ -86,26 +88,30 @@ inline void PrinterSetup() {
   if (GetPrompter().PrintDialog(name, copies)) SetUpPrinterName = name;
 }
 
-// The printer chosen in the prompter's print dialog (its name in `name`),
-// or null when the dialog was cancelled.
-inline std::unique_ptr<QPrinter> ChosenPrinter(std::string& name) {
+// The prompter's print dialog, then `draw` on the printer or PDF file it
+// chose (ui::PrintToChoice); a print that could not be made is said in a
+// message.
+inline void PrintWithDialog(const std::function<bool(QPrinter&, const std::string&)>& draw) {
   int copies = 1;
-  name = SetUpPrinterName;
-  if (!GetPrompter().PrintDialog(name, copies)) return nullptr;
-  auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  if (!name.empty()) p->setPrinterName(ui::Q(name));
-  p->setCopyCount(copies);
-  return p;
+  std::string name = SetUpPrinterName;
+  if (!GetPrompter().PrintDialog(name, copies)) return;
+  const std::string failure =
+      ui::PrintToChoice(name, copies, nullptr, [&](QPrinter& printer) { return draw(printer, name); });
+  if (!failure.empty()) {
+    AddMessage(failure);
+    ShowMessages();
+  }
 }
 
 // The chart printed in landscape on the whole page; the printer's
 // orientation is restored afterwards.
-inline void PrintChartLandscape(ui::TChart& chart, QPrinter& printer, int resolution) {
+inline bool PrintChartLandscape(ui::TChart& chart, QPrinter& printer, int resolution) {
   const QPageLayout::Orientation before = printer.pageLayout().orientation();
   printer.setPageOrientation(QPageLayout::Landscape);
   printer.setFullPage(true);
-  chart.Print(printer, resolution);
+  const bool printed = chart.Print(printer, resolution);
   printer.setPageOrientation(before);
+  return printed;
 }
 
 }  // namespace morvelan::tarvello::forms

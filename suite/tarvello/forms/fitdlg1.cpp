@@ -531,8 +531,7 @@ FitDialogPort TFitDlg1::Port() {
 bool TFitDlg1::ProvedMacro(int slot, int iterations) { return tarvello::ProvedMacro(slot, iterations, Port()); }
 
 void TFitDlg1::TiskFit() {
-  std::string name;
-  if (std::unique_ptr<QPrinter> p = ChosenPrinter(name)) PrintChartLandscape(*DBChartFit, *p, 0);
+  PrintWithDialog([this](QPrinter& printer, const std::string&) { return PrintChartLandscape(*DBChartFit, printer, 0); });
 }
 
 void TFitDlg1::AddPeakDialog() {

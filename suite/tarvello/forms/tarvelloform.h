@@ -86,7 +86,7 @@ public:
   void DrawCrossHair(int x, int y);
   // Printing through the prompter's print dialog, and onto a given printer.
   void Tisk();
-  void TiskNa(QPrinter& printer, const std::string& printerName);
+  bool TiskNa(QPrinter& printer, const std::string& printerName);
   // "Save Graph to File": SVG, PNG or BMP by the chosen filter.
   void SaveChartPicture();
   // Foot line "<program> <date time without seconds> <text> <extra>".

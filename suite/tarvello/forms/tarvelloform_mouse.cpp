@@ -265,16 +265,16 @@ void TTarvelloForm::ClearChartFoot() {
 }
 
 void TTarvelloForm::Tisk() {
-  std::string name;
-  if (std::unique_ptr<QPrinter> p = ChosenPrinter(name)) TiskNa(*p, name);
+  PrintWithDialog([this](QPrinter& printer, const std::string& name) { return TiskNa(printer, name); });
 }
 
-void TTarvelloForm::TiskNa(QPrinter& printer, const std::string& printerName) {
+bool TTarvelloForm::TiskNa(QPrinter& printer, const std::string& printerName) {
   const int resolution = -Tarvello.Settings.PrinterResolution;
   SetChartFoot(FormatText("Res:%d [%s]", resolution, CurrentFolder()), 0);
-  PrintChartLandscape(*DBChart1, printer, resolution);
+  const bool printed = PrintChartLandscape(*DBChart1, printer, resolution);
   ClearChartFoot();
-  PomZpravaM(FormatText("Sent to printer: %s Res:%d", printerName, resolution));
+  if (printed) PomZpravaM(FormatText("Sent to printer: %s Res:%d", printerName, resolution));
+  return printed;
 }
 
 void TTarvelloForm::SaveChartPicture() {
