@@ -159,6 +159,11 @@ void KeepFirstMessages(size_t keep) {
 
 }  // namespace
 
+std::string WhyNotWritable(const std::string& path) {
+  auto slot = std::make_unique<VzdSlot>();
+  return ReadAndCheck(path, slot->Record(), VzdGen(slot->Index()));
+}
+
 int WriteListPcr(const std::string& fileName, const std::vector<std::string>& items, tpcrhead& header,
                  const DialogSettings& dialog) {
   const int count = std::min(static_cast<int>(items.size()), MaxListItems);

@@ -44,6 +44,10 @@ std::string ListTitle(const std::vector<std::string>& items);
 // and job before each phase (the dialog's PrectiDlg); none without a window.
 using DialogSettings = std::function<void(morvelan::tpcrhead& header, morvelan::TPcrJob& job)>;
 
+// Why the structure of the file could not be written into a control file
+// (read and checked as the save does), or empty when it can.
+std::string WhyNotWritable(const std::string& path);
+
 // Writes the control file for the listed structures (Uloz after its file
 // dialog). Every structure is read and checked first; the refused ones
 // (unreadable, off-origin, a cell that closes no volume) are left out with their queued warnings, a

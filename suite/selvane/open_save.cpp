@@ -82,12 +82,25 @@ int OpenStructureFile(TSelvaneView& view, std::string& fileName, tvzd& v) {
   }
   std::string name = fileName;
   const size_t messagesBefore = PendingMessages().size();
+  // The structure shown stays as it was when the file cannot be read.
+  VzdSlot keep;
+  CopyVzd(keep.Record(), v);
   const int status = ReadOfKind(view, kind, name, v);
-  // A file that cannot be read says why in the status too (the message box
-  // shows every message after the command).
+  // A file that cannot be read is named with the reason, in the status line
+  // and in the box after the command: a reader that refused without a word
+  // left an empty window and said nothing.
   if (status >= 2) {
-    const std::vector<std::string> messages = PendingMessages();
-    if (messages.size() > messagesBefore) view.ShowStatus(messages.back());
+    if (PendingMessages().size() <= messagesBefore)
+      AddMessage(FormatText("%s: it could not be read as a structure", fileName));
+    view.ShowStatus(PendingMessages().back());
+    CopyVzd(v, keep.Record());
+    if (&v == &vzdp[0] && v.AtomCount > 0) GenerateNeighbours(v, vzdgen());
+    return status;
+  }
+  if (v.AtomCount <= 0) {
+    const std::string none = FormatText("%s: no atoms were read from it", fileName);
+    AddMessage(none);
+    view.ShowStatus(none);
   }
   v.FileName = fileName;
   OpenState.LastStructureDir = FolderOf(fileName);

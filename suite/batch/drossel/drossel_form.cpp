@@ -16,6 +16,7 @@
 #include "suite/common/ini_file.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/rpa_file.h"
@@ -181,7 +182,16 @@ void TForm1::Knofliky() {
 }
 
 void TForm1::btnAddClick() {
-  if (!btnAdd->isEnabled() || !list_.Add(cursorFile_)) return;
+  if (!btnAdd->isEnabled()) return;
+  // A file that cannot go into the control file is named with the reason
+  // now, not first when the list is saved.
+  const std::string why = WhyNotWritable(cursorFile_);
+  if (!why.empty()) {
+    AddMessage(FormatText("%s: %s", cursorFile_, why));
+    ShowMessages();
+    return;
+  }
+  if (!list_.Add(cursorFile_)) return;
   ListBox1->addItem(QString::fromStdString(cursorFile_));
   FileListBox1->setFocus();
   Knofliky();

@@ -155,6 +155,32 @@ TEST_F(OpenSave, UnknownKindAndMissingFile) {
   EXPECT_EQ(view.status, MessageCollector.text);
 }
 
+// Whatever a reader says or leaves unsaid, a file that does not open is
+// named in the status line and the messages, and the structure on the
+// screen stays (an engine's rewritten control file opened as an empty window
+// with no word).
+TEST_F(OpenSave, AFileThatDoesNotOpenIsNamedAndTheShownStructureKept) {
+  for (const char* file : {"garbage.pcr", "garbage.vze", "garbage.sum", "garbage.vzd", "garbage.struct"}) {
+    SCOPED_TRACE(file);
+    Monoclinic();
+    vzdp[0].FileName = "shown.vze";
+    Write(file, "these are no structure lines\n\n1 2 3\n");
+    ClearMessages();
+    std::string name = Path(file);
+    if (OpenStructureFile(view, name, vzdp[0]) < 2) {
+      // Read as a structure without atoms: said so.
+      if (vzdp[0].AtomCount <= 0) {
+        EXPECT_EQ(view.status, name + ": no atoms were read from it");
+      }
+      continue;
+    }
+    EXPECT_NE(MessageCollector.text.find(name), std::string::npos) << MessageCollector.text;
+    EXPECT_NE(view.status.find(name), std::string::npos) << view.status;
+    EXPECT_EQ(vzdp[0].AtomCount, 2);
+    EXPECT_EQ(vzdp[0].FileName.str(), "shown.vze");
+  }
+}
+
 TEST_F(OpenSave, LapwParBesideTheFileIsUsed) {
   tvzd& v = Monoclinic();
   std::filesystem::create_directories(root / "w");

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "suite/batch/drossel/drossel_form.h"
+#include "suite/common/ini_file.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/system_helpers.h"
@@ -89,42 +90,66 @@ protected:
 };
 
 TEST_F(Drossel, AddIsDisabledAtEightItemsAndForListedFiles) {
-  for (int i = 1; i <= 9; ++i) std::ofstream(dir + "/files/p" + std::to_string(i) + ".vze") << "x\n";
+  for (int i = 1; i <= 9; ++i) Cif("p" + std::to_string(i) + ".cif", 5.6402, "F m -3 m", "Na1 Na1+ 0 0 0\n");
   std::ofstream(dir + "/files/notes.txt") << "x\n";
   Create();
   EXPECT_FALSE(form->StartFailed);
   EXPECT_EQ(form->ListBox2->count(), 2);
   EXPECT_EQ(form->FileListBox1->count(), 9);  // the mask hides notes.txt
   EXPECT_FALSE(form->btnSave->isEnabled());
-  Pick("p1.vze");
+  Pick("p1.cif");
   EXPECT_TRUE(form->btnAdd->isEnabled());
   form->btnAdd->click();
   EXPECT_FALSE(form->btnAdd->isEnabled());  // already listed
   form->btnAdd->click();
   EXPECT_EQ(form->ListBox1->count(), 1);
   for (int i = 2; i <= 8; ++i) {
-    Pick("p" + std::to_string(i) + ".vze");
+    Pick("p" + std::to_string(i) + ".cif");
     form->btnAddClick();
   }
   EXPECT_EQ(form->ListBox1->count(), 8);
-  Pick("p9.vze");
+  Pick("p9.cif");
   EXPECT_FALSE(form->btnAdd->isEnabled());
   form->ListBox1->setCurrentRow(0);
   form->btnRemove->click();
   EXPECT_EQ(form->ListBox1->count(), 7);
-  Pick("p9.vze");
+  Pick("p9.cif");
   EXPECT_TRUE(form->btnAdd->isEnabled());
+}
+
+// A file that cannot go into the control file is named with its reason
+// when it is added, and is not listed (it was accepted and failed only at
+// Save).
+TEST_F(Drossel, AddNamesAFileThatCannotBeRead) {
+  std::ofstream(dir + "/files/broken.cif") << "data_broken\n";
+  std::ofstream(dir + "/files/empty.vze") << "x\n";
+  Create();
+  for (const char* name : {"broken.cif", "empty.vze"}) {
+    SCOPED_TRACE(name);
+    prompter->calls.clear();
+    Pick(name);
+    ASSERT_TRUE(form->btnAdd->isEnabled());
+    form->btnAddClick();
+    EXPECT_EQ(form->ListBox1->count(), 0);
+    ASSERT_FALSE(prompter->calls.empty());
+    EXPECT_NE(prompter->calls.back().text.find("/files/" + std::string(name) + ": "), std::string::npos)
+        << prompter->calls.back().text;
+  }
+  EXPECT_NE(prompter->calls.back().text.find("no valid cell"), std::string::npos) << prompter->calls.back().text;
 }
 
 TEST_F(Drossel, SaveWritesOnePhasePerReadableStructure) {
   Cif("a.cif", 5.6402, "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
   Cif("b.cif", 2.8665, "I m -3 m", "Fe1 Fe 0 0 0\n");
-  std::ofstream(dir + "/files/c.cif") << "data_broken\n";
+  Cif("c.cif", 5.6402, "F m -3 m", "Na1 Na1+ 0 0 0\n");
   Create();
   for (const char* name : {"a.cif", "c.cif", "b.cif"}) {
     Pick(name);
     form->btnAddClick();
   }
+  ASSERT_EQ(form->ListBox1->count(), 3);
+  // Broken after it was listed: the save leaves it out and says so.
+  std::ofstream(dir + "/files/c.cif") << "data_broken\n";
   const std::string out = dir + "/files/new.pcr";
   prompter->files.push_back({true, FileDialogResult{{out}, 1}});
   prompter->dialogAnswers.push_back(mrYes);  // write the two without the broken one
@@ -213,6 +238,36 @@ TEST_F(Drossel, MissingSpaceGroupFolderStopsTheStart) {
   bool cannot = false;
   for (const std::string& m : prompter->Messages()) cannot = cannot || m.find("!! DROSSEL CANNOT START !!") != std::string::npos;
   EXPECT_TRUE(cannot);
+}
+
+// The presets the suite ships are the instruments of its example jobs: each
+// section gives the wavelengths and the peak-shape start of the example's
+// control file, so the diffractometer list is never empty.
+TEST(ShippedPresets, AreTheInstrumentsOfTheExampleJobs) {
+  const std::string src = MORVELAN_SOURCE_DIR;
+  const std::string ini = src + "/suite/structure/data/selvane/PcrPar.ini";
+  std::vector<std::string> sections;
+  TIniFile(ini).ReadSections(sections);
+  EXPECT_GE(sections.size(), 3u);
+  struct Case {
+    const char* section;
+    const char* example;
+  };
+  for (const Case& c : {Case{"Cu Ka1 Ka2", "/examples/nacl/nacl.pcr"}, Case{"Cu Ka1", "/examples/oracle-si/oracle_si.pcr"},
+                        Case{"Neutrons 2.4 A", "/examples/mn-af/mn_af.pcr"}}) {
+    SCOPED_TRACE(c.section);
+    tpcrhead preset, example;
+    TPcrJob presetJob, exampleJob;
+    LoadPcrDefaults(ini, preset, presetJob, c.section);
+    auto slot = std::make_unique<VzdSlot>();
+    int phase = 1;
+    ASSERT_LT(ReadPcrPhase(1, src + c.example, phase, slot->Record(), exampleJob, example), 2);
+    EXPECT_EQ(preset.Job, example.Job);
+    for (auto [a, b] : {std::pair{preset.Lambda1, example.Lambda1}, {preset.Lambda2, example.Lambda2},
+                        {preset.Ratio, example.Ratio}, {presetJob.U, exampleJob.U}, {presetJob.V, exampleJob.V},
+                        {presetJob.W, exampleJob.W}})
+      EXPECT_NEAR(a, b, 1e-9);
+  }
 }
 
 }  // namespace
