@@ -165,9 +165,22 @@ HomeFolders SessionFolders() {
   return h;
 }
 
+std::string NamedSuiteRoot() {
+  std::string root;
+  morvelan::RegReadString(morvelan::HKEY_CURRENT_USER, "Environment", "MORVELAN", root);
+  if (root.empty()) {
+    const std::string ini = morvelan::JoinPath(morvelan::SysVar.WinDir, "Morvelan.ini");
+    if (morvelan::FileExists(ini)) root = morvelan::TIniFile(ini).ReadString("Directory", "Morvelan", "");
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
 void DeriveSetupPaths(SetupPaths& p) {
   const std::string& d = p.ProgDir;
-  if (d.size() > 9 && strcasecmp(d.substr(d.size() - 9).c_str(), "/Morvelan") == 0) {
+  if (!p.NamedRoot.empty() && d == p.NamedRoot) {
+    p.morvdir = d;
+  } else if (d.size() > 9 && strcasecmp(d.substr(d.size() - 9).c_str(), "/Morvelan") == 0) {
     p.morvdir = d;
   } else {
     p.morvdir = morvelan::JoinPath(d, "Morvelan");
@@ -230,6 +243,8 @@ SetupPaths StartPaths(const std::vector<std::string>& args, const std::string& w
     p.SourceDir = args[0];
   }
   if (!IsDir(p.ProgDir)) p.ProgDir = IsDir(homeDir) ? homeDir : "/";
+  const std::string named = NamedSuiteRoot();
+  if (!named.empty() && IsDir(named)) p.ProgDir = p.NamedRoot = morvelan::ExpandFileName(named);
   DeriveSetupPaths(p);
   // The source tree is the folder "morvelan" (any letter case) in SourceDir.
   if (!p.SourceDir.empty()) {

@@ -72,7 +72,13 @@ struct SetupPaths {
   std::string SuiteIni;     // <settings folder>/Morvelan.ini
   std::string TarvelloIni;  // <suite root>/Ini/Tarvello.ini
   std::string PdfCatalogue;
+  // The suite root the settings name (NamedSuiteRoot) when it is a folder:
+  // as the program folder it is the root itself, whatever its name.
+  std::string NamedRoot;
 };
+// The suite root the settings name: MORVELAN, else the [Directory]
+// Morvelan value of the suite settings file; empty when neither does.
+std::string NamedSuiteRoot();
 // The suite root from the program folder ("<ProgDir>" when it ends in
 // "/Morvelan" and is longer than 9 characters, else "<ProgDir>/Morvelan"),
 // the source tree and the files under the root.
@@ -82,7 +88,10 @@ void DeriveSetupPaths(SetupPaths& p);
 void DeriveRootFiles(SetupPaths& p);
 // The start: no argument takes the parent of the working folder as source
 // and program folder; one argument is the source (the program folder stays
-// the user's home). A source without a "morvelan" folder is dropped.
+// the user's home). A source without a "morvelan" folder is dropped. When
+// the settings already name a suite root that exists, that root is the
+// program folder proposed (a second setup of a laid suite registers it
+// where it is, not in a new folder beside wherever it was started).
 // The engine the window reports: the environment's BROVENIX when set,
 // else the engine laid into the suite's Exe folder (what the programs'
 // batch scripts run), else "not found in <that folder>".

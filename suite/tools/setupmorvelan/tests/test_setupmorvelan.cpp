@@ -55,6 +55,7 @@ protected:
     setenv("HOME", (root + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
+    unsetenv("MORVELAN");
     // The desktop tools are stubs that record their arguments.
     for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
       std::string stub = root + "/bin/" + tool;
@@ -124,6 +125,9 @@ TEST_F(Setup, PathsFromProgramFolder) {
   RunInstallation(p, DefaultCheckLists(), home, log);
   EXPECT_EQ(log.Lines.front(), "=> No files to copy");
   EXPECT_FALSE(log.Red);
+  // The settings name the registered root now: a second start proposes it.
+  EXPECT_EQ(StartPaths({root + "/dist"}, "/", root + "/home").morvdir, src);
+  fs::remove(p.SuiteIni);
   // One argument: the source; the program folder is the user's home.
   SetupPaths r = StartPaths({root + "/dist"}, "/", root + "/home");
   EXPECT_EQ(r.ProgDir, root + "/home");
@@ -133,6 +137,38 @@ TEST_F(Setup, PathsFromProgramFolder) {
   SetupPaths q = StartPaths({root + "/home"}, src, root + "/home");
   EXPECT_EQ(q.SourceDir, "");
   EXPECT_EQ(q.SourceMorv, "");
+}
+
+// A suite root the settings name is the program folder proposed, whatever
+// folder the installer was started from and whatever the root is called:
+// MORVELAN first, then the suite settings file.
+TEST_F(Setup, ProposesTheRootTheSettingsName) {
+  const std::string src = SourceTree();
+  const std::string laid = root + "/laid/Suite", other = root + "/other/Morvelan";
+  fs::create_directories(laid);
+  fs::create_directories(other);
+  Write(root + "/home/.config/morvelan/Morvelan.ini", "[Directory]\nMorvelan=" + other + "/\n");
+  struct Case {
+    const char* environment;
+    std::string root;
+  };
+  for (const Case& c : {Case{"laid", laid}, Case{nullptr, other}}) {
+    if (c.environment) setenv("MORVELAN", laid.c_str(), 1);
+    else unsetenv("MORVELAN");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {root + "/dist"}}) {
+      SetupPaths p = StartPaths(args, src, root + "/home");
+      EXPECT_EQ(p.ProgDir, c.root);
+      EXPECT_EQ(p.morvdir, c.root);
+      EXPECT_EQ(p.LogFile, c.root + "/MorvelanSetup.log");
+      DeriveSetupPaths(p);  // the window derives again: the same root
+      EXPECT_EQ(p.morvdir, c.root);
+      EXPECT_EQ(p.SourceMorv, src);
+    }
+  }
+  // A named root that is no folder is not proposed.
+  setenv("MORVELAN", (root + "/gone").c_str(), 1);
+  EXPECT_EQ(StartPaths({}, src, root + "/home").ProgDir, root + "/dist");
+  unsetenv("MORVELAN");
 }
 
 TEST_F(Setup, SearchPathRule) {
