@@ -258,7 +258,9 @@ void TFormSSE::BuildControls(QGroupBox* box) {
   ListBoxTH = new QListWidget(box);
   ListBoxTH->setObjectName("ListBoxTH");
   ListBoxTH->setFont(QFont("Lucida Console"));
-  ListBoxTH->setMinimumHeight(80);
+  // Short enough that the controls below it keep their height when the
+  // window is short (a check box was cut after Copy Add).
+  ListBoxTH->setMinimumHeight(60);
   g->addWidget(ListBoxTH, row++, 0, 1, 3);
   connect(ListBoxTH, &QListWidget::currentRowChanged, this, [this](int r) {
     if (Model.EventsEnabled && r >= 0) SelectEntry(r);
@@ -396,7 +398,8 @@ void TFormSSE::FormCreate() {
   BaseSeriesCount = Chart1->SeriesCount();
   MakeSeries(Chart2, m.ResultSeries, ui::psCircle, 4, 0xFF0000, true, true, false);
   MakeSeries(Chart3, m.SignalTimeSeries, ui::psCircle, 4, 0x808080, true, true, false);
-  MakeSeries(Chart3, m.TimeMarkerSeries, ui::psCircle, 4, 0x0000FF, false, true, true)->Marks().Visible = true;
+  // Marks without a name of their own: not in the legend (as Chart1's marks).
+  MakeSeries(Chart3, m.TimeMarkerSeries, ui::psCircle, 4, 0x0000FF, false, false, true)->Marks().Visible = true;
   MakeSeries(Chart3, m.FieldTimeSeries, ui::psCircle, 2, 0xFF0000, true, true, true);
   for (ui::TChart* c : {Chart1, Chart2, Chart3}) c->SetLegendCheckBoxes(true);
   WireMouse();

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <climits>
+#include <cmath>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -220,16 +221,25 @@ void KeepOnScreen(QWidget* form) {
 }
 
 int TitleWidthNeeded(const QWidget* window, int titleBar) {
-  // Windows the program lays out beside one another (modeless forms) keep
-  // the width their arrangement gives them: dialogs, modal forms and
-  // message boxes are the ones sized to their content alone.
   if (!window || window->windowTitle().isEmpty() || titleBar <= 0) return 0;
-  if (!window->inherits("QDialog") && window->windowModality() == Qt::NonModal) return 0;
-  // The window manager draws the title in the desktop's title font, not in
-  // the font the program gives its windows.
+  // A main window (one with a menu bar) is as wide as its user makes it; its
+  // title names the file open, of any length.
+  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+    if (bar->window() == window) return 0;
+  // The window manager draws the title in a font of its own, which the
+  // program cannot ask for; what it can measure is the frame the manager
+  // drew, and the managers' title fonts fill about 0.55 (openbox) to 0.67
+  // (icewm) of the frame's top: the title is measured in a bold face 0.7 of
+  // it high, or in the desktop's title font when that is larger. Beside the
+  // title go the icons and buttons of the bar: up to seven squares of the
+  // bar's height.
   QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   bold.setBold(true);
-  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 5 * titleBar;
+  QFont scaled = bold;
+  scaled.setPixelSize(std::max(1, int(std::lround(0.7 * titleBar))));
+  const int text = std::max(QFontMetrics(bold).horizontalAdvance(window->windowTitle()),
+                            QFontMetrics(scaled).horizontalAdvance(window->windowTitle()));
+  return text + 7 * titleBar;
 }
 
 void KeepTitleWhole(QWidget* window) {
@@ -287,6 +297,48 @@ void WhenFramed(QWidget* window, std::function<void()> then) {
   LookForFrame(window, std::move(then), 0);
 }
 
+bool PlaceBeside(QWidget* window, const QWidget* owner) {
+  QScreen* s = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!s) return false;
+  const QRect area = s->availableGeometry(), o = ExpectedFrameGeometry(owner);
+  const QMargins m = ExpectedFrame(window);
+  const int sidesW = m.left() + m.right(), sidesH = m.top() + m.bottom();
+  const QSize want(window->width() + sidesW, window->height() + sidesH);
+  const QSize least(window->minimumSizeHint().expandedTo(window->minimumSize()).width() + sidesW,
+                    window->minimumSizeHint().expandedTo(window->minimumSize()).height() + sidesH);
+  const int top = std::max(area.top(), std::min(o.top(), area.bottom() + 1 - want.height()));
+  const int h = std::min(want.height(), area.height());
+  struct Room {
+    QRect r;
+  };
+  const Room rooms[] = {{QRect(QPoint(o.right() + 1, top), QPoint(area.right(), top + h - 1))},
+                        {QRect(QPoint(area.left(), top), QPoint(o.left() - 1, top + h - 1))},
+                        {QRect(QPoint(area.left(), o.bottom() + 1), area.bottomRight())}};
+  for (const Room& room : rooms) {
+    if (room.r.width() < least.width() || room.r.height() < std::min(least.height(), h)) continue;
+    const int w = std::min(want.width(), room.r.width()), hh = std::min(want.height(), room.r.height());
+    window->resize(w - sidesW, hh - sidesH);
+    MoveFrameTo(window, room.r.topLeft());
+    return true;
+  }
+  return false;
+}
+
+void ShowBeside(QWidget* window, const QWidget* owner) {
+  if (!window) return;
+  if (owner && owner->isVisible()) PlaceBeside(window, owner);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  QPointer<QWidget> w(window);
+  QPointer<const QWidget> o(owner);
+  WhenFramed(window, [w, o] {
+    if (!w || !o || !o->isVisible()) return;
+    PlaceBeside(w, o);
+    w->raise();
+  });
+}
+
 void MinimiseWindow(QWidget* window) {
   if (!window) return;
   // A window kept with its owner (transient for it) is minimised with the
@@ -296,6 +348,45 @@ void MinimiseWindow(QWidget* window) {
 }
 
 namespace {
+
+// A window left open beside the program's main window (not modal, not a
+// message box) is moved below the main window's menu and tool bars when it
+// would lie over them, and made shorter when the screen then needs it.
+void KeepOffMainBars(QWidget* w) {
+  if (!w || w->isModal() || w->inherits("QMessageBox") || w->isMaximized()) return;
+  const QWidget* main = nullptr;
+  for (const QWidget* t : QApplication::topLevelWidgets())
+    if (t != w && t->isVisible() && t->windowType() == Qt::Window && !t->findChildren<QMenuBar*>().isEmpty() &&
+        (!main || t->width() * t->height() > main->width() * main->height()))
+      main = t;
+  if (!main) return;
+  // The menu bar and the window's own tool bars that follow it at its top
+  // (a tool bar in a page of the window is not among them).
+  QRect bars;
+  for (const QMenuBar* b : main->findChildren<QMenuBar*>())
+    if (b->window() == main && b->isVisible()) bars |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+  for (bool grew = true; grew && !bars.isEmpty();) {
+    grew = false;
+    for (const QToolBar* b : main->findChildren<QToolBar*>()) {
+      const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+      if (b->parentWidget() == main && b->isVisible() && !bars.contains(r) && r.top() <= bars.bottom() + 2) {
+        bars |= r;
+        grew = true;
+      }
+    }
+  }
+  const QRect frame = ExpectedFrameGeometry(w);
+  if (bars.isEmpty() || !frame.intersects(bars)) return;
+  QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  const int top = bars.bottom() + 1;
+  const QMargins m = ExpectedFrame(w);
+  const int room = area.bottom() + 1 - top - m.top() - m.bottom();
+  if (room < std::max(w->minimumHeight(), 50)) return;
+  if (w->height() > room) w->resize(w->width(), room);
+  MoveFrameTo(w, QPoint(frame.left(), top));
+}
 
 // Every window of the program, dialogs and message boxes among them, is put
 // on its screen's work area as it is shown, and once more when the window
@@ -323,6 +414,7 @@ protected:
     auto place = [](QWidget* window) {
       KeepTitleWhole(window);
       KeepOnScreen(window);
+      KeepOffMainBars(window);
     };
     place(w);
     // A dialog sizes itself in its own show handling, after this one, and

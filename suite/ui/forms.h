@@ -103,10 +103,10 @@ void CenterForm(QWidget* form);
 // when it is shown.
 void KeepOnScreen(QWidget* form);
 // The width a window's frame needs for its title to show whole in a title
-// bar `titleBar` pixels high: the title in the bold of the desktop's title
-// font beside the frame's icon and its three buttons and the label's
-// margins, together about five title-bar heights. 0 for no title and for
-// a modeless form, which the program's own arrangement sizes.
+// bar `titleBar` pixels high (the frame's top as the window manager drew
+// it): the title in a bold face sized from that bar (or the desktop's title
+// font when larger) beside the bar's icons and buttons. 0 for no title and
+// for a main window (one with a menu bar: its title names a file).
 int TitleWidthNeeded(const QWidget* window, int titleBar);
 // Under a window manager, widens a window too narrow for its title (a
 // query's title wider than its prompt and edit), up to the screen's work
@@ -127,6 +127,17 @@ QRect ExpectedFrameGeometry(const QWidget* window);
 // (the top of its client area less one when it has none): start windows
 // beside a main window open below it.
 int BarsBottom(const QWidget* main);
+// Shows a window that a command of `owner` opens beside the owner, so that
+// it neither lies under the owner nor over the owner's controls: right of
+// the owner's frame, else left of it, else below it (narrowed or lowered
+// down to the window's minimum size where the room asks for it); where the
+// screen has no such room it keeps its place. It is raised and activated,
+// and placed again once the window manager has framed it (the frame
+// counts).
+void ShowBeside(QWidget* window, const QWidget* owner);
+// ShowBeside's placement alone: false (the window left where it is) when
+// the screen has no room beside the owner.
+bool PlaceBeside(QWidget* window, const QWidget* owner);
 // Runs `then` once the window manager has framed the window, shown now or
 // soon (at once without a window manager or when it is framed already; at
 // the latest after three seconds).

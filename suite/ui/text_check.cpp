@@ -127,11 +127,22 @@ public:
       a = p;
     }
     if (clipped != drawn) {
-      found.push_back({"cut", Name(w), t, drawn.width(), std::max(clipped.width(), 0)});
+      // Cut at the side, or (the same width kept) at the top or bottom.
+      if (clipped.width() == drawn.width())
+        found.push_back({"cut", Name(w), t, drawn.height(), std::max(clipped.height(), 0), "in height"});
+      else
+        found.push_back({"cut", Name(w), t, drawn.width(), std::max(clipped.width(), 0)});
       return;
     }
     if (const QWidget* s = CoveringWidget(w, drawn)) {
-      found.push_back({"covered", Name(w) + " under " + Name(s), t, drawn.width(), 0});
+      const QWidget* top = w->window();
+      const QRect at(w->mapTo(top, drawn.topLeft()), drawn.size()), over(s->mapTo(top, QPoint(0, 0)), s->size());
+      auto span = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+      };
+      found.push_back({"covered", Name(w) + " under " + Name(s), t, drawn.width(), 0,
+                       "at " + span(at) + " under " + span(over)});
     }
   }
 

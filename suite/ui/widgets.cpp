@@ -1,6 +1,12 @@
 // Controls of the suite's forms, the diagnostics window and window helpers.
 #include "suite/ui/widgets.h"
 
+#include <QLayout>
+
+#include <QTimer>
+
+#include <QPointer>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,7 +112,11 @@ void TStatusBar::resizeEvent(QResizeEvent* e) {
 void TStatusBar::Relayout() {
   // One row keeps the height the program gave the bar; a bar not yet
   // shown has no width of its own to wrap at.
-  if (rows_ == 1) rowHeight_ = height();
+  // The row height is the fixed height over the rows: read from the height
+  // alone, a bar laid out while it still had its two rows' height took that
+  // for one row, and its texts fell below its edge, under what follows it.
+  const int fixed = minimumHeight() > 0 && minimumHeight() == maximumHeight() ? minimumHeight() : height();
+  rowHeight_ = std::max(1, fixed / std::max(rows_, 1));
   const int gap = 2, h = rowHeight_, total = isVisible() ? std::max(width(), 1) : 1 << 20;
   int x = 0, row = 0;
   for (size_t i = 0; i < panels_.size(); ++i) {
@@ -127,6 +137,18 @@ void TStatusBar::Relayout() {
   if (rows_ != row + 1) {
     rows_ = row + 1;
     setFixedHeight(rows_ * h);
+    // A bar that wraps while its window lays itself out (the resize that
+    // made it wrap) must get the new height from the window's layout too:
+    // else what follows it in the window lies over its second row.
+    if (QWidget* p = parentWidget(); p && p->layout()) {
+      QPointer<QWidget> parent(p);
+      QTimer::singleShot(0, p, [parent] {
+        if (parent && parent->layout()) {
+          parent->layout()->invalidate();
+          parent->layout()->activate();
+        }
+      });
+    }
   }
 }
 

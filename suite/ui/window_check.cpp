@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -86,6 +90,7 @@ void WaitForFrame(const QWidget* w) {
 struct Command {
   QPointer<QAction> action;
   std::string name, caption;
+  QPointer<QPushButton> button{};
 };
 
 void AddMenu(const QList<QAction*>& actions, const std::string& path, std::vector<Command>& out,
@@ -103,7 +108,8 @@ void AddMenu(const QList<QAction*>& actions, const std::string& path, std::vecto
 }
 
 // Every command of the main window's menu bar and tool bars, in the menus'
-// order, then the tool buttons of their own.
+// order, then the tool buttons of their own, then the push buttons of the
+// window itself (a form of buttons has no menu).
 std::vector<Command> CommandsOf(QWidget* main) {
   std::vector<Command> out;
   std::set<const QAction*> seen;
@@ -111,6 +117,35 @@ std::vector<Command> CommandsOf(QWidget* main) {
     if (bar->window() == main) AddMenu(bar->actions(), "", out, seen);
   for (QToolBar* bar : main->findChildren<QToolBar*>())
     if (bar->window() == main && bar->isVisible()) AddMenu(bar->actions(), "[tool bar] ", out, seen);
+  for (QPushButton* b : main->findChildren<QPushButton*>()) {
+    if (b->window() != main || !b->isVisible() || b->menu()) continue;
+    Command c;
+    c.button = b;
+    c.name = b->objectName().toStdString();
+    c.caption = "[button] " + b->text().remove('&').toStdString();
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The main window's controls a window of its own must not lie over: its
+// menu and tool bars (the commands that open more windows).
+std::vector<QRect> ControlsOf(const QWidget* main) {
+  std::vector<QRect> out;
+  auto add = [&](const QWidget* w) {
+    if (w->window() == main && w->isVisible()) out.push_back(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+  };
+  for (const QMenuBar* b : main->findChildren<QMenuBar*>()) add(b);
+  for (const QToolBar* b : main->findChildren<QToolBar*>()) add(b);
+  return out;
+}
+
+// The visible widgets of a window with their places, to see what a command
+// added to it or moved.
+std::map<const QWidget*, QRect> Layout(const QWidget* window) {
+  std::map<const QWidget*, QRect> out;
+  for (const QWidget* w : window->findChildren<QWidget*>())
+    if (w->window() == window && w->isVisible()) out[w] = QRect(w->mapTo(window, QPoint(0, 0)), w->size());
   return out;
 }
 
@@ -139,7 +174,18 @@ public:
     std::fflush(out_);
   }
 
-  void Findings(const std::vector<TextFinding>& found) {
+  // With MORVELAN_WINDOW_CHECK_SHOTS=<folder>, a picture of each window
+  // with a finding, to look at.
+  void Shot(QWidget* w) {
+    const char* dir = std::getenv("MORVELAN_WINDOW_CHECK_SHOTS");
+    if (!dir || !*dir || !w) return;
+    const std::string file = std::string(dir) + "/" + std::to_string(++shots_) + "-" + WindowName(w) +
+                             (current_.empty() ? "" : "-" + current_) + ".png";
+    w->grab().save(QString::fromStdString(file));
+  }
+
+  void Findings(const std::vector<TextFinding>& found, QWidget* shown = nullptr) {
+    if (!found.empty()) Shot(shown);
     for (const TextFinding& f : found) {
       std::string line = f.kind + " " + f.widget + " \"" + f.text + "\"";
       if (f.kind == "cut") line += " needs " + std::to_string(f.need) + " px, has " + std::to_string(f.room);
@@ -154,8 +200,20 @@ public:
     ++windows_;
     checked_.insert(w);
     Line("window " + WindowName(w) + " \"" + w->windowTitle().toStdString() + "\" " + Span(w->frameGeometry()));
-    Findings(FindPlacementFaults(w));
-    Findings(FindCutTexts(w));
+    std::vector<TextFinding> placed = FindPlacementFaults(w);
+    // A window the program or the placer moves once it is framed: told
+    // when it stays off the screen a moment later.
+    if (!placed.empty()) {
+      Pause(300);
+      if (!Shown(w)) return;
+      placed = FindPlacementFaults(w);
+    }
+    Findings(placed, w);
+    Findings(FindInnerWindowsOutside(w), w);
+    const std::vector<TextFinding> cut = FindCutTexts(w);
+    if (w == main_)
+      for (const TextFinding& f : cut) told_.insert(f.kind + f.widget + f.text);
+    Findings(cut, w);
   }
 
   // Polled until the main window has been shown for two seconds (its first
@@ -181,7 +239,17 @@ public:
       Check(w);
       if (w != main) others.push_back(w);
     }
-    Findings(FindStartOverlaps(main, others));
+    // The programs arrange their start windows once more when the frames are
+    // known: overlaps are told when they stay for a second.
+    std::vector<TextFinding> overlaps = FindStartOverlaps(main, others);
+    for (int look = 0; look < 4 && !overlaps.empty(); ++look) {
+      Pause(250);
+      overlaps = FindStartOverlaps(main, others);
+    }
+    Findings(overlaps);
+    // No start window lies under the main window.
+    for (QWidget* w : ShownWindows())
+      if (w != main) CheckAgainstMain(w, {});
     commands_ = CommandsOf(main);
     watchdog_->start(1000);
     QTimer::singleShot(0, [this] { Next(); });
@@ -192,30 +260,45 @@ public:
   void Next() {
     while (next_ < commands_.size()) {
       const Command c = commands_[next_++];
-      if (!c.action) continue;
+      if (!c.action && !c.button) continue;
       if (leave_.count(c.name)) {
         Line("left " + c.name + " \"" + c.caption + "\"");
         continue;
       }
-      if (!c.action->isEnabled()) continue;
-      if (!main_ || !main_->isVisible()) break;
+      if (c.action ? !c.action->isEnabled() : !c.button->isEnabled()) continue;
+      if (!main_) break;
       Line("command " + c.name + " \"" + c.caption + "\"");
       ++run_;
       std::set<QWidget*> before;
       for (QWidget* w : ShownWindows()) before.insert(w);
+      const std::map<const QWidget*, QRect> layout = Layout(main_);
+      const QSize mainSize = main_->size();
+      const std::vector<QRect> controls = ControlsOf(main_);
       checked_.clear();
       commandClock_.start();
       current_ = c.name;
-      c.action->trigger();
+      if (c.action) c.action->trigger();
+      else c.button->click();
       Pause(WindowManagerFrames() ? 150 : 30);
+      if (!main_) break;
       for (QWidget* w : ShownWindows()) {
         if (before.count(w)) continue;
         QPointer<QWidget> opened(w);
         if (!checked_.count(w)) Check(w);
+        if (opened && opened->isVisible()) CheckAgainstMain(opened, controls);
         if (opened && opened->isVisible()) opened->close();
         if (opened && opened->isVisible()) opened->hide();
       }
+      if (main_ && main_->isVisible()) CheckPanels(layout, mainSize);
       current_.clear();
+      // A command that hides the main window (one that shows a window in
+      // its place) is named, the main window shown again and the walk goes
+      // on.
+      if (main_ && !main_->isVisible()) {
+        Line("hid-main " + c.name + " \"the command hid the main window; shown again\"");
+        main_->show();
+        WaitForFrame(main_);
+      }
       QTimer::singleShot(0, [this] { Next(); });
       return;
     }
@@ -224,6 +307,83 @@ public:
     std::_Exit(0);
   }
 
+  // A window a command opened lies neither under the main window (where it
+  // covers the window, the main window's controls hide its own) nor, when
+  // it stays open beside the main window (not modal), over the main
+  // window's controls.
+  void CheckAgainstMain(QWidget* w, const std::vector<QRect>& controls) {
+    if (!main_ || !main_->isVisible() || w == main_) return;
+    const QRect frame = ExpectedFrameGeometry(w), overlap = frame & ExpectedFrameGeometry(main_);
+    if (overlap.isEmpty()) return;
+    const std::string name = WindowName(w), title = w->windowTitle().toStdString();
+    if (WindowManagerFrames()) {
+      // What the screen shows at points of the overlap: the topmost window.
+      int under = 0, points = 0;
+      for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 8; ++j) {
+          const QPoint p(overlap.left() + overlap.width() * i / 8, overlap.top() + overlap.height() * j / 8);
+          if (!w->geometry().contains(p)) continue;
+          ++points;
+          if (QApplication::topLevelAt(p) == main_) ++under;
+        }
+      if (under > 0)
+        Findings({{"covered", name, title, 0, 0,
+                   "lies under " + WindowName(main_) + " at " + std::to_string(under) + " of " +
+                       std::to_string(points) + " points"}});
+    }
+    if (w->isModal() || w->inherits("QMessageBox")) return;
+    for (const QRect& c : controls)
+      if (frame.intersects(c)) {
+        Findings({{"overlaps", name, title, 0, 0, "lies over controls of " + WindowName(main_) + " at " + Span(c)}});
+        break;
+      }
+  }
+
+  // What a command added to the main window or moved in it (a panel, a
+  // chart beside the others): inside the window, and its texts whole. The
+  // findings the window had before are not told again.
+  void CheckPanels(const std::map<const QWidget*, QRect>& before, QSize sizeBefore) {
+    // A layout still under way (a loaded machine) is not what the user sees:
+    // the layout requests are run first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const std::map<const QWidget*, QRect> now = Layout(main_);
+    if (now == before && main_->size() == sizeBefore) return;
+    const QRect inside(QPoint(0, 0), main_->size());
+    for (const auto& [w, r] : now) {
+      const auto was = before.find(w);
+      if (was != before.end() && was->second == r) continue;
+      if (!inside.contains(r) && w->parentWidget() && w->parentWidget()->isVisible()) {
+        // Only the outermost of what runs off is told.
+        const QWidget* p = w->parentWidget();
+        const auto pr = now.find(p);
+        if (pr != now.end() && !inside.contains(pr->second)) continue;
+        Findings({{"cut", WindowName(main_) + " panel " + WindowName(w), "", r.right() + 1, inside.width(),
+                   "spans " + Span(r) + " of the window's " + Span(inside)}});
+      }
+    }
+    std::vector<TextFinding> fresh;
+    for (const TextFinding& f : FindCutTexts(main_))
+      if (!told_.count(f.kind + f.widget + f.text)) fresh.push_back(f);
+    if (fresh.empty()) return;
+    // Told only when it stays: up to a second later, after the window's
+    // layout (a loaded machine lays out late).
+    std::set<std::string> still;
+    for (int look = 0; look < 4; ++look) {
+      Pause(250);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+      still.clear();
+      for (const TextFinding& f : FindCutTexts(main_)) still.insert(f.kind + f.widget + f.text);
+      bool any = false;
+      for (const TextFinding& f : fresh) any |= still.count(f.kind + f.widget + f.text) > 0;
+      if (!any) break;
+    }
+    std::vector<TextFinding> kept;
+    for (const TextFinding& f : fresh)
+      if (still.count(f.kind + f.widget + f.text) && told_.insert(f.kind + f.widget + f.text).second) kept.push_back(f);
+    Findings(kept, main_);
+  }
   // A command that has not returned after a minute waits for something that
   // never comes (a dialog's own loop, an instrument): reported, and the
   // program ends.
@@ -247,6 +407,8 @@ private:
   size_t next_ = 0;
   int run_ = 0, windows_ = 0;
   std::set<QWidget*> checked_;
+  std::set<std::string> told_;  // findings of the main window told already
+  int shots_ = 0;
   QElapsedTimer commandClock_;
   std::string current_;
 };
@@ -259,7 +421,11 @@ std::vector<TextFinding> FindPlacementFaults(const QWidget* window) {
   std::vector<TextFinding> found;
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return found;
-  const QRect area = screen->availableGeometry(), frame = ExpectedFrameGeometry(window);
+  const QRect area = screen->availableGeometry();
+  // A maximised window's borders lie beyond the screen's edge under some
+  // window managers (icewm): its client area counts.
+  QRect frame = ExpectedFrameGeometry(window);
+  if (window->isMaximized()) frame = window->geometry();
   if (!area.contains(frame))
     found.push_back({"off-screen", WindowName(window), window->windowTitle().toStdString(), 0, 0,
                      "spans " + Span(frame) + ", the work area " + Span(area)});
@@ -268,6 +434,18 @@ std::vector<TextFinding> FindPlacementFaults(const QWidget* window) {
     const int need = std::min(TitleWidthNeeded(window, ExpectedFrame(window).top()), area.width());
     if (need > frame.width())
       found.push_back({"cut", WindowName(window) + " title", window->windowTitle().toStdString(), need, frame.width()});
+  }
+  return found;
+}
+
+std::vector<TextFinding> FindInnerWindowsOutside(const QWidget* window) {
+  std::vector<TextFinding> found;
+  for (const QMdiSubWindow* sub : window->findChildren<QMdiSubWindow*>()) {
+    if (!sub->isVisible() || sub->isMinimized() || !sub->mdiArea()) continue;
+    const QRect area(QPoint(0, 0), sub->mdiArea()->viewport()->size()), r = sub->geometry();
+    if (!area.contains(r))
+      found.push_back({"cut", WindowName(window) + " " + WindowName(sub), sub->windowTitle().toStdString(),
+                       r.right() + 1, area.width(), "spans " + Span(r) + " of the frame's " + Span(area)});
   }
   return found;
 }

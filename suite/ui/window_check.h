@@ -15,6 +15,7 @@
 // The report has one line per finding, "<kind> <window or widget> ...":
 // kinds "off-screen", "overlaps", "cut", "covered" and "empty" (a legend
 // entry without a name); besides them "start", "command <name> <caption>",
+// "hid-main <name>",
 // "window <name> \"<title>\" <frame>" for every checked window, "left
 // <name>", and last "checked: <commands> commands, <windows> windows".
 #pragma once
@@ -29,6 +30,9 @@ namespace ui {
 
 // The window's frame outside its screen's work area ("off-screen").
 std::vector<TextFinding> FindPlacementFaults(const QWidget* window);
+// Windows inside the window's frames (an MDI area) that run past the
+// frame's edge ("cut").
+std::vector<TextFinding> FindInnerWindowsOutside(const QWidget* window);
 // Start windows lying over one another or over the main window's menu bar
 // and tool bars ("overlaps"). Minimised and hidden windows do not count.
 std::vector<TextFinding> FindStartOverlaps(const QWidget* main, const std::vector<const QWidget*>& others);

@@ -267,7 +267,7 @@ void TFormBrantel::BuildMenus() {
       {1, "Exit1", "E&xit", [this] { close(); }, "", 0},
       {0, "Tools1", "Tools", nullptr, "", 0},
       // The band, DOS and Fermi windows are built with their own parts.
-      {1, "miShowBandDOS1", "Show Bands&&DOS", [] { BandDlg().show(); }, "", 0},
+      {1, "miShowBandDOS1", "Show Bands&&DOS", [this] { ui::ShowBeside(&BandDlg(), this); }, "", 0},
       {1, "miShowFermi1", "Show Fermi surface",
        [] {
          if (Zephrane.DosPointCount > 0 && Zephrane.BandPointCount > 0) FermiDlg().show();
@@ -370,8 +370,11 @@ void TFormBrantel::PlaceStartWindows(TBandDlg& band) {
   EigenDlg().move(work.right() + 1 - ui::ExpectedFrameGeometry(&EigenDlg()).width(), work.top());
   if (work.left() + mainWidth + bandWidth <= work.right() + 1)
     ui::MoveFrameTo(&band, QPoint(work.left() + mainWidth, work.top()));
-  else
+  else if (!ui::PlaceBeside(&band, this))
     ui::MoveFrameTo(&band, QPoint(work.right() + 1 - bandWidth, std::max(work.top(), ui::BarsBottom(this) + 1)));
+  // Over the main window where the two share the screen: under it, its
+  // BANDS button and step box were hidden by the main window.
+  band.raise();
 }
 
 void TFormBrantel::WriteLabelEverywhere(int i) {

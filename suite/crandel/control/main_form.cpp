@@ -1021,6 +1021,14 @@ void TSebForm1::Arrange(Arrangement kind) {
   place(FormKresd, l.Results, origin, frame);
   ui::TForm* evaluation = dialog("SeebeckDlg");
   place(evaluation, l.Evaluation, origin, frame);
+  // The evaluation dialog needs the width of its title, which the window
+  // manager would elide in a narrower column: where the column right of the
+  // stability window is narrower, it starts minimised instead of covering
+  // the stability window (Thermal properties shows it).
+  if (evaluation && !l.Evaluation.Minimised && l.Evaluation.Left >= 0) {
+    const int room = client.width() - l.Evaluation.Left;
+    if (ui::TitleWidthNeeded(evaluation, ui::ExpectedFrame(evaluation).top()) > room) ui::MinimiseWindow(evaluation);
+  }
   // The resistivity dialog sits right of the stability window, its bottom
   // at the measured-data window's; it follows the evaluation dialog's state,
   // and where the screen leaves it no room beside the evaluation dialog it
@@ -1033,6 +1041,9 @@ void TSebForm1::Arrange(Arrangement kind) {
       if (!l.Evaluation.Minimised && evaluation &&
           ui::ExpectedFrameGeometry(odpor).intersects(ui::ExpectedFrameGeometry(evaluation)))
         odpor->showMinimized();
+      // A window of its own (no owner keeps it up): above the main window.
+      else if (odpor->isVisible() && !odpor->isMinimized())
+        odpor->raise();
     }
   }
   LastLayout = l;

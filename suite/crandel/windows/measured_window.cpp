@@ -386,7 +386,11 @@ void TFormKresd::TableClicked() { HighlightPoint(Grid1->Row() - 1); }
 
 void TFormKresd::LayoutMeasuredWindow() {
   const int w = Client->width(), h = Client->height();
-  const int table_h = static_cast<int>(std::lround((Grid1->DefaultRowHeight() + Grid1->GridLineWidth()) * 5.3));
+  // The table gives up rows (down to two) to a short window's chart, whose
+  // legend of every measured quantity needs about 190 px: in the 223 px the
+  // start arrangement leaves, the legend's last rows were cut.
+  const double row = Grid1->DefaultRowHeight() + Grid1->GridLineWidth();
+  const int table_h = static_cast<int>(std::lround(std::clamp((h - 190) / row, 2.3, 5.3) * row));
   const int range_w = std::max(GroupRange->sizeHint().width(), 70);
   const int radio_w = std::max(RadioGroup1->sizeHint().width(), 40);
   Grid1->setGeometry(0, 0, std::max(0, w - range_w - radio_w), table_h);

@@ -162,7 +162,8 @@ void TForm1::BuildPanels() {
   Chart1->TopAxis().SetVisible(false);
   Chart1->BottomAxis().SetTitle("k (1/\u00C5)");
   Chart1->LeftAxis().SetTitle("E (eV)");
-  Chart1->setMinimumHeight(400);
+  // Room for the band-crossing panel below it on an 800 x 600 screen.
+  Chart1->setMinimumHeight(250);
   Layout()->addWidget(Chart1, 3);
   Memo1 = new ui::TMemo(this, "Memo1");
   Memo2 = new ui::TMemo(this, "Memo2");
@@ -181,8 +182,13 @@ void TForm1::BuildPanels() {
   Chart2->TopAxis().SetVisible(false);
   Chart2->BottomAxis().SetTitle("k (1/\u00C5)");
   Chart2->LeftAxis().SetTitle("dE/dk (eV \u00C5)");
+  // Tall enough for its axis labels to stand apart.
+  Chart2->setMinimumHeight(150);
   grid->addWidget(Chart2, 0, 0, 1, 4);
+  // The commands in one row, the crossing settings in a second: in one row
+  // they ran off the window's right edge.
   auto* controls = new QHBoxLayout();
+  auto* settings = new QHBoxLayout();
   btnBandCross = Button(PanelBandCross, controls, "btnBandCross", "Band Cross");
   btnBandCrossAccept = Button(PanelBandCross, controls, "btnBandCrossAccept", "Accept");
   btnBandCrossDiscard = Button(PanelBandCross, controls, "btnBandCrossDiscard", "Discard");
@@ -195,34 +201,39 @@ void TForm1::BuildPanels() {
   controls->addWidget(seBandSort);
   btnSaveBands = Button(PanelBandCross, controls, "btnSaveBands", "Save Bands");
   btnDeriv = Button(PanelBandCross, controls, "btnDeriv", "Derivation");
-  controls->addWidget(new QLabel("Energy gap:", PanelBandCross));
+  controls->addStretch(1);
+  settings->addWidget(new QLabel("Energy gap:", PanelBandCross));
   BandCrossEdit1 = new QLineEdit(PanelBandCross);
   BandCrossEdit1->setObjectName("BandCrossEdit1");
   BandCrossEdit1->setToolTip("Energy difference for considering band crossing");
-  controls->addWidget(BandCrossEdit1);
-  controls->addWidget(new QLabel("Points gap:", PanelBandCross));
+  // The gap's whole text (it showed ".05" without its first digit).
+  BandCrossEdit1->setMinimumWidth(BandCrossEdit1->fontMetrics().horizontalAdvance("-0.00000") + 12);
+  settings->addWidget(BandCrossEdit1);
+  settings->addWidget(new QLabel("Points gap:", PanelBandCross));
   BandCrossSpinEdit1 = new ui::TSpinEdit(PanelBandCross, "BandCrossSpinEdit1");
-  controls->addWidget(BandCrossSpinEdit1);
-  cbDerivation = Box(PanelBandCross, controls, "cbDerivation", "Check Derivation", "", false);
-  controls->addWidget(new QLabel("Debug level:", PanelBandCross));
+  settings->addWidget(BandCrossSpinEdit1);
+  cbDerivation = Box(PanelBandCross, settings, "cbDerivation", "Check Derivation", "", false);
+  settings->addWidget(new QLabel("Debug level:", PanelBandCross));
   seDebugCross = new ui::TSpinEdit(PanelBandCross, "seDebugCross");
   seDebugCross->SetMinValue(0);
   seDebugCross->SetMaxValue(4);
   seDebugCross->SetValue(0);
-  controls->addWidget(seDebugCross);
-  cbBandCrossAve = Box(PanelBandCross, controls, "cbBandCrossAve", "Interpolate at cross", "", true);
-  cbBZcross = Box(PanelBandCross, controls, "cbBZcross", "No cross at BZ end", "", true);
+  settings->addWidget(seDebugCross);
+  cbBandCrossAve = Box(PanelBandCross, settings, "cbBandCrossAve", "Interpolate at cross", "", true);
+  cbBZcross = Box(PanelBandCross, settings, "cbBZcross", "No cross at BZ end", "", true);
+  settings->addStretch(1);
   grid->addLayout(controls, 1, 0, 1, 4);
+  grid->addLayout(settings, 2, 0, 1, 4);
   Memo3 = new ui::TMemo(PanelBandCross, "Memo3");
   Memo4 = new ui::TMemo(PanelBandCross, "Memo4");
   ListBox1 = new QListWidget(PanelBandCross);
   ListBox1->setObjectName("ListBox1");
   ListBox2 = new QListWidget(PanelBandCross);
   ListBox2->setObjectName("ListBox2");
-  grid->addWidget(Memo3, 2, 0);
-  grid->addWidget(Memo4, 2, 1);
-  grid->addWidget(ListBox1, 2, 2);
-  grid->addWidget(ListBox2, 2, 3);
+  grid->addWidget(Memo3, 3, 0);
+  grid->addWidget(Memo4, 3, 1);
+  grid->addWidget(ListBox1, 3, 2);
+  grid->addWidget(ListBox2, 3, 3);
   btnZoomkp = Button(PanelBandCross, grid, "btnZoomkp", "Zoom k-p");
   Layout()->addWidget(PanelBandCross, 2);
   PanelBandCross->hide();
@@ -488,6 +499,10 @@ void TForm1::ToggleBandCross() {
   if (!was) {
     state.BuildDerivativeChart();
     SyncChart2();
+    // The window grows to hold the panel whole, as far as the screen lets.
+    const QSize need = minimumSizeHint().expandedTo(minimumSize());
+    if (width() < need.width() || height() < need.height()) resize(size().expandedTo(need));
+    ui::KeepOnScreen(this);
   }
 }
 

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -38,6 +39,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qchartu.h"
+#include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
 
 namespace plovisk {
@@ -172,7 +174,8 @@ bool TFormT::eventFilter(QObject* o, QEvent* e) {
 
 TFormF::TFormF(TForm1* main) : ui::TForm(nullptr, "FormF"), main_(main) {
   SetCaption("Files");
-  setMinimumSize(318, 600);
+  // Low enough for the main window on an 800 x 600 screen.
+  setMinimumSize(318, 300);
   GroupBox1 = new QGroupBox(" File List  ", this);
   GroupBox1->setObjectName("GroupBox1");
   Layout()->addWidget(GroupBox1);
@@ -182,6 +185,10 @@ TFormF::TFormF(TForm1* main) : ui::TForm(nullptr, "FormF"), main_(main) {
   DriveComboBox1->addItems({"/", QDir::homePath()});
   Label1 = new QLabel(GroupBox1);
   Label1->setObjectName("Label1");
+  Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Label1->installEventFilter(this);
+  // The label's width follows the window's, after the layout has run.
+  OnResize = [this] { QTimer::singleShot(0, this, [this] { ShowFolder(); }); };
   DirectoryListBox1 = new QListWidget(GroupBox1);
   DirectoryListBox1->setObjectName("DirectoryListBox1");
   auto* maskRow = new QHBoxLayout();
@@ -232,10 +239,17 @@ TFormF::TFormF(TForm1* main) : ui::TForm(nullptr, "FormF"), main_(main) {
   SetFolder(morvelan::DirectoryExists(here) ? here : S(QDir::homePath()));
 }
 
+// A folder's path longer than its label is shortened in its middle, the
+// whole path in the label's tip.
+void TFormF::ShowFolder() {
+  Label1->setToolTip(Q(folder_));
+  Label1->setText(Label1->fontMetrics().elidedText(Q(folder_), Qt::ElideMiddle, std::max(Label1->contentsRect().width() - 2 * Label1->margin() - 6, 40)));
+}
+
 void TFormF::SetFolder(const std::string& folder) {
   if (!morvelan::DirectoryExists(folder)) return;
   folder_ = S(QDir(Q(folder)).absolutePath());
-  Label1->setText(Q(folder_));
+  ShowFolder();
   DirectoryListBox1->clear();
   DirectoryListBox1->addItem("..");
   for (const QString& d : QDir(Q(folder_)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
@@ -315,6 +329,7 @@ void TFormF::OpenSelectedFile() {
 }
 
 bool TFormF::eventFilter(QObject* o, QEvent* e) {
+  if (o == Label1 && e->type() == QEvent::Resize) ShowFolder();
   static const int browseKeys[] = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Up, Qt::Key_Down};
   if (e->type() == QEvent::MouseButtonPress && (o == ListView1->viewport() || o == FileListBox1->viewport()))
     main_->SetShiftState(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier);
@@ -343,7 +358,8 @@ bool TFormF::eventFilter(QObject* o, QEvent* e) {
 TForm1::TForm1(const std::vector<std::string>& args) : ui::TForm(nullptr, "Form1"), args_(args) {
   TheMainForm = this;
   resize(1021, 695);
-  setMinimumSize(640, 640);
+  // Within an 800 x 600 screen's work area.
+  setMinimumSize(640, 480);
   setFont(QFont("Segoe UI"));
   morvelan::InitMorvIni();
   BuildMenus();
@@ -729,12 +745,17 @@ void TForm1::ArrangeWindows(bool maximise) {
   if (maximise) showMaximized();
   arrangeFollows_ = true;
   const int cw = MdiArea->viewport()->width(), ch = MdiArea->viewport()->height();
-  SubT->setMinimumWidth(900);
-  SubT->setGeometry(0, 0, std::max(cw - 12, 900), SubT->minimumSizeHint().height());
+  // Every window inside the frame, also on an 800-px screen: the file
+  // window gives up width to the graph first.
+  const int room = std::max(cw - 12, 300);
+  SubT->setMinimumWidth(std::min(900, room));
+  SubT->setGeometry(0, 0, room, SubT->minimumSizeHint().height());
   const int top = SubT->height();
+  const int graphLeast = std::max(SubG->minimumSizeHint().width(), 300);
+  const int files = std::clamp(room - graphLeast, std::min(SubF->minimumSizeHint().width(), 200), 400);
   // The frame's client area already excludes the status and tool bars.
-  SubF->setGeometry(0, top, 400, std::max(ch - top - 12, 100));
-  SubG->setGeometry(400, top, std::max(cw - 400 - 12, 100), std::max(ch - top - 12, 100));
+  SubF->setGeometry(0, top, files, std::max(ch - top - 12, 100));
+  SubG->setGeometry(files, top, std::max(room - files, 100), std::max(ch - top - 12, 100));
   arranging_ = false;
 }
 
@@ -756,30 +777,29 @@ void TForm1::StartUp() {
   Refresh();
 }
 
-void TForm1::PrintChart(QPrinter& printer) {
-  QPageLayout::Orientation before = printer.pageLayout().orientation();
-  printer.setPageOrientation(QPageLayout::Landscape);
-  printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  FormG->Chart1->Print(printer, -PrintResolution);
-  printer.setPageOrientation(before);
+// The chart on the whole page in landscape, as the window shows it; the
+// empty text or why nothing was printed.
+std::string TForm1::PrintChart(const std::string& choice, int copies) {
+  return ui::PrintToChoice(
+      choice, copies,
+      [](QPrinter& printer) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      },
+      [this](QPrinter& printer) { return FormG->Chart1->Print(printer, -PrintResolution); });
 }
 
-bool TForm1::PrintToPdf(const std::string& fileName) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(Q(fileName));
-  PrintChart(printer);
-  return morvelan::FileExists(fileName);
-}
+bool TForm1::PrintToPdf(const std::string& fileName) { return PrintChart(fileName, 1).empty(); }
 
 void TForm1::MenuPrint() {
   std::string printerName;
   int copies = 1;
   if (!morvelan::GetPrompter().PrintDialog(printerName, copies)) return;
-  QPrinter printer(QPrinter::HighResolution);
-  if (!printerName.empty()) printer.setPrinterName(Q(printerName));
-  printer.setCopyCount(copies);
-  PrintChart(printer);
+  const std::string failure = PrintChart(printerName, copies);
+  if (!failure.empty()) {
+    morvelan::AddMessage(failure);
+    morvelan::ShowMessages();
+  }
 }
 
 void TForm1::MenuOpen() {

@@ -73,6 +73,7 @@ public:
   QLabel* lbN;
   std::string Folder() const { return folder_; }
   void SetFolder(const std::string& folder);
+  void ShowFolder();
   std::string Mask() const { return mask_; }
   void SetMask(const std::string& mask);
   std::string Filter() const { return filter_; }
@@ -123,7 +124,7 @@ public:
   // the range shown and the reflection ticks at their height on screen.
   void AxesChanged();
   void SetPointsShown(bool on);
-  void PrintChart(QPrinter& printer);
+  std::string PrintChart(const std::string& choice, int copies);
   bool PrintToPdf(const std::string& fileName);
   void StartUp();  // the first paint's work
   void SeriesClicked(int series, int index);

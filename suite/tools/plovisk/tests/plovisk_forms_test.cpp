@@ -169,6 +169,36 @@ TEST_F(PloviskFormsTest, CommandLineRunsAtTheFirstPaintAndExportsWithoutOverwrit
   EXPECT_TRUE(m->hasFormat("image/svg+xml"));
 }
 
+// File > Print to the PDF file the print dialog answers writes that file
+// (it read back as nothing when Qt's dialog printed to a file: the answer
+// lost the file); a folder that cannot be written is named with the reason,
+// and the file the user had is kept.
+TEST_F(PloviskFormsTest, PrintToAFileWritesItOrSaysWhy) {
+  morvelan::ScriptedPrompter prompter;
+  morvelan::PrompterScope scope(prompter);
+  TForm1* f = Make();
+  f->OpenFile((dir / "a.txt").string(), false);
+  QAction* print = f->findChild<QAction*>("Print1");
+  ASSERT_NE(print, nullptr);
+  const std::string pdf = (dir / "printed.pdf").string(), missing = (dir / "no-such-folder" / "x.pdf").string();
+  prompter.printers = {{true, pdf}, {true, missing}};
+  print->trigger();
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
+  EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+  EXPECT_TRUE(prompter.Messages().empty());
+  print->trigger();
+  ASSERT_EQ(prompter.Messages().size(), 1u);
+  EXPECT_EQ(prompter.Messages()[0], "Cannot print to " + missing + ": No such file or directory");
+  EXPECT_FALSE(fs::exists(missing));
+  // Nothing beside the printed file is left behind.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".pdf" || e.path().filename().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(files, 1);
+}
+
 // A fit zoomed into: the left axis keeps labelled steps for the range
 // shown, and the reflection ticks keep their height on screen (they grew
 // into tall bars with the zoom).
@@ -242,7 +272,9 @@ TEST_F(PloviskFormsTest, ChildWindowsFollowTheFrameUntilOneIsTaken) {
   QApplication::processEvents();
   const int width = f->MdiArea->viewport()->width();
   EXPECT_EQ(f->SubG->geometry().right() + 1, width - 12);
-  EXPECT_EQ(f->SubT->width(), std::max(width - 12, 900));
+  // Inside the frame also on Qt's 800-px offscreen screen (it was kept
+  // 900 px wide and ran past the frame's right edge).
+  EXPECT_EQ(f->SubT->width(), width - 12);
   // The user takes the graph window by its title and puts it elsewhere.
   QTest::mousePress(f->SubG, Qt::LeftButton, Qt::NoModifier, QPoint(f->SubG->width() / 2, 4));
   QTest::mouseRelease(f->SubG, Qt::LeftButton, Qt::NoModifier, QPoint(f->SubG->width() / 2, 4));
