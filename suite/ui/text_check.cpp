@@ -141,8 +141,11 @@ public:
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
                std::to_string(r.height());
       };
+      const QWidget* p = w->parentWidget();
+      const QRect in = p ? QRect(p->mapTo(top, QPoint(0, 0)), p->size()) : QRect();
       found.push_back({"covered", Name(w) + " under " + Name(s), t, drawn.width(), 0,
-                       "at " + span(at) + " under " + span(over)});
+                       "at " + span(at) + " under " + span(over) + " (in " + span(in) + ", the widget " +
+                           span(QRect(w->mapTo(top, QPoint(0, 0)), w->size())) + ")"});
     }
   }
 
