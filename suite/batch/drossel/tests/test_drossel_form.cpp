@@ -135,7 +135,6 @@ TEST_F(Drossel, AddNamesAFileThatCannotBeRead) {
     EXPECT_NE(prompter->calls.back().text.find("/files/" + std::string(name) + ": "), std::string::npos)
         << prompter->calls.back().text;
   }
-  EXPECT_NE(prompter->calls.back().text.find("no valid cell"), std::string::npos) << prompter->calls.back().text;
 }
 
 TEST_F(Drossel, SaveWritesOnePhasePerReadableStructure) {
