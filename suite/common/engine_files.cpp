@@ -374,7 +374,7 @@ static int ReadPrfPoints(const std::string& path, int curve) {
   int blanks = CountSpaces(CompactSpaces(line2));
   int layout = blanks == 2 ? 1 : (blanks == 6 || blanks == 7) ? 3 : 0;
   if (layout == 0) {
-    AddMessage(FormatText("%s:%s%s", path, LineBreak, "does not seem to be Brovenix Prf file"));
+    AddMessage(FormatText("%s: line 2:%s%s", path, LineBreak, "does not seem to be Brovenix Prf file"));
     return ReadFailed;
   }
   int result = ReadOk;
@@ -459,6 +459,19 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     if (w2.size() < 6 || !Num(w2[0], p) || !Num(w2[2], h.Alpha1) || !Num(w2[3], h.Alpha2) || !Num(w2[4], h.Zero) ||
         !Num(w2[5], h.Displacement))
       return Refuse(path, 2, line2, "no count of phases, wavelengths, zero shift and displacement");
+    // The engine writes the counts of phases and points, five values and the
+    // unit, all numbers; a profile whose count is a word ends its values at
+    // the next word. A value doubled, split or lost on the line reads the
+    // next one in its place.
+    size_t values = 2;
+    double v = 0;
+    while (values < w2.size() && Num(w2[values], v)) ++values;
+    values -= 2;
+    const bool engineLine = w2.size() == 8 && values == 6 && StartsLikeNumber(w2[1]);
+    const bool wordLine = w2.size() == 7 && values == 4;
+    if (!engineLine && !wordLine)
+      return Refuse(path, 2, line2,
+                    FormatText("%d values after the counts, the engine writes 6", static_cast<int64_t>(values)));
     // The engine writes its count of points second; a word there declares none.
     int declared = -1;
     if (StartsLikeNumber(w2[1])) {
@@ -487,8 +500,23 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     }
     size_t po = titles.find("Yobs"), pc = titles.find("Ycal");
     if (px == std::string::npos || po == std::string::npos || pc == std::string::npos || !(px < po && po < pc)) {
-      AddMessage(FormatText("%s:%s%s%d file", path, LineBreak, "does not seem to be Brovenix Prf file", 3));
+      AddMessage(FormatText("%s: line %d:%s%s%d file", path, std::max<int64_t>(f.LinesRead(), 4), LineBreak,
+                            "does not seem to be Brovenix Prf file", 3));
       return ReadFailed;
+    }
+    // The columns of values the titles name before the reflections' own
+    // (Bragg, Posr, hkl): each point line holds every one as one number.
+    size_t valueColumns = 0;
+    {
+      const std::vector<std::string> named =
+          titles.find('\t') != std::string::npos ? SplitItems(titles, '\t') : Words(titles);
+      static const char* const value[] = {"2Theta", "T.O.F.", "Energy", "Yobs", "Ycal", "Yobs-Ycal", "Backg"};
+      for (const std::string& t : named) {
+        const std::string word = DelBlanks(t);
+        if (word.empty() && valueColumns == 0) continue;  // a tab before the first title
+        if (std::find(std::begin(value), std::end(value), word) == std::end(value)) break;
+        ++valueColumns;
+      }
     }
     int n = 0;
     while (!f.Eof() && n < MaxXrdPoints && (declared < 0 || n < declared)) {
@@ -496,14 +524,15 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       std::string s = f.ReadLine();
       std::vector<std::string> cols;
       if (s.find('\t') != std::string::npos) {
-        for (const std::string& c : SplitItems(s, '\t')) cols.push_back(DelBlanks(c));
+        for (const std::string& c : SplitItems(s, '\t')) cols.push_back(CompactSpaces(c));
       } else {
         cols = Words(s);
       }
       double x = 0, y = 0;
       size_t yc = curve == 2 ? 2 : 1;
       // The reflections follow the points, their intensity columns empty.
-      const bool reflection = cols.size() > 2 && cols[1].empty() && Num(cols[0], x);
+      bool reflection = cols.size() > 2 && Num(cols[0], x);
+      for (size_t k = 1; k < valueColumns && k < cols.size(); ++k) reflection = reflection && cols[k].empty();
       if (declared < 0 && reflection) break;
       if (!ControlByteIn(s).empty()) return Refuse(path, lineNo, s, ControlByteIn(s));
       if (cols.size() <= yc || !Num(cols[0], x) || !Num(cols[yc], y)) {
@@ -515,6 +544,13 @@ static int ReadPrfPoints(const std::string& path, int curve) {
                         : cols.size() <= yc ? std::string("no intensity")
                                             : std::string("a value that is no number"));
         break;
+      }
+      for (size_t k = 0; k < valueColumns; ++k) {
+        const std::string field = k < cols.size() ? CompactSpaces(cols[k]) : std::string();
+        double value = 0;
+        if (field.empty() || field.find(' ') != std::string::npos || !Num(field, value))
+          return Refuse(path, lineNo, s,
+                        FormatText("column %d of the point is no one number", static_cast<int64_t>(k + 1)));
       }
       if (s.find('(') != std::string::npos) layout = -3;
       ++n;

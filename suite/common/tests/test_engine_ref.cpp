@@ -181,10 +181,10 @@ TEST(EngineProfiles, LayoutOneAndThree) {
   // refused layouts and titles
   p = Write("prf", "c.prf", "T\n1 2 3 4\n");
   EXPECT_EQ(ReadPrf(p, 1), ReadFailed);
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "does not seem to be Brovenix Prf file"}));
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ": line 2:", "does not seem to be Brovenix Prf file"}));
   p = Write("prf", "d.prf", "T\n1 x 0 0 0.0 0.0 q\nph 0 0\n Ycal Yobs 2Theta\n");
   EXPECT_EQ(ReadPrf(p, 1), ReadFailed);
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "does not seem to be Brovenix Prf file3 file"}));
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ": line 4:", "does not seem to be Brovenix Prf file3 file"}));
   // layout 1 cut short: no hang, no crash
   p = Write("prf", "e.prf", l1.substr(0, 80));
   EXPECT_EQ(ReadPrf(p, 2), ReadFailed);

@@ -24,9 +24,7 @@ struct PatternReader {
   std::function<int(const std::string&)> read;
   std::vector<std::string> fixtures;  // committed (file name) or real ("real/" + file name)
   std::string extension;
-  // Every number of a line damaged and every refusal held to its line. The
-  // engine's profile reader, rebuilt beside this work, is held to the first
-  // number of a line and to the file until it names its lines.
+  // Every number of a line damaged and every refusal held to its line.
   bool strict = true;
   bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
 };
@@ -93,8 +91,8 @@ const std::vector<PatternReader>& Readers() {
       {"dat two-column", dat, {"neutrons.dat"}, ".dat"},
       {"dat", dat, {"plain.dat"}, ".dat"},
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf"},
-      {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf", false},
-      {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf", false},
+      {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf"},
+      {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf"},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
       {"asc", ReadAsc, {"scan.asc"}, ".asc"},
       // (a RAS header line is its key, one blank and its value)
@@ -133,7 +131,6 @@ const std::vector<contract::Untellable>& Table() {
       // the engine's profile of the third layout ends its points at the file's end or a line of words
       {"prf", "cut after the line", "", "", "the profile declares no count of points: cut at a line end it is shorter"},
       {"prf", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
-      {"prf", "cut inside the line", "", "", "a point line cut inside its columns, the file ending there, is a shorter point"},
       {"prf calc", "cut after the line", "", "", "the profile declares no count of points: cut at a line end it is shorter"},
       {"prf calc", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
       {"jana", "line removed", "   ", "", "a Jana profile declares no count of points: a point line removed leaves a legal profile"},
