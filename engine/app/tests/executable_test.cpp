@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "engine/app/tests/driver_test_support.h"
 #include "engine/density/mag_density.h"
@@ -467,13 +468,23 @@ TEST_F(Executable_Run, ThreadsArePlacedOnlyByTheUserAndSleepSoonWhenTheyWait) {
     EXPECT_NE(shown.find("GOMP_SPINCOUNT = '3000'"), std::string::npos) << shown;
     EXPECT_NE(Read_File("out.txt").find(" => Error opening file: nojob.pcr Unit: 1\n"), std::string::npos);
   }
+  // The place a user gives must be one of the processors this test may run
+  // on (under taskset or a cgroup the run time refuses any other).
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &mine)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  const std::string place = "{" + std::to_string(first) + "}";
+  const std::string place_shown = "OMP_PLACES = '" + place + "'";
   struct Given {
     const char* name;
     const char* value;
     const char* shown;
   };
   for (const Given& g : {Given{"OMP_PROC_BIND", "true", "OMP_PROC_BIND = 'TRUE'"},
-                         Given{"OMP_PLACES", "{0}", "OMP_PLACES = '{0}'"},
+                         Given{"OMP_PLACES", place.c_str(), place_shown.c_str()},
                          Given{"OMP_WAIT_POLICY", "active", "OMP_WAIT_POLICY = 'ACTIVE'"},
                          Given{"GOMP_SPINCOUNT", "123", "GOMP_SPINCOUNT = '123'"}}) {
     SCOPED_TRACE(g.name);
