@@ -98,6 +98,12 @@ bool DecodeCardLine(int code, uint8_t intensityByte, double& d, double& intensit
 bool CardToVze(const std::string& cardNumber, std::string& structureText, std::string& fileName, bool toCurrentFolder,
                const std::string& outputFolder = std::string());
 
+// ---- line labels
+// A card keeps a line's indices as "%d%d%d" writes them run together ("1010"
+// for 1 0 10, "20-10" for 2 0 -10): every reading of such a label as three
+// indices, the shortest first index first (none for a mark or any other text).
+std::vector<std::array<int, 3>> IndexReadings(const std::string& label);
+
 // ---- card text files
 int ReadPnd(const std::string& fileName, tpatt& card);
 bool WritePnd(const std::string& fileName, tpatt& card);

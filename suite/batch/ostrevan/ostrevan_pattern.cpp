@@ -13,10 +13,12 @@
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/pdf_unit.h"
 #include "suite/common/pnt_unit.h"
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/cell_metric.h"
 #include "suite/structure/pcr_records.h"
 #include "suite/structure/pcr_writer.h"
 #include "suite/structure/polarisation.h"
@@ -70,6 +72,61 @@ std::string PhaseTitle(const tcry& c) {
 
 // ------------------------------------------------------------------ cards
 
+std::array<int, 3> UsualIndices(const std::array<int, 3>& hkl, const tvzd& v) {
+  auto negatives = [](const std::array<int, 3>& h) {
+    return static_cast<int>(std::count_if(h.begin(), h.end(), [](int i) { return i < 0; }));
+  };
+  auto better = [&](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+    const int na = negatives(a), nb = negatives(b);
+    return na != nb ? na < nb : a > b;
+  };
+  std::array<int, 3> best = hkl;
+  const int ops = std::clamp(v.SymOpCount, 0, MaxSymOps);
+  for (int s = 1; s <= ops; ++s) {
+    // A reflection turns with the transposed rotation: h' = h R.
+    const Op34& op = v.SymOp[s];
+    std::array<int, 3> e{};
+    bool whole = true;
+    for (int j = 0; j < 3; ++j) {
+      double x = 0;
+      for (int i = 0; i < 3; ++i) x += hkl[static_cast<size_t>(i)] * op[static_cast<size_t>(i)][static_cast<size_t>(j)];
+      // An operator of a damaged file (no whole rotation) gives no equivalent.
+      if (!(std::fabs(x - std::round(x)) < 1e-6) || std::fabs(x) > 1e6) whole = false;
+      e[static_cast<size_t>(j)] = whole ? static_cast<int>(std::lround(x)) : 0;
+    }
+    if (!whole) continue;
+    for (int sign : {1, -1}) {
+      const std::array<int, 3> f = {sign * e[0], sign * e[1], sign * e[2]};
+      if (better(f, best)) best = f;
+    }
+  }
+  return best;
+}
+
+namespace {
+// The line's indices as the engine's label gives them: the one reading of
+// the run-together label, or, of several, the one whose d from the cell is
+// the line's; none when the label reads as no indices.
+bool LabelIndices(const std::string& label, double d, const tvzd& v, std::array<int, 3>& hkl) {
+  const std::vector<std::array<int, 3>> readings = IndexReadings(label);
+  if (readings.size() == 1) {
+    hkl = readings.front();
+    return true;
+  }
+  double closest = 1e-4 * std::max(d, 1.0);
+  bool found = false;
+  for (const std::array<int, 3>& r : readings) {
+    const double dr = DSpacing(v, {double(r[0]), double(r[1]), double(r[2])});
+    if (std::fabs(dr - d) < closest) {
+      closest = std::fabs(dr - d);
+      hkl = r;
+      found = true;
+    }
+  }
+  return found;
+}
+}  // namespace
+
 bool HklToCard(const std::string& file, const tcry& c, const tvzd& v, int type, tpatt& card) {
   if (ReadHkl(file) == 2) return false;
   type = static_cast<int>(ClampBetween(1, 2, type));
@@ -86,7 +143,12 @@ bool HklToCard(const std::string& file, const tcry& c, const tvzd& v, int type, 
     ++k;
     card.Pos[static_cast<size_t>(k)] = TwoThetaToD(wave, p.Pos[i]);
     card.Int[static_cast<size_t>(k)] = p.Int[i];
+    std::array<int, 3> hkl{};
     card.Label[static_cast<size_t>(k)] = p.Label[i];
+    if (LabelIndices(p.Label[i], card.Pos[static_cast<size_t>(k)], v, hkl)) {
+      hkl = UsualIndices(hkl, v);
+      card.Label[static_cast<size_t>(k)] = FormatText("%d%d%d", hkl[0], hkl[1], hkl[2]);
+    }
   }
   card.N = k;
   card.PndType = type;

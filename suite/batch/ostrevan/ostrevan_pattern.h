@@ -3,6 +3,7 @@
 // script and lock file, the reflection list turned into a card, the distance
 // listing of one atom and the atom table over all phases.
 #pragma once
+#include <array>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -32,10 +33,18 @@ std::string ProposedName(const tcry& c);
 // experiment, temperature and pressure.
 std::string PhaseTitle(const tcry& c);
 
+// Of the reflections equivalent to hkl by the rotations of v's operators and
+// by Friedel's law, the one crystallographers list: the fewest negative
+// indices, then the largest first, second and third index (calcite's
+// 2 -1 0 is 1 1 0, a cubic 0 1 2 is 2 1 0, a monoclinic -1 0 2 is 1 0 -2).
+std::array<int, 3> UsualIndices(const std::array<int, 3>& hkl, const tvzd& v);
+
 // The reflection list `file` (the foundation's reader into the phase
 // table) as a card of slot 1, written next to it as ".pnd". type 1: at
 // most 128 lines (lines below 25 degrees and above 1 % of the strongest),
-// type 2: every line. False when the list cannot be read.
+// type 2: every line. Each line's indices are the usual ones among their
+// equivalents (UsualIndices), the engine lists one of them as it meets it.
+// False when the list cannot be read.
 bool HklToCard(const std::string& file, const tcry& c, const tvzd& v, int type, morvelan::tpatt& card);
 
 // What tells one version of a file from another: absence, or inode, size

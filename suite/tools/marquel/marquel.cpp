@@ -64,31 +64,7 @@ bool CellMetric(const tpatt& card, tvzd& v) {
   return volume;
 }
 
-// The index read from s at `at`: a sign, then "0" or digits without a
-// leading zero, as "%d" writes an integer; each length it can have.
-std::vector<size_t> IndexEnds(const std::string& s, size_t at) {
-  std::vector<size_t> ends;
-  size_t p = at < s.size() && s[at] == '-' ? at + 1 : at;
-  if (p >= s.size() || !std::isdigit(static_cast<unsigned char>(s[p]))) return ends;
-  if (s[p] == '0') return {p + 1};
-  // Five digits at most: no cell has a reflection of a larger index.
-  for (size_t e = p + 1; e <= s.size() && e - p <= 5 && std::isdigit(static_cast<unsigned char>(s[e - 1])); ++e)
-    ends.push_back(e);
-  return ends;
-}
-
 }  // namespace
-
-std::vector<std::array<int, 3>> IndexReadings(const std::string& label) {
-  std::vector<std::array<int, 3>> readings;
-  for (size_t e1 : IndexEnds(label, 0))
-    for (size_t e2 : IndexEnds(label, e1))
-      for (size_t e3 : IndexEnds(label, e2))
-        if (e3 == label.size())
-          readings.push_back({std::stoi(label.substr(0, e1)), std::stoi(label.substr(e1, e2 - e1)),
-                              std::stoi(label.substr(e2))});
-  return readings;
-}
 
 std::vector<CardLine> CardLines(const tpatt& card) {
   static std::unique_ptr<tvzd> metric;

@@ -43,10 +43,7 @@ struct CardLine {
   bool fromCell = false;
   std::string indices;  // "1 0 10", or the label as written
 };
-// Every reading of a label as three indices written run together, each an
-// integer as "%d" writes it (a sign, no leading zero), the shortest first
-// index first.
-std::vector<std::array<int, 3>> IndexReadings(const std::string& label);
+using morvelan::IndexReadings;
 // The lines 1..N of the card.
 std::vector<CardLine> CardLines(const tpatt& card);
 

@@ -18,6 +18,8 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/pdf_unit.h"
+#include "suite/structure/cell_metric.h"
 
 namespace ostrevan {
 namespace {
@@ -208,6 +210,57 @@ TEST_F(Patterns, CardAgainstGemmi) {
   EXPECT_EQ(back.N, n);
 }
 
+// A card lists each line by the indices crystallographers use, whichever
+// equivalent the engine met first: calcite's 110, 012, 113 (the engine
+// wrote 2 -1 0, 1 0 -2, 2 -1 3), a cubic 210, a monoclinic 1 0 -2.
+TEST_F(Patterns, CardListsTheUsualIndices) {
+  const std::string calcite = std::string(MORVELAN_TESTDATA_DIR) + "/real/Calcite.cif";
+  std::error_code ec;
+  if (!fs::exists(calcite, ec)) {
+    if (std::getenv("CI")) FAIL() << "no " << calcite;
+    GTEST_SKIP() << "no " << calcite;
+  }
+  PhaseStore one;
+  ASSERT_TRUE(one.OpenTempFolder(dir));
+  ASSERT_EQ(LoadPhases(PhaseFileKind::Cif, calcite, one, LoadLimits(), 0, LoadEvents()).Phases, 1);
+  ASSERT_TRUE(one.GetPhase(1, v, *c));
+  ASSERT_GE(v.SymOpCount, 12);
+  const double w = 1.54051;
+  struct Line {
+    std::array<int, 3> written;
+    std::string label;
+  };
+  // 1 0 10 is written run together and reads also as 10 1 0: its d decides.
+  const std::vector<Line> lines = {{{2, -1, 0}, "110"}, {{1, 0, -2}, "012"}, {{2, -1, 3}, "113"},
+                                   {{-1, 0, -4}, "104"}, {{1, 0, 10}, "1010"}, {{0, 0, 6}, "006"}};
+  std::string hkl = "C\n";
+  for (const Line& l : lines) {
+    const double d = DSpacing(v, {double(l.written[0]), double(l.written[1]), double(l.written[2])});
+    hkl += FormatText("1 %d %d %d 1 %.6f %.5f 1.0 0 10.0\n", l.written[0], l.written[1], l.written[2], d,
+                      2 * std::asin(w / (2 * d)) * 180 / M_PI);
+  }
+  Write("calcite.hkl", hkl);
+  tpatt k;
+  ASSERT_TRUE(HklToCard(Path("calcite.hkl"), *c, v, 2, k));
+  ASSERT_EQ(k.N, static_cast<int>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(k.Label[i + 1], lines[i].label) << i;
+  tpatt back;
+  ASSERT_EQ(ReadPnd(Path("calcite.pnd"), back), 0);
+  EXPECT_EQ(back.Label[1], "110");
+
+  Phase(NaClBlock(12345));
+  const std::vector<std::pair<std::array<int, 3>, std::array<int, 3>>> cubic = {
+      {{0, 1, 2}, {2, 1, 0}}, {{1, -1, 0}, {1, 1, 0}}, {{-1, -1, -1}, {1, 1, 1}}, {{0, 0, -4}, {4, 0, 0}}};
+  for (const auto& [in, out] : cubic) EXPECT_EQ(UsualIndices(in, v), out) << in[0] << in[1] << in[2];
+  // P 1 2/m 1: no index changes place, only signs.
+  v.SymOpCount = 2;
+  v.SymOp[1] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+  v.SymOp[2] = {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}}};
+  EXPECT_EQ(UsualIndices({-1, 0, 2}, v), (std::array<int, 3>{1, 0, -2}));
+  EXPECT_EQ(UsualIndices({1, 0, 2}, v), (std::array<int, 3>{1, 0, 2}));
+  EXPECT_EQ(UsualIndices({-1, -2, 3}, v), (std::array<int, 3>{1, 2, -3}));
+}
+
 TEST_F(Patterns, CardLineRulesAndFile) {
   Phase(NaClBlock(12345));
   GenerateNeighbours(v, *g);
@@ -221,7 +274,7 @@ TEST_F(Patterns, CardLineRulesAndFile) {
   tpatt k;
   ASSERT_TRUE(HklToCard(Path("r.hkl"), *c, v, 1, k));
   ASSERT_EQ(k.N, 3);  // the weak line above 25 degrees is left out
-  EXPECT_EQ(k.Label[1], "1-10");
+  EXPECT_EQ(k.Label[1], "110");  // 1 -1 0 as cubic cards list it
   EXPECT_EQ(k.Label[3], "311");
   ASSERT_TRUE(HklToCard(Path("r.hkl"), *c, v, 2, k));
   EXPECT_EQ(k.N, 4);
@@ -249,7 +302,7 @@ TEST_F(Patterns, CardLineRulesAndFile) {
                                            "_II0BROV=66000",
                                            "_PNDTYPE=2",
                                            "_DATA",
-                                           FormatText("%9.6f %8.3f  1-10", dOf(20), 0.5),
+                                           FormatText("%9.6f %8.3f  110", dOf(20), 0.5),
                                            FormatText("%9.6f %8.3f  200", dOf(30), 0.5),
                                            FormatText("%9.6f %8.3f  220", dOf(40), 100.0),
                                            FormatText("%9.6f %8.3f  311", dOf(50), 2.0)};
