@@ -215,9 +215,11 @@ inline std::vector<Damaged> LegalVariants(const std::string& text, bool tabs) {
 inline const Untellable* Allowed(const std::vector<Untellable>& table, const std::string& reader, const Damaged& d,
                                  const std::string& intact, std::vector<size_t>* used = nullptr) {
   const std::vector<std::string> lines = SplitLines(intact);
-  const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
-  const std::string next = d.line > 0 && static_cast<size_t>(d.line) < lines.size() ? lines[static_cast<size_t>(d.line)]
-                                                                                    : std::string();
+  // (a binary file's damage stands at a byte, past its "lines")
+  const bool inText = d.line > 0 && static_cast<size_t>(d.line) <= lines.size();
+  const std::string line = inText ? lines[static_cast<size_t>(d.line - 1)] : std::string();
+  const std::string next = inText && static_cast<size_t>(d.line) < lines.size() ? lines[static_cast<size_t>(d.line)]
+                                                                                 : std::string();
   for (size_t k = 0; k < table.size(); ++k) {
     const Untellable& u = table[k];
     if (u.reader == reader && u.kind == d.kind && line.find(u.lineHolds) != std::string::npos &&
@@ -279,6 +281,87 @@ inline bool Says(const std::vector<std::string>& messages, const std::string& pa
   for (const std::string& m : messages)
     if (m.rfind(path, 0) == 0 && m.find(text) != std::string::npos) return true;
   return false;
+}
+
+// What one read of a damaged copy gave, as the contract judges it.
+struct Outcome {
+  bool refused = false;
+  bool same = false;    // the intact file's result
+  bool warned = false;  // read, with warnings
+  std::vector<std::string> messages;
+  std::string shown = "";  // what was read, shown when a copy reads as good
+  bool keptData = false;   // a refused read left data behind
+};
+
+// What the contract holds a reader's refusals to.
+struct Rules {
+  std::string reader;                          // its name in the table
+  const std::vector<Untellable>* table = nullptr;
+  std::vector<size_t>* used = nullptr;         // each row's copies, counted
+  bool namesTheLine = false;                   // a refusal of a line's damage names a line
+  bool ownLine = false;                        // a damage inside a number is refused at its own line
+  // refusals of a part the file lacks, which name no line, there being none
+  std::function<bool(const std::vector<std::string>&)> lacking = nullptr;
+  std::string where = "line";                  // what a binary file's place is called ("byte")
+  // a warning names the file (a pattern's warnings name the pattern)
+  bool warningNamesTheFile = true;
+};
+
+// The copies refused, read as the intact file, and read otherwise by a row.
+struct Tally {
+  int refused = 0, same = 0, untold = 0;
+};
+
+// Whether a message naming the file names a place ("line 12", "byte 712").
+inline bool NamesAPlace(const std::vector<std::string>& messages, const std::string& path, const std::string& where) {
+  const std::string word = where + " ";
+  for (const std::string& m : messages) {
+    if (m.rfind(path, 0) != 0) continue;
+    for (size_t at = m.find(word, path.size()); at != std::string::npos; at = m.find(word, at + 1))
+      if (at + word.size() < m.size() && std::isdigit(static_cast<unsigned char>(m[at + word.size()]))) return true;
+  }
+  return false;
+}
+
+// Reads every copy (`read` writes it to `path` and reads it) and holds each
+// result to the contract: the intact file's result, a refusal naming the
+// file (and the line or byte), or a row of the table, whose warning the
+// read must give where the row rests on one.
+inline Tally RunCopies(const std::vector<Damaged>& copies, const std::string& intact, const std::string& path,
+                       const std::function<Outcome(const Damaged&)>& read, const Rules& rules) {
+  Tally tally;
+  for (const Damaged& d : copies) {
+    const Outcome got = read(d);
+    const std::vector<std::string>& m = got.messages;
+    const std::string what = rules.reader + ": " + d.kind + " at " + rules.where + " " + std::to_string(d.line);
+    if (got.refused) {
+      EXPECT_TRUE(NamesTheFile(m, path)) << what << ": refused without the file: " << testing::PrintToString(m);
+      if (rules.namesTheLine && d.line > 0 && !(rules.lacking && rules.lacking(m))) {
+        EXPECT_TRUE(NamesAPlace(m, path, rules.where))
+            << what << ": refused without the " << rules.where << ": " << testing::PrintToString(m);
+      }
+      if (rules.ownLine && InsideANumber(d)) {
+        EXPECT_TRUE(NamesLine(m, path, d.line)) << what << ": refused naming another line: " << testing::PrintToString(m);
+      }
+      EXPECT_FALSE(got.keptData) << what << ": refused, but its data kept";
+      ++tally.refused;
+    } else if (got.same) {
+      ++tally.same;
+    } else if (const Untellable* row = rules.table ? Allowed(*rules.table, rules.reader, d, intact, rules.used) : nullptr) {
+      ++tally.untold;
+      // a row that rests on the format's warning holds only where the warning is given
+      if (!row->warning.empty()) {
+        bool said = false;
+        for (const std::string& w : m) said = said || w.find(row->warning) != std::string::npos;
+        EXPECT_TRUE(got.warned && (rules.warningNamesTheFile ? Says(m, path, row->warning) : said))
+            << what << ": no warning \"" << row->warning << "\": " << testing::PrintToString(m);
+      }
+    } else {
+      ADD_FAILURE() << what << " reads as good: " << got.shown << " " << testing::PrintToString(m);
+    }
+  }
+  EXPECT_GT(tally.refused, 0) << rules.reader << ": no copy refused";
+  return tally;
 }
 
 // Every row of the table fired on some copy (`used` counts each row's

@@ -174,42 +174,22 @@ TEST(ReaderContract, DiffractogramReaders) {
             << reader.name << " " << fixture << ": the legal variant " << legal.kind << " reads otherwise (result "
             << got.result << "): " << testing::PrintToString(m);
       }
-      int refused = 0, same = 0, untold = 0;
-      for (const contract::Damaged& d : contract::DamagedCopies(text, 60, reader.strict)) {
-        const std::string p = testfiles::Write(folder, "copy" + reader.extension, d.text);
-        const Pattern got = Take(reader.read(p));
-        const std::vector<std::string> m = testfiles::TakeMessages();
-        const std::string what = reader.name + " " + fixture + ": " + d.kind + " at line " + std::to_string(d.line);
-        const contract::Untellable* row = nullptr;
-        if (got.result == ReadFailed) {
-          EXPECT_TRUE(contract::NamesTheFile(m, p)) << what << ": refused without the file: " << testing::PrintToString(m);
-          if (d.line > 0 && reader.strict && !Lacking(m)) {
-            EXPECT_TRUE(contract::NamesTheLine(m, p)) << what << ": refused without the line: " << testing::PrintToString(m);
-          }
-          if (reader.strict && contract::InsideANumber(d)) {
-            EXPECT_TRUE(contract::NamesLine(m, p, d.line)) << what << ": refused naming another line: " << testing::PrintToString(m);
-          }
-          EXPECT_TRUE(got.x.empty()) << what;
-          ++refused;
-        } else if (Same(got, intact)) {
-          ++same;
-        } else if ((row = contract::Allowed(Table(), reader.name, d, text, &used)) != nullptr) {
-          ++untold;
-          // a row that rests on the format's warning holds only where the warning is given
-          if (!row->warning.empty()) {
-            bool warned = false;
-            for (const std::string& w : m) warned = warned || w.find(row->warning) != std::string::npos;
-            EXPECT_TRUE(got.result == ReadWithWarnings && warned) << what << ": no warning \"" << row->warning << "\": "
-                                                                  << testing::PrintToString(m);
-          }
-        } else {
-          ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line << " reads as good (" << got.x.size() << " points against "
-                        << intact.x.size() << ", result " << got.result << "): " << testing::PrintToString(m);
-        }
-      }
-      EXPECT_GT(refused, 0);
-      RecordProperty(reader.name + "_" + fixture, std::to_string(refused) + " refused, " + std::to_string(same) +
-                                                      " as intact, " + std::to_string(untold) + " untellable");
+      // (a pattern's warnings name the pattern, not its file)
+      contract::Rules rules{reader.name, &Table(), &used, reader.strict, reader.strict, Lacking, "line", false};
+      const std::string p = testfiles::Folder(folder) + "/copy" + reader.extension;
+      const contract::Tally t = contract::RunCopies(
+          contract::DamagedCopies(text, 60, reader.strict), text, p,
+          [&](const contract::Damaged& d) {
+            testfiles::Write(folder, "copy" + reader.extension, d.text);
+            const Pattern got = Take(reader.read(p));
+            return contract::Outcome{got.result == ReadFailed, Same(got, intact), got.result == ReadWithWarnings,
+                                     testfiles::TakeMessages(),
+                                     std::to_string(got.x.size()) + " points against " + std::to_string(intact.x.size()),
+                                     !got.x.empty()};
+          },
+          rules);
+      RecordProperty(reader.name + "_" + fixture, std::to_string(t.refused) + " refused, " + std::to_string(t.same) +
+                                                      " as intact, " + std::to_string(t.untold) + " untellable");
     }
   }
   contract::ExpectEveryRowFires(Table(), used, allFixtures);
@@ -359,39 +339,16 @@ TEST(ReaderContract, ReferenceReaders) {
             << reader.name << " " << fixture << ": the legal variant " << legal.kind << " reads otherwise (result "
             << got.result << "): " << testing::PrintToString(m);
       }
-      int refused = 0;
-      for (const contract::Damaged& d : contract::DamagedCopies(text, 60)) {
-        const std::string p = testfiles::Write(folder, "copy" + reader.extension, d.text);
-        const Reference got = reader.read(p);
-        const std::vector<std::string> m = testfiles::TakeMessages();
-        if (got.result == 2) {
-          EXPECT_TRUE(contract::NamesTheFile(m, p))
-              << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
-          if (contract::InsideANumber(d)) {
-            EXPECT_TRUE(contract::NamesLine(m, p, d.line))
-                << reader.name << " " << d.kind << " at line " << d.line << ": refused naming another line: "
-                << testing::PrintToString(m);
-          }
-          if (d.line > 0 && !Lacking(m)) {
-            EXPECT_TRUE(contract::NamesTheLine(m, p))
-                << reader.name << " " << d.kind << " at line " << d.line << ": refused without the line: "
-                << testing::PrintToString(m);
-          }
-          ++refused;
-        } else if (const contract::Untellable* row = got.lines == intact.lines ? nullptr
-                                                    : contract::Allowed(ReferenceTable(), reader.name, d, text, &used)) {
-          if (!row->warning.empty()) {
-            bool warned = false;
-            for (const std::string& w : m) warned = warned || (w.rfind(p, 0) == 0 && w.find(row->warning) != std::string::npos);
-            EXPECT_TRUE(got.result == 1 && warned) << reader.name << " " << d.kind << " at line " << d.line
-                                                   << ": no warning \"" << row->warning << "\": " << testing::PrintToString(m);
-          }
-        } else if (got.lines != intact.lines) {
-          ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line
-                        << " reads as good: " << testing::PrintToString(got.lines) << " " << testing::PrintToString(m);
-        }
-      }
-      EXPECT_GT(refused, 0);
+      const std::string p = testfiles::Folder(folder) + "/copy" + reader.extension;
+      contract::RunCopies(
+          contract::DamagedCopies(text, 60), text, p,
+          [&](const contract::Damaged& d) {
+            testfiles::Write(folder, "copy" + reader.extension, d.text);
+            const Reference got = reader.read(p);
+            return contract::Outcome{got.result == 2, got.lines == intact.lines, got.result == 1, testfiles::TakeMessages(),
+                                     testing::PrintToString(got.lines)};
+          },
+          {reader.name, &ReferenceTable(), &used, true, true, Lacking});
     }
   }
   contract::ExpectEveryRowFires(ReferenceTable(), used, allFixtures);

@@ -196,25 +196,18 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers) {
     }
     std::vector<contract::Damaged> copies = contract::DamagedCopies(text, reader.everyLine);
     for (contract::Damaged& d : MoreDamages(text)) copies.push_back(std::move(d));
-    int refused = 0;
-    for (const contract::Damaged& d : copies) {
-      const std::string p = Path("copy" + reader.extension);
-      Write("copy" + reader.extension, d.text);
-      const Read got = reader.read(p);
-      const std::vector<std::string> m = PendingMessages();
-      ClearMessages();
-      if (got.result != 0) {
-        EXPECT_TRUE(contract::NamesTheFile(m, p))
-            << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
-        ++refused;
-      } else if (got.values != intact.values && !contract::Allowed(Table(), reader.name, d, text)) {
-        ADD_FAILURE() << reader.name << " " << reader.fixture << ": " << d.kind << " at line " << d.line
-                      << " reads as good: " << testing::PrintToString(m) << "\n"
-                      << testing::PrintToString(got.values) << "\nagainst\n"
-                      << testing::PrintToString(intact.values);
-      }
-    }
-    EXPECT_GT(refused, 0);
+    const std::string p = Path("copy" + reader.extension);
+    contract::RunCopies(
+        copies, text, p,
+        [&](const contract::Damaged& d) {
+          Write("copy" + reader.extension, d.text);
+          const Read got = reader.read(p);
+          contract::Outcome o{got.result != 0, got.values == intact.values, false, PendingMessages(),
+                              testing::PrintToString(got.values) + "\nagainst\n" + testing::PrintToString(intact.values)};
+          ClearMessages();
+          return o;
+        },
+        {reader.name, &Table()});
   }
 }
 

@@ -210,33 +210,19 @@ TEST_F(ReaderContract, StructureReaders) {
             << got.result << "): " << testing::PrintToString(PendingMessages());
         ClearMessages();
       }
-      int refused = 0;
-      for (const contract::Damaged& d : contract::DamagedCopies(text, 400)) {
-        const std::string p = Path("copy" + reader.extension);
-        Write("copy" + reader.extension, d.text);
-        const Structure got = Take(reader.read(p, v), v);
-        const std::vector<std::string> m = PendingMessages();
-        ClearMessages();
-        if (got.result != 0) {
-          EXPECT_TRUE(contract::NamesTheFile(m, p))
-              << reader.name << " " << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(m);
-          if (contract::InsideANumber(d)) {
-            EXPECT_TRUE(contract::NamesLine(m, p, d.line)) << reader.name << " " << fixture << ": " << d.kind << " at line "
-                                                           << d.line << ": refused naming another line: "
-                                                           << testing::PrintToString(m);
-          }
-          if (d.line > 0 && !Lacking(m)) {
-            EXPECT_TRUE(contract::NamesTheLine(m, p)) << reader.name << " " << fixture << ": " << d.kind << " at line "
-                                                      << d.line << ": refused without the line: " << testing::PrintToString(m);
-          }
-          ++refused;
-        } else if (!Same(got, intact) && !contract::Allowed(Table(), reader.name, d, text, &used)) {
-          ADD_FAILURE() << reader.name << " " << fixture << ": " << d.kind << " at line " << d.line
-                        << " reads as good (" << got.atoms.size() << " atoms against " << intact.atoms.size()
-                        << ", group " << got.group << "): " << testing::PrintToString(m);
-        }
-      }
-      EXPECT_GT(refused, 0);
+      const std::string p = Path("copy" + reader.extension);
+      contract::RunCopies(
+          contract::DamagedCopies(text, 400), text, p,
+          [&](const contract::Damaged& d) {
+            Write("copy" + reader.extension, d.text);
+            const Structure got = Take(reader.read(p, v), v);
+            contract::Outcome o{got.result != 0, Same(got, intact), false, PendingMessages(),
+                                std::to_string(got.atoms.size()) + " atoms against " + std::to_string(intact.atoms.size()) +
+                                    ", group " + got.group};
+            ClearMessages();
+            return o;
+          },
+          {reader.name, &Table(), &used, true, true, Lacking});
     }
   }
   contract::ExpectEveryRowFires(Table(), used, allFixtures);

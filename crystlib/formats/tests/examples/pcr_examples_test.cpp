@@ -8,55 +8,25 @@
 // interpret, so those phases compare their cell (and group, where listed).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_cfl.h"
+#include "runtime/testing/engine_examples.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
-
-extern char** environ;
 
 namespace zorl {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Example {
-  std::string folder;  // examples/<folder>
-  std::string code;    // <code>.pcr
-};
-
-void PrintTo(const Example& e, std::ostream* os) { *os << e.folder << "/" << e.code << ".pcr"; }
-
-std::vector<Example> Control_Files() {
-  std::vector<Example> list;
-  for (const auto& dir : fs::directory_iterator(fs::path(MORVELAN_SOURCE_DIR) / "examples")) {
-    if (!dir.is_directory()) continue;
-    for (const auto& f : fs::directory_iterator(dir.path()))
-      if (f.path().extension() == ".pcr") list.push_back({dir.path().filename().string(), f.path().stem().string()});
-  }
-  std::sort(list.begin(), list.end(), [](const Example& a, const Example& b) { return a.code < b.code; });
-  return list;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
+using rt::examples::Example;
+using rt::examples::Run_Engine;
+using rt::examples::Words;
 
 bool Number(const std::string& s, float& v) {
   char* end = nullptr;
@@ -128,48 +98,15 @@ std::vector<Listed_Phase> Read_Listing(const fs::path& out) {
   return phases;
 }
 
-// Runs the engine on the job in folder (argument vector, no shell); the
-// listing is written as the control file is read, so a job whose data
+// The listing is written as the control file is read, so a job whose data
 // cannot be opened still lists its phases.
-int Run_Engine(const fs::path& folder, const std::string& code) {
-  const std::string home = "BROVENIX=" + std::string(MORVELAN_BUILD_DIR) + "/brovenix-home";
-  std::vector<std::string> env_text{home};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("BROVENIX=", 0) != 0) env_text.push_back(*e);
-  std::vector<char*> envp;
-  for (auto& s : env_text) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string exe = BROVENIX_EXECUTABLE, arg = code;
-  char* argv[] = {exe.data(), arg.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string log = (folder / "run.log").string();
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class PcrExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(PcrExample, PhasesReadAsTheEngineListsThem) {
   const Example& ex = GetParam();
   const fs::path source = fs::path(MORVELAN_SOURCE_DIR) / "examples" / ex.folder;
-  const fs::path run = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("pcr_" + ex.code);
-  fs::remove_all(run);
-  fs::create_directories(run);
-  fs::copy_file(source / (ex.code + ".pcr"), run / (ex.code + ".pcr"));
-  // The pattern or intensities, committed or generated into the build.
-  for (const fs::path& data : {source / (ex.code + ".dat"), source / (ex.code + ".int"),
-                               fs::path(MORVELAN_BUILD_DIR) / "examples" / ex.folder / (ex.code + ".dat")})
-    if (fs::exists(data) && !fs::exists(run / data.filename())) fs::copy_file(data, run / data.filename());
+  const fs::path run = rt::examples::Scratch("pcr_", ex);
+  rt::examples::Stage(ex, run);
   Run_Engine(run, ex.code);
   const std::vector<Listed_Phase> listed = Read_Listing(run / (ex.code + ".out"));
   if (listed.empty()) {
@@ -209,7 +146,7 @@ TEST_P(PcrExample, PhasesReadAsTheEngineListsThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, PcrExample, ::testing::ValuesIn(Control_Files()),
+INSTANTIATE_TEST_SUITE_P(Examples, PcrExample, ::testing::ValuesIn(rt::examples::Control_Files()),
                          [](const ::testing::TestParamInfo<Example>& info) { return info.param.code; });
 
 }  // namespace

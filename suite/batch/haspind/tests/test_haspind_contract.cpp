@@ -94,20 +94,15 @@ TEST_F(HaspindContract, SummaryTablesReadAsIntactOrRefusedWithTheFile) {
     Write("intact.sum", text);
     const Values intact = read("intact.sum");
     ASSERT_FALSE(intact.refused) << testing::PrintToString(intact.said);
-    int refused = 0;
-    for (const contract::Damaged& d : contract::DamagedCopies(text, 200)) {
-      Write("copy.sum", d.text);
-      const Values got = read("copy.sum");
-      if (got.refused) {
-        EXPECT_TRUE(contract::NamesTheFile(got.said, "copy.sum"))
-            << d.kind << " at line " << d.line << ": refused without the file: " << testing::PrintToString(got.said);
-        ++refused;
-      } else if (got.text != intact.text && !contract::Allowed(Table(), reader.name, d, text)) {
-        ADD_FAILURE() << d.kind << " at line " << d.line << " reads as good: " << got.text << " against "
-                      << intact.text;
-      }
-    }
-    EXPECT_GT(refused, 0);
+    contract::RunCopies(
+        contract::DamagedCopies(text, 200), text, "copy.sum",
+        [&](const contract::Damaged& d) {
+          Write("copy.sum", d.text);
+          const Values got = read("copy.sum");
+          return contract::Outcome{got.refused, !got.refused && got.text == intact.text, false, got.said,
+                                   got.text + " against " + intact.text};
+        },
+        {reader.name, &Table()});
   }
 }
 

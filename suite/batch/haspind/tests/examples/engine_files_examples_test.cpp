@@ -9,11 +9,6 @@
 // the data file it read.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/testing/engine_examples.h"
 #include "suite/batch/haspind/haspind.h"
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
@@ -31,36 +27,13 @@
 #include "suite/structure/rpa_file.h"
 #include "suite/structure/vzd_record.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace morvelan;
 
-struct Example {
-  std::string folder, code;
-};
-
-void PrintTo(const Example& e, std::ostream* os) { *os << e.folder << "/" << e.code; }
-
-std::vector<Example> Examples() {
-  std::vector<Example> list;
-  for (const auto& dir : fs::directory_iterator(fs::path(MORVELAN_SOURCE_DIR) / "examples")) {
-    if (!dir.is_directory()) continue;
-    for (const auto& f : fs::directory_iterator(dir.path()))
-      if (f.path().extension() == ".pcr") list.push_back({dir.path().filename().string(), f.path().stem().string()});
-  }
-  std::sort(list.begin(), list.end(), [](const Example& a, const Example& b) { return a.code < b.code; });
-  return list;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
+using rt::examples::Example;
+using rt::examples::Words;
 
 bool Number(const std::string& s, double& v) {
   char* end = nullptr;
@@ -181,32 +154,6 @@ Listing ReadListing(const fs::path& out) {
   return l;
 }
 
-// Runs the engine on the job in its folder (an argument vector, no shell).
-int RunEngine(const fs::path& folder, const std::string& code) {
-  std::vector<std::string> env{"BROVENIX=" + std::string(MORVELAN_BUILD_DIR) + "/brovenix-home"};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("BROVENIX=", 0) != 0) env.push_back(*e);
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string exe = BROVENIX_EXECUTABLE, arg = code;
-  char* argv[] = {exe.data(), arg.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string log = (folder / "run.log").string();
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The intensities of a free-format data file (first, step and last on its
 // first line, then the counts), as the engine read them; empty for another
 // kind.
@@ -256,17 +203,8 @@ void ExpectPhase(const ListedPhase& want, const tvzd& v, double tolerance, const
 TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
   const Example& ex = GetParam();
   const fs::path source = fs::path(MORVELAN_SOURCE_DIR) / "examples" / ex.folder;
-  const fs::path run = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / ("engine_files_" + ex.code);
-  fs::remove_all(run);
-  fs::create_directories(run);
-  fs::copy_file(source / (ex.code + ".pcr"), run / (ex.code + ".pcr"));
-  fs::path data;
-  for (const fs::path& d : {source / (ex.code + ".dat"), source / (ex.code + ".int"),
-                            fs::path(MORVELAN_BUILD_DIR) / "examples" / ex.folder / (ex.code + ".dat")})
-    if (fs::exists(d) && !fs::exists(run / d.filename())) {
-      fs::copy_file(d, run / d.filename());
-      if (data.empty()) data = run / d.filename();
-    }
+  const fs::path run = rt::examples::Scratch("engine_files_", ex);
+  fs::path data = rt::examples::Stage(ex, run);
   // A job of a folder without its data refines what another job of the
   // folder simulates (fesi_ref the intensities fesi_sim writes).
   if (data.empty())
@@ -274,13 +212,13 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
       const std::string other = f.path().stem().string();
       if (f.path().extension() != ".pcr" || other == ex.code) continue;
       fs::copy_file(f.path(), run / f.path().filename(), fs::copy_options::overwrite_existing);
-      if (RunEngine(run, other) == 0 && fs::exists(run / (other + ".int"))) {
+      if (rt::examples::Run_Engine(run, other) == 0 && fs::exists(run / (other + ".int"))) {
         data = run / (ex.code + ".int");
         fs::copy_file(run / (other + ".int"), data, fs::copy_options::overwrite_existing);
         break;
       }
     }
-  const int status = RunEngine(run, ex.code);
+  const int status = rt::examples::Run_Engine(run, ex.code);
   if (status != 0 || !fs::exists(run / (ex.code + ".sum"))) {
     if (data.empty() && !std::getenv("CI")) GTEST_SKIP() << "no data for " << ex.code << ": run scripts/generate.d";
     FAIL() << "the engine ended with " << status << " (see " << (run / "run.log") << ")";
@@ -419,7 +357,7 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, EngineFilesRoundTrip, ::testing::ValuesIn(Examples()),
+INSTANTIATE_TEST_SUITE_P(Examples, EngineFilesRoundTrip, ::testing::ValuesIn(rt::examples::Control_Files()),
                          [](const ::testing::TestParamInfo<Example>& info) { return info.param.code; });
 
 }  // namespace
