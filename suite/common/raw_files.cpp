@@ -79,6 +79,16 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
                           156 + 4 * declared, f.Size() - 156 - 4 * declared, declared));
     return ReadFailed;
   }
+  // A step or start that is no number (or a step of 0) places no point:
+  // the header is damaged.
+  if (!std::isfinite(first)) {
+    AddMessage(path + ": Error: byte 24: the start angle is no number");
+    return ReadFailed;
+  }
+  if (n > 1 && (!std::isfinite(step) || step == 0)) {
+    AddMessage(FormatText("%s: Error: byte 12: the step %g is no step", path, static_cast<double>(step)));
+    return ReadFailed;
+  }
   h.N = n;
   h.First2Theta = Round8(first);
   h.Step = Round8(step);
@@ -171,6 +181,16 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
     f.ReadInt32(offset + 224, h.KV);
     f.ReadInt32(offset + 228, h.MA);
     f.ReadInt32(offset + 256, s);
+    // the points are placed by the start and the step: one that is no
+    // number (or a step of 0 between points) is a damaged header
+    if (!std::isfinite(h.TwoTheta)) {
+      AddMessage(FormatText("%s: Error: byte %d: Range:%d: the start angle is no number", path, offset + 16, j));
+      return ReadFailed;
+    }
+    if (points > 1 && (!std::isfinite(h.Step) || h.Step == 0)) {
+      AddMessage(FormatText("%s: Error: byte %d: Range:%d: the step %g is no step", path, offset + 176, j, h.Step));
+      return ReadFailed;
+    }
     for (double* v : {&h.Theta, &h.TwoTheta, &h.First2Theta, &h.Step})
       if (!std::isfinite(*v)) *v = 0;  // a damaged header must not order points by NaN
     if (s > 0)
@@ -228,6 +248,13 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
   // pass for the whole measurement.
   if (ranges < declared) {
     AddMessage(FormatText("%s: Error: byte %d: the file ends after %d of its %d ranges", path, size, ranges, declared));
+    return ReadFailed;
+  }
+  // The ranges end the file: bytes after them are a range the count lost,
+  // or points a damaged count or header moved (read, they would be others).
+  if (offset < size) {
+    AddMessage(FormatText("%s: Error: byte %d: %d bytes after the last of its %d ranges", path, offset, size - offset,
+                          static_cast<int64_t>(ranges)));
     return ReadFailed;
   }
   if (n == 0) {

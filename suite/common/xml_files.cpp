@@ -389,20 +389,28 @@ static int ReadXrdmlPoints(const std::string& path) {
   return ReadOk;
 }
 
+// The comment of a measurement container, the Value of the Data element
+// under the field connection named "Comment", into WorkXrd.H.Site: 0 read,
+// 1 the container holds none (it need not), 2 refused with a message that
+// names the file and the line (a cut, binary or damaged container, or the
+// comment's element without its Value, whose text would be another's).
 int ReadBrmlComment(const std::string& path) {
   TagScanner.reset();
   TextFile f;
-  if (OpenTextFile(f, path, 0) != 0) return 2;
+  if (!OpenWellFormed(f, path)) return 2;
   const std::string want =
       "<MeasurementContainer|<Description|<KeyValueData|<XmlFieldConnections|<FieldRestrictionConnection|<Data";
   while (!f.Eof()) {
     int kind = ReadTagLine(f);
     if (kind == 11 && TagScanner.Path == want && !TagScanner.Attributes.empty() &&
         TagScanner.Attributes.back() == "FieldName=\"Comment\"") {
-      std::string v = CompactSpaces(TagScanner.Value);
-      size_t a = v.find('=');
-      size_t b = a == std::string::npos ? a : v.find('=', a + 1);
-      WorkXrd.H.Site = b == std::string::npos ? std::string() : UnquoteDouble(v.substr(b + 1));
+      const std::string attributes = " " + CompactSpaces(TagScanner.Value);
+      if (attributes.find(" Value=\"") == std::string::npos && attributes.find(" Value='") == std::string::npos) {
+        AddMessage(FormatText("%s: Error: line %d: %s: the comment's element gives no Value", path,
+                              static_cast<int64_t>(f.LinesRead()), CutUtf8(TagScanner.Raw, 80)));
+        return 2;
+      }
+      WorkXrd.H.Site = AttributeValue(attributes);
       return 0;
     }
   }
@@ -415,7 +423,14 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   std::string dir = ParentFolder(path);
   std::string container = dir.empty() ? "MeasurementContainer.xml" : JoinPath(dir, "MeasurementContainer.xml");
   std::string comment;
-  if (FileExists(container) && ReadBrmlComment(container) == 0) comment = WorkXrd.H.Site;
+  // A damaged container loses only its comment: the data are read, and the
+  // read warns with the container's message.
+  bool containerRefused = false;
+  if (FileExists(container)) {
+    const int c = ReadBrmlComment(container);
+    if (c == 0) comment = WorkXrd.H.Site;
+    containerRefused = c == 2;
+  }
   TagScanner.reset();
   TextFile f;
   // An empty, binary or cut file is refused before any of it is read as
@@ -724,7 +739,7 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
     std::printf("%s\n", FormatText("fix2th=%3.2f", h.TwoTheta).c_str());
     std::printf("%s\n", FormatText("fixphi=%3.2f", h.Phi).c_str());
   }
-  return ReadOk;
+  return containerRefused ? ReadWithWarnings : ReadOk;
 }
 
 int ReadXrdml(const std::string& path) { return EndXrdRead(path, ReadXrdmlPoints(path)); }

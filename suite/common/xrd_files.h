@@ -103,6 +103,10 @@ std::string LeafValue(int kind);
 // (result 2).
 int ReadXrdml(const std::string& path);
 int ReadBrml(const std::string& path, int diagnostics = 0);
+// The comment of a measurement container (MeasurementContainer.xml beside a
+// Bruker XML scan) into WorkXrd.H.Site: 0 read, 1 none in the container, 2
+// refused with a message naming the file and line. ReadBrml reads a scan
+// beside a refused container with a warning (result 1), without its comment.
 int ReadBrmlComment(const std::string& path);
 
 // ---- Rigaku RAS and ASC

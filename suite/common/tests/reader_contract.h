@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -163,6 +165,80 @@ inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyL
       char& c = s[static_cast<size_t>(letter - line.begin())];
       c = (c == 'z' || c == 'Z') ? static_cast<char>(c - 1) : static_cast<char>(c + 1);
       out.push_back({"letter changed", no, withLine(k, s)});
+    }
+  }
+  return out;
+}
+
+// A binary file's layout, for its damaged copies: where each part begins
+// (the header at 0 first), the 4-byte counts it declares, the bytes that
+// mark its kind, and the reals the data rest on (a step), each with its name.
+struct BinaryLayout {
+  struct Field {
+    size_t offset;
+    std::string name;
+    size_t width = 4;  // of a real: 4 or 8 bytes
+  };
+  std::vector<Field> parts, counts, marks, reals;
+};
+
+// Every damaged copy of a binary file; `line` holds the byte the damage
+// strikes. Cut at every part's start (the header alone among them) and
+// inside each part, one byte short; each count one more, one fewer, 0,
+// negative, huge and doubled; a mark byte changed; a real 0 or no number; a
+// NUL inserted at each part's start, and one written over each count.
+inline std::vector<Damaged> BinaryDamagedCopies(const std::string& bytes, const BinaryLayout& layout) {
+  std::vector<Damaged> out;
+  auto at = [](size_t offset) { return static_cast<int>(offset); };
+  out.push_back({"empty", 0, ""});
+  std::string junk;
+  for (int k = 0; k < 600; ++k) junk.push_back(static_cast<char>((k * 73 + 11) & 0xFF));
+  out.push_back({"binary", 0, junk});
+  for (size_t k = 0; k < layout.parts.size(); ++k) {
+    const size_t begin = layout.parts[k].offset;
+    const size_t end = k + 1 < layout.parts.size() ? layout.parts[k + 1].offset : bytes.size();
+    if (begin > 0 && begin < bytes.size())
+      out.push_back({k == 1 ? "header alone" : "cut before " + layout.parts[k].name, at(begin), bytes.substr(0, begin)});
+    if (end > begin + 1)
+      out.push_back({"cut inside " + layout.parts[k].name, at((begin + end) / 2), bytes.substr(0, (begin + end) / 2)});
+    std::string nul = bytes;
+    nul.insert(begin, 1, '\0');
+    out.push_back({"NUL inserted before " + layout.parts[k].name, at(begin), nul});
+  }
+  out.push_back({"last byte lost", at(bytes.size() - 1), bytes.substr(0, bytes.size() - 1)});
+  out.push_back({"a byte appended", at(bytes.size()), bytes + std::string(1, '\0')});
+  for (const BinaryLayout::Field& c : layout.counts) {
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data() + c.offset, 4);
+    const struct {
+      const char* kind;
+      int32_t value;
+    } changes[] = {{"one more", n + 1}, {"one fewer", n - 1}, {"0", 0}, {"negative", -n - 1}, {"huge", 0x7FFFFFFF},
+                   {"doubled", 2 * n}};
+    for (const auto& change : changes) {
+      std::string s = bytes;
+      std::memcpy(&s[c.offset], &change.value, 4);
+      out.push_back({c.name + " " + change.kind, at(c.offset), s});
+    }
+    std::string s = bytes;
+    s[c.offset] = '\0';
+    if (s != bytes) out.push_back({"NUL over " + c.name, at(c.offset), s});
+  }
+  for (const BinaryLayout::Field& m : layout.marks) {
+    std::string s = bytes;
+    s[m.offset] = static_cast<char>(s[m.offset] ^ 0x20);
+    out.push_back({m.name + " changed", at(m.offset), s});
+  }
+  for (const BinaryLayout::Field& r : layout.reals) {
+    for (const double v : {0.0, std::nan("")}) {
+      std::string s = bytes;
+      if (r.width == 8) {
+        std::memcpy(&s[r.offset], &v, 8);
+      } else {
+        const float f = static_cast<float>(v);
+        std::memcpy(&s[r.offset], &f, 4);
+      }
+      out.push_back({r.name + (v == 0 ? " 0" : " no number"), at(r.offset), s});
     }
   }
   return out;

@@ -85,6 +85,7 @@ TEST(RawFiles, Version1WriteReadAndLimits) {
   Bytes t;
   t.Text(0, "RAW ");
   t.I32(4, 90000);
+  t.F32(12, 0.02f);  // (a step of 0 places no point: refused)
   t.b.resize(156 + 4 * 90000, 0);
   ASSERT_EQ(ReadRaw(t.Save("big.raw")), ReadWithWarnings);
   EXPECT_EQ(WorkXrd.H.N, 80001);
@@ -202,7 +203,7 @@ TEST(RawFiles, ValuesOutOfRange) {
   t.F32(24, nan);
   p = t.Save("nanx.raw");
   EXPECT_EQ(ReadRaw(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: point 1: 2-theta out of range"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: byte 24: the start angle is no number"});
   EXPECT_EQ(WorkXrd.H.N, 0);
 
   RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {5, 6}};

@@ -13,6 +13,7 @@
 #include "suite/common/pnt_unit.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/xrd_files.h"
+#include "raw_builder.h"
 #include "test_helpers.h"
 
 using namespace morvelan;
@@ -33,7 +34,8 @@ struct PatternReader {
 bool Lacking(const std::vector<std::string>& messages) {
   static const char* const lacking[] = {"No data?", "no x-y points", "does not seem to be Rigaku", "not an engine data file",
                                         "the file ends before", "gives no *START", "scan type cannot be read",
-                                        "the file is empty", "no reflections", "no reference lines"};
+                                        "the file is empty", "no reflections", "no reference lines",
+                                        "does not seem to be a .RAW1"};
   for (const std::string& m : messages)
     for (const char* l : lacking)
       if (m.find(l) != std::string::npos) return true;
@@ -478,4 +480,195 @@ TEST(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
       EXPECT_EQ(m, std::vector<std::string>{p + ": " + c.refusal}) << c.reader;
     }
   }
+}
+
+// The binary pattern reader through the contract: each legal form of the
+// file (version 1 with and without its second wavelength, version 3 of two
+// ranges, of one range behind a supplementary header) read right, and every
+// copy cut at each part, with each count, mark and step damaged, read as
+// the intact file or refused naming the file and the byte.
+namespace {
+
+struct RawFixture {
+  std::string name;
+  rawbuilder::Bytes bytes;
+  contract::BinaryLayout layout;
+  std::vector<double> x, y;  // what it holds
+};
+
+std::vector<RawFixture> RawFixtures() {
+  std::vector<RawFixture> out;
+  for (const float alpha2 : {1.54439f, 0.0f}) {
+    RawFixture v1{alpha2 > 0 ? "version 1" : "version 1 of one wavelength", {}, {}, {}, {}};
+    rawbuilder::Bytes& b = v1.bytes;
+    b.Text(0, "RAW ");
+    b.I32(4, 40);
+    b.F32(8, 2);
+    b.F32(12, 0.02f);
+    b.F32(24, 20);
+    b.Text(40, "Quartz standard");
+    b.F32(72, 1.5406f);
+    b.F32(76, alpha2);
+    b.b.resize(156, 0);
+    for (int i = 0; i < 40; ++i) {
+      b.F32(b.b.size(), static_cast<float>(100 + 7 * i));
+      v1.x.push_back(20 + 0.02 * i);
+      v1.y.push_back(100 + 7 * i);
+    }
+    v1.layout = {{{0, "the header"}, {156, "the data"}},
+                 {{4, "the point count"}},
+                 {{0, "the kind mark"}},
+                 {{12, "the step"}, {24, "the start"}}};
+    out.push_back(v1);
+  }
+  rawbuilder::RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {}}, c{25, 0.05, 1, 40, 30, 0, 0, {}};
+  for (int i = 0; i < 20; ++i) a.y.push_back(static_cast<float>(50 + i));
+  for (int i = 0; i < 12; ++i) c.y.push_back(static_cast<float>(300 - 3 * i));
+  RawFixture two{"version 3 of two ranges", rawbuilder::Version3(2, {a, c}), {}, {}, {}};
+  for (int i = 0; i < 20; ++i) {
+    two.x.push_back(20 + 0.1 * i);
+    two.y.push_back(a.y[static_cast<size_t>(i)]);
+  }
+  for (int i = 0; i < 12; ++i) {
+    two.x.push_back(25 + 0.05 * i);
+    two.y.push_back(c.y[static_cast<size_t>(i)]);
+  }
+  const size_t r2 = 712 + 304 + 4 * 20;
+  two.layout = {{{0, "the header"}, {712, "range 1's header"}, {1016, "range 1's data"}, {r2, "range 2's header"},
+                 {r2 + 304, "range 2's data"}},
+                {{12, "the range count"}, {716, "range 1's point count"}, {r2 + 4, "range 2's point count"}},
+                {{0, "the kind mark"}, {4, "the version"}},
+                {{712 + 176, "range 1's step", 8}, {712 + 16, "range 1's start", 8}, {r2 + 176, "range 2's step", 8}}};
+  out.push_back(two);
+  rawbuilder::RangeSpec e = a;
+  e.extra = 40;  // a supplementary header between the range's header and its data
+  RawFixture one{"version 3 behind a supplementary header", rawbuilder::Version3(1, {e}), {}, {}, {}};
+  for (int i = 0; i < 20; ++i) {
+    one.x.push_back(20 + 0.1 * i);
+    one.y.push_back(a.y[static_cast<size_t>(i)]);
+  }
+  one.layout = {{{0, "the header"}, {712, "range 1's header"}, {1016, "the supplementary header"}, {1056, "range 1's data"}},
+                {{12, "the range count"}, {716, "range 1's point count"}, {712 + 256, "the supplementary header's length"}},
+                {{0, "the kind mark"}},
+                {{712 + 176, "range 1's step", 8}}};
+  out.push_back(one);
+  return out;
+}
+
+// The damages no reader of the binary file can tell.
+const std::vector<contract::Untellable>& RawTable() {
+  static const std::vector<contract::Untellable> t = {
+      {"raw", "the start 0", "", "", "a scan may start at 0: another legal scan"},
+      {"raw", "range 1's start 0", "", "", "a scan may start at 0: another legal scan"},
+  };
+  return t;
+}
+
+}  // namespace
+
+TEST(ReaderContract, BinaryPatternFiles) {
+  std::vector<size_t> used(RawTable().size());
+  const std::string folder = "contract_raw";
+  const std::string p = testfiles::Folder(folder) + "/copy.raw";
+  for (const RawFixture& fixture : RawFixtures()) {
+    SCOPED_TRACE(fixture.name);
+    ClearMessages();
+    const Pattern intact = Take(ReadRaw(testfiles::Write(folder, "intact.raw", fixture.bytes.Str())));
+    ASSERT_EQ(intact.result, ReadOk) << testing::PrintToString(testfiles::TakeMessages());
+    ASSERT_EQ(intact.x.size(), fixture.x.size());
+    for (size_t i = 0; i < fixture.x.size(); ++i) {
+      EXPECT_NEAR(intact.x[i], fixture.x[i], 1e-6) << i;
+      EXPECT_EQ(intact.y[i], fixture.y[i]) << i;
+    }
+    contract::RunCopies(
+        contract::BinaryDamagedCopies(fixture.bytes.Str(), fixture.layout), "", p,
+        [&](const contract::Damaged& d) {
+          testfiles::Write(folder, "copy.raw", d.text);
+          const Pattern got = Take(ReadRaw(p));
+          return contract::Outcome{got.result == ReadFailed, Same(got, intact), got.result == ReadWithWarnings,
+                                   testfiles::TakeMessages(),
+                                   std::to_string(got.x.size()) + " points against " + std::to_string(intact.x.size()),
+                                   !got.x.empty()};
+        },
+        {"raw", &RawTable(), &used, true, false, Lacking, "byte"});
+  }
+  contract::ExpectEveryRowFires(RawTable(), used, true);
+}
+
+// The comment of a measurement container through the contract: a copy
+// reads the comment, finds none (a container need not hold one), or is
+// refused naming the file and the line; a scan beside a refused container
+// reads with the container's message as a warning.
+namespace {
+
+struct Comment {
+  int result = 2;
+  std::string text;
+};
+
+const std::vector<contract::Untellable>& ContainerTable() {
+  static const std::vector<contract::Untellable> t = {
+      {"container", "line removed", "Key=\"Comment\"", "", "a container need not hold a comment"},
+      {"container", "letter changed", "Key=\"Comment\"", "", "the comment's element renamed: a container need not hold a comment"},
+      {"container", "number dropped", "Key=\"Comment\"", "", "the comment is free text"},
+      {"container", "number doubled", "Key=\"Comment\"", "", "the comment is free text"},
+      {"container", "number split", "Key=\"Comment\"", "", "the comment is free text"},
+      {"container", "letter in a number", "Key=\"Comment\"", "", "the comment is free text"},
+      {"container", "decimal comma", "Key=\"Comment\"", "", "the comment is free text"},
+  };
+  return t;
+}
+
+}  // namespace
+
+TEST(ReaderContract, MeasurementContainerComment) {
+  const std::string folder = "contract_container";
+  const std::string text = FixtureText("container.xml");
+  ASSERT_FALSE(text.empty());
+  auto read = [](const std::string& path) {
+    WorkXrd.H.Site = "(none)";
+    const int r = ReadBrmlComment(path);
+    return Comment{r, r == 0 ? WorkXrd.H.Site : std::string()};
+  };
+  ClearMessages();
+  const Comment intact = read(testfiles::Write(folder, "intact.xml", text));
+  ASSERT_EQ(intact.result, 0) << testing::PrintToString(testfiles::TakeMessages());
+  EXPECT_EQ(intact.text, "LaB6 standard, 40 kV 40 mA, slit 0.6 mm");
+  for (const contract::Damaged& legal : contract::LegalVariants(text, true)) {
+    const Comment got = read(testfiles::Write(folder, "legal.xml", legal.text));
+    EXPECT_TRUE(got.result == 0 && got.text == intact.text)
+        << "the legal variant " << legal.kind << " reads otherwise (result " << got.result << ", \"" << got.text
+        << "\"): " << testing::PrintToString(testfiles::TakeMessages());
+  }
+  std::vector<size_t> used(ContainerTable().size());
+  const std::string p = testfiles::Folder(folder) + "/copy.xml";
+  contract::RunCopies(
+      contract::DamagedCopies(text), text, p,
+      [&](const contract::Damaged& d) {
+        testfiles::Write(folder, "copy.xml", d.text);
+        const Comment got = read(p);
+        return contract::Outcome{got.result == 2, got.result == 0 && got.text == intact.text, false,
+                                 testfiles::TakeMessages(), "result " + std::to_string(got.result) + " \"" + got.text + "\""};
+      },
+      {"container", &ContainerTable(), &used, true, true, Lacking});
+  contract::ExpectEveryRowFires(ContainerTable(), used, true);
+
+  // beside a scan: the comment read into the scan's site; a refused
+  // container leaves the scan read, with its message as a warning
+  const std::string scan = FixtureText("bruker.xml");
+  const std::string dir = testfiles::Folder("contract_container_scan");
+  testfiles::Write("contract_container_scan", "MeasurementContainer.xml", text);
+  const std::string raw = testfiles::Write("contract_container_scan", "RawData0.xml", scan);
+  ClearMessages();
+  ASSERT_EQ(ReadBrml(raw), ReadOk) << testing::PrintToString(testfiles::TakeMessages());
+  EXPECT_EQ(WorkXrd.H.Site, "LaB6 standard, 40 kV 40 mA, slit 0.6 mm; BRML");
+  const Pattern whole = Take(ReadOk);
+  const std::string cut = text.substr(0, text.find("<Data Key=\"Comment\""));
+  const std::string container = testfiles::Write("contract_container_scan", "MeasurementContainer.xml", cut);
+  ASSERT_EQ(ReadBrml(raw), ReadWithWarnings);
+  const std::vector<std::string> m = testfiles::TakeMessages();
+  ASSERT_EQ(m.size(), 1u) << testing::PrintToString(m);
+  EXPECT_EQ(m[0].rfind(container + ": Error: not well-formed XML, line ", 0), 0u) << m[0];
+  EXPECT_EQ(WorkXrd.H.Site, "; BRML");
+  EXPECT_TRUE(Same(Take(ReadOk), whole));
 }
