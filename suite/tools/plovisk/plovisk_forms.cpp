@@ -329,7 +329,8 @@ void TFormF::OpenSelectedFile() {
 }
 
 bool TFormF::eventFilter(QObject* o, QEvent* e) {
-  if (o == Label1 && e->type() == QEvent::Resize) ShowFolder();
+  // Shortened again whenever its width or its font changes.
+  if (o == Label1 && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) ShowFolder();
   static const int browseKeys[] = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Up, Qt::Key_Down};
   if (e->type() == QEvent::MouseButtonPress && (o == ListView1->viewport() || o == FileListBox1->viewport()))
     main_->SetShiftState(static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier);
@@ -745,14 +746,19 @@ void TForm1::ArrangeWindows(bool maximise) {
   if (maximise) showMaximized();
   arrangeFollows_ = true;
   const int cw = MdiArea->viewport()->width(), ch = MdiArea->viewport()->height();
-  // Every window inside the frame, also on an 800-px screen: the file
-  // window gives up width to the graph first.
+  // Every window inside the frame, also on an 800-px screen, and none
+  // narrower than its content (the frame would cut the content's right
+  // part): the text and graph windows give up width on a small screen, the
+  // file window keeps its least and gives up the rest first.
   const int room = std::max(cw - 12, 300);
-  SubT->setMinimumWidth(std::min(900, room));
+  const auto frame = [](QMdiSubWindow* w) { return std::max(0, w->width() - w->contentsRect().width()); };
+  FormT->setMinimumWidth(std::min(900, room - frame(SubT)));
   SubT->setGeometry(0, 0, room, SubT->minimumSizeHint().height());
   const int top = SubT->height();
-  const int graphLeast = std::max(SubG->minimumSizeHint().width(), 300);
-  const int files = std::clamp(room - graphLeast, std::min(SubF->minimumSizeHint().width(), 200), 400);
+  const int filesLeast = FormF->minimumWidth() + frame(SubF);
+  FormG->setMinimumWidth(std::clamp(room - filesLeast - frame(SubG), 300, 500));
+  const int graphLeast = FormG->minimumWidth() + frame(SubG);
+  const int files = std::clamp(room - graphLeast, filesLeast, std::max(filesLeast, 400));
   // The frame's client area already excludes the status and tool bars.
   SubF->setGeometry(0, top, files, std::max(ch - top - 12, 100));
   SubG->setGeometry(files, top, std::max(room - files, 100), std::max(ch - top - 12, 100));

@@ -285,6 +285,36 @@ TEST_F(PloviskFormsTest, ChildWindowsFollowTheFrameUntilOneIsTaken) {
   EXPECT_EQ(f->SubG->geometry(), taken);
 }
 
+// On an 800 x 600 screen the three windows lie inside the frame, none
+// below its own content's least size (the file window was laid narrower
+// than its content, which the frame then cut, label and all; the graph
+// window ran past the frame's right edge), the file and graph windows side
+// by side, and no text of the file window cut.
+TEST_F(PloviskFormsTest, WindowsFitAnEightHundredPixelScreen) {
+  TForm1* f = Make();
+  f->show();
+  QApplication::processEvents();
+  f->showNormal();
+  f->resize(800, 560);
+  QApplication::processEvents();
+  f->ArrangeWindows(false);
+  QApplication::processEvents();
+  const QRect frame = f->MdiArea->viewport()->rect();
+  for (QMdiSubWindow* w : {f->SubT, f->SubF, f->SubG}) {
+    SCOPED_TRACE(w->widget()->objectName().toStdString());
+    EXPECT_TRUE(frame.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                               << w->width() << "x" << w->height() << " in " << frame.width()
+                                               << "x" << frame.height();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    EXPECT_GE(w->height(), w->minimumSizeHint().height());
+    // The content fills its window (a content wider than its window is cut).
+    EXPECT_LE(w->widget()->width(), w->contentsRect().width());
+  }
+  EXPECT_LE(f->SubF->geometry().right(), f->SubG->geometry().left());
+  for (const ui::TextFinding& t : ui::FindCutTexts(f->FormF))
+    ADD_FAILURE() << t.kind << " " << t.widget << " \"" << t.text << "\" needs " << t.need << ", has " << t.room;
+}
+
 // Data > Derivation: Cancel leaves the curves as they are; OK derives.
 TEST_F(PloviskFormsTest, DerivationCancelCancels) {
   std::ofstream(dir / "seven.txt") << "1 1\n2 4\n3 9\n4 16\n5 25\n6 36\n7 49\n";
