@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
@@ -165,6 +166,44 @@ double RoundAxisIncrement(double span, int& minorTicks) {
   return unit * factor;
 }
 
+std::string ProfileAxisTitle(const std::string& xName) {
+  if (xName == "Energy") return "Energy (keV)";
+  if (xName == "T.O.F.") return "T.O.F. (\u00b5s)";
+  return xName;
+}
+
+namespace {
+// The decimals a step needs to be written exactly (0 for a whole step; at
+// most 15, past which %g writes no more digits).
+int StepDecimals(double step) {
+  step = std::fabs(step);
+  if (!(step > 0) || !std::isfinite(step)) return -1;
+  // The step as drawn: 12 significant digits (a difference of two tick
+  // values carries the noise of their last bits).
+  const double unit = std::pow(10.0, std::floor(std::log10(step)) - 11);
+  step = std::round(step / unit) * unit;
+  for (int d = 0; d <= 15; ++d) {
+    const double scaled = step * std::pow(10.0, d);
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled)) return d;
+  }
+  return 15;
+}
+
+double RoundToDecimals(double v, int decimals) {
+  if (decimals < 0 || !std::isfinite(v)) return v;
+  const double f = std::pow(10.0, decimals);
+  if (std::fabs(v) * f >= 1e15) return v;  // no digit below the step that %g would write
+  const double r = std::round(v * f) / f;
+  return r == 0 ? 0 : r;  // no "-0"
+}
+}  // namespace
+
+std::string AxisRangeText(double minimum, double maximum, double increment) {
+  const int d = StepDecimals(increment);
+  return FormatText("Min=%g Max=%g Inc=%g", RoundToDecimals(minimum, d), RoundToDecimals(maximum, d),
+                    RoundToDecimals(increment, d));
+}
+
 int CompareListItems(const std::vector<std::string>& a, const std::vector<std::string>& b, int key) {
   size_t column = static_cast<size_t>(std::abs(key) - 1);
   std::string x = column < a.size() ? LowerCase(a[column]) : std::string();
@@ -234,6 +273,8 @@ void Plovisk::MakeRoomForSeries() {
     to.look = from.look;
     to.set = from.set;
     to.shaded = from.shaded;
+    to.tickRow = from.tickRow;
+    to.bandShift = from.bandShift;
     if (i + 1 <= MaxScaledSeries) scales[i + 1] = scales[i];
   }
   series[0].points.clear();
@@ -244,6 +285,8 @@ void Plovisk::MakeRoomForSeries() {
   series[0].look = CurveLook::Column;
   series[0].set = 0;
   series[0].shaded.clear();
+  series[0].tickRow = 0;
+  series[0].bandShift = 0;
   text.paths.insert(text.paths.begin(), std::string());
   panels[0] = std::to_string(text.paths.size());
 }
@@ -257,6 +300,7 @@ void Plovisk::RemoveSet(int set) {
   }
   if (text.paths.empty()) text.paths.push_back(std::string());
   panels[0] = std::to_string(text.paths.size());
+  LayProfileBands();
 }
 
 // Replacing the current curve replaces the whole profile set it belongs to:
@@ -661,6 +705,7 @@ bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profil
         profile.layout = bragg ? -3 : 3;
         profile.xName = words[0];
         profile.names.assign(words.begin() + 1, words.begin() + 4);
+        profile.columnTitles = words;
       } else if (n > 0) {
         head.push_back(NumbersOf(lines[n]));
       }
@@ -886,30 +931,15 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
 // excluded region, where the engine writes no difference. A calculated
 // pattern alone draws its curve and the ticks.
 bool Plovisk::PlotProfile(const EngineProfile& profile) {
-  double top = 0, xLow = 0, xHigh = 0, low = 0, diffHigh = 0;
+  double xLow = 0, xHigh = 0;
   bool first = true;
   for (const auto& point : profile.points) {
-    top = std::max({top, std::fabs(point[1]), std::fabs(point[2])});
-    if (first) {
-      xLow = xHigh = point[0];
-      low = std::min(point[1], point[2]);
-      diffHigh = point[3];
-      first = false;
-    }
+    if (first) xLow = xHigh = point[0];
+    first = false;
     xLow = std::min(xLow, point[0]);
     xHigh = std::max(xHigh, point[0]);
-    low = std::min({low, point[1], point[2]});
-    diffHigh = std::max(diffHigh, point[3]);
   }
-  // The rows are spaced by a sixteenth of the highest count, as the engine
-  // spaces them; a tick spans a third of that. Row k stands k + 1 spacings
-  // below the pattern's lowest point, and the difference's highest point
-  // one spacing below the last row.
-  const double spacing = top > 0 ? top * 0.0625 : 1;
-  const double half = spacing / 6;
   const int rowCount = profile.phases;
-  const auto rowHeight = [&](int phase) { return low - spacing * phase; };
-  const double diffShift = rowHeight(rowCount + 1) - diffHigh;
   std::string dir, name, ext;
   SplitFilePath(currentFile, dir, name, ext);
   const std::string file = name + ext;
@@ -941,7 +971,7 @@ bool Plovisk::PlotProfile(const EngineProfile& profile) {
     s.markers = look == CurveLook::Observed;
     s.title = file + ": " + role;
     SeriesScale sc;
-    sc.xName = profile.xName;
+    sc.xName = ProfileAxisTitle(profile.xName);
     sc.yName = yName;
     made.push_back(std::move(s));
     madeScales.push_back(sc);
@@ -954,9 +984,11 @@ bool Plovisk::PlotProfile(const EngineProfile& profile) {
   PlotSeries& calc = curve(CurveLook::Calculated, profile.names[1], "Intensity");
   for (const auto& point : profile.points) calc.AddXY(point[0], point[2]);
   made.front().shaded = profile.excluded;
+  // The difference and the ticks as the file gives them: LayProfileBands
+  // moves them below the patterns.
   if (profile.observed) {
     PlotSeries& diff = curve(CurveLook::Difference, profile.names[2], "Intensity");
-    for (const auto& point : profile.points) diff.AddXY(point[0], point[3] + diffShift, excluded(point[0]));
+    for (const auto& point : profile.points) diff.AddXY(point[0], point[3], excluded(point[0]));
   }
   for (int k = 1; k <= rowCount; ++k) {
     const size_t at = static_cast<size_t>(k - 1);
@@ -964,12 +996,12 @@ bool Plovisk::PlotProfile(const EngineProfile& profile) {
                                   ? profile.phaseNames[at]
                                   : FormatText("phase %d", k);
     PlotSeries& s = curve(CurveLook::Ticks, phase, std::string());
-    const double row = rowHeight(k);
+    s.tickRow = k;
     for (const ProfileTick& t : profile.ticks) {
       if (t.phase != k || t.x < xLow || t.x > xHigh) continue;
-      s.AddXY(t.x, row + half);
-      s.AddXY(t.x, row - half);
-      s.AddXY(t.x, row, true);
+      s.AddXY(t.x, 0);
+      s.AddXY(t.x, 0);
+      s.AddXY(t.x, 0, true);
     }
   }
   // The set goes in front of the curves shown already.
@@ -984,8 +1016,66 @@ bool Plovisk::PlotProfile(const EngineProfile& profile) {
   yColumn = 2;
   text.selX = 0;
   text.selY = std::min(1, text.columns - 2);
+  LayProfileBands();
   Changed();
   return true;
+}
+
+// Below the patterns of the fits shown, each fit's tick rows and difference
+// lie in a band of their own, as Rietveld plots are drawn (whatever heights
+// the file's layout gives them): the oldest fit's band first, under the
+// lowest point of every fit's pattern, each later one below the band
+// before it. The rows are spaced by a sixteenth of the highest count of the
+// fits, as the engine spaces them, a tick spans a third of that; a band's
+// row k stands k spacings below its top, and its difference's highest
+// point one spacing below its last row.
+void Plovisk::LayProfileBands() {
+  std::vector<int> sets;
+  double base = std::numeric_limits<double>::infinity(), top = 0;
+  for (const PlotSeries& s : series) {
+    if (s.set == 0) continue;
+    if (std::find(sets.begin(), sets.end(), s.set) == sets.end()) sets.push_back(s.set);
+    if (s.look != CurveLook::Observed && s.look != CurveLook::Calculated) continue;
+    for (const PlotPoint& p : s.points) {
+      if (p.null) continue;
+      base = std::min(base, p.y);
+      top = std::max(top, std::fabs(p.y));
+    }
+  }
+  if (sets.empty()) return;
+  if (!std::isfinite(base)) base = 0;
+  std::sort(sets.begin(), sets.end());
+  const double spacing = top > 0 ? top * 0.0625 : 1, half = spacing / 6;
+  for (const int set : sets) {
+    int rows = 0;
+    for (const PlotSeries& s : series)
+      if (s.set == set && s.look == CurveLook::Ticks) rows = std::max(rows, s.tickRow);
+    for (PlotSeries& s : series) {
+      if (s.set != set || s.look != CurveLook::Ticks) continue;
+      const double row = base - spacing * s.tickRow;
+      for (size_t k = 0; k + 2 < s.points.size(); k += 3) {
+        s.points[k].y = row + half;
+        s.points[k + 1].y = row - half;
+        s.points[k + 2].y = row;
+      }
+    }
+    double next = base - spacing * rows;
+    for (PlotSeries& s : series) {
+      if (s.set != set || s.look != CurveLook::Difference) continue;
+      double high = -std::numeric_limits<double>::infinity(), low = -high;
+      for (const PlotPoint& p : s.points) {
+        if (p.null) continue;
+        high = std::max(high, p.y - s.bandShift);
+        low = std::min(low, p.y - s.bandShift);
+      }
+      if (!(high >= low)) continue;
+      const double shift = base - spacing * (rows + 1) - high;
+      for (PlotPoint& p : s.points) p.y += shift - s.bandShift;
+      s.bandShift = shift;
+      next = std::min(next, low + shift);
+    }
+    base = next;
+  }
 }
 
 std::vector<std::pair<double, double>> Plovisk::ShadedRegions() const {
@@ -1071,6 +1161,16 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
     // the header clean-up (". " joins the fields): the tables then show
     // the points as the profile reads them.
     if (extra < 0) TablesFromProfile(currentFile, profile);
+    // The column title line stands above the points, but holds more words
+    // than a point has numbers (the reflections' titles), so the reader
+    // kept it as no header: it names the columns.
+    else if (!text.header.empty()) {
+      std::vector<std::string> titles = {"1"};
+      for (int c = 1; c < text.columns; ++c)
+        titles.push_back(static_cast<size_t>(c) <= profile.columnTitles.size() ? profile.columnTitles[static_cast<size_t>(c - 1)]
+                                                                                : std::string());
+      text.header.push_back(std::move(titles));
+    }
   }
   FinishTables();
   // The engine's profile file draws as its fit (a list file's entries plot

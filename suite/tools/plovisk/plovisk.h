@@ -47,6 +47,10 @@ struct PlotSeries {
   // own); the set's observed curve carries the excluded regions to shade.
   int set = 0;
   std::vector<std::pair<double, double>> shaded;
+  // A fit's reflection ticks: the tick row (1 the phase drawn highest);
+  // its difference: how far it is moved into its band.
+  int tickRow = 0;
+  double bandShift = 0;
   void AddXY(double x, double y, bool null = false);
 };
 
@@ -138,6 +142,7 @@ struct EngineProfile {
   int layout = 0;                  // 3, -3, 1 or 2
   std::string xName;               // "2Theta", "T.O.F." or "Energy"
   std::vector<std::string> names;  // the titles of the observed, calculated and difference curves
+  std::vector<std::string> columnTitles;  // the column title line's words (layouts 3 and -3)
   std::vector<std::array<double, 4>> points;  // X, observed, calculated, difference
   bool observed = true;            // false: a calculated pattern alone (no observed, no difference)
   std::vector<ProfileTick> ticks;
@@ -167,6 +172,13 @@ bool IsEngineFreeFormatData(const std::string& path);
 // The left axis's labelled step for a value span v (at least 0.0005):
 // 2, 5 or 10 times the power of ten below v, with its minor ticks (1 or 4).
 double RoundAxisIncrement(double span, int& minorTicks);
+// The axis title of a profile's abscissa: the engine's name, with its unit
+// where the name does not say it (microseconds, keV).
+std::string ProfileAxisTitle(const std::string& xName);
+// The status text of an axis range, Format("Min=%g Max=%g Inc=%g") with
+// the ends rounded to the decimals the step needs (a zoom's ends are
+// wherever the mouse let go).
+std::string AxisRangeText(double minimum, double maximum, double increment);
 // Order of two file-list rows (name, type, date) by the sort key: 1 the
 // name, k > 1 the text k - 1 of the row, case-insensitive; a negative key
 // sorts descending.
@@ -259,6 +271,7 @@ private:
   // The text window's tables of a profile that is no table of columns.
   void TablesFromProfile(const std::string& path, const EngineProfile& profile);
   void RemoveSet(int set);
+  void LayProfileBands();
   void ReplaceCurrentSet();
   int nextSet_ = 0;
   bool readingList_ = false;  // a list file names the columns itself

@@ -639,7 +639,7 @@ void TForm1::ShowAxisRanges() {
     ui::TChartAxis& a = c->Axis(k);
     double inc = a.Increment();
     if (inc == 0 && a.Axis()->tickVector().size() >= 2) inc = a.Axis()->tickVector()[1] - a.Axis()->tickVector()[0];
-    state.panels[7] = FormatText("Min=%g Max=%g Inc=%g", a.Minimum(), a.Maximum(), inc);
+    state.panels[7] = AxisRangeText(a.Minimum(), a.Maximum(), inc);
   }
   ui::StatusPanelFit(StatusBar1, 7, state.panels[7]);
 }
@@ -792,7 +792,27 @@ std::string TForm1::PrintChart(const std::string& choice, int copies) {
         printer.setPageOrientation(QPageLayout::Landscape);
         printer.setPageMargins(QMarginsF(0, 0, 0, 0));
       },
-      [this](QPrinter& printer) { return FormG->Chart1->Print(printer, -PrintResolution); });
+      [this](QPrinter& printer) {
+        return WithoutSelectionMark([&] { return FormG->Chart1->Print(printer, -PrintResolution); });
+      });
+}
+
+// The mark of a clicked curve ("> ") points at it on the screen and is no
+// part of its name: a picture or a print shows the names without it, and
+// the screen keeps it.
+bool TForm1::WithoutSelectionMark(const std::function<bool()>& draw) {
+  ui::TChart* c = FormG->Chart1;
+  std::vector<std::pair<int, std::string>> marked;
+  for (int i = 0; i < c->SeriesCount(); ++i) {
+    const std::string title = c->Series(i)->Title();
+    if (title.rfind("> ", 0) != 0) continue;
+    marked.push_back({i, title});
+    c->Series(i)->SetTitle(title.substr(2));
+  }
+  const bool done = draw();
+  for (const auto& [i, title] : marked) c->Series(i)->SetTitle(title);
+  if (!marked.empty()) c->Redraw();
+  return done;
 }
 
 bool TForm1::PrintToPdf(const std::string& fileName) { return PrintChart(fileName, 1).empty(); }
@@ -898,7 +918,12 @@ void TForm1::MenuPrintResolution() {
   if (d.ShowModal() == morvelan::mrOk) PrintResolution = ui::SpinEditValue(d.SpinEdit1, PrintResolution);
 }
 
-void TForm1::MenuHardCopy() { FormG->Chart1->CopyToClipboard(); }
+void TForm1::MenuHardCopy() {
+  WithoutSelectionMark([this] {
+    FormG->Chart1->CopyToClipboard();
+    return true;
+  });
+}
 
 void TForm1::MenuAbout() { ui::AboutUBox().ShowModal(); }
 

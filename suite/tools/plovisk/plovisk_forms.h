@@ -5,6 +5,7 @@
 // file window TFormF with the folder, the file list and the dated list view.
 #pragma once
 #include <QMdiArea>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ private:
   void SyncText();
   void SyncPanels();
   void UpdateLeftIncrement();
+  bool WithoutSelectionMark(const std::function<bool()>& draw);
   void SetTickHeights();
   bool eventFilter(QObject* o, QEvent* e) override;
   // The child windows follow the frame's size after an arrangement (the

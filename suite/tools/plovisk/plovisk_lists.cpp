@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -21,6 +23,14 @@ std::string NextWord(std::string& rest) {
   std::string word;
   CutHead(rest, word, ' ');
   return word;
+}
+
+// The message of a file that could not be written, with the system's
+// reason (the file is written under a name of its own and renamed over the
+// target only when whole, so a failure leaves the target as it was).
+std::string CannotWrite(const std::string& file, int err) {
+  if (DirectoryExists(file)) err = EISDIR;
+  return FormatText("Cannot write %s: %s", file, err != 0 ? std::string(std::strerror(err)) : std::string("the write failed"));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -167,13 +177,14 @@ bool Plovisk::WriteListFile(const std::string& fileName) {
     if (s.visible) text.listMemo.insert(text.listMemo.begin(), s.title);
   if (fileName.empty()) return true;
   OutFile out;
+  errno = 0;
   if (out.Open(fileName) != 0) {
-    AddMessage(FormatText("Cannot write %s", fileName));
+    AddMessage(CannotWrite(fileName, errno));
     return false;
   }
   for (const std::string& l : text.listMemo) out.WriteLine(l);
   if (!out.Commit()) {
-    AddMessage(FormatText("Cannot write %s", fileName));
+    AddMessage(CannotWrite(fileName, errno));
     return false;
   }
   return true;
@@ -203,8 +214,9 @@ bool Plovisk::SaveColumns(const std::string& fileName, ExportLayout layout) {
   // destroyed by the table; such a target is refused.
   if (!IsExportTargetSafe(fileName)) return false;
   OutFile out;
+  errno = 0;
   if (out.Open(fileName) != 0) {
-    AddMessage(FormatText("Cannot write %s", fileName));
+    AddMessage(CannotWrite(fileName, errno));
     return false;
   }
   std::vector<const PlotSeries*> shown;
@@ -243,7 +255,7 @@ bool Plovisk::SaveColumns(const std::string& fileName, ExportLayout layout) {
     if (!any) break;
   }
   if (!out.Commit()) {
-    AddMessage(FormatText("Cannot write %s", fileName));
+    AddMessage(CannotWrite(fileName, errno));
     return false;
   }
   panels[8] = FormatText("Saved %s to %s", layout == LayoutXYXY ? "XY XY ..." : "X YYY...", fileName);

@@ -244,6 +244,20 @@ TEST_F(PloviskFormsTest, ZoomedFitKeepsItsLeftLabelsAndTickHeight) {
   EXPECT_LT(left.Maximum() - left.Minimum(), 60);
   EXPECT_GE(labelledSteps(), 2) << left.Minimum() << " " << left.Maximum() << " " << left.Increment();
   EXPECT_NEAR(tickPixels(), before, before * 0.05);
+  // The status line's range of the zoomed axis: its ends with no more
+  // decimals than its step (they read as the mouse let go, 13 decimals).
+  {
+    const std::string range = f->state.panels[7];
+    auto decimals = [&](const std::string& key) {
+      const size_t at = range.find(key);
+      EXPECT_NE(at, std::string::npos) << range;
+      const std::string v = range.substr(at + key.size(), range.find(' ', at) - at - key.size());
+      const size_t dot = v.find('.');
+      return dot == std::string::npos ? 0 : static_cast<int>(v.size() - dot - 1);
+    };
+    EXPECT_LE(decimals("Min="), decimals("Inc=")) << range;
+    EXPECT_LE(decimals("Max="), decimals("Inc=")) << range;
+  }
   // The undo (a drag to the left does it and tells the window).
   c->UndoZoomAll();
   c->OnUndoZoom();
@@ -257,6 +271,24 @@ TEST_F(PloviskFormsTest, ZoomedFitKeepsItsLeftLabelsAndTickHeight) {
   QApplication::processEvents();
   EXPECT_TRUE(left.Automatic());
   EXPECT_GE(left.Maximum(), 20000);
+}
+
+// A clicked curve's mark ("> ") stays on the screen and stays out of the
+// picture Hard Copy gives: the legend names the curve as it is named.
+TEST_F(PloviskFormsTest, HardCopyNamesTheCurvesWithoutTheClickMark) {
+  TForm1* f = Make();
+  f->show();
+  TwoCurvesWithLegend(f);
+  f->SeriesClicked(0, 1);
+  ui::TChart* chart = f->FormG->Chart1;
+  ASSERT_EQ(chart->Series(0)->Title(), "> b.txt X:1 Y:2 YL");
+  f->MenuHardCopy();
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(m, nullptr);
+  const QByteArray svg = m->data("image/svg+xml");
+  EXPECT_TRUE(svg.contains("b.txt X:1 Y:2 YL"));
+  EXPECT_FALSE(svg.contains("&gt; b.txt")) << "the mark reached the picture";
+  EXPECT_EQ(chart->Series(0)->Title(), "> b.txt X:1 Y:2 YL");
 }
 
 // After the arrangement the child windows follow the frame's size (the

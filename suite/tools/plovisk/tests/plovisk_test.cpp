@@ -2,7 +2,10 @@
 // list files, exports and data operations.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <set>
 #include <filesystem>
@@ -249,6 +252,10 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
     }
   }
   EXPECT_EQ(p.text.selY, 1);
+  // The text window names the columns from the file's title line (it read
+  // "1 1", "2 2" ... over an empty header row).
+  EXPECT_EQ(p.text.header.back(), (std::vector<std::string>{"1", "2Theta", "Yobs", "Ycal", "Yobs-Ycal", "Backg"}));
+  EXPECT_EQ(p.text.listY, (std::vector<std::string>{"1 2Theta", "2 Yobs", "3 Ycal", "4 Yobs-Ycal", "5 Backg"}));
 
   p.ReopenFiles(false);
   EXPECT_EQ(p.series.size(), 5u) << "one read of the profile";
@@ -269,6 +276,14 @@ TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
   EXPECT_EQ(integral.text.DataRows(), 5);
   EXPECT_EQ(integral.series[0].points[1].y, 100);
   EXPECT_EQ(integral.text.DataCell(2, 2), "100");
+
+  // An energy-dispersive fit's axis says its unit.
+  std::string energy = kEngineProfile;
+  energy.replace(energy.find(" 2Theta\t"), 8, " Energy\t");
+  Plovisk dispersive;
+  ASSERT_TRUE(Open(dispersive, Write("ed.prf", energy)));
+  EXPECT_EQ(dispersive.scales[0].xName, "Energy (keV)");
+  EXPECT_EQ(dispersive.text.listX[0], "1 Energy");
 
   // A .prf of other columns (no engine column titles) plots as columns.
   Plovisk other;
@@ -373,6 +388,10 @@ TEST_F(PloviskTest, EveryLayoutTheEngineWritesDrawsAsItsFit) {
     ASSERT_EQ(d.x.size(), 4001u);
     // The text window's table holds the points, whatever the layout.
     EXPECT_EQ(p.text.DataRows(), 4001) << layout;
+    // and names its columns after the file's titles.
+    ASSERT_GE(p.text.listY.size(), 4u);
+    EXPECT_EQ(p.text.listY[0], "1 2Theta");
+    EXPECT_EQ(p.text.listY[1], layout == 2 ? "2 Iobs" : "2 Yobs");
     EXPECT_NEAR(d.x.front(), 20, 1e-6);
     EXPECT_NEAR(d.x.back(), 100, 1e-3);
     EXPECT_EQ(d.obs.front(), 88);  // the data file's first count
@@ -456,6 +475,45 @@ TEST_F(PloviskTest, EveryProfileKeepsItsOwnCurvesAndColours) {
   EXPECT_EQ(p.series[0].look, CurveLook::Column);
   EXPECT_EQ(p.series[0].title, "c.txt X:1 Y:2 YL");
   EXPECT_EQ(p.text.paths.size(), 6u);
+}
+
+// Two fits drawn together: the second's tick rows and difference lie in a
+// band of their own below the first's difference (they lay over the
+// first's rows, right under its pattern), one row spacing apart, and the
+// first keeps its band as it was alone; once the second goes, nothing
+// moves.
+TEST_F(PloviskTest, TwoProfilesLayTheirTicksAndDifferencesInBandsOfTheirOwn) {
+  const std::string a = Write("a.prf", kEngineProfile), b = Write("b.prf", kEngineProfile);
+  Plovisk p;
+  ASSERT_TRUE(Open(p, a));
+  auto ys = [&](int i) {
+    std::vector<double> v;
+    for (const PlotPoint& q : p.series[static_cast<size_t>(i)].points) v.push_back(q.y);
+    return v;
+  };
+  const std::vector<double> aDiff = ys(2), aRow1 = ys(3), aRow2 = ys(4);
+  p.SetAddMode(true);
+  ASSERT_TRUE(Open(p, b));
+  ASSERT_EQ(p.series.size(), 10u);
+  EXPECT_EQ(ys(7), aDiff);
+  EXPECT_EQ(ys(8), aRow1);
+  EXPECT_EQ(ys(9), aRow2);
+  // a's difference ends at -14.75 (the null point over the excluded region
+  // aside): b's rows stand one and two spacings (6.25) below it, its
+  // difference's highest point one spacing below its last row.
+  EXPECT_EQ(ys(2), (std::vector<double>{-39.5, -33.5, -39.5, -36.5, -37.5}));
+  struct Row { int series; double row; };
+  for (const Row& r : {Row{3, -21}, Row{4, -27.25}}) {
+    const PlotSeries& t = p.series[static_cast<size_t>(r.series)];
+    ASSERT_FALSE(t.points.empty());
+    for (size_t k = 0; k + 1 < t.points.size(); k += 3)
+      EXPECT_NEAR((t.points[k].y + t.points[k + 1].y) / 2, r.row, 1e-9) << r.series;
+  }
+  // b replaced by a column file: a's band stays.
+  ASSERT_TRUE(Open(p, Write("c.txt", "1 2\n2 3\n")));
+  ASSERT_EQ(p.series.size(), 6u);
+  EXPECT_EQ(ys(3), aDiff);
+  EXPECT_EQ(ys(4), aRow1);
 }
 
 // The engine's free-format data file (comments, the range line, then the
@@ -673,6 +731,75 @@ TEST_F(PloviskExportTest, CommandLineExportRefusesPlottedFiles) {
   EXPECT_TRUE(q.options.separatorChecked[0]);
 }
 
+// File > Save and the column exports write files that read back: the
+// exported table, opened as a data file, gives the curves' points, and the
+// list file the curves. A file that cannot be written is named with the
+// reason, and neither a half file nor a temporary one is left: a missing
+// folder, a folder as the target, and a write that fails half way (the
+// process's file-size limit) over a file the user had, which stays whole.
+TEST_F(PloviskExportTest, SavedFilesReadBackAndAFailedWriteLeavesNoHalfFile) {
+  Write("a.txt", "1 2.5\n2 4.25\n3 -6\n");
+  Write("b.txt", "5 6\n7 8\n");
+  Plovisk p;
+  ASSERT_EQ(p.ReadListFile(Write("in.plovisk", "a.txt X:1 Y:2\nb.txt X:1 Y:2\n"), dir.string()), 2);
+  const std::string table = (dir / "table.dat").string();
+  ASSERT_TRUE(p.SaveColumns(table, LayoutXYXY));
+  Plovisk back;
+  back.xColumn = 3;
+  back.yColumn = 4;
+  ASSERT_TRUE(Open(back, table));
+  ASSERT_EQ(back.series[0].points.size(), 2u) << "b's two points (a's third line has no b fields)";
+  EXPECT_EQ(back.series[0].points[1].x, 7);
+  EXPECT_EQ(back.series[0].points[1].y, 8);
+  back.xColumn = 1;
+  back.yColumn = 2;
+  ASSERT_TRUE(Open(back, table));
+  ASSERT_EQ(back.series[0].points.size(), 2u) << "rows with every field numeric";
+  EXPECT_EQ(back.series[0].points[1].y, 4.25);
+
+  struct Target {
+    std::string name, reason;
+  };
+  const fs::path folder = dir / "folder.dat";
+  fs::create_directories(folder);
+  for (const Target& t : {Target{(dir / "gone" / "x.dat").string(), "No such file or directory"},
+                          Target{folder.string(), "Is a directory"}}) {
+    morvelan::ClearMessages();
+    EXPECT_FALSE(p.SaveColumns(t.name, LayoutXYYY));
+    EXPECT_FALSE(p.WriteListFile(t.name));
+    EXPECT_EQ(morvelan::PendingMessages(), std::vector<std::string>(2, "Cannot write " + t.name + ": " + t.reason));
+  }
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+
+  // A write that fails half way: the user's file keeps what it held.
+  const std::string kept = Write("kept.dat", "the user's own\n");
+  const std::string list = Write("kept.plovisk", "the user's own\n");
+  for (int i = 0; i < 40; ++i) {
+    p.SetAddMode(true);
+    p.currentFile = (dir / "a.txt").string();
+    ASSERT_TRUE(p.ZobrazSoubor(false, 0, 1, 0, 1));
+  }
+  morvelan::ClearMessages();
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 600;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool columns = p.SaveColumns(kept, LayoutXYXY), listed = p.WriteListFile(list);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(columns);
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(morvelan::PendingMessages(), (std::vector<std::string>{"Cannot write " + kept + ": File too large",
+                                                                    "Cannot write " + list + ": File too large"}));
+  EXPECT_EQ(Read(kept), "the user's own\n");
+  EXPECT_EQ(Read(list), "the user's own\n");
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  morvelan::ClearMessages();
+}
+
 // ---------------------------------------------------------------- operations
 
 struct NumpyReference {
@@ -854,5 +981,27 @@ TEST(PloviskAxis, LeftAxisIncrementIsRound) {
   EXPECT_LT(plovisk::CompareListItems(a, b, -1), 0);
   EXPECT_GT(plovisk::CompareListItems(a, b, 2), 0);
   EXPECT_GT(plovisk::CompareListItems(a, b, 3), 0);
+}
+
+// The status line's axis range after a zoom: the ends as many decimals as
+// the axis step needs (they read "Min=29.8553466796875 Max=33.294677734375"),
+// the step without the noise of a difference of two ticks; no step leaves
+// the values as the suite's %g writes them.
+TEST(PloviskAxis, RangeTextRoundsTheEndsToTheStep) {
+  struct Case {
+    double min, max, inc;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {29.8553466796875, 33.294677734375, 0.5, "Min=29.9 Max=33.3 Inc=0.5"},
+      {0.123456, 0.987654, 0.25, "Min=0.12 Max=0.99 Inc=0.25"},
+      {-0.04, 10.3, 2, "Min=0 Max=10 Inc=2"},
+      {1234.5678, 5678.9, 1000, "Min=1235 Max=5679 Inc=1000"},
+      {0.1, 0.7000000000000001, 0.20000000000000284, "Min=0.1 Max=0.7 Inc=0.2"},
+      {0.00123456, 0.0091, 0.0005, "Min=0.0012 Max=0.0091 Inc=0.0005"},
+      {1.5, 2.2512345, 0, "Min=1.5 Max=2.2512345 Inc=0"},
+      {-3.25e20, 7e20, 1e20, "Min=-3.25E20 Max=7E20 Inc=1E20"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plovisk::AxisRangeText(c.min, c.max, c.inc), c.text) << c.min;
 }
 }  // namespace
