@@ -374,7 +374,7 @@ bool value_code_pair(int32_t k, int32_t first, int count = 6) {
                       : Read_Items("ffffff", x[0], x[1], x[2], x[3], x[4], x[5]);
   };
   if (!line(v)) return false;
-  if (count == 4 && !Items_In_Range("Background", "Scale Offset Dilation Shift", v[0], v[1], v[2], v[3]))
+  if (count == 4 && !Items_In_Range("Background transform", "Scale Offset Dilation Shift", v[0], v[1], v[2], v[3]))
     return false;
   if (!line(c)) return false;
   for (int i = 0; i < count; ++i) {

@@ -257,12 +257,16 @@ constexpr std::array Table = {
     Input_Value_Range{"Moment sigma", Control, false, 0.001, 100.0,
                       "the sigma of a moment constraint in Bohr magnetons: the weight 1/sigma^2 divides by 0, and below "
                       "0.001 it fixes the moment"},
-    // The background points of a pattern.
-    // Also the four terms of the transform a*B((1+c)x+d)+b of a background
-    // read from a file (Nba 1), which the same slots hold.
+    // The background points of a pattern (and the heights of a background
+    // file, which stand for them).
     Input_Value_Range{"Background", Control, false, -1.0e12, 1.0e12,
-                      "a background height in counts (negative for background-subtracted data), or a term of the "
-                      "transform of a background file (Nba 1)"},
+                      "a background height in counts, as the data's counts (negative for background-subtracted data)"},
+    // The four terms a, b, c, d of the transform a*B((1+c)x+d)+b of a
+    // background read from a file (Nba 1), in slots 14 to 17 where the
+    // points' heights would stand.
+    Input_Value_Range{"Background transform", Control, false, -1.0e12, 1.0e12,
+                      "a term of the transform of a background file (Nba 1): a scale, an offset in counts, a dilation "
+                      "or a shift of the abscissa"},
     // The propagation vectors of a phase, after its blocks.
     Input_Value_Range{"Kx", Control, false, -10.0, 10.0, Propagation_Vector_Reason},
     Input_Value_Range{"Ky", Control, false, -10.0, 10.0, Propagation_Vector_Reason},

@@ -104,7 +104,7 @@ std::vector<std::string> Refined_Values_Out_Of_Range() {
     if (powder && !JOB_NAMES.INT_PATTERN(p) && s.Nba(p) == 1 && s.Nba_Sign(p) == 1)
       for (int32_t slot = 14; slot <= 17; ++slot)
         if (s.PATTERN_PAR_NUM(slot, p) != 0)
-          Check_Refined_Value(out, "Background", s.PATTERN_PARAMS(slot, p), pattern,
+          Check_Refined_Value(out, "Background transform", s.PATTERN_PARAMS(slot, p), pattern,
                               std::array<std::string_view, 4>{"Scale", "Offset", "Dilation", "Shift"}[slot - 14]);
     for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
       if (PHASE_SETTINGS.PHASE_EXCLUDED(n) || pp.Phase_Contribution(n, p) == 0) continue;

@@ -913,6 +913,9 @@ TEST_F(Control_File_Test, EveryRangeOfTheTableRefusesItsExtremesWithTheLine) {
       {"Biso", "nacl/nacl.pcr", 31, 5},              {"Occ", "nacl/nacl.pcr", 31, 6},
       {"Biso", "fe-flip/fe_flip.pcr", 21, 7},        {"Occ", "fe-flip/fe_flip.pcr", 21, 8},
       {"Background", "nacl/nacl.pcr", 13, 1},        {"Background", "nacl/nacl.pcr", 15, 1},
+      // The transform of a background file: its scale and its shift.
+      {"Background transform", "fixture:background_transform.pcr", 18, 0},
+      {"Background transform", "fixture:background_transform.pcr", 18, 3},
       {"Shape1", "nacl/nacl.pcr", 37, 1},            {"Bov", "nacl/nacl.pcr", 37, 2},
       {"Str1", "nacl/nacl.pcr", 37, 3},              {"Str2", "nacl/nacl.pcr", 37, 4},
       {"Str3", "nacl/nacl.pcr", 37, 5},

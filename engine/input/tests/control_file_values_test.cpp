@@ -185,6 +185,9 @@ TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCou
        "The Scale -0.100000E+31 in line    19 lies outside -1E12 to 1E12:"},
       {"background shift 1E13", nacl_with_background_transform(" 1.0 0.0 0.0 1E13"),
        "The Shift 0.100000E+14 in line    19 lies outside -1E12 to 1E12:"},
+      // Refused for the transform's own reason, not a background height's.
+      {"background dilation 2E12", nacl_with_background_transform(" 1.0 0.0 2E12 0.0"),
+       "lies outside -1E12 to 1E12:\n  a term of the transform of a background file (Nba 1)"},
       // The background counts of a search job's line, set aside as it has
       // no background, keep their ranges.
       {"Nba 378 of a search", replaced(fesi, fesi_job, "   1   0   1 378   0   0   0   0   0   0   0   0   0   2   2   0   0   0   0"),
