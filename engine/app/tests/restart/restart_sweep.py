@@ -5,6 +5,10 @@ the files the first wrote.
 
     restart_sweep.py <brovenix> <brovenix home> <source folder> <build folder> [<example> ...]
 
+The jobs of TESTDATA_JOBS, folders of the shared test data
+(MORVELAN_TESTDATA_DIR), are checked as the examples are; a folder not
+there is skipped, and under CI a failure.
+
 Only jobs that refine are checked: a job whose control file refines no
 parameter, or is not rewritten (Pcr 0), starts its second run where its
 first started, and no check could tell a restart from a fresh start (the
@@ -74,6 +78,11 @@ FOURIER_FILTERED = {"nacl"}
 # G10.3 field prints with an exponent; nacl-sx is a single-crystal job, whose
 # figures are the integrated intensities' chi-square).
 FROM_SCRATCH = ("sic-zn", "nacl-sx")
+# Jobs of the test data that once restarted above where they ended, each
+# folder holding one job (its code in JOB): the split pseudo-Voigt with its
+# own U V W for the second wavelength restarted 64 to 76 while the first
+# cycle ordered the points' windows from peaks without their right halves.
+TESTDATA_JOBS = ("engine-hostile-5/06-second-wavelength-widths-restart-above-the-end",)
 
 
 def run(engine, home, folder, code):
@@ -256,6 +265,21 @@ def main():
             shown = name + (f" ({label})" if label else "")
             print(f"{shown}: {'ok' if not what else 'FAILED: ' + what}")
             failed += bool(what)
+    testdata = os.environ.get("MORVELAN_TESTDATA_DIR", "")
+    for name in TESTDATA_JOBS:
+        if wanted and name not in wanted:
+            continue
+        src = os.path.join(testdata, name)
+        if not testdata or not os.path.isfile(os.path.join(src, "JOB")):
+            print(f"{name}: no folder {src or name} (set MORVELAN_TESTDATA_DIR): skipped")
+            skipped += 1
+            continue
+        code = open(os.path.join(src, "JOB"), encoding="latin-1").read().split()[0]
+        folder = os.path.join(scratch, name.replace("/", "-"))
+        shutil.copytree(src, folder)
+        what = job(engine, home, folder, code, True)
+        print(f"{name}: {'ok' if not what else 'FAILED: ' + what}")
+        failed += bool(what)
     # The negative cases: the check must fail a second run from the original files.
     for name in FROM_SCRATCH:
         if wanted and name not in wanted:
