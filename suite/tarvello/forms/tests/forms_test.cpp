@@ -3,6 +3,7 @@
 // box, scaling, and the program started as a process.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -265,6 +266,49 @@ TEST_F(TarvelloFormsTest, ZoomReachesTheAxesAndPanels) {
   EXPECT_FALSE(f->MouseInChart);
   f->ChartKeyDown(key, morvelan::ssCtrl);
   EXPECT_DOUBLE_EQ(Tarvello.Zoom.BottomMin, 9.5);
+}
+
+// Messages of every length leave the mouse bar's rows as the window's width
+// made them: a long one (a reloaded file's path) is shortened in its middle
+// with its whole text in the tip, and every panel stays inside the bar,
+// above the chart, at both widths.
+TEST_F(TarvelloFormsTest, LongMessagesKeepTheMouseBarAboveTheChart) {
+  const std::filesystem::path dir = tarvello_test::TestFolder("tarvello_long_messages");
+  std::ofstream(dir / "a.xy") << "a\n10 1\n10.02 2\n10.04 3\n";
+  TTarvelloForm* f = forms::CreateTarvelloForms({(dir / "a.xy").string()});
+  f->show();
+  ui::TStatusBar* bar = f->StatusBarMouse;
+  auto settled = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  auto whole = [&](const std::string& when) {
+    settled();
+    const QRect b = bar->geometry();
+    EXPECT_LE(b.bottom(), f->DBChart1->geometry().top() - 1) << when;
+    for (int i = 0; i < bar->PanelCount(); ++i)
+      EXPECT_TRUE(bar->rect().contains(bar->PanelLabel(i)->geometry())) << when << ": panel " << i;
+    QLabel* m = bar->PanelLabel(10);
+    EXPECT_GE(m->width(), m->sizeHint().width()) << when << ": the message is cut";
+  };
+  const std::string path = "/tmp/" + std::string(120, 'p') + "/inas_layer_radial_002_004.ras reloaded";
+  for (int width : {560, 1000}) {
+    f->resize(width, 500);
+    f->PomZpravaM("short");
+    settled();
+    const int rows = bar->RowCount();
+    f->PomZpravaM(path);
+    whole("long message at " + std::to_string(width));
+    EXPECT_EQ(bar->RowCount(), rows) << width;
+    const std::string shown = bar->PanelText(10);
+    EXPECT_LT(shown.size(), path.size());
+    EXPECT_NE(shown.find("reloaded"), std::string::npos) << shown;  // the end is kept
+    EXPECT_EQ(bar->PanelLabel(10)->toolTip().toStdString(), " " + path + " ");
+    f->PomZpravaM("Reload All D:1/1 R:0/1");
+    whole("short message after it at " + std::to_string(width));
+    EXPECT_EQ(bar->RowCount(), rows) << width;
+    EXPECT_EQ(bar->PanelText(10), " Reload All D:1/1 R:0/1 ");
+    EXPECT_TRUE(bar->PanelLabel(10)->toolTip().isEmpty());
+  }
 }
 
 TEST_F(TarvelloFormsTest, FirstPaintFillsTheAboutBoxAndTiles) {
