@@ -150,11 +150,14 @@ TEST_F(DispatchTest, TwoRangeRawFiles) {
   RangeSpec flat = b;
   flat.step = 0;
   std::ofstream(raw, std::ios::binary | std::ios::trunc) << rawbuilder::Version3(2, {a, flat}).Str();
+  // A range of points whose step is 0 is a damaged header: the reader
+  // refuses the file, naming the byte, and nothing is stored.
   OpenXrd(3, raw);
-  EXPECT_EQ(XrdNames(), std::vector<std::string>{"two_R1"});
+  EXPECT_TRUE(XrdNames().empty());
   const std::vector<std::string> messages = PendingMessages();
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back().rfind(raw + ": range 2 skipped: step 0", 0), 0u) << messages.back();
+  EXPECT_EQ(messages.back().rfind(raw + ": Error: byte ", 0), 0u) << messages.back();
+  EXPECT_NE(messages.back().find("Range:2: the step 0 is no step"), std::string::npos) << messages.back();
   SetRangesNormalization(1);
 }
 
