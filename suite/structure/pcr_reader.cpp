@@ -157,6 +157,10 @@ private:
   void ReadPcrSumPhases(int k);
   bool ReadPcrHeader();
   void ReadPcrPhaseBlock(int p);
+  // One more pattern's profile block of phase p (several-pattern layout);
+  // false when the file is refused.
+  bool ReadPatternBlock(int p, size_t pattern, int npr, const TPcrPatternProfile& before, TPcrPatternProfile& f);
+  void SkipModelLines(int strainModel, int sizeModel);
   // The atoms of phase p as the kind of phase (Jbt) lays them out; false
   // (with the reason in refused_) for a layout the reader does not follow.
   bool ReadPcrAtoms(int p, int count);
@@ -956,6 +960,10 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   double atz = 0;
   // the pattern whose profile block gives the phase's values (0-based)
   size_t pattern = 0;
+  // several patterns: each contributing pattern's block, its pattern and Npr
+  std::vector<TPcrPatternProfile> profiles;
+  std::vector<std::pair<size_t, int>> blocks;
+  job_.Profiles.clear();
   if (several_) {
     // Nat Dis Ang Jbt Isy Str Furth ATZ [Nvk More]
     if (!Numbers(s, 8, x, phaseLine)) return;
@@ -1007,9 +1015,19 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     for (size_t k = 0; k < n; ++k) {
       if (contributes[k] == 0) continue;
       std::vector<double> irf, pr;
-      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p)) ||
-          !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p)))
+      // (the engine writes each with its count of values: one doubled would
+      // move Pr3 or the phase shift)
+      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p), true) ||
+          !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p), true))
         return;
+      TPcrPatternProfile f;
+      f.Pattern = static_cast<int32_t>(k + 1);
+      f.Irf = static_cast<int32_t>(irf[0]);
+      f.Pr1 = pr[0];
+      f.Pr2 = pr[1];
+      f.Pr3 = pr[2];
+      profiles.push_back(f);
+      blocks.emplace_back(k, static_cast<int>(irf[1]));
       if (found) continue;
       found = true;
       pattern = k;
@@ -1132,18 +1150,105 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   double* pref[] = {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4};
   for (size_t i = 0; i < 6; ++i) *pref[i] = x[i];
   SkipLines(1);
-  if (several_) return;  // the next phase starts at its mark
   (void)phShift;
-  if (job_.StrainModel == 7) SkipLines(1);
-  if (job_.SizeModel >= 15) {
+  if (several_) {
+    // every contributing pattern's block is kept; the values of the job are
+    // the first's (the next phase starts at its mark)
+    if (profiles.empty()) return;
+    TPcrPatternProfile& first = profiles[0];
+    first.Scale = job_.Scale;
+    first.Shape1 = job_.Shape1;
+    first.Bov = job_.Bov;
+    first.Str1 = job_.Str1;
+    first.Str2 = job_.Str2;
+    first.Str3 = job_.Str3;
+    first.StrainModel = job_.StrainModel;
+    first.SizeModel = job_.SizeModel;
+    first.U = job_.U;
+    first.V = job_.V;
+    first.W = job_.W;
+    first.X = job_.X;
+    first.Y = job_.Y;
+    first.GauSiz = job_.GauSiz;
+    first.LorSiz = job_.LorSiz;
+    first.Pref1 = job_.Pref1;
+    first.Pref2 = job_.Pref2;
+    first.Asy1 = job_.Asy1;
+    first.Asy2 = job_.Asy2;
+    first.Asy3 = job_.Asy3;
+    first.Asy4 = job_.Asy4;
+    for (size_t b = 1; b < profiles.size(); ++b) {
+      const TPcrPatternProfile& f = profiles[b];
+      // a pattern of integrated intensities holds no profile block of values
+      if (cry_ != 0 || f.Irf == 4 || f.Irf == -4 || patt_[blocks[b].first].integrated) {
+        profiles.resize(b);
+        break;
+      }
+      if (!ReadPatternBlock(p, blocks[b].first, blocks[b].second == 0 ? patt_[blocks[b].first].npr : blocks[b].second,
+                            profiles[b - 1], profiles[b]))
+        return;
+    }
+    job_.Profiles = profiles;
+    return;
+  }
+  SkipModelLines(job_.StrainModel, job_.SizeModel);
+}
+
+// The lines a strain or size model adds after a phase's profile block.
+void PcrSumReader::SkipModelLines(int strainModel, int sizeModel) {
+  if (strainModel == 7) SkipLines(1);
+  if (sizeModel >= 15) {
     SkipDataLines(1);
     SkipLines(1);
-    if (job_.SizeModel == 15 || job_.SizeModel == 16 || job_.SizeModel == 21) {
+    if (sizeModel == 15 || sizeModel == 16 || sizeModel == 21) {
       SkipDataLines(1);
       SkipLines(1);
     }
   }
-  if (job_.SizeModel == 1 || job_.SizeModel == -1) SkipDataLines(1);
+  if (sizeModel == 1 || sizeModel == -1) SkipDataLines(1);
+}
+
+bool PcrSumReader::ReadPatternBlock(int p, size_t pattern, int npr, const TPcrPatternProfile& before,
+                                    TPcrPatternProfile& f) {
+  // The engine marks each block ("Profile Parameters for Pattern #  2");
+  // one without its mark follows the block before, after its model lines.
+  bool marked = false;
+  for (size_t i = pos_; i < lines_.size() && !Contains(lines_[i], "Data for PHASE number"); ++i) {
+    const size_t at = lines_[i].find("Profile Parameters for Pattern #");
+    if (lines_[i].empty() || lines_[i][0] != '!' || at == std::string::npos) continue;
+    std::string rest = CompactSpaces(lines_[i].substr(at + 32));
+    int k = 0;
+    if (CutInt(rest, k, ' ') && k == static_cast<int>(pattern + 1)) {
+      pos_ = i + 1;
+      marked = true;
+      break;
+    }
+  }
+  if (!marked) SkipModelLines(before.StrainModel, before.SizeModel);
+  const PatternHead& h = patt_[pattern];
+  const std::string of = FormatText(" of phase %d for pattern %d", p, static_cast<int64_t>(pattern + 1));
+  std::vector<double> x;
+  if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true)) return false;
+  double* scale[] = {&f.Scale, &f.Shape1, &f.Bov, &f.Str1, &f.Str2, &f.Str3};
+  for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
+  f.StrainModel = static_cast<int>(x[6]);
+  SkipLines(1);
+  if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true)) return false;
+  double* width[] = {&f.U, &f.V, &f.W, &f.X, &f.Y, &f.GauSiz, &f.LorSiz};
+  for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
+  f.SizeModel = static_cast<int>(x[7]);
+  SkipLines(1);
+  if (npr == 11 || h.uni == 1) SkipDataLines(2);
+  // the cell again, as the phase has one
+  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of, true)) return false;
+  if (!(x[0] > 0 && x[1] > 0 && x[2] > 0 && x[3] > 0 && x[3] < 180 && x[4] > 0 && x[4] < 180 && x[5] > 0 && x[5] < 180))
+    return Fail(lines_[pos_ - 1], "no cell (lengths above 0, angles between 0 and 180 degrees)");
+  SkipLines(1);
+  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of, h.uni == 0 && npr != 7)) return false;
+  double* pref[] = {&f.Pref1, &f.Pref2, &f.Asy1, &f.Asy2, &f.Asy3, &f.Asy4};
+  for (size_t i = 0; i < 6; ++i) *pref[i] = x[i];
+  SkipLines(1);
+  return true;
 }
 
 // A summary holds "for phase:" lines before its results, a single-crystal

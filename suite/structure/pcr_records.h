@@ -45,6 +45,18 @@ private:
 };
 
 // The refinement values of one phase.
+// A phase's profile values for one pattern it contributes to: a control
+// file of several patterns holds such a block for each.
+struct TPcrPatternProfile {
+  int32_t Pattern = 0;  // from 1
+  int32_t Irf = 0;
+  double Pr1 = 0, Pr2 = 0, Pr3 = 0;
+  double Scale = 0, Shape1 = 0, Bov = 0, Str1 = 0, Str2 = 0, Str3 = 0;
+  int32_t StrainModel = 0, SizeModel = 0;
+  double U = 0, V = 0, W = 0, X = 0, Y = 0, GauSiz = 0, LorSiz = 0;
+  double Pref1 = 0, Pref2 = 0, Asy1 = 0, Asy2 = 0, Asy3 = 0, Asy4 = 0;
+};
+
 struct TPcrJob {
   double Pr1 = 0, Pr2 = 0, Pr3 = 0;
   int32_t Jbt = 0, Irf = 0;
@@ -59,6 +71,11 @@ struct TPcrJob {
   double Str1 = 0, Str2 = 0, Str3 = 0;
   int32_t StrainModel = 0, SizeModel = 0;
   double Fract = 0;  // weight fraction of the phase (from a summary file)
+  // Read from a control file of several patterns: the phase's block for
+  // each pattern it contributes to, in the file's order. The values above
+  // are the first of them (pattern 1's when the phase contributes to it,
+  // the pattern the header describes); empty for the single-pattern layout.
+  std::vector<TPcrPatternProfile> Profiles;
 };
 
 // The control-file unit's state: the header and phase of the last file read

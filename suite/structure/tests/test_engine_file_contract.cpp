@@ -152,6 +152,22 @@ Read ReadPcr(const std::string& path, int mode, int phase) {
   return TakeStructure(r == 0 && p == phase ? 0 : 2, v);
 }
 
+// The structure and the phase's profile block for each pattern it
+// contributes to (a control file of several patterns).
+Read ReadPcrProfiles(const std::string& path, int phase) {
+  static tvzd v;
+  TPcrJob job;
+  tpcrhead header;
+  int p = phase;
+  const int r = ReadPcrPhase(1, path, p, v, job, header);
+  Read read = TakeStructure(r == 0 && p == phase ? 0 : 2, v);
+  for (const TPcrPatternProfile& f : job.Profiles)
+    read.values.push_back(std::to_string(f.Pattern) + ": " + Num(f.Scale) + " " + Num(f.Shape1) + " " + Num(f.Bov) + " " +
+                          Num(f.U) + " " + Num(f.V) + " " + Num(f.W) + " " + Num(f.X) + " " + Num(f.Y) + " " +
+                          Num(f.Pref1) + " " + Num(f.Asy1) + " " + std::to_string(f.Irf) + " " + Num(f.Pr3));
+  return read;
+}
+
 }  // namespace
 
 namespace {
@@ -218,6 +234,61 @@ TEST_F(EngineFileContract, ControlFileOfOnePhase) {
 
 TEST_F(EngineFileContract, SecondPhaseOfAControlFile) {
   Run({{"pcr", "sic_zn.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 2); }}});
+}
+
+// nacl2.pcr: the engine's rewrite of a job of one phase in two patterns
+// (the NaCl pattern twice, its second profile started elsewhere).
+TEST_F(EngineFileContract, ControlFileOfTwoPatterns) {
+  Run({{"pcr", "nacl2.pcr", ".pcr", [](const std::string& p) { return ReadPcrProfiles(p, 1); }}});
+}
+
+// Each pattern's block of the phase is read, not the first alone; the
+// job's values are the first pattern's.
+TEST_F(EngineFileContract, EachPatternsProfileOfAPhase) {
+  Write("nacl2.pcr", Fixture("nacl2.pcr"));
+  static tvzd v;
+  TPcrJob job;
+  tpcrhead header;
+  int phase = 1;
+  ASSERT_EQ(ReadPcrPhase(1, Path("nacl2.pcr"), phase, v, job, header), 0) << testing::PrintToString(PendingMessages());
+  ASSERT_EQ(job.Profiles.size(), 2u);
+  const TPcrPatternProfile& a = job.Profiles[0];
+  const TPcrPatternProfile& b = job.Profiles[1];
+  EXPECT_EQ(a.Pattern, 1);
+  EXPECT_DOUBLE_EQ(a.Scale, 0.5034899E-02);
+  EXPECT_DOUBLE_EQ(a.Shape1, 0.5);
+  EXPECT_DOUBLE_EQ(a.U, 0.01);
+  EXPECT_DOUBLE_EQ(a.W, 0.012019);
+  EXPECT_EQ(b.Pattern, 2);
+  EXPECT_DOUBLE_EQ(b.Scale, 0.4894407E-02);
+  EXPECT_DOUBLE_EQ(b.Shape1, 0.3);
+  EXPECT_DOUBLE_EQ(b.U, 0.02);
+  EXPECT_DOUBLE_EQ(b.V, -0.01);
+  EXPECT_DOUBLE_EQ(b.W, 0.011868);
+  EXPECT_DOUBLE_EQ(b.Pr3, 1);
+  EXPECT_DOUBLE_EQ(job.Scale, a.Scale);
+  EXPECT_DOUBLE_EQ(job.W, a.W);
+  EXPECT_DOUBLE_EQ(job.Shape1, a.Shape1);
+  EXPECT_DOUBLE_EQ(header.Zero, 0.01989);  // the header: pattern 1's
+  EXPECT_EQ(TakeStructure(0, v).values,
+            (std::vector<std::string>{"F m -3 m", "5.6402 90", "5.6402 90", "5.6402 90", "Na 0 0 0 1.23385 0.02083",
+                                      "Cl 0.5 0.5 0.5 0.94884 0.02083"}));
+  // a block without the engine's mark follows the one before
+  Write("unmarked.pcr", testfiles::Replace(Fixture("nacl2.pcr"), "!-------> Profile Parameters for Pattern #   2", "!"));
+  phase = 1;
+  ASSERT_EQ(ReadPcrPhase(1, Path("unmarked.pcr"), phase, v, job, header), 0) << testing::PrintToString(PendingMessages());
+  ASSERT_EQ(job.Profiles.size(), 2u);
+  EXPECT_DOUBLE_EQ(job.Profiles[1].W, 0.011868);
+  // a second block cut short is refused with its line
+  const std::string text = Fixture("nacl2.pcr");
+  Write("cut.pcr", text.substr(0, text.find("   0.020000  -0.010000   0.011868")));
+  ClearMessages();
+  phase = 1;
+  EXPECT_EQ(ReadPcrPhase(1, Path("cut.pcr"), phase, v, job, header), 2);
+  const std::vector<std::string> m = PendingMessages();
+  ASSERT_FALSE(m.empty());
+  EXPECT_TRUE(contract::NamesTheFile(m, Path("cut.pcr"))) << testing::PrintToString(m);
+  ClearMessages();
 }
 
 TEST_F(EngineFileContract, SummaryOfOnePhase) {
