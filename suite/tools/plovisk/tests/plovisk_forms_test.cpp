@@ -199,6 +199,66 @@ TEST_F(PloviskFormsTest, PrintToAFileWritesItOrSaysWhy) {
   EXPECT_EQ(files, 1);
 }
 
+// File > Save, Data > Save XY XY ... and Save X YYY... write the files the
+// save dialog answers, and each reads back: the list file as the same
+// curves, the tables as their columns. A target that cannot be written is
+// named with the reason in the message box.
+TEST_F(PloviskFormsTest, EverySaveCommandWritesAFileThatReadsBack) {
+  morvelan::ScriptedPrompter prompter;
+  morvelan::PrompterScope scope(prompter);
+  TForm1* f = Make();
+  TwoCurvesWithLegend(f);
+  const std::string list = (dir / "saved.plovisk").string(), pairs = (dir / "pairs.dat").string(),
+                    columns = (dir / "columns.dat").string(), missing = (dir / "gone" / "x.dat").string();
+  auto answer = [&](const std::string& file) {
+    morvelan::FileDialogResult r;
+    r.files = {file};
+    prompter.files.push_back({true, r});
+  };
+  auto run = [&](const char* action, const std::string& file) {
+    answer(file);
+    QAction* a = f->findChild<QAction*>(action);
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  };
+  run("Save1", list);
+  run("SaveXYXY1", pairs);
+  run("SaveXYYY1", columns);
+  EXPECT_TRUE(prompter.Messages().empty());
+  // The list holds the highest series first and its first line becomes
+  // series 0 again, so the curves come back in the other order.
+  Plovisk listed;
+  ASSERT_EQ(listed.ReadListFile(list, dir.string()), 2);
+  ASSERT_EQ(listed.series.size(), 2u);
+  EXPECT_EQ(listed.series[0].title, "a.txt X:1 Y:2 YL");
+  EXPECT_EQ(listed.series[0].points.size(), 3u);
+  EXPECT_EQ(listed.series[1].title, "b.txt X:1 Y:2 YL");
+  EXPECT_EQ(listed.series[1].points.size(), 4u);
+  // b (series 0) has 4 points, a 3: the pairs' third and fourth columns
+  // are a's; X YYY gives a's values in its third column. The table's last
+  // row, b's fourth point beside a's blanks, is narrower than the others
+  // and the reader keeps only rows of the table's width.
+  struct Column {
+    std::string file;
+    int x, y;
+    std::vector<double> values;
+  };
+  for (const Column& c : {Column{pairs, 1, 2, {5, 7, 9}}, Column{pairs, 3, 4, {10, 20, 15}},
+                          Column{columns, 1, 3, {10, 20, 15}}}) {
+    Plovisk back;
+    back.xColumn = c.x;
+    back.yColumn = c.y;
+    back.currentFile = c.file;
+    ASSERT_TRUE(back.ZobrazSoubor(false, 0, 1, 0, 1)) << c.file;
+    std::vector<double> ys;
+    for (const PlotPoint& q : back.series[0].points) ys.push_back(q.y);
+    EXPECT_EQ(ys, c.values) << c.file << " " << c.y;
+  }
+  run("SaveXYXY1", missing);
+  ASSERT_EQ(prompter.Messages().size(), 1u);
+  EXPECT_EQ(prompter.Messages()[0], "Cannot write " + missing + ": No such file or directory");
+}
+
 // A fit zoomed into: the left axis keeps labelled steps for the range
 // shown, and the reflection ticks keep their height on screen (they grew
 // into tall bars with the zoom).
