@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -142,18 +144,29 @@ void Move_Job_Lock_To(const std::string& temporary) {
 }
 
 std::string Temporary_Marker(const std::string& code) {
-  return ".brovenix-" + std::filesystem::path(code).filename().string() + ".";
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path job = fs::absolute(code, ec);
+  if (const fs::path real = fs::weakly_canonical(job, ec); !ec) job = real;
+  // FNV-1a of the path, 32 bits (unsigned: its overflow is the hash).
+  uint32_t hash = 2166136261u;
+  for (const unsigned char c : job.string()) hash = (hash ^ c) * 16777619u;
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
+  return ".brovenix-" + fs::path(code).filename().string() + "-" + digits + ".";
 }
 
-void Remove_Stale_Temporaries(const std::string& code) {
+namespace {
+
+// Removes the job's temporaries in the folder (a name's folder as given,
+// "" for the working folder); one message each.
+void remove_stale_in(const std::filesystem::path& folder, const std::string& marker) {
   namespace fs = std::filesystem;
-  const fs::path job(code);
-  const fs::path folder = job.has_parent_path() ? job.parent_path() : fs::path(".");
-  const std::string marker = Temporary_Marker(code);
   constexpr size_t Random_Part = 6;  // the characters mkstemp puts in place of XXXXXX
   std::error_code ec;
   std::vector<fs::path> stale;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() <= marker.size() + Random_Part) continue;
     const size_t at = name.size() - Random_Part - marker.size();
@@ -161,13 +174,44 @@ void Remove_Stale_Temporaries(const std::string& code) {
     if (!std::all_of(name.end() - Random_Part, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; }))
       continue;
     std::error_code type;
-    // Named as the job names its files: in its code's folder.
-    if (it->is_regular_file(type)) stale.push_back(job.has_parent_path() ? job.parent_path() / name : fs::path(name));
+    // Named as the job names its files: in their folder as given.
+    if (it->is_regular_file(type)) stale.push_back(folder / name);
   }
   for (const fs::path& p : stale) {
     std::error_code removed;
     if (fs::remove(p, removed))
       WRITE_MESSAGE(" => Removed " + p.string() + ": the temporary file of a run of the job that was stopped");
+  }
+}
+
+}  // namespace
+
+void Remove_Stale_Temporaries(const std::string& code) {
+  remove_stale_in(std::filesystem::path(code).parent_path(), Temporary_Marker(code));
+}
+
+void End_Run_Hold(const std::string& code) noexcept {
+  namespace fs = std::filesystem;
+  try {
+    const std::vector<std::string> written = rt::held_files();
+    rt::end_hold();
+    const std::string marker = Temporary_Marker(code);
+    const auto same_folder = [](const fs::path& a, const fs::path& b) {
+      std::error_code ec;
+      return a == b || fs::equivalent(a.empty() ? fs::path(".") : a, b.empty() ? fs::path(".") : b, ec);
+    };
+    std::vector<fs::path> folders = {fs::path(code).parent_path()};  // cleaned at the run's start
+    for (const std::string& file : written) {
+      const fs::path folder = fs::path(file).parent_path();
+      if (std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_folder(f, folder); }))
+        continue;
+      folders.push_back(folder);
+      remove_stale_in(folder, marker);
+    }
+  } catch (...) {
+    // No memory for the names, or a message that cannot be written: the
+    // stale files stay for the next run; this run's end is not changed.
+    rt::end_hold();
   }
 }
 

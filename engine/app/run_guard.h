@@ -26,13 +26,23 @@ void Lock_Job_Or_Stop(const std::string& control_file, const std::string& code);
 void Move_Job_Lock_To(const std::string& temporary);
 
 // The part of the temporary names of the job's files that the engine
-// recognises: <file>.brovenix-<code without its folder>.<6 characters>.
+// recognises: <file>.brovenix-<code without its folder>-<job>.<6 characters>,
+// where <job> (8 hexadecimal digits) stands for the job's control file by
+// its whole path: a file named after a data file of another folder may be
+// written by jobs of the same code in several folders, and each job knows
+// its own temporaries there.
 std::string Temporary_Marker(const std::string& code);
 
 // Removes the temporary files that a run of the job stopped by a signal it
 // could not handle (SIGKILL) or a crash left in the job's folder; one
-// message each. Called once the job's lock is taken.
+// message each. Called once the job's lock is taken (no run of this job is
+// then writing any).
 void Remove_Stale_Temporaries(const std::string& code);
+// Ends the run's hold (its temporaries not put in place are removed), then
+// removes the job's stale temporaries beside each file the run wrote, in
+// the folders of their names: a file named after a data file of another
+// folder keeps a killed run's temporary there. Called while the lock is held.
+void End_Run_Hold(const std::string& code) noexcept;
 
 // From start-up on: SIGINT, SIGTERM and SIGHUP are taken by a thread of the
 // engine that removes the run's temporary files, tells the user what was

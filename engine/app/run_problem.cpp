@@ -183,18 +183,21 @@ void tell_what_was_kept(const std::string& control, const std::vector<std::strin
 // The run's files, held from the opening of the listing and the summary
 // (which are written in place, so a failed run keeps its account) until the
 // run puts them in place; whatever is left when the run ends is removed.
+// A killed run's temporaries beside files of other folders (named after a
+// data file) are removed once this run's own are gone, the lock still held.
 struct Held_Run_Files {
-  explicit Held_Run_Files(const std::string& code) {
+  explicit Held_Run_Files(const std::string& code) : code(code) {
     rt::clear_write_failure();
     rt::hold_written_files(Temporary_Marker(code));
     Set_Run_In_Progress(true);
   }
   ~Held_Run_Files() {
-    rt::end_hold();
+    End_Run_Hold(code);
     Set_Run_In_Progress(false);
   }
   Held_Run_Files(const Held_Run_Files&) = delete;
   Held_Run_Files& operator=(const Held_Run_Files&) = delete;
+  std::string code;
   std::vector<std::string> placed;
 };
 

@@ -67,13 +67,21 @@ TEST_F(Run_Guard, OneRunOfAJobHoldsItsControlFile) {
   EXPECT_TRUE(Lock_Job("missing.pcr"));
 }
 
-// Only the engine's temporary names of this job are removed, each said.
+// Only the engine's temporary names of this job are removed, each said: not
+// those of a job of another code, nor of a job of the same code in another
+// folder, nor names that only look alike.
 TEST_F(Run_Guard, StaleTemporariesOfTheJobAreRemoved) {
   fs::create_directory("jobs");
-  const std::vector<std::string> stale = {"jobs/abc.pcr.brovenix-abc.Xy12Zq", "jobs/abc.prf.brovenix-abc.000000"};
-  const std::vector<std::string> kept = {"jobs/abc.pcr",      "jobs/abc.pcr.brovenix-abcd.Xy12Zq",
-                                         "jobs/abc.pcr.Xy12Zq", "jobs/abc.prf.brovenix-abc.Xy12",
-                                         "jobs/abc.prf.brovenix-abc.Xy1-2Z"};
+  const std::string m = Temporary_Marker("jobs/abc");
+  EXPECT_EQ(m, Temporary_Marker("./jobs/../jobs/abc"));  // one job however it is named
+  EXPECT_NE(m, Temporary_Marker("other/abc"));
+  const std::vector<std::string> stale = {"jobs/abc.pcr" + m + "Xy12Zq", "jobs/abc.prf" + m + "000000"};
+  const std::vector<std::string> kept = {"jobs/abc.pcr",
+                                         "jobs/abc.pcr" + Temporary_Marker("jobs/abcd") + "Xy12Zq",
+                                         "jobs/abc.pcr" + Temporary_Marker("other/abc") + "Xy12Zq",
+                                         "jobs/abc.pcr.Xy12Zq",
+                                         "jobs/abc.prf" + m + "Xy12",
+                                         "jobs/abc.prf" + m + "Xy1-2Z"};
   for (const auto& f : stale) Write_File(f);
   for (const auto& f : kept) Write_File(f);
   rt::ConsoleCapture console;
@@ -83,6 +91,37 @@ TEST_F(Run_Guard, StaleTemporariesOfTheJobAreRemoved) {
     EXPECT_NE(console.out().find(" => Removed " + f + ": the temporary file"), std::string::npos) << console.out();
   }
   for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+// A file named after a data file of another folder is written there: a
+// killed run's temporary beside it is removed when the next run's hold ends
+// (its own temporaries gone first), a temporary of another job there kept.
+TEST_F(Run_Guard, StaleTemporariesBesideTheFilesOfARunAreRemovedAtItsEnd) {
+  fs::create_directory("jobs");
+  fs::create_directory("data");
+  const std::string m = Temporary_Marker("jobs/abc");
+  const std::string stale = "data/x.bac" + m + "AbC123";
+  const std::vector<std::string> kept = {"data/x.bac" + Temporary_Marker("other/abc") + "AbC123",
+                                         "data/x.dat" + Temporary_Marker("jobs/abcd") + "AbC123", "data/x.dat"};
+  Write_File(stale, "half a background");
+  for (const auto& f : kept) Write_File(f);
+  rt::hold_written_files(m);
+  for (const char* file : {"data/x.bac", "jobs/abc.prf"})
+    ASSERT_EQ(rt::write_file_whole(file, {}, [](int u) { rt::write_line(u, "new"); }), 0);
+  rt::ConsoleCapture console;
+  End_Run_Hold("jobs/abc");
+  EXPECT_FALSE(rt::holding_written_files());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_NE(console.out().find(" => Removed " + stale + ": the temporary file of a run of the job that was stopped"),
+            std::string::npos)
+      << console.out();
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+  // Nothing of the run was put in place, and none of its temporaries is left.
+  EXPECT_FALSE(fs::exists("data/x.bac"));
+  EXPECT_FALSE(fs::exists("jobs/abc.prf"));
+  for (const char* folder : {"data", "jobs"})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(m), std::string::npos) << e.path();
 }
 
 // The new control file is read by the reader with its ranges before it is

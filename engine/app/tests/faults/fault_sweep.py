@@ -120,8 +120,17 @@ def state(run):
     return out
 
 
+def job_marker(run, code):
+    """The part of the temporary names of the job run in run: the code and
+    the job's whole path by its 32-bit FNV-1a hash, as the engine names them."""
+    h = 2166136261
+    for c in os.path.realpath(os.path.join(run, code)).encode():
+        h = ((h ^ c) * 16777619) & 0xFFFFFFFF
+    return f".brovenix-{os.path.basename(code)}-{h:08x}."
+
+
 def temporaries(run, code):
-    marker = re.compile(re.escape(".brovenix-" + os.path.basename(code) + ".") + r"[A-Za-z0-9]{6}$")
+    marker = re.compile(re.escape(job_marker(run, code)) + r"[A-Za-z0-9]{6}$")
     return sorted(n for n in os.listdir(run) if marker.search(n))
 
 
@@ -357,8 +366,8 @@ def unprivileged_user(run, owns_folder):
 def left_by_a_killed_run(job, b):
     """The temporary files a killed run leaves, found by the next run: removed, each said."""
     run = copy_job(job, "stale")
-    stale = [job.code + ".pcr.brovenix-" + os.path.basename(job.code) + ".AbC123",
-             job.code + ".prf.brovenix-" + os.path.basename(job.code) + ".x0Y9z8"]
+    marker = job_marker(run, job.code)
+    stale = [job.code + ".pcr" + marker + "AbC123", job.code + ".prf" + marker + "x0Y9z8"]
     for n in stale:
         with open(os.path.join(run, n), "w") as f:
             f.write("half a file")
