@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     crandel::TSebForm1 form(arguments, true);
     if (form.ClosedAtStart) return 1;  // the bus hardware could not be started
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
-    form.show();
+    form.showMaximized();
     status = app.exec();
   }
   ui::UninstallUiServices();

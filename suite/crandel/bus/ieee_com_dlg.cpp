@@ -71,7 +71,10 @@ TIEEEComDlg::TIEEEComDlg(QWidget* parent) : ui::TForm(parent, "IEEEComDlg") {
   };
   OnFirstPaint = [this] {
     const double scale = logicalDpiX() / 96.0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().width() - width(), 0);
+    // A monitor its owner has not placed goes to the screen's top right
+    // corner.
+    if (!testAttribute(Qt::WA_Moved))
+      if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().width() - width(), 0);
     StringGrid1->SetRow(1);
     ui::GridScale(StringGrid1, -1, scale);
   };

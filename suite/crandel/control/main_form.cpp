@@ -596,7 +596,7 @@ void TSebForm1::build_menus() {
       {1, "HP34401A1", "HP 34401A Voltmeter", show("VoltmDlg"), "", 0},
       {1, "CryoMagnet1", "CryoMagnet CS-4", show("MagnetDlg"), "Ctrl+M", 0},
       {1, "TM6001", "TM-600", show("TM600Dlg"), "", 0},
-      {1, "IEEEcomm1", "IEEE comm.", show("IEEEComDlg"), "Ctrl+I", 0},
+      {1, "IEEEcomm1", "IEEE comm.", [this] { ShowBusMonitor(); }, "Ctrl+I", 0},
       {1, "DisplayMessage1", "Display Message",
        [] {
          std::string answer;
@@ -970,6 +970,16 @@ WindowLayout ComputeLayout(Arrangement kind, int W, int stabHeight, int clientWi
 
 namespace {
 
+// A window's size made final before it is placed: a layout that grew (a
+// minimum raised since) is laid out now, and a window never sized yet gets
+// the size it would get when shown.
+void FixWindowSize(QWidget* w) {
+  if (!w) return;
+  w->ensurePolished();
+  if (QLayout* l = w->layout()) l->activate();
+  if (!w->isVisible() && !w->testAttribute(Qt::WA_Resized)) w->adjustSize();
+}
+
 // The arrangement's places are those of the windows' frames inside the main
 // window's client area below its bars (`origin` on the screen); its sizes
 // are frame sizes, less the frame (`frame`: the title bar and borders) for
@@ -988,8 +998,11 @@ void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame) {
 }  // namespace
 
 void TSebForm1::Arrange(Arrangement kind) {
-  // The places below depend on the stability window's laid-out size.
-  if (!FormStab->isVisible() || FormStab->isMinimized()) FormStab->showNormal();
+  // The places below depend on the stability window's size: its final one
+  // now (a layout asked for again, the first size a shown window gets),
+  // and the window is moved before it is shown, so that the window manager
+  // keeps it where it is put instead of placing it itself.
+  FixWindowSize(FormStab);
   QWidget* heater = dialog("HeaterDlg");
   // The client height less the menu, the tool bar, the fit's status bar and
   // the status pages.
@@ -1030,16 +1043,22 @@ void TSebForm1::Arrange(Arrangement kind) {
     if (ui::TitleWidthNeeded(evaluation, ui::ExpectedFrame(evaluation).top()) > room) ui::MinimiseWindow(evaluation);
   }
   // The resistivity dialog sits right of the stability window, its bottom
-  // at the measured-data window's; it follows the evaluation dialog's state,
-  // and where the screen leaves it no room beside the evaluation dialog it
-  // starts minimised instead of covering it.
+  // at the measured-data window's; it follows the evaluation dialog's state.
+  // It is narrowed to the column right of the stability window; where that
+  // column is narrower than the dialog can be, or the screen leaves it no
+  // room beside the evaluation dialog, it starts minimised instead of
+  // covering the other windows (Resitivity shows it).
   if (auto* odpor = findChild<TOdporDlg*>()) {
+    FixWindowSize(odpor);
+    const int left = ui::ExpectedFrameGeometry(FormStab).right() + 1;
+    const int room = clientCorner.x() + client.width() - left - frame.width();
+    const bool fits = room >= odpor->minimumSizeHint().width();
+    if (fits && odpor->width() > room) odpor->resize(room, odpor->height());
     place(odpor, WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised}, origin, frame);
     if (kind != Arrangement::ReadingGraphs) {
-      odpor->OdporPlaceWindow(ui::ExpectedFrameGeometry(FormStab).right() + 1,
-                              ui::ExpectedFrameGeometry(FormKresd).bottom());
-      if (!l.Evaluation.Minimised && evaluation &&
-          ui::ExpectedFrameGeometry(odpor).intersects(ui::ExpectedFrameGeometry(evaluation)))
+      if (fits) odpor->OdporPlaceWindow(left, ui::ExpectedFrameGeometry(FormKresd).bottom());
+      if (!fits || (!l.Evaluation.Minimised && evaluation &&
+                    ui::ExpectedFrameGeometry(odpor).intersects(ui::ExpectedFrameGeometry(evaluation))))
         odpor->showMinimized();
       // A window of its own (no owner keeps it up): above the main window.
       else if (odpor->isVisible() && !odpor->isMinimized())
@@ -1047,12 +1066,47 @@ void TSebForm1::Arrange(Arrangement kind) {
     }
   }
   LastLayout = l;
-  // Laid out before the window manager had framed the windows: once more
-  // with their frames.
-  if (ui::ExpectedFrame(FormStab).isNull() && QGuiApplication::platformName() == "xcb")
-    ui::WhenFramed(FormStab, [this, kind] {
-      if (!ui::ExpectedFrame(FormStab).isNull()) Arrange(kind);
+  LastArrangement = kind;
+  ArrangedStabSize = FormStab->size();
+  // Laid out with the frame expected before the window manager had framed
+  // the stability window (none, or another window's, which a dialog's may
+  // not be): once more with the frame it got.
+  if (FormStab->isVisible())
+    ui::WhenFramed(FormStab, [this, kind, used = m] {
+      const QMargins got = ui::ExpectedFrame(FormStab);
+      if (!got.isNull() && got != used) Arrange(kind);
     });
+}
+
+QRect TSebForm1::DeskArea() const {
+  const QRect client(mapToGlobal(QPoint(0, 0)), size());
+  int bottom = client.bottom();
+  for (const QWidget* c : {static_cast<const QWidget*>(StatusBar1), static_cast<const QWidget*>(PageControl1)})
+    if (c->isVisible()) bottom = std::min(bottom, c->mapToGlobal(QPoint(0, 0)).y() - 1);
+  // The tool bar is a row of buttons, not one of the window's tool bars.
+  const int top = std::max(ui::BarsBottom(this), ToolBar1->mapToGlobal(QPoint(0, ToolBar1->height() - 1)).y()) + 1;
+  return QRect(QPoint(client.left(), top), QPoint(client.right(), bottom));
+}
+
+void TSebForm1::PlaceInDesk(QWidget* w) {
+  FixWindowSize(w);
+  const QRect desk = DeskArea();
+  const QMargins m = ui::ExpectedFrame(w);
+  const int least = w->minimumSizeHint().expandedTo(w->minimumSize()).height();
+  const int h = std::max(least, std::min(w->height(), desk.height() - m.top() - m.bottom()));
+  if (h != w->height()) w->resize(w->width(), h);
+  ui::MoveFrameTo(w, QPoint(desk.right() + 1 - w->width() - m.left() - m.right(), desk.top()));
+}
+
+void TSebForm1::ShowBusMonitor() {
+  ui::TForm* monitor = dialog("IEEEComDlg");
+  if (!monitor) return;
+  // Placed before it is first shown, so that neither the window manager nor
+  // the rule that keeps windows off the main window's bars puts it
+  // elsewhere; later it opens where the user left it.
+  if (!monitor->testAttribute(Qt::WA_Moved) && isVisible()) PlaceInDesk(monitor);
+  monitor->showNormal();
+  monitor->raise();
 }
 
 void TSebForm1::ArrangeMeasurement() {
@@ -1075,7 +1129,7 @@ void TSebForm1::ApplySwitches() {
     if (s == "-winrgr") ArrangeReadingGraphs();
     else if (s == "-initalways") Connection.InitAlways = true;
     else if (s == "-autotune") Lake336.AutoTuneAllowed = true;
-    else if (s == "-ieeecom") dialog("IEEEComDlg")->show();
+    else if (s == "-ieeecom") ShowBusMonitor();
     else if (s == "-lakeshore") dialog("Lake336Dlg")->show();
     else if (s == "-cryomagnet") dialog("MagnetDlg")->show();
     else if (s == "-keithley2400") dialog("SourKeitDlg")->show();
@@ -1194,6 +1248,10 @@ void TSebForm1::StartUp() {
   LoadOptions(OptionsPath(Options_File_Name));
   ReloadStabLimits();
   LayoutStabWindow();
+  // The cell's channel lines may have made the stability window taller
+  // than it was arranged with: the windows below and beside it follow.
+  FixWindowSize(FormStab);
+  if (FormStab->size() != ArrangedStabSize) Arrange(LastArrangement);
   CheckAllChannels(true);
   if (TSeebeckDlg* seeb = ViewQt.Seeb) {
     if (st.NoInstrumentMode) seeb->btnOpen->show();

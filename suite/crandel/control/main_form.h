@@ -103,7 +103,17 @@ class TSebForm1 : public ui::TForm {
   void ArrangeReadingGraphs();
   void ArrangeSampleData();
   void Arrange(Arrangement kind);
+  // The main window's client area between its bars and its status bar and
+  // pages, on the screen: where the windows it opens may lie.
+  QRect DeskArea() const;
+  // Puts a window at the right of that area, below the bars (lowered to
+  // fit above the pages where it can).
+  void PlaceInDesk(QWidget* w);
+  // The bus monitor, placed there when it is first shown.
+  void ShowBusMonitor();
   WindowLayout LastLayout;  // the places of the last arrangement (also of windows not built here)
+  Arrangement LastArrangement = Arrangement::Measurement;
+  QSize ArrangedStabSize;  // the stability window's size the last arrangement placed the others by
   bool ReadLastMeasurementInfo(std::string& infoFile, int& number);
   void CloseQuery(bool& canClose);
   // Tools / "Size factor correction": corrected dimensions, results recomputed.

@@ -72,12 +72,16 @@ TOdporDlg::TOdporDlg(QWidget* parent) : ui::TForm(parent, "OdporDlg") {
   btnOhm = button("btnOhm", "Ohm");
   btnVolt = button("btnVolt", "Volt");
   btnVolt->setVisible(false);  // hidden in the form
-  // Panel2 holds the manual source commands and its state panel.
+  Button1 = button("Button1", "Reset");
+  CancelBtn = button("CancelBtn", "Cancel");
+  // Panel2 holds the manual source commands and its state panel, in a row
+  // of its own: the dialog then fits the column right of the stability
+  // window (and a small screen) instead of covering the measured data.
   Panel2 = new QWidget(this);
   Panel2->setObjectName("Panel2");
   auto* manual = new QHBoxLayout(Panel2);
   manual->setContentsMargins(0, 0, 0, 0);
-  buttons->addWidget(Panel2);
+  Layout()->addWidget(Panel2);
   Button4 = AddNamedButton(Panel2, manual, "Button4", "Open");
   Button5 = AddNamedButton(Panel2, manual, "Button5", "Meas");
   Button6 = AddNamedButton(Panel2, manual, "Button6", "Close");
@@ -87,8 +91,6 @@ TOdporDlg::TOdporDlg(QWidget* parent) : ui::TForm(parent, "OdporDlg") {
   Panel1->setMinimumWidth(20);
   Panel1->setAutoFillBackground(true);
   manual->addWidget(Panel1);
-  Button1 = button("Button1", "Reset");
-  CancelBtn = button("CancelBtn", "Cancel");
   OdporClearResults();
   ShowSource(false);
   Memo1 = new QPlainTextEdit(this);

@@ -276,3 +276,41 @@ TEST(Crandel_Main, SwitchesAndCellControls) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+QRect OnScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// The bus monitor opens in the main window's free area: below its menu and
+// tool bar, right-aligned, covering none of its controls (it went to the
+// screen's top right corner, over the tool bar's end); a second opening
+// keeps the place the user gave it.
+TEST(Crandel_Main, BusMonitorOpensClearOfTheMainControls) {
+  ui_test::App();
+  CrandelBench bench;
+  TSebForm1 form({}, false);
+  form.show();
+  form.StartUp();
+  QApplication::processEvents();
+  QWidget* monitor = form.findChild<QWidget*>("IEEEComDlg");
+  form.ShowBusMonitor();
+  QApplication::processEvents();
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_TRUE(monitor->isVisible());
+  const QRect frame = ui::ExpectedFrameGeometry(monitor);
+  for (const QWidget* c : {static_cast<const QWidget*>(form.MenuBar()), static_cast<const QWidget*>(form.ToolBar1)})
+    EXPECT_FALSE(frame.intersects(OnScreen(c))) << c->objectName().toStdString();
+  EXPECT_GT(frame.left(), OnScreen(&form).center().x());  // at the right
+  if (frame.height() < form.DeskArea().height()) {
+    EXPECT_FALSE(frame.intersects(OnScreen(form.PageControl1)));
+  }
+  monitor->close();
+  ui::MoveFrameTo(monitor, QPoint(10, 200));
+  form.ShowBusMonitor();
+  EXPECT_EQ(ui::ExpectedFrameGeometry(monitor).topLeft(), QPoint(10, 200));
+  monitor->close();
+}
+
+}  // namespace
+}  // namespace crandel
