@@ -127,6 +127,44 @@ int ReadUxp(const std::string& pathIn, int kind) {
   return result;
 }
 
+namespace {
+
+// Where the values of a reflection stand in an "h k l" list: the engine
+// writes several (calculated intensities, sin(theta)/lambda and F2,
+// structure factors, F2 and Q) and names each column in its head line. A
+// bare "h" line is the list of calculated intensities.
+struct HklColumns {
+  size_t intensity = 4, pos = 6;
+  int d = 7, mult = -1, sinThetaOverLambda = -1;
+  std::string used = "11101011";  // the columns that must be numbers
+};
+
+HklColumns ColumnsOfHead(const std::string& head) {
+  const std::vector<std::string> names = SplitItems(CompactSpaces(head), ' ');
+  auto at = [&](std::initializer_list<const char*> wanted) {
+    for (size_t k = 0; k < names.size(); ++k)
+      for (const char* w : wanted)
+        if (names[k] == w) return static_cast<int>(k);
+    return -1;
+  };
+  HklColumns c;
+  const int pos = at({"2T"}), intensity = at({"Intensity"}), f2 = at({"F2", "F^2"}), d = at({"D(A)"});
+  if (pos < 0 || (intensity < 0 && f2 < 0)) return c;
+  c.pos = static_cast<size_t>(pos);
+  c.d = d;
+  c.sinThetaOverLambda = at({"sinT/lamb"});
+  // F2 alone is a multiplicity's share of the intensity
+  c.intensity = static_cast<size_t>(intensity >= 0 ? intensity : f2);
+  c.mult = intensity >= 0 ? -1 : at({"Mult"});
+  size_t last = std::max({c.pos, c.intensity, static_cast<size_t>(std::max({c.d, c.mult, c.sinThetaOverLambda, 2}))});
+  c.used.assign(last + 1, '0');
+  for (int k : {0, 1, 2, static_cast<int>(c.pos), static_cast<int>(c.intensity), c.d, c.mult, c.sinThetaOverLambda})
+    if (k >= 0) c.used[static_cast<size_t>(k)] = '1';
+  return c;
+}
+
+}  // namespace
+
 int ReadHkl(const std::string& pathIn) {
   std::string path = pathIn;
   if (ExtractFileExt(path).empty()) path += ".hkl";
@@ -152,12 +190,15 @@ int ReadHkl(const std::string& pathIn) {
   };
   int64_t lineNo = 0;
   size_t phaseWords = 0;  // the words of the phase's reflections, 0 before the first
+  HklColumns columns;
+  bool magnetic = false;
   while (!f.Eof()) {
     std::string raw = f.ReadLine();
     ++lineNo;
     // The first character of the prepared copy decides: the engine writes
     // its lists with leading blanks (" Pattern#", "   h   k   l", "   1 ...").
     const std::string prepared = PrepareNumberList(raw);
+    if (lineNo == 1) magnetic = CompactSpaces(raw).rfind("! Phase No.:", 0) == 0;
     if (prepared.empty()) continue;
     char c = prepared[0];
     if (c == 'P' || c == '>') {
@@ -194,9 +235,22 @@ int ReadHkl(const std::string& pathIn) {
       continue;
     }
     if (c == 'C') { layout = 1; phaseWords = 0; continue; }
-    if (c == 'h') { layout = 2; phaseWords = 0; continue; }
+    if (c == 'h') {
+      layout = 2;
+      phaseWords = 0;
+      columns = ColumnsOfHead(raw);
+      continue;
+    }
     bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
     if (!data || !adding) continue;
+    // the engine's list of magnetic structure factors ("! Phase No.:" on its
+    // first line) holds no positions
+    if (magnetic) {
+      AddMessage(path + ": Error: line 1: a list of magnetic structure factors (F2 and Q), no reflection positions");
+      ClearPdat();
+      PhaseTable.Count = 0;
+      return 2;
+    }
     // Every word read of a reflection is a number, and every reflection of
     // a phase holds as many words as the first: a word read as 0, or one
     // lost, doubled or split, would shift the intensity, position or d.
@@ -204,13 +258,13 @@ int ReadHkl(const std::string& pathIn) {
     std::vector<double> v;
     std::string why = ControlByteIn(raw);
     const std::vector<std::string> words = SplitItems(prepared, ' ');
-    const std::string used = layout == 1 ? "0111011101" : "11101011";
+    const std::string used = layout == 1 ? "0111011101" : columns.used;
     for (size_t k = 0; k < words.size() && why.empty(); ++k) {
       double x = 0;
       if (!StrToRealOk(words[k], x) && k < used.size() && used[k] == '1') why = words[k] + " is no number";
       v.push_back(x);
     }
-    const size_t needed = layout == 1 ? 10 : 8;
+    const size_t needed = layout == 1 ? 10 : used.size();
     if (why.empty() && words.size() < needed)
       why = FormatText("%d values, a reflection holds %d", static_cast<int64_t>(words.size()),
                        static_cast<int64_t>(needed));
@@ -229,7 +283,13 @@ int ReadHkl(const std::string& pathIn) {
     if (layout == 1) {
       h_ = v[1]; k = v[2]; l = v[3]; d = v[5]; pos = v[6]; width = v[7]; in = v[9];
     } else {
-      h_ = v[0]; k = v[1]; l = v[2]; in = v[4]; pos = v[6]; d = v[7]; width = 1;
+      v.resize(std::max(v.size(), used.size()), 0.0);
+      h_ = v[0]; k = v[1]; l = v[2]; pos = v[columns.pos]; width = 1;
+      in = v[columns.intensity] * (columns.mult >= 0 ? v[static_cast<size_t>(columns.mult)] : 1);
+      d = columns.d >= 0 ? v[static_cast<size_t>(columns.d)]
+                         : (columns.sinThetaOverLambda >= 0 && v[static_cast<size_t>(columns.sinThetaOverLambda)] > 0
+                                ? 0.5 / v[static_cast<size_t>(columns.sinThetaOverLambda)]
+                                : 0);
     }
     tpdat& hd = WorkPnt.H;
     if (hd.N >= MaxPntLines) {

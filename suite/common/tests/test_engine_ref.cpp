@@ -410,6 +410,45 @@ TEST(ReflectionLists, EngineListWithLeadingBlanks) {
   EXPECT_EQ(WorkPnt.H.Header.substr(0, 8), "Pattern#");
 }
 
+// The engine's other reflection lists name their columns in the head line:
+// the position, d and intensity are taken where the head names them (the
+// structure-factor list has 2T where the calculated one has its intensity).
+TEST(ReflectionLists, ColumnsByTheirHeadNames) {
+  ClearMessages();
+  const struct {
+    const char* list;
+    double pos, intensity;
+  } cases[] = {
+      {" Pattern#  1 Phase No.:  1 si  12 reflections\n"
+       "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:       224.6881\n"
+       "   1   1   1    8      60.36013       28.4429      3.135416      2.003940    3643.34570\n",
+       28.4429, 8 * 3643.3457 * 0.66},
+      {" Pattern#  1 Phase No.:  1 si  12 reflections\n"
+       "   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2\n"
+       "   1   1   1    8     0.159468   28.4429   0.1      3643.3457  60.36\n",
+       28.4429, 8 * 3643.3457 * 0.66},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(ReadHkl(Write("hkl", "named.hkl", c.list)), 0) << testing::PrintToString(TakeMessages());
+    LoadPhasePattern(1);
+    ASSERT_EQ(WorkPnt.H.N, 1) << c.list;
+    EXPECT_EQ(WorkPnt.Label[1], "111");
+    EXPECT_DOUBLE_EQ(WorkPnt.Pos[1], c.pos) << c.list;
+    EXPECT_NEAR(WorkPnt.Int[1], c.intensity, 1e-6) << c.list;
+    EXPECT_NEAR(WorkPnt.H.Alpha1, 1.5406, 1e-3) << c.list;
+  }
+  // the list of magnetic structure factors holds no positions: refused, saying so
+  const std::string p = Write("hkl", "magnetic.hkl",
+                              "! Phase No.:   2 MnO magnetic\n      13       0    0.00 RF2 = 3.18\n"
+                              " Number of propagation vectors:  1\n          Kx        Ky        Kz\n"
+                              "  1     0.00000   0.00000   0.50000\n"
+                              "   h   k   l   n  Mult      F2(obs)       F2(calc)      Qx     Qy      Qz     d-spacing\n"
+                              "   1   0   0   1    8         0.683         0.683    1.0000  0.0000  0.5000     3.55874\n");
+  EXPECT_EQ(ReadHkl(p), 2);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 1: a list of magnetic structure factors (F2 and "
+                                                             "Q), no reflection positions"});
+}
+
 // The reflection list the engine writes for the NaCl example job (Hkl 1,
 // committed by the engine's output tests): its block head names the phase,
 // the K-alpha-1 lines (code 1) are the reference lines.

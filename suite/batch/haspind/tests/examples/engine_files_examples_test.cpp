@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,10 +24,14 @@
 #include "suite/batch/haspind/haspind.h"
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
+#include "suite/common/pnt_unit.h"
 #include "suite/common/xrd_files.h"
 #include "suite/structure/pcr_reader.h"
 #include "suite/structure/rpa_file.h"
 #include "suite/structure/vzd_record.h"
+#ifdef MORVELAN_WITH_PLOVISK
+#include "suite/tools/plovisk/plovisk.h"
+#endif
 
 namespace {
 
@@ -34,6 +40,11 @@ using namespace morvelan;
 
 using rt::examples::Example;
 using rt::examples::Words;
+#ifdef MORVELAN_WITH_PLOVISK
+using plovisk::EngineProfile;
+using plovisk::ProfileTick;
+using plovisk::ReadEngineProfile;
+#endif
 
 bool Number(const std::string& s, double& v) {
   char* end = nullptr;
@@ -172,6 +183,65 @@ std::vector<double> DataCounts(const fs::path& dat) {
       y.push_back(v);
     }
   return y;
+}
+
+// A reflection as the listing gives it at the end of the run: its indices
+// and its position (2theta, time of flight or energy, as the pattern's).
+struct ListedReflection {
+  int h = 0, k = 0, l = 0;
+  double x = 0;
+};
+
+// The last reflection list of each phase of pattern 1, by phase: the block
+// under "Pattern#  1 Phase No.:   p Phase name:", its columns by the
+// heading's names. A phase whose rows do not hold the heading's columns
+// (magnetic reflections carry more) is left out.
+std::map<int, std::vector<ListedReflection>> ReadListedReflections(const std::vector<std::string>& lines) {
+  std::map<int, std::vector<ListedReflection>> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> w = Words(lines[i]);
+    if (w.size() < 7 || w[0] != "Pattern#" || w[1] != "1" || w[2] != "Phase" || w[3] != "No.:" || w[5] != "Phase" ||
+        w[6] != "name:")
+      continue;
+    const int phase = std::atoi(w[4].c_str());
+    size_t head = i + 1;
+    while (head < lines.size() && head < i + 6 && (Words(lines[head]).empty() || Words(lines[head])[0] != "No.")) ++head;
+    if (head >= lines.size() || head >= i + 6) continue;
+    const std::vector<std::string> columns = Words(lines[head]);
+    auto column = [&](const std::string& name) {
+      for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].rfind(name, 0) == 0) return static_cast<int>(c);
+      return -1;
+    };
+    const int ch = column("H"), ck = column("K"), cl = column("L"), cx = column("2theta");
+    if (ch < 0 || ck < 0 || cl < 0 || cx < 0) continue;
+    std::vector<ListedReflection> list;
+    bool whole = true;
+    // (the heading stands again every 60 rows, after a blank line)
+    for (size_t j = head + 1; j < lines.size(); ++j) {
+      const std::vector<std::string> r = Words(lines[j]);
+      if (r.empty() || r == columns) continue;
+      double first = 0;
+      if (!Number(r[0], first)) break;
+      double h = 0, k = 0, l = 0, x = 0;
+      if (r.size() != columns.size() || !Number(r[static_cast<size_t>(ch)], h) || !Number(r[static_cast<size_t>(ck)], k) ||
+          !Number(r[static_cast<size_t>(cl)], l) || !Number(r[static_cast<size_t>(cx)], x)) {
+        whole = false;
+        break;
+      }
+      list.push_back({static_cast<int>(h), static_cast<int>(k), static_cast<int>(l), x});
+    }
+    if (whole && !list.empty()) out[phase] = list;
+    else out.erase(phase);
+  }
+  return out;
+}
+
+// The position of a reflection at the second wavelength, from its position
+// at the first (2theta in degrees).
+double SecondWavelength(double twoTheta, double ratio) {
+  const double s = std::sin(twoTheta / 2 * M_PI / 180) * ratio;
+  return s >= 1 ? -1 : 2 * std::asin(s) * 180 / M_PI;
 }
 
 class EngineFilesRoundTrip : public ::testing::TestWithParam<Example> {
@@ -331,6 +401,100 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
     ASSERT_LE(ReadPrf(f.path().string(), 2), ReadWithWarnings) << testing::PrintToString(PendingMessages());
     ASSERT_EQ(WorkXrd.H.N, static_cast<int>(observed.size()));
   }
+
+  // The reflections: the listing's of each phase against each reflection
+  // list the engine wrote, read by the suite's readers of it. The profile's
+  // ticks (the graph program's reader of every profile layout) lie at the
+  // listing's positions (a zero shift apart) or their second wavelength's,
+  // of their own phase; each reflection list (.hkl) holds the listing's
+  // indices at its positions, phase by phase.
+  const std::map<int, std::vector<ListedReflection>> reflections = ReadListedReflections(Lines(run / (ex.code + ".out")));
+  double ratio = 0;  // lambda2 / lambda1, from the listing's wavelengths line
+  for (const std::string& l : Lines(run / (ex.code + ".out")))
+    if (l.find("=> Wavelengths:") != std::string::npos) {
+      const std::vector<double> w = NumbersAfterColon(l);
+      if (w.size() >= 2 && w[0] > 0 && w[1] > 0 && w[1] != w[0]) ratio = w[1] / w[0];
+      break;
+    }
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 0.03 + 3e-4 * std::fabs(b); };
+  int compared = 0;
+#ifdef MORVELAN_WITH_PLOVISK
+  for (const auto& f : fs::directory_iterator(run)) {
+    if (f.path().extension() != ".prf") continue;
+    SCOPED_TRACE("reflections of " + f.path().filename().string());
+    EngineProfile profile;
+    if (!ReadEngineProfile(f.path().string(), profile)) continue;  // (a profile of integrated intensities)
+    double low = 1e30, high = -1e30;
+    for (const auto& point : profile.points) {
+      low = std::min(low, point[0]);
+      high = std::max(high, point[0]);
+    }
+    // a profile with reflections is compared with the listing's
+    EXPECT_TRUE(profile.ticks.empty() || !reflections.empty()) << "ticks, but no reflection list in the listing";
+    // (no reflection of an excluded region is listed)
+    auto excluded = [&](double x) {
+      return std::any_of(profile.excluded.begin(), profile.excluded.end(),
+                         [&](const std::pair<double, double>& r) { return x >= r.first && x <= r.second; });
+    };
+    const bool superspace =
+        std::find(profile.columnTitles.begin(), profile.columnTitles.end(), "(hkl...)") != profile.columnTitles.end();
+    for (const auto& [phase, listed] : reflections) {
+      std::vector<double> ticks;
+      for (const ProfileTick& t : profile.ticks)
+        if (t.phase == phase) ticks.push_back(t.x);
+      if (superspace && ticks.empty()) {
+        // an open fault of the graph program's reader, told: the engine
+        // writes a superspace phase's tick lines without tabs ("0(   0   0
+        // 0   1)"), and the reader takes none of them
+        std::cout << f.path().filename().string() << ": phase " << phase
+                  << ": no tick read from the superspace tick lines (not compared)\n";
+        continue;
+      }
+      // every listed reflection inside the pattern has its tick
+      for (const ListedReflection& r : listed) {
+        if (r.x < low || r.x > high || excluded(r.x)) continue;
+        const bool ticked = std::any_of(ticks.begin(), ticks.end(), [&](double t) { return near(t, r.x); });
+        EXPECT_TRUE(ticked) << "phase " << phase << ": " << r.h << " " << r.k << " " << r.l << " at " << r.x << " has no tick";
+        ++compared;
+      }
+      // and every tick of the phase is one of its reflections
+      for (double t : ticks) {
+        const bool listedHere = std::any_of(listed.begin(), listed.end(), [&](const ListedReflection& r) {
+          return near(t, r.x) || (ratio > 0 && near(t, SecondWavelength(r.x, ratio)));
+        });
+        if (t >= low && t <= high && !excluded(t)) {
+          EXPECT_TRUE(listedHere) << "phase " << phase << ": a tick at " << t << " that the listing does not give";
+        }
+      }
+    }
+  }
+#endif
+  for (const auto& f : fs::directory_iterator(run)) {
+    if (f.path().extension() != ".hkl") continue;
+    SCOPED_TRACE(f.path().filename().string());
+    ClearMessages();
+    const int read = ReadHkl(f.path().string());
+    const std::vector<std::string> m = PendingMessages();
+    if (read == 2 && m.size() == 1 && m[0].find("magnetic structure factors") != std::string::npos) {
+      // the magnetic structure factors of a phase: refused, saying what the file holds
+      EXPECT_EQ(m[0].rfind(f.path().string(), 0), 0u) << m[0];
+      continue;
+    }
+    ASSERT_EQ(read, 0) << testing::PrintToString(m);
+    for (const auto& [phase, listed] : reflections) {
+      ASSERT_LE(phase, PhaseTable.Count) << "no reflections of phase " << phase;
+      const TWorkPnt& got = PhaseTable.P[phase];
+      for (const ListedReflection& r : listed) {
+        const std::string label = std::to_string(r.h) + std::to_string(r.k) + std::to_string(r.l);
+        bool found = false;
+        for (int i = 1; i <= got.H.N && !found; ++i)
+          found = got.Label[i] == label && std::fabs(got.Pos[i] - r.x) <= 0.002 + 1e-5 * r.x;
+        EXPECT_TRUE(found) << "phase " << phase << ": " << label << " at " << r.x << " not in the list";
+        ++compared;
+      }
+    }
+  }
+  RecordProperty("reflections_compared", compared);
 
   // The phase file: each phase as the listing gives it.
   if (fs::exists(run / (ex.code + ".rpa")))
