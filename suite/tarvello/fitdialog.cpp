@@ -46,6 +46,7 @@ bool CheckFitInput(int xrd, int pnt, int& np, int& nd, int& pFirst, int& xFirst)
   np = nd = 0;
   if (m.PntCount == 0 || !PntSlotUsed(pnt)) {
     AddMessage("No Reference");
+    AddMessage(NoReferenceHint);
     return false;
   }
   const ZoomRange zoom = CurrentZoomRange();

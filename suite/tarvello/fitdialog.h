@@ -12,8 +12,14 @@ namespace morvelan::tarvello {
 
 constexpr const char* TarvelloFitVersion = "TarvelloFit 260519";
 
+// What a user without a reference pattern learns after "No Reference": the
+// fit starts from a reference's lines, and where one comes from.
+constexpr const char* NoReferenceHint =
+    "The fit starts from the lines of a reference pattern inside the zoom: open one with "
+    "File > Open Reference (tool button OR), or make one with File > New Reference (NR).";
+
 // Checks the zoom for a fit of diffractogram `xrd` with reference `pnt`:
-// false with one collected message when no fit can be set up. n_p and n_d
+// false with a collected message when no fit can be set up. n_p and n_d
 // receive the line and point counts, first/last the indexes in range.
 bool CheckFitInput(int xrd, int pnt, int& np, int& nd, int& pFirst, int& xFirst);
 // Sets FitWork up from the zoom (steps of the dialog's set-up without the

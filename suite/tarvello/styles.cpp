@@ -89,6 +89,17 @@ uint32_t PaletteSlotColor(int slot) {
   return p[static_cast<size_t>(std::max(i, 0)) % p.size()];
 }
 
+uint32_t FreeSeriesColor(int except) {
+  std::vector<uint32_t> used;
+  for (int s : ListUsedXrd())
+    if (s != except) used.push_back(S(s).Color);
+  for (int s : ListUsedPnt())
+    if (s != except) used.push_back(S(s).Color);
+  for (uint32_t c : Tarvello.Settings.XrdPalette)
+    if (std::find(used.begin(), used.end(), c) == used.end()) return c;
+  return PaletteSlotColor(except);
+}
+
 void SetChartColor(uint32_t color) {
   Tarvello.Values.PaperColor = color;
   Tarvello.Settings.AxisTextColor = ColorsClose(color, 0, 100, 300) ? RGBColor(255, 255, 255) : 0;

@@ -29,6 +29,10 @@ void BuildSeriesColors();
 // reference i entry (i-101) mod count (TarvelloOps.SlotColor).
 uint32_t PaletteSlotColor(int slot);
 
+// The first colour of the diffractogram palette that no used slot but
+// `except` is drawn in (the palette colour of `except` when every one is).
+uint32_t FreeSeriesColor(int except);
+
 // Paper colour with its contrasting text colour (white on dark paper).
 void SetChartColor(uint32_t color);
 // The legend's top in percent of the chart height; the text "%d=100*%d/%d"

@@ -13,6 +13,7 @@
 #include "suite/tarvello/combine.h"
 #include "suite/tarvello/intensity.h"
 #include "suite/tarvello/slotstore.h"
+#include "suite/tarvello/styles.h"
 #include "suite/tarvello/tarvello_state.h"
 
 namespace morvelan::tarvello {
@@ -268,6 +269,10 @@ int CalcBackground(int slot) {
   JoinWorkToGroup(slot);
   const int result = TTarvelloForm::NovaData("");
   if (result < 0) return -1;
+  // The slot's palette colour is the one the first reference is drawn in
+  // (the reference palette is the diffractogram palette shifted): the
+  // background takes a colour no open pattern has.
+  SetSlotColor(result, FreeSeriesColor(result));
   K().BackgroundResult = result;
   TTarvelloForm::NastavFokusXrd(slot);
   return result;

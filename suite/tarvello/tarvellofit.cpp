@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
@@ -142,7 +143,7 @@ void ClearFitRecords() {
   for (auto& kind : FW().Params)
     for (FitParam& p : kind) {
       p.Code = 0;
-      p.Value = p.PrevValue = p.Esd = 0;
+      p.Value = p.PrevValue = p.Esd = p.UndampedShift = 0;
       p.Mult = 1;
       p.RefLine = -1;
       p.Label = " ";
@@ -385,13 +386,22 @@ bool SolveStep(int& rejected) {
     return false;
   }
   BuildNormalEquations();
-  if (f.MarquardtOn)
+  f.LastStepDamped = f.MarquardtOn;
+  if (f.MarquardtOn) {
+    for (int q = 1; q <= f.nu; ++q)
+      for (int c = 1; c <= f.nu + 1; ++c) f.Undamped(q, c) = f.Normal(q, c);
     for (int q = 1; q <= f.nu; ++q) f.Normal(q, q) *= 1 + f.Marquardt;
+  }
   uint8_t flag = 0;
   SolveInverse(f.Normal, f.Solution, f.nu, flag);
   if (flag != 0) {
     AddMessage("Singular matrix");
     return false;
+  }
+  if (f.LastStepDamped) {
+    uint8_t undampedFlag = 0;
+    SolveInverse(f.Undamped, f.UndampedSolution, f.nu, undampedFlag);
+    f.UndampedSolved = undampedFlag == 0;
   }
   rejected = ApplyShifts();
   return true;
@@ -404,9 +414,14 @@ int ApplyShifts() {
   for (int kind = 0; kind < FitKindCount; ++kind)
     for (int k = 1; k <= FitMaxPeaks; ++k) {
       FitParam& p = f.Params[kind][k];
+      p.UndampedShift = 0;
       if (p.Code <= 0 || p.Code > f.nu) continue;
       // The asymmetry moves by 0.3 of its shift: a full step swings it too far.
-      p.Value += p.Mult * f.Solution(p.Code) * (kind == fkAsymmetry ? 0.3 : 1.0);
+      const double part = p.Mult * (kind == fkAsymmetry ? 0.3 : 1.0);
+      p.Value += part * f.Solution(p.Code);
+      p.UndampedShift = !f.LastStepDamped ? part * f.Solution(p.Code)
+                        : f.UndampedSolved ? part * f.UndampedSolution(p.Code)
+                                           : std::numeric_limits<double>::infinity();
     }
   f.EsdValid = true;
   for (int k = 1; k <= f.np; ++k) {
@@ -493,8 +508,14 @@ void MarquardtDown() { SetMarquardt(FW().Marquardt / 2); }
 // ------------------------------------------------------------ convergence and results
 
 bool RecordConverged(const FitParam& p) {
+  // The last shift within 3 esd. While the damping is on (lambda above
+  // 1e-5) the step it shrank does not show that: the step the same
+  // equations give undamped must be within 3 esd too. A fit that converged
+  // with lambda still at 0.002 after nine cycles is converged; one that a
+  // large lambda holds back is not.
   const TFitWork& f = FW();
-  return f.EsdValid && f.Marquardt <= 1e-5 && 3 * p.Esd >= std::fabs(p.Value - p.PrevValue);
+  if (!f.EsdValid || !(3 * p.Esd >= std::fabs(p.Value - p.PrevValue))) return false;
+  return f.Marquardt <= 1e-5 || 3 * p.Esd >= std::fabs(p.UndampedShift);
 }
 
 int CountNotConverged() {

@@ -45,6 +45,11 @@ struct FitParam {
   double Value = 0;
   double PrevValue = 0;   // before the last accepted change
   double Esd = 0;         // 0 when not computed
+  // The shift the last step's equations gave without the Marquardt damping
+  // (the applied shift when the step was undamped); infinite when they are
+  // singular undamped. Damping shrinks a step and its uncertainty alike, so
+  // a damped shift within 3 esd says nothing of convergence by itself.
+  double UndampedShift = 0;
   double Mult = 1.0;      // multiplier of the variable's shift and uncertainty
   int32_t Peak = 0;       // peak (kinds 0-4) or coefficient number (kind 5)
   uint8_t Kind = 0;
@@ -96,6 +101,11 @@ struct TFitWork {
   std::array<FitDerived, FitMaxPeaks + 1> Derived{};
   TAugMatrix Normal;  // rows 1..nu, right-hand side in column nu + 1; the inverse after a solve
   TVector Solution;
+  // The last step's equations before the damping went onto the diagonal,
+  // and what they solve to (UndampedShift of the records).
+  TAugMatrix Undamped;
+  TVector UndampedSolution;
+  bool LastStepDamped = false, UndampedSolved = false;
   std::array<double, FitMaxVariables + 1> Deriv{};  // derivative vector of one point
   double x0 = 0, xN = 0;
   std::array<std::array<double, 2>, FitKindCount> Limits{};

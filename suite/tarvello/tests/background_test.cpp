@@ -8,6 +8,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/intensity.h"
+#include "suite/tarvello/styles.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/tarvellobg.h"
 #include "tarvello_test_helpers.h"
@@ -222,6 +223,9 @@ TEST_F(BackgroundTest, RefusalsAndClosedSource) {
 }
 
 TEST_F(BackgroundTest, AcceptDeleteAndSubtract) {
+  // Every slot in its palette colour, as the chart gives them at start.
+  BuildSeriesColors();
+  for (int i = FirstXrdSlot; i <= LastPntSlot; ++i) Tarvello.Slots.Series[i].Color = PaletteSlotColor(i);
   LoadFixture();
   const int src = StoreXrd("obs", x, y, 0, "/data/obs.raw");
   const int ref = StorePnt("ref", {{22.5, 100, "a"}, {31.8, 50, "b"}});
@@ -236,6 +240,11 @@ TEST_F(BackgroundTest, AcceptDeleteAndSubtract) {
   BackgroundAccept();
   EXPECT_FALSE(BackgroundHasResult());
   EXPECT_TRUE(XrdSlotUsed(res));  // kept as an ordinary diffractogram
+  // drawn and listed in a colour of its own: slot 2's palette colour is the
+  // first reference's
+  const uint32_t bgColor = Tarvello.Slots.Series[res].Color;
+  EXPECT_EQ(PaletteSlotColor(res), Tarvello.Slots.Series[ref].Color);
+  for (int other : {src, ref}) EXPECT_NE(bgColor, Tarvello.Slots.Series[other].Color) << other;
   EXPECT_EQ(BackgroundSubtract(), -1);  // no current result
   TTarvelloForm::DeleteSeriesXrd(res);
   TTarvelloForm::NastavFokusXrd(src);

@@ -98,7 +98,9 @@ TEST_F(FitResultsTest, SetUpChecksWithTheirMessages) {
     std::function<void()> arrange;
     const char* message;
   } cases[] = {
-      {"no reference", [] {}, "No Reference"},
+      {"no reference", [] {}, "No Reference\r\nThe fit starts from the lines of a reference pattern inside the zoom: "
+                                "open one with File > Open Reference (tool button OR), or make one with File > New "
+                                "Reference (NR)."},
       {"no line in zoom", [] { StorePnt("R1", {{20, 100, "a"}}); }, "No peak of R1 in Zoom"},
       {"33 lines",
        [] {
@@ -219,12 +221,16 @@ TEST_F(FitResultsTest, FitFilesAndPerPeakFiles) {
   EXPECT_EQ(f.Memo[0][1].substr(0, 16), "      p110\t10.30");
   EXPECT_EQ(f.Memo[0][2].substr(0, 11), "         X\t") << "a label of blanks shows X";
 
+  // Refined: the save asks nothing and marks nothing.
+  const size_t asked = prompter.calls.size();
   f.PerPeakFiles = true;
   SaveFit();
   SaveFit();  // saved already: nothing written
+  EXPECT_EQ(prompter.calls.size(), asked);
   const std::string fit = ReadAll(dir / "obs.tarvelloit");
   std::vector<std::string> lines = Lines(fit);
   ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[2].substr(0, 4), "!NR!");
   EXPECT_EQ(fit.substr(0, Fixture("fit_file_header.txt").size()), Fixture("fit_file_header.txt"));
   EXPECT_EQ(lines[2], f.Memo[2][1]);
   EXPECT_EQ(f.Status[6], "Saved in p110.tarvelloip") << "the last file written";

@@ -257,13 +257,28 @@ TEST_F(FitTest, DoubletFitEqualsScipyLeastSquares) {
   CommitValues();
   EXPECT_EQ(Tarvello.FitWork.nu, 8);
   RunFit(10);
-  // From lambda 1 the schedule needs 17 accepted steps to reach 1e-5.
-  EXPECT_GT(Tarvello.FitWork.NR, 0);
+  // From lambda 1 the schedule needs 17 accepted steps to reach 1e-5; the
+  // fit has converged long before (its undamped step is within the esds),
+  // and that is what NR counts.
+  EXPECT_GT(Tarvello.FitWork.Marquardt, 1e-5);
+  EXPECT_EQ(Tarvello.FitWork.NR, 0);
   EXPECT_EQ(Tarvello.FitWork.Status[0], "10 - 10");
+  std::vector<double> damped;
+  for (const auto& kind : Tarvello.FitWork.Params)
+    for (const FitParam& p : kind) damped.push_back(p.Value);
   SetMarquardt(0);
   RunFit(10);
   EXPECT_EQ(Tarvello.FitWork.NR, 0);
   EXPECT_EQ(Tarvello.FitWork.Status[2], "NR: 0");
+  // Undamped cycles move nothing by as much as its esd.
+  size_t i = 0;
+  for (const auto& kind : Tarvello.FitWork.Params)
+    for (const FitParam& p : kind) {
+      if (p.Code > 0) {
+        EXPECT_LT(std::fabs(p.Value - damped[i]), p.Esd) << p.Name;
+      }
+      ++i;
+    }
   const auto ref = ReadNamed(Fixture("fit_doublet_scipy.txt"));
   const std::map<std::string, std::pair<int, int>> records = {
       {"I1", {fkIntensity, 1}}, {"T1", {fkPosition, 1}}, {"I2", {fkIntensity, 2}}, {"T2", {fkPosition, 2}},
@@ -471,13 +486,32 @@ TEST_F(FitTest, SharedCodeWithMultipliers) {
   CalcFit(false);
   EXPECT_GT(FitRecord(fkIntensity, 1).Esd, 0);
   EXPECT_DOUBLE_EQ(FitRecord(fkIntensity, 2).Esd, FitRecord(fkIntensity, 1).Esd / 2);
-  // With lambda above 1e-5 nothing counts as converged, whatever its shift.
-  SetMarquardt(1e-4);
-  EXPECT_EQ(CountNotConverged(), FitGridRowCount() - 1);
   SetMarquardt(0);
   for (auto& kind : f.Params)
     for (FitParam& p : kind) p.PrevValue = p.Value;
   EXPECT_EQ(CountNotConverged(), 0);
+}
+
+// A large damping shrinks a step and its esd alike: a shift within 3 esd
+// under lambda 100 is no convergence while the undamped step is not.
+TEST_F(FitTest, DampingThatHoldsTheStepBackIsNotConvergence) {
+  SmallFit();
+  TFitWork& f = Tarvello.FitWork;
+  FitRecord(fkPosition, 1).Value = 20.46;  // 0.06 degrees off, a FWHM of 0.1
+  CommitValues();
+  SetMarquardt(100);
+  RunFit(1);
+  ASSERT_TRUE(f.EsdValid);
+  const FitParam& t1 = FitRecord(fkPosition, 1);
+  EXPECT_LE(std::fabs(t1.Value - t1.PrevValue), 3 * t1.Esd) << "the damped step looks converged";
+  EXPECT_GT(std::fabs(t1.UndampedShift), 3 * t1.Esd);
+  EXPECT_FALSE(RecordConverged(t1));
+  EXPECT_GT(f.NR, 0);
+  // Followed to its end the same fit converges with the damping still on.
+  for (int i = 0; i < 6 && f.NR > 0; ++i) RunFit(9);
+  EXPECT_EQ(f.NR, 0);
+  EXPECT_GT(f.Marquardt, 1e-5);
+  EXPECT_NEAR(FitRecord(fkPosition, 1).Value, 20.4, 3 * FitRecord(fkPosition, 1).Esd);
 }
 
 TEST_F(FitTest, SingularMatrixEndsWithoutRedisplay) {
