@@ -67,7 +67,9 @@ std::string XOrderFault(int first, int last, double x);
 // count of values than the first, fails the file with its line; text lines
 // are counted and reported with the first of them (result 1).
 int ReadXy(const std::string& path);
-bool WriteXy(const std::string& path);
+// With `keys`, the anode, K-alpha-1, ratio and step time follow the sample
+// line as the key lines ReadXy reads, so the file reads back with them.
+bool WriteXy(const std::string& path, bool keys = false);
 int ReadXrdLab(const std::string& path);
 
 // ---- UXD text and PEAK files

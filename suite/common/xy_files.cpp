@@ -307,11 +307,18 @@ static int ReadXyPoints(const std::string& path) {
   return result;
 }
 
-bool WriteXy(const std::string& path) {
+bool WriteXy(const std::string& path, bool keys) {
   const txdat& h = WorkXrd.H;
   int n = std::min(h.N, MaxXrdPoints);
   if (n <= 0) return false;
   std::string text = h.Sample + "\n";
+  if (keys) {
+    if (!h.Anode.empty()) text += "_ANODE=" + h.Anode + "\n";
+    if (h.Alpha1 > 0) text += "_WL1=" + GeneralText(h.Alpha1) + "\n";
+    text += "_WLRATIO=" + GeneralText(h.Ratio) + "\n";
+    // the reader divides the key's value by 60
+    if (h.StepTime > 0) text += "_STEPTIME=" + GeneralText(h.StepTime * 60) + "\n";
+  }
   for (int i = 1; i <= n; ++i) text += FixedText(WorkXrd.X[i], 12, 8) + "  " + FixedText(WorkXrd.Y[i], 4, 2) + "\n";
   return SaveWholeFile(path, text);
 }

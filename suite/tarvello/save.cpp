@@ -51,18 +51,19 @@ bool SaveXrd(int slot, int type, const std::string& path, const ZoomRange* zoom)
   }
   std::string file = path;
   if (ExtractFileExt(file).empty()) file += TypeTableExtension(type);
-  if (type != 7) {
-    const double factor = CountsFactor(h, Tarvello.Values.IntensityUnit);
-    if (factor != 1) {
-      for (int i = 1; i <= std::min(h.N, MaxXrdPoints); ++i) WorkXrd.Y[static_cast<size_t>(i)] *= factor;
-      Call(Tarvello.Ops.PomZpravaM, FormatText("Intensity*%g before saving", factor));
-    }
+  // An XY file keeps its step time (and anode) in key lines, so it holds
+  // counts like every other format: the shown rates saved with the real step
+  // time would be divided by it once more when the file is read back.
+  const double factor = CountsFactor(h, Tarvello.Values.IntensityUnit);
+  if (factor != 1) {
+    for (int i = 1; i <= std::min(h.N, MaxXrdPoints); ++i) WorkXrd.Y[static_cast<size_t>(i)] *= factor;
+    Call(Tarvello.Ops.PomZpravaM, FormatText("Intensity*%g before saving", factor));
   }
   switch (type) {
     case 1: return WriteUxd(file);
     case 2: return WriteDat(file);
     case 3: return WriteRaw(file);
-    case 7: return WriteXy(file);
+    case 7: return WriteXy(file, true);
     default: return false;
   }
 }

@@ -21,6 +21,21 @@ std::string LastCharacter(const std::string& s) {
 
 }  // namespace
 
+std::string SpikesWhyNot() {
+  const TSlotModel& m = Tarvello.Slots;
+  if (!XrdSlotUsed(m.FocusXrd)) return "Spikes: no diffractogram is focused";
+  const std::string& name = m.XrdSlots[m.FocusXrd].Name;
+  if (m.XrdCount < 2)
+    return "Spikes compares two measurements of one sample point by point: open a second measurement of " + name +
+           " to compare it with";
+  if (m.PntCount >= MaxPntSlots)
+    return FormatText("Spikes marks the spikes as a new reference: close one of the %d references first", MaxPntSlots);
+  if (ListOtherObsXrd().empty())
+    return "Spikes: no other measured diffractogram to compare " + name +
+           " with (a calculated one is no second measurement)";
+  return "";
+}
+
 int SpikesCompare(int a, int b, int sensitivity) {
   TSlotModel& m = Tarvello.Slots;
   if (m.PntCount >= MaxPntSlots || !XrdSlotUsed(a) || !XrdSlotUsed(b)) return -1;

@@ -232,8 +232,6 @@ void ZoomStart(int slot) {
 
 // ------------------------------------------------------------ full ranges
 
-namespace {
-
 // The whole view of a pattern leaves room above its strongest point: a peak
 // drawn up to the frame looks cut off. On a logarithmic axis the room is the
 // same share of the decades shown.
@@ -245,8 +243,6 @@ double AboveTheTop(double lo, double hi) {
   }
   return hi + (hi - lo) * FullViewHeadroom;
 }
-
-}  // namespace
 
 void ZoomFocusTI() {
   if (const TSeries* t = FocusedSeries()) SetXYRange(t->MinX(), t->MaxX(), t->MinY(), AboveTheTop(t->MinY(), t->MaxY()));
@@ -294,6 +290,10 @@ void ZoomAllT() {
 void ZoomAllTI() {
   double xmin, xmax, ymin, ymax;
   if (AllXrdRanges(xmin, xmax, ymin, ymax)) SetXYRange(xmin, xmax, ymin, AboveTheTop(ymin, ymax));
+}
+
+void ZoomOutToRanges(double xmin, double xmax, double ymin, double ymax) {
+  SetXYRange(xmin, xmax, ymin, AboveTheTop(ymin, ymax));
 }
 
 void ZoomIntensityAll(double f) {

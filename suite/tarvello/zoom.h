@@ -53,6 +53,13 @@ void ZoomFocusT();
 void ZoomFocusI(double f);
 void ZoomAllT();
 void ZoomAllTI();
+// The top of a whole view of intensities lo..hi: room above the strongest
+// point (5 % of the range, or of the decades on a logarithmic axis).
+double AboveTheTop(double lo, double hi);
+// The chart's own zoom-out (a rectangle dragged towards the upper left)
+// takes the ranges of everything drawn; the strongest peak then gets the
+// room of a whole view above it.
+void ZoomOutToRanges(double xmin, double xmax, double ymin, double ymax);
 void ZoomIntensityAll(double f);
 // Returns the point it zoomed around (-1: nothing done); the caller marks it.
 int ZoomAroundMousePoint(int k, double mouseX);

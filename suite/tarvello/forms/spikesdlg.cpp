@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "suite/common/messages.h"
 #include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/spikes.h"
 #include "suite/tarvello/tarvello_state.h"
@@ -42,9 +43,13 @@ TSpikesDlg::TSpikesDlg(QWidget* parent) : ui::TForm(parent, "SpikesDlg") {
 
 void TSpikesDlg::Spikes() {
   const TSlotModel& m = Tarvello.Slots;
-  if (m.XrdCount < 2 || m.PntCount >= MaxPntSlots || !XrdSlotUsed(m.FocusXrd)) return;
+  // A command that cannot run says why: silence looked like a fault.
+  if (const std::string why = SpikesWhyNot(); !why.empty()) {
+    AddMessage(why);
+    ShowMessages();
+    return;
+  }
   Candidates = ListOtherObsXrd();
-  if (Candidates.empty()) return;
   LabelName->setText(ui::Q(m.XrdSlots[m.FocusXrd].Name));
   ComboBox1->clear();
   for (int s : Candidates) ComboBox1->addItem(ui::Q(m.XrdSlots[s].Name));

@@ -64,7 +64,12 @@ void TTarvelloForm::BindChartEvents() {
     PushMainZoom();
     UpdateZoomCommands(*this);
   };
-  c.OnUndoZoom = takeAxes;
+  c.OnUndoZoom = [this] {
+    ui::TChart& ch = *DBChart1;
+    ZoomOutToRanges(ch.BottomAxis().Minimum(), ch.BottomAxis().Maximum(), ch.LeftAxis().Minimum(),
+                    ch.LeftAxis().Maximum());
+    AfterZoom();
+  };
   c.OnScroll = takeAxes;
   // A full redraw wipes the cross hair.
   c.OnBeforeDrawSeries = [this] {

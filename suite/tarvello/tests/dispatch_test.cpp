@@ -252,12 +252,27 @@ TEST_F(DispatchTest, SavingDiffractogramsBackToCounts) {
   std::vector<std::string> panel;
   Tarvello.Ops.PomZpravaM = [&](const std::string& t) { panel.push_back(t); };
   const std::string xy = (dir_ / "d.xy").string(), dat = (dir_ / "d").string();
-  ASSERT_TRUE(SaveXrd(s, 7, xy));  // XY keeps the shown values
-  EXPECT_TRUE(panel.empty());
   ASSERT_TRUE(SaveXrd(s, 2, dat));
   EXPECT_EQ(panel, (std::vector<std::string>{"Intensity*2.5 before saving"}));
   ASSERT_EQ(ReadDat(dat + ".dat", 1), 0);
   EXPECT_NEAR(WorkXrd.Y[1], 10, 1e-3);
+  // XY keeps the step time, the anode and K-alpha-1 in its key lines, and
+  // so holds counts too: read back it shows the same rates and step time.
+  Tarvello.Slots.XrdSlots[s].Anode = "Co";
+  Tarvello.Slots.XrdSlots[s].Alpha1 = 1.78897;
+  Tarvello.Slots.XrdSlots[s].StepTime = 5.98;
+  panel.clear();
+  ASSERT_TRUE(SaveXrd(s, 7, xy));
+  EXPECT_EQ(panel, (std::vector<std::string>{"Intensity*5.98 before saving"}));
+  ASSERT_EQ(ReadXy(xy), ReadOk);
+  EXPECT_NEAR(WorkXrd.H.StepTime, 5.98, 1e-12);
+  EXPECT_EQ(WorkXrd.H.Anode, "Co");
+  EXPECT_EQ(WorkXrd.H.Alpha1, 1.78897);
+  EXPECT_NEAR(WorkXrd.Y[2], 8 * 5.98, 1e-9);
+  const int back = OpenXrd(7, xy);
+  ASSERT_GT(back, 0);
+  EXPECT_NEAR(Tarvello.Slots.XrdSlots[back].StepTime, 5.98, 1e-12);
+  EXPECT_NEAR(Tarvello.Slots.Series[back].Y(1), 8, 1e-9);
   EXPECT_FALSE(SaveXrd(s, 5, xy));
   ZoomRange outside{50, 60};
   EXPECT_FALSE(SaveXrd(s, 7, xy, &outside));

@@ -184,4 +184,25 @@ TEST_F(SpikesTest, Table) {
   EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[r].Y(0), 144);
 }
 
+// The command says why it cannot compare, at each of its preconditions.
+TEST_F(SpikesTest, WhyTheCommandCannotCompare) {
+  EXPECT_EQ(SpikesWhyNot(), "Spikes: no diffractogram is focused");
+  const int a = StoreXrd("run1", {10, 11}, {100, 100});
+  TTarvelloForm::NastavFokusXrd(a);
+  EXPECT_EQ(SpikesWhyNot(),
+            "Spikes compares two measurements of one sample point by point: open a second measurement of run1 to "
+            "compare it with");
+  // A curve calculated from the measurement is no second measurement.
+  const int calc = StoreXrd("calc", {10, 11}, {90, 95});
+  GroupXrdPair(a, calc);
+  TTarvelloForm::NastavFokusXrd(a);
+  EXPECT_EQ(SpikesWhyNot(),
+            "Spikes: no other measured diffractogram to compare run1 with (a calculated one is no second measurement)");
+  StoreXrd("run2", {10, 11}, {100, 100});
+  TTarvelloForm::NastavFokusXrd(a);
+  EXPECT_EQ(SpikesWhyNot(), "");
+  for (int i = 0; i < MaxPntSlots; ++i) StorePnt("r" + std::to_string(i), {{10, 100, "a"}});
+  EXPECT_EQ(SpikesWhyNot(), "Spikes marks the spikes as a new reference: close one of the 50 references first");
+}
+
 }  // namespace

@@ -131,6 +131,23 @@ TEST_F(TarvelloMouseTest, ClicksOnPatternsAndLegendOpenTheirPopups) {
   EXPECT_EQ(popups.size(), count) << "the left button opens no popup";
 }
 
+// A rectangle dragged towards the upper left zooms out to everything drawn:
+// the strongest point keeps the room of a whole view below the top frame.
+TEST_F(TarvelloMouseTest, ZoomOutLeavesRoomAboveTheStrongestPeak) {
+  ui::TChart& c = *f->DBChart1;
+  const QPoint from = c.ChartRect().center();
+  QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(&c, from - QPoint(60, 60));
+  QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, from - QPoint(60, 60));
+  const double lo = Tarvello.Zoom.LeftMin, hi = Tarvello.Zoom.LeftMax;
+  EXPECT_LE(lo, 100);
+  EXPECT_NEAR(hi, AboveTheTop(lo, 2000), 1e-9 * hi);
+  EXPECT_GT(hi, 2000 + 0.04 * (2000 - lo));
+  c.Redraw();
+  const int top = c.ChartRect().top(), strongest = PointOf(3, 25).y();
+  EXPECT_GE(strongest - top, 0.04 * c.ChartRect().height()) << "the peak at " << strongest << ", the frame at " << top;
+}
+
 TEST_F(TarvelloMouseTest, WheelMovesTheFocusOverTheLegendElseShifts) {
   ui::TChart& c = *f->DBChart1;
   // The legend's top in per cent of the chart height, shown in the message panel.
