@@ -2,6 +2,7 @@
 // configurations, in the control file's layout so that they can be put into
 // a control file and read back. The command, symmetry and atom lines are the
 // control-file writer's own.
+#include "engine/run/job_files.h"
 #include "engine/annealing/configuration_files.h"
 
 #include <algorithm>
@@ -153,9 +154,7 @@ void WRITE_CONFIGS(int32_t pattern) {
     if (SEARCH_SOLUTIONS.RF2_SOL(k) >= Unfilled_Rank) continue;
     const std::string name = code + std::to_string(k) + ".so";
     // written whole: a failed write leaves an older file of that rank as it was
-    if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},
-                             [&](int unit) { Write_Configuration(unit, pattern, k); }) != 0)
-      STOP_MESSAGE("The configuration file " + name + " could not be written: " + rt::iomsg(), 1);
+    Write_Job_File_Whole(name, [&](int unit) { Write_Configuration(unit, pattern, k); });
   }
   if (decoded) {
     int32_t highest = 0;

@@ -14,6 +14,7 @@
 #include "crystlib/atoms/zorl_atoms.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
+#include "engine/run/job_files.h"
 #include "engine/density/mag_density.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -40,8 +41,9 @@ void Write_Density_Grid_File(const std::string& name, const zorl::CELL_TYPE& cel
     box[2 * q + 1] = s.Box[static_cast<size_t>(q)][1];
     steps[q] = 1.0f / static_cast<float>(s.Grid_Size[static_cast<size_t>(q)] - 1);
   }
-  const int ios = rt::write_file_whole(
-      name, {.form = rt::Form::Unformatted, .access = rt::Access::Stream}, [&](int unit) {
+  Write_Job_File_Whole(
+      name,
+      [&](int unit) {
         rt::write_unformatted(unit, rt::fit(Density_Title, Density_Title_Length), Density_Format_Version);
         zorl::Write_Cell_Unformatted(cell, unit);
         zorl::Write_SpaceGroup_Unformatted(group, unit);
@@ -50,8 +52,8 @@ void Write_Density_Grid_File(const std::string& name, const zorl::CELL_TYPE& cel
         rt::write_unformatted(unit, s.Settings, int32_t{0}, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f, int32_t{1}, 0.0f, 1.0f,
                               2.0f, int32_t{0}, s.Grid_Size, 1.0f, points, box, steps, points, 0.0f);
         rt::write_unformatted(unit, values);
-      });
-  if (ios != 0) rt::stop(1, "Error writing the density map file " + name + ": " + rt::iomsg());
+      },
+      {.form = rt::Form::Unformatted, .access = rt::Access::Stream});
 }
 
 }  // namespace brovenix

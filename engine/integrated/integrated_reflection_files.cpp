@@ -121,9 +121,7 @@ void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
   }
   Refuse_Int_File_Rows_Not_Finite(rows, name);
   // written whole: a failure never leaves half of a data set behind
-  if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},
-                           [&](int unit) { Write_Int_File_Lines(unit, f, n, PS.itypd(f, n), rows); }) != 0)
-    STOP_MESSAGE(" Error writing the integrated-intensity file " + name + ": " + rt::iomsg(), 1);
+  Write_Job_File_Whole(name, [&](int unit) { Write_Int_File_Lines(unit, f, n, PS.itypd(f, n), rows); });
 }
 
 void Plot_Reflection_File::Open(int32_t pattern, int32_t phase, int32_t nmod) {

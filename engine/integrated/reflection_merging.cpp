@@ -270,12 +270,11 @@ void MERGE_REFLECTIONS(int32_t unit, int32_t phase) {
   Write_Merge_Listing(u, obs, m, false, "F");
   rt::close(u);
   // the file is replaced whole: a failed write leaves the lines as written
-  if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write}, [&](int w) {
-        for (const Merged_Reflection& r : m.unique)
-          rt::write(w, "(3I4," + Fourier_Field(r.value) + "," + Fourier_Field(r.sigma) + "," + Fourier_Field(r.phase) + ")",
-                    r.h, r.value, r.sigma, r.phase);
-      }) != 0)
-    STOP_MESSAGE(" => Error writing the merged Fourier file " + name + ": " + rt::iomsg(), 1);
+  Write_Job_File_Whole(name, [&](int w) {
+    for (const Merged_Reflection& r : m.unique)
+      rt::write(w, "(3I4," + Fourier_Field(r.value) + "," + Fourier_Field(r.sigma) + "," + Fourier_Field(r.phase) + ")",
+                r.h, r.value, r.sigma, r.phase);
+  });
   WRITE_MESSAGE(" => Fourier file " + name + " merged: " + std::to_string(m.statistics.independent) +
                 " unique reflections (listing " + Trimmed_Code() + ".mrg)");
 }
@@ -343,9 +342,7 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
   // the values are F^2 with sigma(F^2) whichever way the file gave them
   const int32_t itypdata = PS.itypd(f, n) == 1 ? 0 : PS.itypd(f, n);
   Refuse_Int_File_Rows_Not_Finite(rows, name);
-  if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},
-                           [&](int w) { Write_Int_File_Lines(w, f, n, itypdata, rows); }) != 0)
-    STOP_MESSAGE(" => Error writing the merged integrated-intensity file " + name + ": " + rt::iomsg(), 1);
+  Write_Job_File_Whole(name, [&](int w) { Write_Int_File_Lines(w, f, n, itypdata, rows); });
   const int u = Open_Merge_Listing();
   Write_Phase_Head(u, "the integrated intensities of pattern " + std::to_string(n) + " (file " + name + ")", f);
   Write_Merge_Listing(u, merged_obs, m, true, "F2");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
+#include "engine/run/job_files.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -60,7 +61,7 @@ void WRITE_CALC(int32_t n, float y_max) {
   const std::string data_name = rt::trim(JOB_NAMES.DATA_FILE(n));
   const std::string title = rt::trim(JOB_NAMES.JOB_TITLE);
   const std::string name = calc_file_name(n);
-  const int ios = rt::write_file_whole(name, rt::Open{.action = rt::Action::Write}, [&](int u) {
+  Write_Job_File_Whole(name, [&](int u) {
     if (s.CONSTANT_STEP(n) == 1) {
       rt::write(u, "(A)", "! Calculated Pattern for " + data_name);
       rt::write(u, "(A)", "! TITLE: " + title);
@@ -87,7 +88,6 @@ void WRITE_CALC(int32_t n, float y_max) {
       for (int32_t i = a; i <= b; ++i) rt::write(u, "(2F14.4)", P.TXV(i, n), P.YC(i, n));
     }
   });
-  if (ios != 0) STOP_MESSAGE(" => Error writing the calculated-pattern file " + name + ": " + rt::iomsg(), 1);
 }
 
 }  // namespace brovenix

@@ -16,6 +16,7 @@
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
+#include "engine/run/job_files.h"
 #include "engine/output/cif_internal.h"
 #include "engine/output/output_driver.h"
 #include "engine/profiles/microstructure_broadening.h"
@@ -345,8 +346,9 @@ void WRITE_DIAGRAM_FILE(int32_t n, const std::vector<float>& surface, const std:
   const std::array<int32_t, 3> size{nx, ny, nz};
   const std::array<float, 6> ranges{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
   const std::array<float, 3> steps{step, step, step};
-  const int ios = rt::write_file_whole(
-      file, {.form = rt::Form::Unformatted, .access = rt::Access::Stream}, [&](int unit) {
+  Write_Job_File_Whole(
+      file,
+      [&](int unit) {
         rt::write_unformatted(unit, title, std::string("04.06"));
         zorl::Write_Cell_Unformatted(cell, unit);
         zorl::Write_SpaceGroup_Unformatted(PHASE_SETTINGS.PHASE_SPG(n), unit);
@@ -355,8 +357,8 @@ void WRITE_DIAGRAM_FILE(int32_t n, const std::vector<float>& surface, const std:
         rt::write_unformatted(unit, zeros, int32_t{0}, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f, int32_t{1}, 0.0f, 1.0f, 2.0f,
                               int32_t{0}, size, 0.0f, 20.0f, ranges, steps, 5.0f, 0.0f);
         rt::write_unformatted(unit, voxels);
-      });
-  if (ios != 0) rt::stop(1, "Error writing the diagram file " + file + ": " + rt::iomsg());
+      },
+      {.form = rt::Form::Unformatted, .access = rt::Access::Stream});
   zorl::Write_Vtk_Grid(grid, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, root);
   zorl::Write_Binary_Grid(grid, cell, rt::fit(JOB_NAMES.JOB_TITLE, 150), root, "G");
 }

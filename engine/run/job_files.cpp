@@ -30,8 +30,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/run/messages.h"
 #include "engine/run/run_mode.h"
 #include "runtime/format.h"
+#include "runtime/held_files.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -81,7 +83,7 @@ bool try_open(const std::string& full_name, int32_t unit, Mode mode) {
     return false;
   }
   const int ios = rt::open_ios(unit, open_settings(name, mode));
-  Job_Files_State.OPEN_REASON = ios == 0 ? std::string() : ios > 0 && ios < 4096 ? std::strerror(ios) : rt::iomsg();
+  Job_Files_State.OPEN_REASON = ios == 0 ? std::string() : Io_Reason(ios);
   return ios == 0;
 }
 
@@ -163,6 +165,20 @@ void count_lines(int32_t unit, int32_t* nlines) {
 }
 
 }  // namespace
+
+std::string Io_Reason(int ios) { return ios > 0 && ios < 4096 ? std::strerror(ios) : rt::iomsg(); }
+
+void Write_Job_File_Whole(const std::string& name, const std::function<void(int unit)>& writes, rt::Open how) {
+  const int ios = rt::write_file_whole(name, how, writes);
+  if (ios == 0) return;
+  // A write that failed on the way (a full disk, a file-size limit, a close
+  // or a rename that could not finish) is recorded by the run time with the
+  // system's reason; a file that did not open (a name taken by a folder, a
+  // folder without room for the temporary) gives its reason by the iostat.
+  const auto failure = rt::last_write_failure();
+  const std::string reason = failure && failure->file == name ? failure->reason : Io_Reason(ios);
+  STOP_MESSAGE(" => Error writing the file " + name + ": " + reason, 1);
+}
 
 void OPEN_FILE_ERROR(int32_t unit) {
   Engine_Error_State.set(" => Error opening file: " + rt::trim(JOB_NAMES.OPEN_NAME) + unit_field(unit));

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_names.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 
@@ -55,5 +57,17 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase,
 // " => Error opening file: " + OPEN_NAME + " Unit:" + unit (I2) into
 // Engine_Error_State, flag on. Prints nothing, does not stop.
 void OPEN_FILE_ERROR(int32_t unit);
+
+// Why an open or a write that returned the iostat failed: the system's
+// text ("Is a directory") where the iostat is an error number, else the
+// run time's message.
+std::string Io_Reason(int ios);
+
+// Writes a result file of the job whole (under a temporary name, put in
+// place only when every write succeeded). A failure ends the run as a
+// failed write of any job file does: " => Error writing the file <name>:
+// <reason>", then the run driver says what was kept, exit 1.
+void Write_Job_File_Whole(const std::string& name, const std::function<void(int unit)>& writes,
+                          rt::Open how = {.action = rt::Action::Write});
 
 }  // namespace brovenix

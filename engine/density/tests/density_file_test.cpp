@@ -177,7 +177,9 @@ TEST_F(DensityFile, UnwritableFileStopsTheRun) {
     FAIL() << "no stop";
   } catch (const rt::Stop& stop) {
     EXPECT_NE(stop.status, 0);
-    EXPECT_NE(stop.text.find("ho2_dens_12.bin"), std::string::npos);
+    EXPECT_NE(console.out().find(" => Error writing the file " + (dir / "missing" / "ho2").string() + "_dens_12.bin: "),
+              std::string::npos)
+        << console.out();
   }
 }
 
