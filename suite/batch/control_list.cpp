@@ -132,12 +132,21 @@ std::string ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
   // A symbol without a listing (C 1) leaves the structure without
   // operators: its atoms would be written with no multiplicity at all.
   if (v.SymOpCount < 1) return FormatText("its space group %s has no symmetry listing", v.SpaceGroup.str());
+  // The check's warnings ask for a transform; where it is done here the
+  // queued warning is followed by what was done, so the box does not read
+  // as an order left to the user.
+  const std::string name = NameWithExtension(v.FileName.str());
   int check = WarnPcrTransform(v);
   if (check == 1) {
     ConvertRhombohedralAxes(v, g);
     check = WarnPcrTransform(v);
+    if (check != 1) AddMessage(FormatText("%s: written in hexagonal axes (the rhombohedral cell transformed)", name));
   }
-  if (check == 2 && MoveOriginToInversionCentre(v, g)) check = WarnPcrTransform(v);
+  if (check == 2 && MoveOriginToInversionCentre(v, g)) {
+    check = WarnPcrTransform(v);
+    AddMessage(FormatText("%s: written with the origin moved to an inversion centre (%s, %d atoms in the cell)", name,
+                          v.SpaceGroup.str(), CellAtoms(v, g)));
+  }
   if (check == 1) return "its rhombohedral axes could not be turned into hexagonal ones";
   if (check == 2) return "its origin could not be moved to an inversion centre";
   return std::string();

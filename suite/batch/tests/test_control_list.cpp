@@ -12,6 +12,7 @@
 
 #include "suite/batch/control_list.h"
 #include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/common/tests/test_helpers.h"
@@ -209,10 +210,10 @@ TEST_F(DrosselWrite, RhombohedralStructureWrittenInHexagonalAxes) {
   const std::string r = Cif("rh.cif", cell.str(), "R -3 m:R", "Bi1 Bi 0 0 0\n");
   const std::string out = dir + "/rh.pcr";
   ASSERT_EQ(WriteListPcr(out, {r}, header), 1);
-  bool warned = false;
-  for (const std::string& m : PendingMessages())
-    warned = warned || m.find("Transform rhombohedral lattice") != std::string::npos;
-  EXPECT_TRUE(warned);
+  // The check's own warning, then what was done about it.
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{
+                                   "rh.cif: Transform rhombohedral lattice for BROVENIX",
+                                   "rh.cif: written in hexagonal axes (the rhombohedral cell transformed)"}));
   int phase = 1;
   ASSERT_TRUE(ReadBack(out, phase));
   EXPECT_NEAR(slot->Record().CellAng[2], 120.0, 1e-3);
@@ -340,6 +341,13 @@ TEST_F(DrosselWrite, CubicGroupsOfTwoOriginsReadBackInOriginChoiceTwo) {
     ClearMessages();
     const std::string out = dir + "/" + FileNameOnly(c.cif) + ".pcr";
     ASSERT_EQ(WriteListPcr(out, {c.cif}, header), 1) << ::testing::PrintToString(PendingMessages());
+    // The check's own warning, then what was done about it.
+    const std::string name = std::filesystem::path(c.cif).filename().string();
+    const std::vector<std::string> said = PendingMessages();
+    ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], name + ": Transform off origin setting for BROVENIX");
+    EXPECT_EQ(said[1], FormatText("%s: written with the origin moved to an inversion centre (%s, %d atoms in the cell)",
+                                  name, c.group, std::atoi(c.site.c_str()) + c.second));
     std::ifstream f(out);
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\n" + c.written + "\r\n"), std::string::npos) << "the symbol line as the engine reads it";
