@@ -210,6 +210,11 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
       painter.setPen(Qt::black);
       painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(letter));
     }
+    const std::string hint = BandChartHint();
+    if (!hint.empty()) {
+      painter.setPen(Qt::darkGray);
+      painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(hint));
+    }
   };
   Chart1->OnBeforeDrawSeries = [this] {
     Label1->setText(QString::fromStdString(
@@ -339,6 +344,12 @@ std::vector<std::pair<QRectF, std::string>> TBandDlg::SymmetryLetterBoxes() cons
     boxes.emplace_back(QRectF(x - w / 2, r.top() - 2 - metrics.height(), w, metrics.height()), label);
   }
   return boxes;
+}
+
+std::string TBandDlg::BandChartHint() const {
+  for (int i = 0; i < Chart1->SeriesCount(); ++i)
+    if (Chart1->Series(i)->Count() > 0) return std::string();
+  return "No bands yet: BANDS computes them along the k-path";
 }
 
 int TBandDlg::FermiSeriesIndex() const { return fermiSeries_ < Chart1->SeriesCount() ? fermiSeries_ : -1; }
@@ -600,9 +611,9 @@ void TBandDlg::EigenvectorPicture() {
   FitPicture();
 }
 
-void TBandDlg::PlotGamma33() {
+void TBandDlg::PlotGamma33(bool show) {
   if (!Zephrane.BandDlgReady) return;
-  cbCells->setChecked(true);
+  if (show) cbCells->setChecked(true);
   bool first = true;
   for (int x = 1; x <= 3; ++x)
     for (int y = 1; y <= 3; ++y) {

@@ -73,13 +73,18 @@ public:
   // The symmetry-point letters of the band chart with the boxes they are
   // drawn in: above the plot, over their dotted lines, clear of the bands.
   std::vector<std::pair<QRectF, std::string>> SymmetryLetterBoxes() const;
+  // What the band chart says while it holds no band ("" once it does): an
+  // empty chart with axes alone reads as a chart whose data were lost.
+  std::string BandChartHint() const;
   // ---- pictures
   // Cell (x, y) in mode a (0: the eigenstates of the current k-point; else
   // a uniform amplitude); without keep the picture is cleared first.
   void DrawCell(int x, int y, int a, bool keep);
   void EigenvectorPicture();
-  // "G(000) 3x3" (only once the window exists).
-  void PlotGamma33();
+  // "G(000) 3x3" (only once the window exists). With show the picture
+  // takes the charts' place ("Orbitals" ticked); a model just read draws it
+  // without, so the band chart stays in front until the user asks.
+  void PlotGamma33(bool show = true);
   // The 2 x 2 pictures: 0 "G", 1 "X", 2 "Y", 3 "M".
   void Plot2x2(int which);
   // "Cell0" (clear) and "Cells" (add) with the amplitude text and the cell.

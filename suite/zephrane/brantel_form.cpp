@@ -578,7 +578,7 @@ bool TFormBrantel::ReadModel(const std::string& path) {
     WriteOrbitalCells(i);
   }
   if (n > 0) {
-    if (bandDlg) bandDlg->PlotGamma33();
+    if (bandDlg) bandDlg->PlotGamma33(false);
     if (selRow_ >= 0) sgInputOverlapSelectCell(selCol_, selRow_);
   }
   morvelan::ProcessMessages();

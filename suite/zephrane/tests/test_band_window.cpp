@@ -394,6 +394,38 @@ TEST_F(BandWindow, FermiCutsAndLine) {
   EXPECT_EQ(fermi.ElectronSeries(0)->Count(), static_cast<int>(cuts.Electron[0].size() * 4)) << "zone 1: 16 a hit";
 }
 
+// A model read draws the G(000) 3x3 picture behind the charts: before any
+// run the band chart is in front, empty and saying so (its picture of red
+// and blue lobes over axes read as band data); a run takes the hint away.
+TEST_F(BandWindow, ModelReadLeavesTheEmptyBandChartInFront) {
+  const std::string model = ::testing::TempDir() + "/front.TBA";
+  {
+    std::ofstream f(model, std::ios::binary);
+    f << "two orbitals\r\n_alfa s 1.0 tok=1 tox=0 toy=0 taa,1,0,0=0.5 taa,-1,0,0=0.5\r\n"
+         "_alfa p -1.0 tok=2 tox=0.5 toy=0\r\n_beta s p 0.25\r\n_beta p s 0.25\r\n";
+  }
+  ASSERT_TRUE(form->ReadModel(model));
+  EXPECT_FALSE(band->cbCells->isChecked());
+  EXPECT_FALSE(band->Chart1->isHidden());
+  EXPECT_TRUE(band->Chart3->isHidden());
+  EXPECT_GT(band->Chart3->SeriesCount(), 0) << "the picture is there for Orbitals";
+  EXPECT_EQ(band->BandChartHint(), "No bands yet: BANDS computes them along the k-path");
+  // The hint is on the chart: dark grey text in the plot's middle, darker
+  // than the light dotted grid.
+  band->Chart1->resize(500, 300);
+  const QImage image = band->Chart1->grab().toImage();
+  const QRect plot = band->Chart1->ChartRect();
+  int grey = 0;
+  for (int y = plot.center().y() - 10; y <= plot.center().y() + 10; ++y)
+    for (int x = plot.left() + 5; x < plot.right() - 5; ++x)
+      if (QColor(image.pixel(x, y)).value() < 160) ++grey;
+  EXPECT_GT(grey, 20);
+  band->cbCells->setChecked(true);
+  EXPECT_FALSE(band->Chart3->isHidden());
+  band->btnBand->click();
+  EXPECT_EQ(band->BandChartHint(), "");
+}
+
 TEST_F(BandWindow, OrbitalPictures) {
   form->SetOrbitalCount(1);
   Model.OrbitalKind[1] = 1;
