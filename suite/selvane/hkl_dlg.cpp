@@ -2,11 +2,14 @@
 #include "suite/selvane/hkl_dlg.h"
 
 #include <QFontDatabase>
+#include <QTextDocument>
 #include <QFontMetrics>
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
@@ -16,6 +19,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/structure_factors.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/ui/forms.h"
 
 namespace morvelan::selvane {
 
@@ -227,6 +231,28 @@ void THklDlg::FormShow() {
   Calc1hkl();
   UpdateEstimate();
   btnFhklred->setEnabled(false);
+  FitListingWidth();
+}
+
+int THklDlg::ListingWidthLacking() const {
+  const QFontMetrics metrics(Memo1->font());
+  int widest = 0;
+  for (const std::string& line : Memo1->Lines.All()) widest = std::max(widest, metrics.horizontalAdvance(Q(line)));
+  // The text starts and ends a document margin inside the view, and the
+  // cursor takes a pixel after the last character.
+  const int needed = widest + 2 * static_cast<int>(std::ceil(Memo1->document()->documentMargin())) + 2;
+  return std::max(0, needed - Memo1->viewport()->width());
+}
+
+void THklDlg::FitListingWidth() {
+  // Shown at its opening size the listing's last columns (Intensity, Freal,
+  // Fimag) lay right of the pane's edge: a shown window grows by what the
+  // pane lacks, as far as the screen's work area lets it.
+  if (!isVisible() || !Memo1->isVisible()) return;
+  const int lack = ListingWidthLacking();
+  if (lack == 0) return;
+  resize(width() + lack, height());
+  ui::KeepOnScreen(this);
 }
 
 void THklDlg::Calc1hkl() {

@@ -33,6 +33,11 @@ public:
 
   int Kind() const;
   void FormShow();
+  // What the listing's pane lacks in width for its widest line (0 when the
+  // lines show whole), and, on a shown window, the window widened by it
+  // within the screen's work area.
+  int ListingWidthLacking() const;
+  void FitListingWidth();
   void Calc1hkl();
   void FhklCalc();
   void FhklRed();

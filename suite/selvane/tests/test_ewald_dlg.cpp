@@ -3,6 +3,8 @@
 // of reflections met and the spot size.
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QFontInfo>
 #include <gtest/gtest.h>
@@ -166,6 +168,39 @@ TEST_F(HklWindow, IndexGridShowsHklAndTheListingDoesNotWrap) {
   EXPECT_EQ(hkl.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
   ASSERT_GE(hkl.Memo1->Lines.All().size(), 9u);
   EXPECT_TRUE(QFontInfo(hkl.Memo1->font()).fixedPitch()) << "its columns line up";
+}
+
+// At its opening size (529 x 397) the listing's last columns (Intensity,
+// Freal, Fimag) lay right of the pane's edge: the shown window grows by
+// what the pane lacks for its widest line, as far as the work area lets it
+// (the test screen is 800 px wide: to its edge), and at the width it asks
+// for the pane scrolls no more (every line whole).
+TEST_F(HklWindow, ListingShowsItsLastColumnsAtTheOpeningSize) {
+  THklDlg hkl;
+  hkl.Ewald = dlg.get();
+  hkl.resize(529, 397);
+  hkl.show();
+  QApplication::processEvents();
+  hkl.FormShow();
+  QApplication::processEvents();
+  const std::vector<std::string> lines = hkl.Memo1->Lines.All();
+  ASSERT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Fimag") != std::string::npos; }));
+  const QRect area = hkl.screen()->availableGeometry();
+  const int lack = hkl.ListingWidthLacking();
+  if (lack > 0) {
+    EXPECT_EQ(hkl.frameGeometry().width(), area.width()) << "grown to the work area's edge";
+  } else {
+    EXPECT_GT(hkl.width(), 529);
+  }
+  EXPECT_TRUE(area.contains(hkl.frameGeometry()));
+  hkl.resize(hkl.width() + lack, hkl.height());
+  QApplication::processEvents();
+  EXPECT_EQ(hkl.ListingWidthLacking(), 0);
+  EXPECT_EQ(hkl.Memo1->horizontalScrollBar()->maximum(), 0) << "nothing right of the pane's edge";
+  hkl.resize(529, 397);
+  QApplication::processEvents();
+  EXPECT_GT(hkl.Memo1->horizontalScrollBar()->maximum(), 0) << "the opening size cut the lines";
 }
 
 // Heading sorts (ignored while reduction stage 1 or 2 is pending), the
