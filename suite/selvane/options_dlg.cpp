@@ -50,7 +50,8 @@ void TRadioGroup::SetItemIndex(int i) {
 
 TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
   SetCaption("Options");
-  setFixedSize(693, 620);
+  // 693 x 620, or as high as the screen holds (an 800 x 600 screen).
+  setFixedSize(ui::MinimumWithinScreen(this, QSize(693, 620)));
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   Layout()->addWidget(PageControl1, 1);

@@ -165,6 +165,9 @@ protected:
   void hideEvent(QHideEvent* e) override;
 
 private:
+  // The minimum LayoutPictDlg asks for; as shown, no more than the screen
+  // holds below the main window's menu and tool bar.
+  QSize wantedMinimum_{500, 500};
   // Status panel 1: the bond count, or that no bonds were calculated.
   void BondStatus();
   int LineSeriesOf(int kind) const;

@@ -345,7 +345,10 @@ void TPictDlg::LayoutPictDlg() {
   for (QLineEdit* e : {LEdita, LEditb, LEditc, Edita, Editb, Editc})
     e->setFixedHeight(static_cast<int>(std::lround(21 * s)));
   Panel1->adjustSize();
-  setMinimumSize(Panel1->sizeHint().width() + 16, static_cast<int>(std::lround(500 * s)));
+  // Scaled, but no more than the screen holds (an 800 x 600 screen at 120 %
+  // asked for 600 px).
+  wantedMinimum_ = QSize(Panel1->sizeHint().width() + 16, static_cast<int>(std::lround(500 * s)));
+  setMinimumSize(ui::MinimumWithinScreen(this, wantedMinimum_));
 }
 
 QAction* TPictDlg::Item(const std::string& name) const { return ui::FindMenuItem(const_cast<TPictDlg*>(this), name); }
@@ -508,6 +511,9 @@ void TPictDlg::SkovMainForm(bool hide) {
 }
 
 void TPictDlg::FormShow() {
+  // Left open beside the main window: on a short screen it fits below the
+  // main window's menu and tool bar, where the placer moves it off them.
+  if (MainForm && MainForm->isVisible()) setMinimumSize(ui::MinimumWithinScreen(this, wantedMinimum_, MainForm));
   if (!PictState.PictureDrawn) InicKres();
 }
 

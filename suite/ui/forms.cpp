@@ -220,6 +220,21 @@ void KeepOnScreen(QWidget* form) {
   if (x != now.left() || y != now.top()) MoveFrameTo(form, QPoint(x, y));
 }
 
+QSize MinimumWithinScreen(const QWidget* window, QSize wanted, const QWidget* main) {
+  QScreen* s = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!s) return wanted;
+  const QRect area = s->availableGeometry();
+  // A window not framed yet takes the frame of another window, or room
+  // for a title bar and borders; managers give dialogs borders of their
+  // own, so a few pixels more are kept.
+  QMargins m = ExpectedFrame(window);
+  if (m.isNull()) m = QMargins(4, 32, 4, 4);
+  if (!Framed(window)) m += QMargins(2, 2, 2, 4);
+  const int top = main ? std::max(area.top(), BarsBottom(main) + 1) : area.top();
+  return QSize(std::max(1, std::min(wanted.width(), area.width() - m.left() - m.right())),
+               std::max(1, std::min(wanted.height(), area.bottom() + 1 - top - m.top() - m.bottom())));
+}
+
 int TitleWidthNeeded(const QWidget* window, int titleBar) {
   if (!window || window->windowTitle().isEmpty() || titleBar <= 0) return 0;
   // A main window (one with a menu bar) is as wide as its user makes it; its

@@ -102,6 +102,15 @@ void CenterForm(QWidget* form);
 // on its screen's work area, its window frame counted; every form does so
 // when it is shown.
 void KeepOnScreen(QWidget* form);
+// The minimum size a window asks for, made no larger than its screen's work
+// area less the window frame (the frame seen last; before any window was
+// framed, room for a title bar and borders): KeepOnScreen shrinks a window
+// only down to its minimum, so a minimum taller than a small screen
+// (800 x 600) left the window's bottom off the screen. With `main`, a
+// window that stays open beside that main window: the height below the
+// main window's menu and tool bars (BarsBottom), where the placer moves it
+// off them.
+QSize MinimumWithinScreen(const QWidget* window, QSize wanted, const QWidget* main = nullptr);
 // The width a window's frame needs for its title to show whole in a title
 // bar `titleBar` pixels high (the frame's top as the window manager drew
 // it): the title in a bold face sized from that bar (or the desktop's title

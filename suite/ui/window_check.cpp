@@ -4,6 +4,7 @@
 // text check of every window.
 #include "suite/ui/window_check.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +67,14 @@ QWidget* MainWindow() {
 }
 
 bool WindowManagerFrames() { return QGuiApplication::platformName() == "xcb"; }
+
+// The content of a scroll area may be larger than the area's view: the user
+// scrolls to what lies past the view's edge, which is not cut.
+bool ScrolledInView(const QWidget* w) {
+  const QWidget* view = w->parentWidget();
+  const auto* area = view ? qobject_cast<const QAbstractScrollArea*>(view->parentWidget()) : nullptr;
+  return area && area->viewport() == view;
+}
 
 // Lets events run for `ms` milliseconds.
 void Pause(int ms) {
@@ -353,7 +362,7 @@ public:
     for (const auto& [w, r] : now) {
       const auto was = before.find(w);
       if (was != before.end() && was->second == r) continue;
-      if (!inside.contains(r) && w->parentWidget() && w->parentWidget()->isVisible()) {
+      if (!inside.contains(r) && w->parentWidget() && w->parentWidget()->isVisible() && !ScrolledInView(w)) {
         // Only the outermost of what runs off is told.
         const QWidget* p = w->parentWidget();
         const auto pr = now.find(p);

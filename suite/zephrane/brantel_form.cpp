@@ -107,7 +107,8 @@ morvelan::TGridCells CellsOf(const ui::TStringGrid* grid) {
 
 TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
   SetCaption("Zephrane");
-  setMinimumSize(700, 700);
+  // 700 x 700, or what the screen holds (an 800 x 600 screen).
+  setMinimumSize(ui::MinimumWithinScreen(this, QSize(700, 700)));
   BuildMenus();
   edHeader = new QLineEdit(this);
   edHeader->setObjectName("edHeader");
@@ -348,7 +349,7 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   });
   raise();
   if (modelRead) {
-    band.PlotGamma33();
+    band.PlotGamma33(false);
     morvelan::ProcessMessages();
   }
   morvelan::ShowMessages();
@@ -712,7 +713,13 @@ void TFormBrantel::miNew1Click() {
   SetCaption(Zephrane.ProgramLine);
 }
 
-void TFormBrantel::miShowJacobi1Click() { EigenDlg().show(); }
+void TFormBrantel::miShowJacobi1Click() {
+  // Left open beside the main window: on a short screen it must fit below
+  // the main window's menu, where the placer moves it off it.
+  TEigenDlg& dlg = EigenDlg();
+  dlg.setMinimumSize(ui::MinimumWithinScreen(&dlg, QSize(700, 700), this));
+  dlg.show();
+}
 
 void TFormBrantel::miCopyBrantel1Click() { QApplication::clipboard()->setPixmap(grab()); }
 

@@ -36,7 +36,8 @@ QPushButton* Button(QWidget* parent, QLayout* row, const char* name, const char*
 
 TEigenDlg::TEigenDlg(QWidget* parent) : TForm(parent, "EigenDlg") {
   SetCaption("Eigen Values");
-  setMinimumSize(700, 700);
+  // 700 x 700, or what the screen holds (an 800 x 600 screen).
+  setMinimumSize(ui::MinimumWithinScreen(this, QSize(700, 700)));
   auto* top = new QHBoxLayout;
   seIter = new ui::TSpinEdit(this, "seIter");
   seIter->SetMinValue(1);

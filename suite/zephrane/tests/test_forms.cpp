@@ -16,6 +16,7 @@
 #include "suite/common/messages.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
+#include "suite/zephrane/band_dlg.h"
 #include "suite/zephrane/brantel_form.h"
 #include "suite/zephrane/eigen_dlg.h"
 #include "suite/zephrane/hamiltonian.h"
@@ -144,6 +145,10 @@ TEST_F(Forms, CommandLineModelAndMatrixFile) {
   EXPECT_EQ(form->sgInputOverlap->Cell(3, 2), "0.25;");
   EXPECT_EQ(form->Caption(), Zephrane.ProgramLine + " - " + model);
   EXPECT_EQ(Zephrane.ModelFileName, model);
+  // The model's picture is drawn behind the band chart, which stays in front.
+  EXPECT_FALSE(BandDlg().cbCells->isChecked());
+  EXPECT_FALSE(BandDlg().Chart1->isHidden());
+  EXPECT_GT(BandDlg().Chart3->SeriesCount(), 0);
 
   std::string matrix = ::testing::TempDir() + "/words.tbm";
   {
@@ -212,3 +217,4 @@ TEST_F(Forms, ColumnSizingGivesOneWidthToTheColumns) {
   EXPECT_EQ(w[2], 40);
   EXPECT_EQ((std::vector<int>(w.begin() + 3, w.end())), (std::vector<int>{55, 55, 55}));
 }
+
