@@ -4,6 +4,10 @@
 #include <map>
 
 #include "suite/batch/haspind/tests/haspind_test_support.h"
+#include "suite/common/messages.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/cif_reader.h"
+#include "suite/structure/vze_file.h"
 
 namespace haspind::test {
 namespace {
@@ -241,6 +245,24 @@ TEST_F(HaspindTest, SaveAsVzeKeepsVzeInputs) {
   EXPECT_EQ(ReadText("mg1.vze"), original);  // not written over its own input
   ASSERT_TRUE(std::filesystem::exists("nacl.vze"));
   EXPECT_NE(ReadText("nacl.vze").find("Cl1"), std::string::npos);
+  // the saved file reads back, through the suite's reader, as the CIF read
+  static morvelan::tvzd saved, read;
+  std::string name = "nacl.vze";
+  morvelan::ClearMessages();
+  ASSERT_EQ(morvelan::ReadVze(name, saved), 0) << testing::PrintToString(morvelan::PendingMessages());
+  ASSERT_EQ(morvelan::ReadCifFile("nacl.cif", read), 0) << testing::PrintToString(morvelan::PendingMessages());
+  EXPECT_EQ(morvelan::CompactSpaces(saved.SpaceGroup.str()), morvelan::CompactSpaces(read.SpaceGroup.str()));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(saved.CellLen[k], read.CellLen[k], 1e-5) << k;
+    EXPECT_NEAR(saved.CellAng[k], read.CellAng[k], 1e-5) << k;
+  }
+  ASSERT_EQ(saved.AtomCount, read.AtomCount);
+  for (int i = 1; i <= saved.AtomCount; ++i) {
+    EXPECT_EQ(morvelan::TrimRightSpaces(saved.Label[i].str()), morvelan::TrimRightSpaces(read.Label[i].str())) << i;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(saved.Xyz[i][c], read.Xyz[i][c], 1e-5) << saved.Label[i].str();
+    EXPECT_NEAR(saved.SiteOcc[i], read.SiteOcc[i], 1e-5) << saved.Label[i].str();
+  }
+  morvelan::ClearMessages();
 }
 
 }  // namespace
