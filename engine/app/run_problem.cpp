@@ -257,12 +257,17 @@ namespace {
 void Judge_New_Control_File(const std::string& control) {
   const std::string written = CONTROL_FILE_WRITER.Written_File;
   if (written.empty() || Run_Mode.ABNORMAL_END) return;
-  // Values the writer itself found the reader would not take went to
-  // <code>.new on purpose, the control file kept and each value named: the
-  // user sees them there and mends the file.
-  if (!CONTROL_FILE_WRITER.Unfit_Values.empty()) return;
   const std::vector<std::string> refusal = Read_Back_Control_File(written);
   if (refusal.empty()) return;
+  // Values the writer itself found the reader would not take went to
+  // <code>.new on purpose, the control file kept and each value named: the
+  // reader's refusal is the one foretold, said with the file, which stays
+  // for the user to mend.
+  if (!CONTROL_FILE_WRITER.Unfit_Values.empty()) {
+    WRITE_MESSAGE_AND_LISTING(" => The next run refuses " + written + " as it stands (the values named above):");
+    for (const std::string& line : refusal) WRITE_MESSAGE_AND_LISTING(line);
+    return;
+  }
   WRITE_MESSAGE_AND_LISTING(" => The new control file " + written + " would be refused by the next run:");
   for (const std::string& line : refusal) WRITE_MESSAGE_AND_LISTING(line);
   WRITE_MESSAGE_AND_LISTING(" => WARNING: Abnormal end: the new values are not written to " + written + "; " +

@@ -169,6 +169,27 @@ TEST_F(Run_Guard, NewControlFileIsReadBackAsTheNextRunReadsIt) {
   CONTROL_FILE_WRITER.Written_File.clear();
   rt::end_hold();
   EXPECT_EQ(Read_File("nacl.pcr"), "the old control file\n");
+  // A .new the writer sent on purpose, with values it named as ones the
+  // reader refuses: read back all the same, the refusal is said with the
+  // file and the run ends normally, the .new kept for the user to mend.
+  rt::hold_written_files(Temporary_Marker("nacl"));
+  ASSERT_EQ(rt::write_file_whole("nacl.new", {}, [&](int u) {
+    for (size_t k = 0; k < lines.size() / 2; ++k) rt::write_line(u, lines[k]);
+  }), 0);
+  CONTROL_FILE_WRITER.Written_File = "nacl.new";
+  CONTROL_FILE_WRITER.Unfit_Values = {" => The Kz 0.51 of propagation vector 1 ... the reader refuses it"};
+  {
+    rt::ConsoleCapture console;
+    Judge_New_Control_File("nacl.pcr");
+    EXPECT_FALSE(Run_Mode.ABNORMAL_END);
+    EXPECT_NE(console.out().find(" => The next run refuses nacl.new as it stands (the values named above):\n"
+                                 " => Error reading the PCR file: nacl.new\n"),
+              std::string::npos)
+        << console.out();
+  }
+  CONTROL_FILE_WRITER.Written_File.clear();
+  CONTROL_FILE_WRITER.Unfit_Values.clear();
+  rt::end_hold();
   EXPECT_EQ(rt::trim(JOB_NAMES.DATA_FILE(1)), "nacl");
   EXPECT_EQ(RUN_ARRAYS.NPATT, 1);
   EXPECT_FALSE(Engine_Error_State.flag);
