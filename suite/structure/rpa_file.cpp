@@ -92,6 +92,7 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
     return std::find(need.begin(), need.end(), x.size()) != need.end();
   };
   size_t atomValues = 0;  // every ATOM line of the file holds as many values
+  int64_t countLine = 0, firstAtomLine = 0;  // the phase's NATM line and first ATOM line
   int n = 0, j = 0, declared = 0;
   bool cellTaken = false, ended = false, global = false;
   std::vector<double> x;
@@ -123,11 +124,13 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
     } else if (key == "NATM") {
       int count = 0;
       // A count that is no number, negative or above the record's capacity
-      // stops the reading.
-      if (!StrToIntOk(rest, count) || count < 0 || count > MaxAtoms) {
-        AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d", count, MaxAtoms));
+      // stops the reading (the message names the count's line).
+      if (!StrToIntOk(rest, count)) return refuse("the number of atoms is no count");
+      if (count < 0 || count > MaxAtoms) {
+        AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d (line %d)", count, MaxAtoms, lineNo));
         return 2;
       }
+      countLine = lineNo;
       v.AtomCount = count;
     } else if (key == "CELL" && !cellTaken) {
       cellTaken = true;
@@ -145,10 +148,11 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
     } else if (key == "ATOM") {
       // The record holds MaxAtoms atoms: one more ATOM line stops the reading.
       if (n == MaxAtoms) {
-        AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d", n + 1, MaxAtoms));
+        AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d (line %d)", n + 1, MaxAtoms, lineNo));
         return 2;
       }
       ++n;
+      if (firstAtomLine == 0) firstAtomLine = lineNo;
       std::string label;
       CutHead(rest, label, ' ');
       // x, y, z, B and occupancy; the engine adds three codes
@@ -180,7 +184,9 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
   if (global && (v.SpaceGroup.str().empty() || !cellTaken))
     return refuse(FormatText("phase %d has no %s line", p, v.SpaceGroup.str().empty() ? "SPGR" : "CELL"));
   if (v.AtomCount == n) return 0;
-  AddMessage(fileName + ": " + FormatText("Error in number of atoms: %d<>%d", v.AtomCount, n));
+  // the count's line, or (a file without one) its first atom's
+  AddMessage(fileName + ": " + FormatText("Error in number of atoms: %d<>%d (line %d)", v.AtomCount, n,
+                                          countLine > 0 ? countLine : firstAtomLine));
   return 2;
 }
 

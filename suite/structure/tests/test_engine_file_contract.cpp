@@ -85,6 +85,16 @@ std::vector<std::pair<std::string, std::string>> LegalVariants(const std::string
   return {{"CR LF", crlf}, {"byte-order mark", "\xEF\xBB\xBF" + text}, {"blanks after every line", blanks}};
 }
 
+// Refusals of a part the file lacks: they name no line, there being none.
+bool Lacking(const std::vector<std::string>& messages) {
+  static const char* const lacking[] = {"the file is empty", "the file ends", "lists no cell", "No data?",
+                                        "no phase in the file"};
+  for (const std::string& m : messages)
+    for (const char* l : lacking)
+      if (m.find(l) != std::string::npos) return true;
+  return false;
+}
+
 struct EngineReader {
   std::string name;
   std::string fixture, extension;
@@ -223,7 +233,7 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers) {
           ClearMessages();
           return o;
         },
-        {reader.name, &Table()});
+        {reader.name, &Table(), nullptr, true, true, Lacking});
   }
 }
 

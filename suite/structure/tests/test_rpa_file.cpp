@@ -153,16 +153,16 @@ TEST_F(RpaFile, AtomCounts) {
     std::string message;
     int atoms;
   } cases[] = {
-      {"PHAS a\nNATM 40000\nATOM C1 0 0 0 1 1\n", 2, "Too many atoms: 40000>38400", 0},
-      {"PHAS a\nNATM -2\n", 2, "Too many atoms: -2>38400", 0},
-      {"PHAS a\nNATM many\n", 2, "Too many atoms: 0>38400", 0},
+      {"PHAS a\nNATM 40000\nATOM C1 0 0 0 1 1\n", 2, "Too many atoms: 40000>38400 (line 2)", 0},
+      {"PHAS a\nNATM -2\n", 2, "Too many atoms: -2>38400 (line 2)", 0},
+      {"PHAS a\nNATM many\n", 2, "Error: line 2: NATM many: the number of atoms is no count", 0},
       {"PHAS a\nNATM 3\nATOM C1 0 0 0 1 1\nSIGM 0 0 0 0 0\nATOM C2 0 0 0 1 1\nSIGM 0 0 0 0 0\n"
        "ATOM C3 0 0 0 1 1\nSIGM 0 0 0 0 0\nATOM C4 0 0 0 1 1\n",
        2,
-       "Error in number of atoms: 3<>4", 4},
+       "Error in number of atoms: 3<>4 (line 2)", 4},
       // The line after a CELL without SIGM is not examined: its ATOM is lost.
       {"PHAS a\nNATM 2\nCELL 1 1 1 90 90 90\nATOM C1 0 0 0 1 1\nATOM C2 0 0 0 1 1\n", 2,
-       "Error in number of atoms: 2<>1", 1},
+       "Error in number of atoms: 2<>1 (line 2)", 1},
       {"PHAS a\nNATM 2\nATOM C1 0 0 0 1 1\nSIGM 0 0 0 0 0\nATOM C2 0 0 0 1 1\nSIGM 0 0 0 0 0\nPHAS b\nATOM C3 0 0 0 1 1\n", 0, "", 2},
   };
   for (const Case& c : cases) {
@@ -182,7 +182,7 @@ TEST_F(RpaFile, MoreAtomLinesThanTheRecordHolds) {
   for (int i = 0; i <= MaxAtoms; ++i) text += "ATOM C1 0.1 0.2 0.3 1 1\nSIGM 0 0 0 0 0\n";
   Write("big.rpa", text);
   EXPECT_EQ(ReadRpaPhase(Path("big.rpa"), vzdp[1], 1), 2);
-  EXPECT_TRUE(HasMessage(Path("big.rpa") + ": Too many atoms: 38401>38400"));
+  EXPECT_TRUE(HasMessage(Path("big.rpa") + ": Too many atoms: 38401>38400 (line 76803)"));
   EXPECT_EQ(vzdp[1].Xyz[MaxAtoms][2], 0.3);
 }
 
