@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <QPrinter>
@@ -22,6 +23,24 @@
 #include "suite/ui/forms.h"
 
 namespace morvelan::tarvello::forms {
+
+// A page in a scroll area that asks for the page's whole size: the window
+// opens as large as its content where the screen has room, and a small
+// screen (800 x 600) shrinks it to its scroll bars instead of running it
+// past the screen's edge. (A plain scroll area asks for at most 24 lines.)
+class WholePageScrollArea : public QScrollArea {
+public:
+  explicit WholePageScrollArea(QWidget* page, QWidget* parent = nullptr) : QScrollArea(parent) {
+    setObjectName(page->objectName().isEmpty() ? QString("ScrollArea") : page->objectName() + "Scroll");
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setWidget(page);
+  }
+  QSize sizeHint() const override {
+    const int f = 2 * frameWidth();
+    return widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
+  }
+};
 
 template <class T>
 struct SharedDialog {

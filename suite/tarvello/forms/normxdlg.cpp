@@ -33,7 +33,13 @@ QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char
 
 TNormXDlg::TNormXDlg(QWidget* parent) : ui::TForm(parent, "NormXDlg") {
   QVBoxLayout *norm = nullptr, *reset = nullptr, *minOne = nullptr, *inner = nullptr;
-  QGroupBox* g = Box(this, Layout(), " Norm Min, Max ", norm);
+  // The three commands side by side: one above the other they made the
+  // dialog 570 px high, more than an 800 x 600 screen has under a title bar
+  // (the title, with the pattern's name, makes it wide anyway).
+  auto* row = new QHBoxLayout;
+  row->setAlignment(Qt::AlignTop);
+  Layout()->addLayout(row);
+  QGroupBox* g = Box(this, row, " Norm Min, Max ", norm);
   Box(g, norm, " Min, Max ", inner);
   RadioGroupMinMax = Radios<2>(g, inner, "RadioMinMax", {"Max && Min", "Max only"}, MinMaxButtons);
   Box(g, norm, " Norm to ", inner);
@@ -41,7 +47,7 @@ TNormXDlg::TNormXDlg(QWidget* parent) : ui::TForm(parent, "NormXDlg") {
   MinMaxButtons[1]->setChecked(true);
   NormToButtons[0]->setChecked(true);
   OKNormBtn = Button(g, norm, "OKNormBtn", "OK");
-  g = Box(this, Layout(), " Reset ", reset);
+  g = Box(this, row, " Reset ", reset);
   Box(g, reset, " Intensity ", inner);
   RadioGroupIntensity =
       Radios<3>(g, inner, "RadioIntensity", {"Absolute", "Per Second", "Per Second&&Power"}, IntensityButtons);
@@ -51,7 +57,7 @@ TNormXDlg::TNormXDlg(QWidget* parent) : ui::TForm(parent, "NormXDlg") {
   CheckBoxResetAll->setChecked(true);
   reset->addWidget(CheckBoxResetAll);
   OKResetBtn = Button(g, reset, "OKResetBtn", "OK");
-  g = Box(this, Layout(), " Min=1 ", minOne);
+  g = Box(this, row, " Min=1 ", minOne);
   CheckBoxMinAll = new QCheckBox("Apply to All", g);
   CheckBoxMinAll->setObjectName("CheckBoxMinAll");
   CheckBoxMinAll->setChecked(true);

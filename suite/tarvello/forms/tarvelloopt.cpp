@@ -90,9 +90,11 @@ TOptionDlg1::TOptionDlg1(QWidget* parent) : ui::TForm(parent, "OptionDlg1") {
   BuildGraphPage(graph);
   BuildMiscPage(misc);
   BuildFitAllPage(fitAll);
-  PageControl1->addTab(graph, "Graph");
-  PageControl1->addTab(misc, "Misc");
-  PageControl1->addTab(fitAll, "Fit All");
+  // The Graph page alone is 550 px high: each page scrolls when the screen
+  // is smaller than the dialog (800 x 600 under a title bar).
+  PageControl1->addTab(new WholePageScrollArea(graph), "Graph");
+  PageControl1->addTab(new WholePageScrollArea(misc), "Misc");
+  PageControl1->addTab(new WholePageScrollArea(fitAll), "Fit All");
   Layout()->addWidget(PageControl1);
 
   auto* buttons = new QHBoxLayout;

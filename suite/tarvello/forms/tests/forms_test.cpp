@@ -11,12 +11,16 @@
 #include <QToolBar>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/forms/chartview.h"
 #include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/ui/forms.h"
+#include "suite/tarvello/forms/subsxrddlg.h"
+#include "suite/tarvello/forms/manzoomdlg.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
@@ -309,6 +313,30 @@ TEST_F(TarvelloFormsTest, LongMessagesKeepTheMouseBarAboveTheChart) {
     EXPECT_EQ(bar->PanelText(10), " Reload All D:1/1 R:0/1 ");
     EXPECT_TRUE(bar->PanelLabel(10)->toolTip().isEmpty());
   }
+}
+
+// Every window of the program can be made small enough for an 800 x 600
+// screen with the largest frame and task bar of the desktops the suite runs
+// under (title bar and borders 36 px high and 16 wide, a task bar of 24):
+// the window placer shrinks a window down to its minimum size, not further.
+TEST_F(TarvelloFormsTest, EveryWindowFitsAnEightHundredBySixHundredScreen) {
+  const std::filesystem::path dir = tarvello_test::TestFolder("tarvello_small_screen");
+  std::ofstream(dir / "a_rather_long_pattern_name_of_a_radial_scan.xy") << "a\n10 1\n10.02 2\n10.04 3\n";
+  TTarvelloForm* f = forms::CreateTarvelloForms({(dir / "a_rather_long_pattern_name_of_a_radial_scan.xy").string()});
+  f->show();
+  forms::ManZoomDlg();
+  forms::SubsXrdDlg();
+  const QSize room(800 - 16, 600 - 36 - 24);
+  int checked = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* form = qobject_cast<ui::TForm*>(w);
+    if (!form) continue;
+    ++checked;
+    const QSize least = form->minimumSize().expandedTo(form->minimumSizeHint());
+    EXPECT_LE(least.width(), room.width()) << form->objectName().toStdString();
+    EXPECT_LE(least.height(), room.height()) << form->objectName().toStdString();
+  }
+  EXPECT_GE(checked, 30);
 }
 
 TEST_F(TarvelloFormsTest, FirstPaintFillsTheAboutBoxAndTiles) {
