@@ -148,6 +148,7 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
   // conventional ones; its powder phases list Bragg R and Rf.
   bool engine = false, powder = false;
   std::vector<int> listed;  // the phases the results list ("=> Phase No.")
+  int64_t listedLine = 0;   // the line listing the phase asked for
   auto readRexp = [&](double& rp, double& rwp, double& chi) {
     std::string before;
     while (!f.Eof()) {
@@ -196,8 +197,10 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
     std::string line = f.ReadLine();
     if (line.find("** PROGRAM") != std::string::npos) engine = true;
     if (line.find("BRAGG R-Factors") != std::string::npos) powder = true;
-    if (const int n = PhaseNumberAfter(line, "=> Phase No."); n > 0 && std::find(listed.begin(), listed.end(), n) == listed.end())
+    if (const int n = PhaseNumberAfter(line, "=> Phase No."); n > 0 && std::find(listed.begin(), listed.end(), n) == listed.end()) {
       listed.push_back(n);
+      if (n == requestedPhase) listedLine = f.LinesRead();
+    }
     if (line.find("==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS") != std::string::npos)
       all = readRexp(r.RpAll, r.RwpAll, r.ChiAll) || all;
     else if (line.find("==> RELIABILITY FACTORS FOR POINTS WITH BRAGG") != std::string::npos)
@@ -207,6 +210,11 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
     // (once a pattern) is one phase.
     if (line.find("=> Phase:") == std::string::npos) continue;
     phase = PhaseNumberAfter(line, "=> Phase:");
+    // a phase line whose number is damaged would hide its phase's R-factors
+    if (phase <= 0) {
+      refuse(line, "the phase's number is no number");
+      break;
+    }
     if (phase != requestedPhase) continue;
     found = true;
     // The two lines right after the phase's own line.
@@ -232,7 +240,8 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
                                     : std::string("end (its CPU time)"));
   // a phase the results list has its R-factors: without them a line is lost
   else if (!found && powder && std::find(listed.begin(), listed.end(), requestedPhase) != listed.end())
-    r.Problem = FormatText("%s: Error: the summary lists phase %d without its R-factors", file, requestedPhase);
+    r.Problem = FormatText("%s: Error: line %d: the summary lists phase %d without its R-factors", file, listedLine,
+                           requestedPhase);
   return r;
 }
 
@@ -276,6 +285,7 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
   bool engine = false, ended = false;  // the engine's banner; the run's CPU time, which ends its summary
   int lastPhase = 0;                   // the number of the last "=> Phase:" line
   bool afterPhase = false;             // the line before was a phase's line
+  int64_t unnamedLine = 0;             // the first R-factor or fraction beyond the phases named
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
     engine = engine || line.find("** PROGRAM") != std::string::npos;
@@ -311,6 +321,7 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
       if (!RealAfter(line.substr(at), "Bragg R-factor", v))
         return refuse("the Bragg R-factor (\"" + word + "\") is no number");
       r.RBragg[static_cast<size_t>(r.RCount - 1)] = static_cast<float>(v);
+      if (r.RCount > r.NameCount && unnamedLine == 0) unnamedLine = f.LinesRead();
     }
     if (int p = Pos("Fract(%):", line); p > 0 && keep(r.FractionCount)) {
       std::string value = Copy(line, p + 9, static_cast<int>(line.size()));
@@ -318,6 +329,7 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
       double v = 0;
       if (!EngineReal(value, v)) return refuse("the fraction (\"" + value + "\") is no number");
       r.Fraction[static_cast<size_t>(r.FractionCount - 1)] = static_cast<float>(v);
+      if (r.FractionCount > r.NameCount && unnamedLine == 0) unnamedLine = f.LinesRead();
     }
   }
   r.TooMany = r.NameCount > MaxSummaryPhases || r.RCount > MaxSummaryPhases || r.FractionCount > MaxSummaryPhases;
@@ -327,8 +339,8 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
     return false;
   }
   if (!consistent)
-    Say(FormatText("%s: Error: the summary names %d phases for %d R-factors and %d fractions", file, r.NameCount,
-                   r.RCount, r.FractionCount));
+    Say(FormatText("%s: Error: line %d: the summary names %d phases for %d R-factors and %d fractions", file,
+                   unnamedLine, r.NameCount, r.RCount, r.FractionCount));
   else if (r.NameCount == 0)
     Say(file + ": Error: no phase in the summary");
   r.NameCount = std::min(r.NameCount, MaxSummaryPhases);

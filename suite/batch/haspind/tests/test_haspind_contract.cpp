@@ -3,6 +3,7 @@
 // wrote for the examples, each copy damaged line by line; a copy gives the
 // intact file's values or is refused with the file's name. Then the field
 // files: a Bragg R-factor with an exponent and a summary cut short.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -102,7 +103,12 @@ TEST_F(HaspindContract, SummaryTablesReadAsIntactOrRefusedWithTheFile) {
           return contract::Outcome{got.refused, !got.refused && got.text == intact.text, false, got.said,
                                    got.text + " against " + intact.text};
         },
-        {reader.name, &Table()});
+        {reader.name, &Table(), nullptr, true, true,
+         [](const std::vector<std::string>& m) {  // a part the file lacks: no line to name
+           return std::any_of(m.begin(), m.end(), [](const std::string& s) {
+             return s.find("no phase in the summary") != std::string::npos;
+           });
+         }});
   }
 }
 
