@@ -79,7 +79,7 @@ struct PROFILE_LOOP_STATE_Type {
   // cycle driver last cleared it (it warns once more at its end).
   bool NEGATIVE_WIDTH_SEEN = false;
   // The parallel loops of the cycle size their thread teams to the
-  // processors the machine has free (Free_Processors), and a cycle's team to
+  // processors the machine has free (rt::Free_Processors), and a cycle's team to
   // the work of its point loops (Team_For_Work): on a busy machine a thread
   // that gets no processor holds the whole team back at the end of the
   // region, and on a small job threads without work only wait, spinning,
@@ -120,16 +120,6 @@ struct PROFILE_LOOP_STATE_Type {
 };
 inline PROFILE_LOOP_STATE_Type& PROFILE_LOOP_STATE = *new PROFILE_LOOP_STATE_Type();
 
-// The free processors and the one rule of every team's size live with the
-// run time (runtime/teams.h), for the library's loops too.
-using rt::Free_Processors;
-using rt::Free_Processors_Now;
-using rt::Idle_Processors;
-using rt::Load_Reading_Interval;
-using rt::Load_Window;
-using rt::Parse_Processor_Ticks;
-using rt::Processor_Ticks;
-
 // A thread of a team for every this much work of the point loop (points
 // times contributing reflections times parameters, plus points times the
 // matrix triangle; about a fifth of a millisecond).
@@ -155,7 +145,7 @@ int32_t Region_Team(double work, int64_t pieces);
 // than the work it will do).
 double Cycle_Point_Work();
 
-// While it lives, OpenMP teams take Free_Processors_Now threads when
+// While it lives, OpenMP teams take rt::Free_Processors_Now threads when
 // PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD is set (see there); the loops over the
 // points of a pattern outside the point loop use it too. Inside a cycle
 // that holds its team (Cycle_Team) they keep the cycle's size.
@@ -163,7 +153,7 @@ class Load_Following_Team {
  public:
   Load_Following_Team() : old_(omp_get_max_threads()) {
     if (PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && PROFILE_LOOP_STATE.CYCLE_TEAM == 0 && old_ > 1)
-      omp_set_num_threads(Free_Processors_Now(old_));
+      omp_set_num_threads(rt::Free_Processors_Now(old_));
   }
   ~Load_Following_Team() { omp_set_num_threads(old_); }
   Load_Following_Team(const Load_Following_Team&) = delete;
@@ -191,7 +181,7 @@ class Cycle_Team {
     if (!holds_) return;
     auto& st = PROFILE_LOOP_STATE;
     const bool follows = st.TEAM_FOLLOWS_LOAD && old_ > 1;
-    const int32_t free = follows ? Free_Processors_Now(old_) : old_;
+    const int32_t free = follows ? rt::Free_Processors_Now(old_) : old_;
     const int32_t size = follows ? std::min(free, Team_For_Work(Cycle_Point_Work(), old_)) : old_;
     // Sized to the matrix alone: the point loop may take more threads.
     st.CYCLE_TEAM_LIMIT = follows && st.POINT_WORK <= 0.0 ? free : 0;

@@ -20,6 +20,7 @@
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/structure_factors/superspace_phase_records.h"
+#include "runtime/teams.h"
 
 namespace brovenix::testing {
 namespace {
@@ -237,10 +238,10 @@ TEST(Free_Processors, TheTeamTakesTheProcessorsOthersLeaveFree) {
            Case{8, 8, -1.0, -1.0, 1},    // counters gone backwards
        }) {
     SCOPED_TRACE(::testing::Message() << c.asked << " asked, idle " << c.idle << ", own " << c.own);
-    EXPECT_EQ(Free_Processors(c.asked, c.usable, c.idle, c.own), c.threads);
+    EXPECT_EQ(rt::Free_Processors(c.asked, c.usable, c.idle, c.own), c.threads);
   }
   for (int call = 0; call < 2; ++call) {
-    const int32_t now = Free_Processors_Now(3);
+    const int32_t now = rt::Free_Processors_Now(3);
     EXPECT_GE(now, 1);
     EXPECT_LE(now, 3);
   }
@@ -262,14 +263,14 @@ TEST(Free_Processors, TheTicksOfTheProcessorsTheTeamMayRunOn) {
   cpu_set_t set;
   CPU_ZERO(&set);
   for (const int c : {1, 2, 3, 17}) CPU_SET(c, &set);
-  Processor_Ticks t;
-  ASSERT_TRUE(Parse_Processor_Ticks(text, set, t));
+  rt::Processor_Ticks t;
+  ASSERT_TRUE(rt::Parse_Processor_Ticks(text, set, t));
   EXPECT_EQ(t.cpu, (std::vector<int32_t>{1, 2, 17}));
   EXPECT_EQ(t.idle, (std::vector<unsigned long long>{2510, 2260, 90}));
   EXPECT_EQ(t.busy, (std::vector<unsigned long long>{156, 155, 10}));
   CPU_ZERO(&set);
   CPU_SET(5, &set);
-  EXPECT_FALSE(Parse_Processor_Ticks(text, set, t));
+  EXPECT_FALSE(rt::Parse_Processor_Ticks(text, set, t));
   EXPECT_TRUE(t.cpu.empty());
 }
 
@@ -285,7 +286,7 @@ TEST(Free_Processors, IdleProcessorsArePooledOverTheTicksOfTheInterval) {
     std::vector<unsigned long long> busy_after, idle_after;
     double idle;  // negative: nothing known
   };
-  const Processor_Ticks before{{0, 1, 2, 3}, {100, 100, 100, 100}, {500, 500, 500, 500}};
+  const rt::Processor_Ticks before{{0, 1, 2, 3}, {100, 100, 100, 100}, {500, 500, 500, 500}};
   for (const Case& c : {
            Case{"an idle machine", {0, 1, 2, 3}, {100, 100, 100, 100}, {505, 505, 505, 505}, 4.0},
            Case{"two of four taken", {0, 1, 2, 3}, {105, 105, 100, 100}, {500, 500, 505, 505}, 2.0},
@@ -296,13 +297,13 @@ TEST(Free_Processors, IdleProcessorsArePooledOverTheTicksOfTheInterval) {
            Case{"a counter gone back counts nothing", {0, 1, 2, 3}, {90, 103, 103, 103}, {500, 503, 503, 503}, 2.0},
        }) {
     SCOPED_TRACE(c.what);
-    const Processor_Ticks after{c.cpu_after, c.busy_after, c.idle_after};
+    const rt::Processor_Ticks after{c.cpu_after, c.busy_after, c.idle_after};
     if (c.idle < 0.0)
-      EXPECT_LT(Idle_Processors(before, after), 0.0);
+      EXPECT_LT(rt::Idle_Processors(before, after), 0.0);
     else
-      EXPECT_DOUBLE_EQ(Idle_Processors(before, after), c.idle);
+      EXPECT_DOUBLE_EQ(rt::Idle_Processors(before, after), c.idle);
   }
-  EXPECT_LT(Idle_Processors(Processor_Ticks{}, Processor_Ticks{}), 0.0);
+  EXPECT_LT(rt::Idle_Processors(rt::Processor_Ticks{}, rt::Processor_Ticks{}), 0.0);
 }
 
 // A thread for every Point_Work_Per_Thread of work begun, within the threads
