@@ -11,6 +11,7 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/input/tests/control_file_writer_fixture.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_names.h"
@@ -23,13 +24,6 @@
 namespace brovenix::testing {
 namespace {
 
-std::string source_text(const std::string& name) {
-  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The text with `from` (which must be there) replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -38,29 +32,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-class Control_File_Values_Test : public Codes_Folder_Test {
+class Control_File_Values_Test : public Control_File_Writer_Fixture {
  protected:
-  void SetUp() override {
-    Codes_Folder_Test::SetUp();
-    Run_Mode.reset();
-    SEQUENTIAL_SETTINGS.reset();
-    JOB_NAMES.reset();
-    Engine_Error_State.reset();
-    CONTROL_FILE_WRITER.reset();
-    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
-    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
-    JOB_NAMES.DATA_EXT(1) = rt::fit(".dat", Extension_Length);
-    std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
-                                  << "MaxOVERL = 100 ! overlaps\n";
-    std::ofstream("data.dat") << "x";
-    std::ofstream("data1.dat") << "x";
-    std::ofstream("data2.int") << "x";
-  }
-  void TearDown() override {
-    DEALLOC_ARRAYS();
-    CONTROL_FILE_WRITER.reset();
-    Codes_Folder_Test::TearDown();
-  }
   // Reads the text as job.pcr; the reader's status (0: read) and its
   // messages. The file stays open on unit 1, as the run driver leaves it.
   int32_t read(const std::string& text) {
@@ -68,24 +41,17 @@ class Control_File_Values_Test : public Codes_Folder_Test {
     std::ofstream("job.pcr", std::ios::binary) << text;
     DEALLOC_ARRAYS();
     zorl::Line_Reader_State.reset();
-    rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old});
-    rt::ConsoleCapture console;
-    READ_PCR();
+    const int32_t status = read_control_file_status();
     messages_.clear();
     for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k)
       messages_ += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
-    return zorl::Line_Reader_State.status;
+    return status;
   }
   // Writes the control file over the one read, as the end of a run does;
   // its new text.
   static std::string write() {
     PATTERN_SETTINGS.Pcr = 1;
-    {
-      rt::ConsoleCapture console;
-      CONTROL_FILE_WRITER.Global_Chi2 = 12.5f;
-      WRITE_PCR();
-    }
-    rt::close(pcr::Control_Unit);
+    write_control_file();
     return Read_File("job.pcr");
   }
   // The text reads (message "") or is refused with the message.
@@ -114,7 +80,7 @@ const std::string Nacl_Wavelengths =
 // NaCl with a size model on its half-width line (and the lines that model
 // reads after the cell's block, where the file holds none).
 std::string nacl_with_size_model(const std::string& model, const std::string& lines = "") {
-  std::string text = replaced(source_text(Nacl), Nacl_Widths, Nacl_Widths.substr(0, Nacl_Widths.size() - 1) + model);
+  std::string text = replaced(Source_File(Nacl), Nacl_Widths, Nacl_Widths.substr(0, Nacl_Widths.size() - 1) + model);
   if (!lines.empty())
     text = replaced(text, "     0.00     0.00     0.00     0.00     0.00     0.00\n" + Nacl_Plot,
                     "     0.00     0.00     0.00     0.00     0.00     0.00\n" + lines + Nacl_Plot);
@@ -124,7 +90,7 @@ std::string nacl_with_size_model(const std::string& model, const std::string& li
 // NaCl with its background read from a file (Nba 1) through the transform
 // given on the line after the zero line.
 std::string nacl_with_background_transform(const std::string& terms) {
-  std::string text = replaced(source_text(Nacl), "   0   5   1   3   0   0", "   0   5   1   1   0   0");
+  std::string text = replaced(Source_File(Nacl), "   0   5   1   3   0   0", "   0   5   1   1   0   0");
   text = replaced(text, "   20.0000   100.0     0.00\n   60.0000   100.0     0.00\n  100.0000   100.0     0.00\n", "");
   return replaced(text, "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0\n",
                   "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0\n" + terms + "\n 0.0 0.0 0.0 0.0\n");
@@ -135,9 +101,9 @@ std::string nacl_with_background_transform(const std::string& terms) {
 // the origin of the background polynomial on the abscissa's range.
 TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCouldNotReadThem) {
   const std::string harmonics = "  0.1 0.2 0.3 0.4 0.5 0.6\n  0.0 0.0 0.0 0.0 0.0 0.0\n";
-  const std::string nacl = source_text(Nacl), multi = source_text(Multi);
+  const std::string nacl = Source_File(Nacl), multi = Source_File(Multi);
   const std::string multi_pref = "   0   7   0   0   0\n  0.0 0.0 0.0 1.0 0.0 0.0 0.0\nF m -3 m";
-  const std::string fesi = source_text("../../../examples/fesi-mc/fesi_mc.pcr");
+  const std::string fesi = Source_File("../../../examples/fesi-mc/fesi_mc.pcr");
   const std::string fesi_job = "   1   0   1   0   0   0   0   0   0   0   0   0   0   2   2   0   0   0   0";
   struct Case {
     const char* what;
@@ -210,7 +176,7 @@ TEST_F(Control_File_Values_Test, ValuesWrittenAsReadAreRefusedWhereTheNextRunCou
 // occupancy, one with every switch, and an occupancy of 0 written as a
 // value read as they always did.
 TEST_F(Control_File_Values_Test, AtomLineShortOfOneValueIsRefusedWithItsLine) {
-  const std::string nacl = source_text(Nacl), rigid = source_text("../../../examples/rigid-so4/rigid_so4.pcr");
+  const std::string nacl = Source_File(Nacl), rigid = Source_File("../../../examples/rigid-so4/rigid_so4.pcr");
   const std::string na = "Na     NA+1   0.00000  0.00000  0.00000  1.00000   0.02083   0   0   0    0";
   const std::string s3 = "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0   0";
   const std::string ka = "Ka     K+1    0.66500  0.08500  0.16500  1.00000  1.00000   0.0   0.0   0.0   0";
@@ -245,7 +211,7 @@ TEST_F(Control_File_Values_Test, AtomLineShortOfOneValueIsRefusedWithItsLine) {
 // with an empty line of pairs, which the reader passes over: the next run
 // took the plot range for its pairs and stopped.
 TEST_F(Control_File_Values_Test, LinesWrittenAsTheReaderReadsThem) {
-  const std::string nacl = source_text(Nacl);
+  const std::string nacl = Source_File(Nacl);
   const std::string one_restraint = replaced(nacl, Nacl_Outputs,
                                              "   0   0   1   0   1   0   0   0   1   1   0   0   0   0   0   0   0");
   const auto with_restraint = [&](const std::string& lines) {

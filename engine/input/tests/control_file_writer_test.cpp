@@ -21,6 +21,7 @@
 #include "engine/input/control_file_writer_support.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/tests/control_file_test_support.h"
+#include "engine/input/tests/control_file_writer_fixture.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/atom_arrays.h"
@@ -38,45 +39,8 @@
 namespace brovenix::testing {
 namespace {
 
-std::string source_file(const std::string& name) {
-  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class Control_File_Writer_Test : public Codes_Folder_Test {
+class Control_File_Writer_Test : public Control_File_Writer_Fixture {
  protected:
-  void SetUp() override {
-    Codes_Folder_Test::SetUp();
-    Run_Mode.reset();
-    SEQUENTIAL_SETTINGS.reset();
-    JOB_NAMES.reset();
-    Engine_Error_State.reset();
-    CONTROL_FILE_WRITER.reset();
-    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
-    // The data file as the command line names it (a single-pattern file names none).
-    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
-    JOB_NAMES.DATA_EXT(1) = rt::fit(".dat", Extension_Length);
-    std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
-                                  << "MaxOVERL = 100 ! overlaps\n";
-    std::ofstream("data.dat") << "x";
-    std::ofstream("data1.dat") << "x";
-    std::ofstream("data2.int") << "x";
-  }
-  void TearDown() override {
-    DEALLOC_ARRAYS();
-    CONTROL_FILE_WRITER.reset();
-    Codes_Folder_Test::TearDown();
-  }
-  // Reads job.pcr as the control file, left open on unit 1 as the run driver leaves it.
-  void read_control_file(const std::string& name = "job.pcr") {
-    rt::open(pcr::Control_Unit, rt::Open{.file = name, .status = rt::Status::Old});
-    rt::ConsoleCapture console;
-    READ_PCR();
-    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1)) << "\n"
-                                                 << Read_File(name);
-  }
   // Writes the control file over the one read (Pcr 1), as the end of a run
   // does; the console's text is returned.
   static std::string rewrite_control_file() {
@@ -89,12 +53,6 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     }
     rt::close(pcr::Control_Unit);
     return text;
-  }
-  void write_control_file() {
-    rt::ConsoleCapture console;
-    CONTROL_FILE_WRITER.Global_Chi2 = 12.5f;
-    WRITE_PCR();
-    rt::close(pcr::Control_Unit);
   }
   // Names of the fields that differ from a snapshot.
   static std::vector<std::string> changed_fields(const std::vector<Slice_Compare>& then) {
@@ -265,7 +223,7 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   };
   for (const Round_Trip_Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.replace.empty() ? "" : " (variant)"));
-    const std::string text = apply(source_file(c.name), c);
+    const std::string text = apply(Source_File(c.name), c);
     std::ofstream("job.pcr", std::ios::binary) << text;
     read_control_file();
     if (HasFatalFailure()) return;
@@ -381,7 +339,7 @@ TEST_F(Control_File_Writer_Test, WrittenBlocksKeepWhatTheReaderTook) {
     Round_Trip_Case variant;
     variant.name = c.what;
     variant.replace = c.replace;
-    const std::string text = (apply)(source_file("fixtures/single_pattern.pcr"), variant);
+    const std::string text = (apply)(Source_File("fixtures/single_pattern.pcr"), variant);
     std::ofstream("job.pcr", std::ios::binary) << text;
     read_control_file();
     if (HasFatalFailure()) return;
@@ -425,7 +383,7 @@ TEST_F(Control_File_Writer_Test, SoftConstraintSigmasReadBackAsGiven) {
                                   {{distance, with(distance, "0.01000", c.distance_sigma)},
                                    {angle, with(angle_as_written, "0.50", c.angle_sigma)},
                                    {moment, with(moment, "0.10000", c.moment_sigma)}}};
-    std::ofstream("job.pcr", std::ios::binary) << apply(source_file("fixtures/conditions.pcr"), variant);
+    std::ofstream("job.pcr", std::ios::binary) << apply(Source_File("fixtures/conditions.pcr"), variant);
     const auto check = [&] {
       EXPECT_EQ(p.DIST_VALUE(2, 1, 1), std::strtof(c.distance_sigma, nullptr));
       EXPECT_EQ(p.ANGLE_VALUE(2, 1, 1), std::strtof(c.angle_sigma, nullptr));
@@ -474,7 +432,7 @@ TEST_F(Control_File_Writer_Test, IntegratedPatternHasNoBackgroundPoints) {
 }
 
 TEST_F(Control_File_Writer_Test, LayoutOfTheFirstWrite) {
-  std::ofstream("job.pcr", std::ios::binary) << source_file("fixtures/single_pattern.pcr");
+  std::ofstream("job.pcr", std::ios::binary) << Source_File("fixtures/single_pattern.pcr");
   read_control_file();
   write_control_file();
   const std::string text = Read_File("job.pcr");
@@ -544,7 +502,7 @@ TEST_F(Control_File_Writer_Test, HeadAndPatternBlocksMatchGoldenText) {
   s.PATTERN_CODES(14, 1) = 31.0f;
   WRITE_PCR();
   EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
-  EXPECT_EQ(Read_File("job.new"), source_file("golden/pcr_writer_head.txt"));
+  EXPECT_EQ(Read_File("job.new"), Source_File("golden/pcr_writer_head.txt"));
   // Left changed in the state: the signs put back, the suffix cut, the layout kept.
   EXPECT_EQ(s.Nba(1), -5);
   EXPECT_FLOAT_EQ(s.Ratio(1), -0.5f);
@@ -645,7 +603,7 @@ TEST_F(Control_File_Writer_Test, PhaseHeadersMatchGoldenText) {
   rt::open(30, rt::Open{.file = "phases.txt", .status = rt::Status::Replace});
   for (int32_t ph = 1; ph <= 3; ++ph) Write_Pcr_Phase_Header(30, ph);
   rt::close(30);
-  EXPECT_EQ(Read_File("phases.txt"), source_file("golden/pcr_writer_phase_header.txt"));
+  EXPECT_EQ(Read_File("phases.txt"), Source_File("golden/pcr_writer_phase_header.txt"));
   // Left changed: Irf of the profile-matching phase, the last domain code, the MAGDOM lines.
   EXPECT_EQ(q.Irf(1, 1), 2);
   EXPECT_FLOAT_EQ(p.Pop_MagD_Code(3, 1), 0.0f);
@@ -680,7 +638,7 @@ TEST_F(Control_File_Writer_Test, IntegratedIntensityBlocksMatchGoldenText) {
   rt::open(30, rt::Open{.file = "integrated.txt", .status = rt::Status::Replace});
   for (int32_t ph = 1; ph <= 3; ++ph) Write_Pcr_Integrated_Lines(30, ph, 1);
   rt::close(30);
-  EXPECT_EQ(Read_File("integrated.txt"), source_file("golden/pcr_writer_integrated.txt"));
+  EXPECT_EQ(Read_File("integrated.txt"), Source_File("golden/pcr_writer_integrated.txt"));
 }
 
 // Profile lines: constant wavelength with Npr 11, a strain model written
@@ -713,7 +671,7 @@ TEST_F(Control_File_Writer_Test, ProfileLinesMatchGoldenText) {
   Write_Pcr_Profile_Lines(30, 1, 1);
   Write_Pcr_Profile_Lines(30, 2, 2);
   rt::close(30);
-  EXPECT_EQ(Read_File("profile.txt"), source_file("golden/pcr_writer_profile.txt"));
+  EXPECT_EQ(Read_File("profile.txt"), Source_File("golden/pcr_writer_profile.txt"));
 }
 
 // The time-of-flight alpha-beta comment shows each term as the peak shape
@@ -837,7 +795,7 @@ TEST_F(Control_File_Writer_Test, ClosingBlocksMatchGoldenText) {
   Write_Pcr_Limits(30);
   Write_Pcr_Closing_Blocks(30);
   rt::close(30);
-  EXPECT_EQ(Read_File("closing.txt"), source_file("golden/pcr_writer_closing.txt"));
+  EXPECT_EQ(Read_File("closing.txt"), Source_File("golden/pcr_writer_closing.txt"));
   // Left changed: the signs put back, the conditions blanked.
   EXPECT_FLOAT_EQ(s.Accept, -0.5f);
   EXPECT_FLOAT_EQ(R.LIM_DVX(1), -0.001f);
@@ -899,7 +857,7 @@ TEST_F(Control_File_Writer_Test, SizeAndStrainBlocksMatchGoldenText) {
   Write_Pcr_Size_Strain(30, 1, 1);
   Write_Pcr_Size_Strain(30, 2, 1);
   rt::close(30);
-  EXPECT_EQ(Read_File("size.txt"), source_file("golden/pcr_writer_size_strain.txt"));
+  EXPECT_EQ(Read_File("size.txt"), Source_File("golden/pcr_writer_size_strain.txt"));
 }
 
 // Peak-shift lines: two selective shift conditions, the m3 coefficient table
@@ -922,7 +880,7 @@ TEST_F(Control_File_Writer_Test, PeakShiftLinesMatchGoldenText) {
   rt::open(30, rt::Open{.file = "shift.txt", .status = rt::Status::Replace});
   for (int32_t ph = 1; ph <= 4; ++ph) Write_Pcr_Peak_Shift(30, ph, 1);
   rt::close(30);
-  EXPECT_EQ(Read_File("shift.txt"), source_file("golden/pcr_writer_peak_shift.txt"));
+  EXPECT_EQ(Read_File("shift.txt"), Source_File("golden/pcr_writer_peak_shift.txt"));
 }
 
 // Magnetic atom lines of a Jbt 1 phase: four lines per atom, z multiplied by
@@ -948,7 +906,7 @@ TEST_F(Control_File_Writer_Test, MagneticAtomLinesMatchGoldenText) {
   rt::open(30, rt::Open{.file = "magnetic.txt", .status = rt::Status::Replace});
   Write_Pcr_Magnetic_Atom_Lines(30, 1);
   rt::close(30);
-  EXPECT_EQ(Read_File("magnetic.txt"), source_file("golden/pcr_writer_magnetic_atoms.txt"));
+  EXPECT_EQ(Read_File("magnetic.txt"), Source_File("golden/pcr_writer_magnetic_atoms.txt"));
 }
 
 // Superspace atoms (their phases cannot be read whole by this build: the
@@ -1100,7 +1058,7 @@ TEST_F(Control_File_Writer_Test, LaueBlockMatchesGoldenText) {
   rt::open(30, rt::Open{.file = "laue.txt", .status = rt::Status::Replace});
   Write_Pcr_Laue_Block(30, 1);
   rt::close(30);
-  EXPECT_EQ(Read_File("laue.txt"), source_file("golden/pcr_writer_laue.txt"));
+  EXPECT_EQ(Read_File("laue.txt"), Source_File("golden/pcr_writer_laue.txt"));
 }
 
 // The Laue block read, written and read again gives the same pattern
@@ -1189,7 +1147,7 @@ TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
 // Pcr 1 replaces the control file read (a longer old file loses its tail),
 // Pcr 2 writes <code>.new and leaves it as read, Pcr 0 writes nothing.
 TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
-  const std::string original = source_file("fixtures/single_pattern.pcr");
+  const std::string original = Source_File("fixtures/single_pattern.pcr");
   for (int32_t pcr : {0, 1, 2}) {
     SCOPED_TRACE(pcr);
     std::filesystem::remove("job.new");
@@ -1216,7 +1174,7 @@ TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
 // file byte for byte; the run ends with a non-zero status through the stop
 // message. A <code>.new that cannot be written is reported and the run goes on.
 TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
-  const std::string original = source_file("fixtures/single_pattern.pcr");
+  const std::string original = Source_File("fixtures/single_pattern.pcr");
   std::ofstream("job.pcr", std::ios::binary) << original;
   read_control_file();
   rlimit saved{};
@@ -1438,7 +1396,7 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " atom " << c.atom << " slot " << c.slot << " value " << c.value);
-    const std::string original = source_file(c.file);
+    const std::string original = Source_File(c.file);
     ASSERT_FALSE(original.empty());
     std::filesystem::remove("job.new");
     std::ofstream("job.pcr", std::ios::binary) << original;
@@ -1476,7 +1434,7 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
 // reader reads back (scale, extinction, the lambda/2 line), and its values are
 // checked against that block's ranges before they are written.
 TEST_F(Control_File_Writer_Test, AProfileMatchingPhaseOfASingleCrystalJobKeepsItsCrystalBlock) {
-  std::string original = source_file("../../../examples/nacl-sx/nacl_sx.pcr");
+  std::string original = Source_File("../../../examples/nacl-sx/nacl_sx.pcr");
   const std::string phase_line = "   2   0   0 0.0 0.0 1.0   0   4";
   ASSERT_NE(original.find(phase_line), std::string::npos);
   original.replace(original.find(phase_line), phase_line.size(), "   2   0   0 0.0 0.0 1.0   2   4");
@@ -1551,7 +1509,7 @@ TEST_F(Control_File_Writer_Test, UnfitCrystalOrVectorValueKeepsTheControlFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.file << " value " << c.value);
-    const std::string original = source_file(c.file);
+    const std::string original = Source_File(c.file);
     ASSERT_FALSE(original.empty());
     std::filesystem::remove("job.new");
     std::ofstream("job.pcr", std::ios::binary) << original;
