@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -117,12 +119,25 @@ public:
                 room.y() + (room.height() - lineHeight) / 2, need, lineHeight);
     // The text must lie inside every parent up to the window.
     QRect clipped = drawn;
+    bool scrolledOut = false;
     const QWidget* a = w;
     QPoint offset(0, 0);
     while (a && !a->isWindow()) {
       const QWidget* p = a->parentWidget();
       if (!p) break;
       offset += a->pos();
+      // What a scroll area's view hides where it scrolls is reached by
+      // scrolling, not cut: the view's edge clips only across a direction
+      // it cannot scroll.
+      const auto* area = p->parentWidget() ? qobject_cast<const QScrollArea*>(p->parentWidget()) : nullptr;
+      if (area && area->viewport() == p) {
+        QRect view = p->rect().translated(-offset);
+        scrolledOut = !view.contains(drawn);
+        if (area->verticalScrollBar()->maximum() > 0) view.setTop(clipped.top()), view.setBottom(clipped.bottom());
+        if (area->horizontalScrollBar()->maximum() > 0) view.setLeft(clipped.left()), view.setRight(clipped.right());
+        clipped &= view;
+        break;
+      }
       clipped &= p->rect().translated(-offset);
       a = p;
     }
@@ -134,6 +149,8 @@ public:
         found.push_back({"cut", Name(w), t, drawn.width(), std::max(clipped.width(), 0)});
       return;
     }
+    // Scrolled out of its view, nothing lies over it once it is scrolled in.
+    if (scrolledOut) return;
     if (const QWidget* s = CoveringWidget(w, drawn)) {
       const QWidget* top = w->window();
       const QRect at(w->mapTo(top, drawn.topLeft()), drawn.size()), over(s->mapTo(top, QPoint(0, 0)), s->size());

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "suite/ui/forms.h"
@@ -71,6 +72,36 @@ TEST(TextCheck, FindsCutAndCoveredTexts) {
       EXPECT_GT(f.need, f.room) << f.text;
     }
   }
+}
+
+// A scroll area's view hides what it scrolls to: a text below its edge in
+// a view that scrolls down is neither cut nor covered by what lies below
+// the area; where the view cannot scroll across (a text wider than the
+// view) it is cut.
+TEST(TextCheck, ScrolledTextsAreNotCut) {
+  ui_test::App();
+  QWidget w;
+  w.setObjectName("W");
+  w.resize(300, 200);
+  auto* area = new QScrollArea(&w);
+  area->setGeometry(0, 0, 300, 100);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  content->resize(260, 400);
+  auto* half = new QLabel("half in the view", content);
+  half->setGeometry(0, 80, 200, 30);
+  auto* below = new QLabel("below the view", content);
+  below->setGeometry(0, 300, 200, 20);
+  auto* across = new QLabel("a label as wide as the view and more", content);
+  across->setGeometry(150, 10, 250, 20);
+  area->setWidget(content);
+  auto* after = new QLabel(&w);  // below the area, painting its background
+  after->setAutoFillBackground(true);
+  after->setGeometry(0, 100, 300, 100);
+  Show(w);
+  const std::vector<TextFinding> found = FindCutTexts(&w);
+  EXPECT_EQ(Texts(found, "cut"), std::vector<std::string>{"a label as wide as the view and more"});
+  EXPECT_TRUE(Texts(found, "covered").empty());
 }
 
 // The plain spin box leaves room for no number: the suite's is as wide as
