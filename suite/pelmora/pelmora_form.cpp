@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 
@@ -61,15 +63,22 @@ std::string IniPath() {
 }  // namespace
 
 TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
-  setMinimumSize(1000, 740);
+  // The window's least size, 1000 x 740, or the screen's work area less a
+  // frame where the screen is smaller (the tool bar then wraps and the
+  // controls scroll).
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1000, 740);
+  setMinimumSize(std::min(1000, area.width() - 10), std::min(740, area.height() - 40));
   auto* top = new QWidget(this);
   top->setObjectName("Panel1");
   auto* tools = new QHBoxLayout(top);
+  std::vector<QPushButton*> buttons;
   auto button = [&](const char* name, const char* caption, std::function<void()> f) {
     auto* b = new QPushButton(caption, top);
     b->setObjectName(name);
     ui::KeepCaptionWhole(b);
     tools->addWidget(b);
+    buttons.push_back(b);
     connect(b, &QPushButton::clicked, this, [f] { f(); });
     return b;
   };
@@ -126,6 +135,24 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   btnStop = button("btnStop", "STOP", [this] { Model.StopFlag = true; });
   btnStop->setEnabled(false);
   tools->addStretch();
+  // A row of buttons wider than the window can be wraps into two.
+  if (tools->minimumSize().width() > minimumWidth() - 20) {
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(tools->contentsMargins());
+    QHBoxLayout* row = nullptr;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (i == 0 || i == (buttons.size() + 1) / 2) {
+        if (row) row->addStretch();
+        row = new QHBoxLayout;
+        rows->addLayout(row);
+      }
+      tools->removeWidget(buttons[i]);
+      row->addWidget(buttons[i]);
+    }
+    row->addStretch();
+    delete tools;
+    top->setLayout(rows);
+  }
   Layout()->addWidget(top);
 
   auto* middle = new QHBoxLayout;
@@ -142,10 +169,15 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   for (QWidget* w : {static_cast<QWidget*>(Chart1), static_cast<QWidget*>(Chart2), static_cast<QWidget*>(Chart3),
                      static_cast<QWidget*>(MemoMac), static_cast<QWidget*>(MemoInfo)})
     charts->addWidget(w, 3);
+  // Tall enough for the legend's entries when the window is short: the
+  // grids below give up rows first.
+  for (ui::TChart* c : {Chart1, Chart2, Chart3}) c->setMinimumHeight(200);
   sg1 = new ui::TStringGrid(this, "sg1");
   sgAddSer = new ui::TStringGrid(this, "sgAddSer");
-  charts->addWidget(sg1, 1);
-  charts->addWidget(sgAddSer, 1);
+  for (ui::TStringGrid* g : {sg1, sgAddSer}) {
+    g->setMinimumHeight(50);
+    charts->addWidget(g, 1);
+  }
   middle->addLayout(charts, 1);
   auto* box = new QGroupBox(" Control ", this);
   box->setObjectName("GroupBox1");
@@ -160,7 +192,7 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   sgVysl = new ui::TStringGrid(this, "sgVysl");
   sgAddVysl = new ui::TStringGrid(this, "sgAddVysl");
   for (ui::TStringGrid* g : {sgVysl, sgAddVysl}) {
-    g->setMaximumHeight(130);
+    g->setMaximumHeight(std::min(130, area.height() / 10));
     Layout()->addWidget(g);
   }
   StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
@@ -325,13 +357,17 @@ void TFormSSE::BuildControls(QGroupBox* box) {
   auto radio = [&](const char* name, const char* title, std::vector<std::string> items, int index) {
     auto* gb = new QGroupBox(title, box);
     gb->setObjectName(name);
-    auto* l = new QHBoxLayout(gb);
+    // Up to three items in a row, more in two columns (the panel stays
+    // narrow beside the charts).
+    auto* l = new QGridLayout(gb);
+    const int columns = items.size() > 3 ? 2 : static_cast<int>(items.size());
     auto* group = new QButtonGroup(gb);
     std::vector<QRadioButton*> buttons;
     for (const std::string& it : items) {
       auto* b = new QRadioButton(Q(it), gb);
       group->addButton(b);
-      l->addWidget(b);
+      const int k = static_cast<int>(buttons.size());
+      l->addWidget(b, k / columns, k % columns);
       buttons.push_back(b);
     }
     buttons[static_cast<size_t>(index)]->setChecked(true);
@@ -369,7 +405,7 @@ ui::TChartSeries* TFormSSE::MakeSeries(ui::TChart* chart, const TSeriesData& dat
   s->Pointer().BrushColor = color;
   s->SetShowInLegend(legend);
   if (rightAxis) s->SetVertAxis(ui::aRightAxis);
-  s->SetTitle(data.Title);
+  s->SetTitle(LegendTitle(data));
   s->SetActive(data.Visible);
   chartSeries_[&data] = s;
   return s;
@@ -410,6 +446,13 @@ void TFormSSE::FormCreate() {
   SetCaption(ProgramTitle);
   ShowModel();
   ShowPage(1);
+}
+
+std::string TFormSSE::LegendTitle(const TSeriesData& data) const {
+  // The raw signal and the drift-corrected one share the signal column's
+  // header (the exports keep it for both); the legend tells them apart.
+  if (&data == &Model.RawSeries && !data.Title.empty()) return data.Title + " raw";
+  return data.Title;
 }
 
 const TSeriesData* TFormSSE::SeriesData(ui::TChart* chart, int index) const {
@@ -620,7 +663,7 @@ void TFormSSE::ShowSeries() {
     s->SetData(data->X, data->Y);
     for (int i = 0; i < static_cast<int>(data->Labels.size()) && i < s->Count(); ++i)
       if (!data->Labels[static_cast<size_t>(i)].empty()) s->SetLabel(i, data->Labels[static_cast<size_t>(i)]);
-    s->SetTitle(data->Title);
+    s->SetTitle(LegendTitle(*data));
     s->SetActive(data->Visible);
   }
   while (Chart1->SeriesCount() > BaseSeriesCount) Chart1->RemoveSeries(Chart1->SeriesCount() - 1);

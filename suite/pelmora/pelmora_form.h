@@ -75,6 +75,8 @@ private:
   ui::TChartSeries* MakeSeries(ui::TChart* chart, const TSeriesData& data, int pointer, int size, unsigned color,
                                bool lines, bool legend, bool rightAxis);
   void ShowSeries();
+  // A series' title in the chart's legend.
+  std::string LegendTitle(const TSeriesData& data) const;
   void WireMouse();
   // Zoom, undo-zoom, double click and the shared chart menu of one chart.
   void WireChartDialog(ui::TChart* chart);

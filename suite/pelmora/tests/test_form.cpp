@@ -15,6 +15,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
@@ -225,4 +226,27 @@ TEST_F(FormTest, ResultsColumnsZoomAndCopyGraph) {
   const std::string svg = m->data("image/svg+xml").toStdString();
   ASSERT_FALSE(form.Model.sgVysl.At(3, 0).empty());
   EXPECT_NE(svg.find(form.Model.sgVysl.At(3, 0)), std::string::npos);  // the plotted column's title
+}
+
+// Every entry of a chart's legend names its series once: the raw and the
+// drift-corrected signal share the signal column's header (nanoV was listed
+// twice), the exports keep that header for both.
+TEST_F(FormTest, LegendEntriesAreDistinct) {
+  TFormSSE form;
+  ShowOpened(form, "loop_clean.ssedat");
+  ASSERT_GT(form.Model.GroupCount, 0);
+  for (int page : {1, 2, 3}) {
+    form.ShowPage(page);
+    ui::TChart* chart = page == 1 ? form.Chart1 : page == 2 ? form.Chart2 : form.Chart3;
+    std::set<std::string> seen;
+    for (int i = 0; i < chart->SeriesCount(); ++i) {
+      const ui::TChartSeries* s = chart->Series(i);
+      if (!s->ShowInLegend()) continue;
+      EXPECT_FALSE(s->Title().empty()) << chart->objectName().toStdString() << " " << i;
+      EXPECT_TRUE(seen.insert(s->Title()).second) << chart->objectName().toStdString() << ": " << s->Title();
+    }
+  }
+  form.ShowPage(1);
+  EXPECT_EQ(form.Chart1->Series(2)->Title(), form.Model.WorkSeries.Title);
+  EXPECT_EQ(form.Chart1->Series(1)->Title(), form.Model.RawSeries.Title + " raw");
 }
