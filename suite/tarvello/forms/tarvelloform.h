@@ -28,6 +28,10 @@ enum class TarvelloPopup { Diffractogram, Calculated, Reference, Legend, Chart, 
 // the panel's tip).
 std::string FitMessagePanel(ui::TStatusBar* bar, int panel, const std::string& text);
 
+// Why a file could not be written, for the message that names it: its
+// folder missing, the folder not writable, or the write itself.
+std::string WhyNotWritten(const std::string& file);
+
 class TTarvelloForm : public ui::TForm {
   Q_OBJECT
 public:

@@ -2,11 +2,14 @@
 // point under the mouse and the cross hair, clicks on the legend and on the
 // patterns with their popups, the wheel, the key tables, the zoom events,
 // printing, the chart picture, the foot line and the graph title.
+#include <QBuffer>
 #include <QPainter>
 #include <QPrinter>
 #include <Qt>
 
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
@@ -282,6 +285,15 @@ bool TTarvelloForm::TiskNa(QPrinter& printer, const std::string& printerName) {
   return printed;
 }
 
+std::string WhyNotWritten(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(NativePath(file)).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return "its folder " + folder.string() + " does not exist";
+  if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return "its folder may not be written";
+  return "the write failed";
+}
+
 void TTarvelloForm::SaveChartPicture() {
   const TSlotModel& m = Tarvello.Slots;
   FileDialogRequest rq;
@@ -297,12 +309,25 @@ void TTarvelloForm::SaveChartPicture() {
   SetChartFoot(FormatText("[%s]", CurrentFolder()), 1);
   DBChart1->Redraw();
   bool ok = false;
-  if (kind == 0) ok = DBChart1->SaveToSvg(file);
-  else if (kind == 1) ok = DBChart1->SaveToPng(file);
-  else ok = DBChart1->Screenshot().save(ui::Q(file), "BMP");
+  if (kind == 0) {
+    ok = DBChart1->SaveToSvg(file);
+  } else if (kind == 1) {
+    ok = DBChart1->SaveToPng(file);
+  } else {
+    // Encoded first and written whole: a failed write leaves no half picture.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    OutFile out;
+    ok = DBChart1->Screenshot().save(&buffer, "BMP") && out.Open(NativePath(file)) == 0;
+    if (ok) {
+      out.WriteBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+      ok = out.Commit();
+    }
+  }
   ClearChartFoot();
   if (ok) PomZpravaM(FormatText("Hardcopy saved in %s", file));
-  else AddMessage(FormatText("Cannot write %s", file));
+  else AddMessage(FormatText("Cannot write %s: %s", file, WhyNotWritten(file)));
 }
 
 void TTarvelloForm::Set3D(bool on) {
@@ -370,7 +395,7 @@ void TTarvelloForm::SaveGraphTitle() {
   std::string text = d.Name + "\r\n";
   for (const std::string& line : Tarvello.ChartTitle) text += line + "\r\n";
   if (SaveWholeFile(file, text)) PomZpravaM(FormatText("Graph title saved in %s", file));
-  else AddMessage(FormatText("Cannot write %s", file));
+  else AddMessage(FormatText("Cannot write %s: %s", file, WhyNotWritten(file)));
 }
 
 }  // namespace morvelan::tarvello::forms

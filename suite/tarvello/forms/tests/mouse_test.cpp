@@ -325,7 +325,34 @@ TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
     EXPECT_EQ(f->StatusBarMouse->PanelText(10), " Hardcopy saved in " + file + " ");
     QImage back(QString::fromStdString(file));
     EXPECT_FALSE(back.isNull()) << file;
+    // Into a folder that is not there: named with the reason, nothing made.
+    ClearMessages();
+    res.files = {(dir / "gone" / "chart.xyz").string()};
+    p.files.push_back({true, res});
+    f->SaveChartPicture();
+    const std::string lost = (dir / "gone" / (std::string("chart") + ext)).string();
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Cannot write " + lost + ": its folder " +
+                                                          (dir / "gone").string() + " does not exist"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
   }
+  ClearMessages();
+  // Printed to a PDF file the print dialog names: the file reads back as a
+  // PDF; a folder that is not there is named and nothing is left.
+  p.printers.push_back({true, (dir / "dialog.pdf").string()});
+  f->Tisk();
+  {
+    std::ifstream in(dir / "dialog.pdf", std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+  }
+  p.printers.push_back({true, (dir / "gone" / "dialog.pdf").string()});
+  f->Tisk();
+  ASSERT_FALSE(p.Messages().empty());
+  EXPECT_NE(p.Messages().back().find((dir / "gone" / "dialog.pdf").string()), std::string::npos) << p.Messages().back();
+  EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
   // "Hard Copy": the chart with its foot line to the clipboard as SVG and
   // PNG; the foot line is hidden again afterwards.
