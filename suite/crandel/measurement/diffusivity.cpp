@@ -210,18 +210,19 @@ std::string DiffusFileName(const std::string& folder, const std::string& sampleI
 bool WriteDiffusFile(const std::string& path, const DiffusSeries_Type& s, int point, double temperature,
                      const std::string& dateText) {
   if (s.N <= 0) return true;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  // Written under a temporary name and renamed over the path when whole: a
+  // write cut off (a full disk) leaves the file that was there.
+  morvelan::OutFile out;
+  if (out.Open(path) != 0) {
     morvelan::AddMessage(morvelan::FormatText("%s: File access error", path));
     return false;
   }
-  out << morvelan::FormatText("%d %6.2f; Date: %s; []", point, temperature, dateText) << "\r\n";
+  out.Write(morvelan::FormatText("%d %6.2f; Date: %s; []", point, temperature, dateText) + "\r\n");
   for (int k = 1; k <= s.N; ++k) {
     auto i = static_cast<size_t>(k);
-    out << morvelan::FormatText("%8.3f %8.3f %8.3f ", s.time[i], s.value[i], s.value2[i]) << "\r\n";
+    out.Write(morvelan::FormatText("%8.3f %8.3f %8.3f ", s.time[i], s.value[i], s.value2[i]) + "\r\n");
   }
-  out.flush();
-  if (!out) {
+  if (!out.Commit()) {
     morvelan::AddMessage(morvelan::FormatText("%s: File write error", path));
     return false;
   }

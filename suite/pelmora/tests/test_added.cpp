@@ -1,10 +1,13 @@
 // Added curves, their normalisation, the exports and the macro language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "suite/common/messages.h"
+#include "suite/common/unit_pom.h"
 #include "suite/pelmora/pelmora_model.h"
 #include "suite/pelmora/tests/temp_folder.h"
 
@@ -136,4 +139,74 @@ TEST_F(AddedTest, VisibleExportNamesAndEmptyResults) {
                           "      ---\t      ---\t20.000000\t 0.250000\r"}));
   EXPECT_TRUE(m.Even1Series.Visible);
   EXPECT_EQ(m.EvenSeries.Count(), 0);
+}
+
+// Every command that writes a file: into a folder that is not there, or
+// over a folder of that name, it fails, the message names the file, and no
+// file (nor a temporary one) is left; into the folder itself it writes a
+// file that reads back.
+TEST_F(AddedTest, EveryWriterNamesItsFailureAndLeavesNoHalfFile) {
+  m.OpenDataFile(TwoLoops(), 0);
+  m.ListIndex = 1;
+  m.RefreshGroup();
+  m.PlotAdd();
+  m.MemoMac = {"add 1"};
+  ASSERT_FALSE(m.Added.empty());
+  struct Writer {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  };
+  const Writer writers[] = {
+      {"ExportAdded", [&](const std::string& p) { return m.ExportAdded(p); }},
+      {"ExportVisible", [&](const std::string& p) { return m.ExportVisible(p); }},
+      {"SaveMacro", [&](const std::string& p) { return m.SaveMacro(p); }},
+      // The evaluation file goes beside the data file.
+      {"SaveEvaluationFile",
+       [&](const std::string& p) {
+         const std::string keep = m.DataPath;
+         m.DataPath = morvelan::ChangeFileExt(p, ".ssedat");
+         const bool ok = m.SaveEvaluationFile();
+         m.DataPath = keep;
+         return ok;
+       }},
+  };
+  auto listing = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  fs::create_directories(dir / "taken.pelmora");  // a folder where the file would go
+  const std::vector<std::string> before = listing(dir);
+  for (const Writer& w : writers) {
+    for (const fs::path& bad : {dir / "no such folder" / "out.pelmora", dir / "taken.pelmora"}) {
+      morvelan::ClearMessages();
+      EXPECT_FALSE(w.write(bad.string())) << w.name << " " << bad;
+      const std::vector<std::string> said = morvelan::PendingMessages();
+      ASSERT_EQ(said.size(), 1u) << w.name;
+      EXPECT_NE(said[0].find(bad.string()), std::string::npos) << w.name << ": " << said[0];
+      EXPECT_EQ(listing(dir), before) << w.name;
+      EXPECT_TRUE(fs::is_empty(dir / "taken.pelmora")) << w.name;
+    }
+    morvelan::ClearMessages();
+    const fs::path good = dir / (std::string(w.name) + ".pelmora");
+    ASSERT_TRUE(w.write(good.string())) << w.name;
+    EXPECT_TRUE(morvelan::PendingMessages().empty()) << w.name;
+    const std::vector<std::string> lines = Lines(good.string());
+    ASSERT_GE(lines.size(), 1u) << w.name;
+    EXPECT_EQ(lines.back().back(), '\r') << w.name << ": the last line is whole";
+    fs::remove(good);
+  }
+  // The files read back: the evaluation file restores the group's rows and
+  // the macro rebuilds the added curve.
+  const std::vector<TGroupEntry> groups(m.GroupList.begin(), m.GroupList.begin() + m.GroupCount + 1);
+  ASSERT_TRUE(m.SaveEvaluationFile());
+  m.GroupList[1].First = 7;
+  ASSERT_TRUE(m.OpenEvaluationFile());
+  EXPECT_EQ(m.GroupList[1].First, groups[1].First);
+  EXPECT_EQ(m.GroupList[1].Last, groups[1].Last);
+  ASSERT_TRUE(m.SaveMacro((dir / "again.ssemac").string()));
+  const size_t had = m.Added.size();
+  m.RunMacro((dir / "again.ssemac").string());
+  EXPECT_EQ(m.Added.size(), had + 1);
 }
