@@ -705,7 +705,10 @@ void TFormBrantel::miSave1Click() {
   rq.overwritePrompt = true;
   morvelan::FileDialogResult res;
   if (!morvelan::GetPrompter().SaveFileDialog(rq, res) || res.files.empty()) return;
+  // A file that cannot be written is said at once (the message waited for
+  // whatever command showed messages next).
   SaveModel(res.files[0]);
+  morvelan::ShowMessages();
 }
 
 void TFormBrantel::miNew1Click() {

@@ -113,6 +113,8 @@ TEigenDlg::TEigenDlg(QWidget* parent) : TForm(parent, "EigenDlg") {
     if (!morvelan::GetPrompter().SaveFileDialog(rq, res) || res.files.empty()) return;
     if (matrix) SaveMatrix(res.files[0]);
     else SaveEigenvectors(res.files[0]);
+    // A file that cannot be written is said at once.
+    morvelan::ShowMessages();
   };
   connect(btnSaveA, &QPushButton::clicked, this, [save] { save(true); });
   connect(btnSaveEigv, &QPushButton::clicked, this, [save] { save(false); });

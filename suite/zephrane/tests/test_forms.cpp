@@ -12,6 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <cmath>
+#include <set>
+#include <memory>
+#include <functional>
+#include <filesystem>
 
 #include "suite/common/messages.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
@@ -19,9 +24,11 @@
 #include "suite/zephrane/band_dlg.h"
 #include "suite/zephrane/brantel_form.h"
 #include "suite/zephrane/eigen_dlg.h"
+#include "suite/zephrane/eigen_window.h"
 #include "suite/zephrane/hamiltonian.h"
 #include "suite/zephrane/jacobi.h"
 #include "suite/zephrane/tb_model.h"
+#include "suite/zephrane/tb_model_file.h"
 #include "suite/zephrane/zephrane_state.h"
 
 using namespace zephrane;
@@ -218,3 +225,87 @@ TEST_F(Forms, ColumnSizingGivesOneWidthToTheColumns) {
   EXPECT_EQ((std::vector<int>(w.begin() + 3, w.end())), (std::vector<int>{55, 55, 55}));
 }
 
+
+// The three commands that write a file (the model's Save As, the matrix's
+// Save, Save Eigv), run as the user runs them: the file written reads back
+// with the program's own reader; a folder that is gone, or a name taken by
+// a folder, is named in a message box at once, and no file, whole or half,
+// is left.
+TEST_F(Forms, SaveCommandsWriteWhatReadsBackAndNameAFailure) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zephrane_saves";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream f(dir / "in.tba", std::ios::binary);
+    f << "two orbitals\r\n_alfa s 1.0 tok=1 tox=0 toy=0 taa,1,0,0=0.5 taa,-1,0,0=0.5\r\n"
+         "_alfa p -1.0 tok=2 tox=0.5 toy=0\r\n_beta s p 0.25\r\n_beta p s 0.25\r\n";
+    std::ofstream m(dir / "in.tbm", std::ios::binary);
+    m << "\r\n1 0.5\r\n0.5\t2\r\n";
+  }
+  ASSERT_TRUE(form->ReadModel((dir / "in.tba").string()));
+  TEigenDlg& eigen = EigenDlg();
+  ASSERT_TRUE(eigen.OpenMatrix((dir / "in.tbm").string()));
+  eigen.btnIterationClick();
+  const double lowest = Jacobi.EigenValue[Jacobi.JacobiOrder];
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    std::function<bool(const std::string&)> readsBack;
+  };
+  const std::vector<Command> commands = {
+      {"model.tba", [this] { form->miSave1Click(); },
+       [](const std::string& path) {
+         auto m = std::make_unique<TbModelType>();
+         std::string header;
+         return ReadModelFile(*m, header, path) == 0 && header == "two orbitals" && m->OrbitalCount == 2 &&
+                m->OrbitalLabel[2] == "p" && m->Beta(1, 2, 0, 0, 0) == 0.25;
+       }},
+      {"matrix.tbm", [&eigen] { eigen.btnSaveA->click(); },
+       [](const std::string& path) {
+         morvelan::TGridCells a;
+         return ReadMatrixFile(path, a) == 0 && Jacobi.JacobiOrder == 4 && Jacobi.HamReal[2][1] == 0.5 &&
+                Jacobi.HamReal[2][2] == 2;
+       }},
+      {"vectors.txt", [&eigen] { eigen.btnSaveEigv->click(); },
+       [lowest](const std::string& path) {
+         std::ifstream f(path);
+         std::vector<std::string> lines;
+         for (std::string l; std::getline(f, l);) lines.push_back(l.substr(0, l.find('\r')));
+         // An empty line, then a line of each kept eigenvalue and its vector
+         // and one of the imaginary parts.
+         return lines.size() == 5 && lines[0].empty() && lines[2].rfind("Im\t", 0) == 0 &&
+                std::fabs(std::stod(lines[1]) - lowest) < 1e-6;
+       }},
+  };
+  auto entries = [&dir] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    const std::string good = (dir / c.name).string(), gone = (dir / "gone" / c.name).string(),
+                      taken = (dir / ("taken_" + std::string(c.name))).string();
+    std::filesystem::create_directory(taken);
+    for (const std::string& path : {good, gone, taken}) {
+      morvelan::ScriptedPrompter prompter;
+      morvelan::PrompterScope scope(prompter);
+      morvelan::FileDialogResult answer;
+      answer.files = {path};
+      prompter.files = {{true, answer}};
+      const std::set<std::string> before = entries();
+      c.run();
+      if (path == good) {
+        EXPECT_TRUE(prompter.Messages().empty()) << ::testing::PrintToString(prompter.Messages());
+        EXPECT_TRUE(c.readsBack(path));
+      } else {
+        ASSERT_EQ(prompter.Messages().size(), 1u) << path;
+        EXPECT_NE(prompter.Messages()[0].find(path), std::string::npos) << prompter.Messages()[0];
+        EXPECT_FALSE(std::filesystem::exists(gone));
+        EXPECT_TRUE(std::filesystem::is_directory(taken));
+        EXPECT_EQ(entries(), before) << "nothing left beside the name";
+      }
+      morvelan::ClearMessages();
+    }
+  }
+}
