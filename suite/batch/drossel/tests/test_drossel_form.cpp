@@ -1,6 +1,8 @@
 // Drossel's window headless: the Add rules and saving two structures.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QListWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +172,32 @@ TEST_F(Drossel, SaveWritesOnePhasePerReadableStructure) {
   fs::remove(out);
   EXPECT_EQ(form->Uloz(), 0);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// Save into a folder that is gone, or onto a name a folder has: the box
+// after the save names the file, and nothing is left there, whole or half.
+TEST_F(Drossel, SaveThatCannotWriteNamesTheFileAndLeavesNothing) {
+  Cif("a.cif", 5.6402, "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  Create();
+  Pick("a.cif");
+  form->btnAddClick();
+  fs::create_directory(dir + "/files/taken.pcr");
+  for (const std::string& out : {dir + "/files/gone/new.pcr", dir + "/files/taken.pcr"}) {
+    SCOPED_TRACE(out);
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir + "/files")) before.insert(e.path().filename().string());
+    prompter->calls.clear();
+    prompter->files.push_back({true, FileDialogResult{{out}, 1}});
+    form->btnSaveClick();
+    const std::vector<std::string> shown = prompter->Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Cannot write " + out), std::string::npos) << shown[0];
+    EXPECT_FALSE(fs::exists(dir + "/files/gone"));
+    EXPECT_TRUE(fs::is_directory(dir + "/files/taken.pcr"));
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir + "/files")) after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before);
+  }
 }
 
 // "pcr params." shows the parameters dialog without its space group and
