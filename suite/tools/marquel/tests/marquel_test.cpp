@@ -4,6 +4,8 @@
 // main window headless.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -409,6 +411,45 @@ TEST_F(MarquelTest, CreatePdfBuildsAndCloses) {
   EXPECT_EQ(built.Count, 1);
   ClosePdf(built);
   DestroyMarquelForms();
+}
+
+// A catalogue the builder cannot write (its folder is gone, or a folder
+// has its name) is named in a box, and none of its three files, whole or
+// half, is left.
+TEST_F(MarquelTest, CreatePdfThatCannotWriteNamesItAndLeavesNothing) {
+  ui_test::App();
+  fs::create_directories(dir_ / "pnd");
+  auto card = std::make_unique<tpatt>();
+  InitPatt(*card);
+  card->CardText = "01-234-5678";
+  card->Formula = "SiO2";
+  card->Temperature = 295;
+  card->N = 1;
+  card->Pos[1] = 3.34;
+  card->Int[1] = 100;
+  card->Label[1] = "101";
+  ASSERT_TRUE(WritePnd((dir_ / "pnd" / "quartz.pnd").string(), *card));
+  fs::create_directory(dir_ / "taken.cat");
+  for (const fs::path& target : {dir_ / "gone" / "built.cat", dir_ / "taken.cat"}) {
+    SCOPED_TRACE(target.string());
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir_)) before.insert(e.path().filename().string());
+    ScriptedPrompter prompter;
+    PrompterScope scope(prompter);
+    TForm1* f = CreateMarquelForms({});
+    f->show();
+    ProcessSwitches({"-opendir", (dir_ / "pnd").string(), "-createpdf", target.string()}, BuilderSwitchHooks(f));
+    const std::vector<std::string> shown = prompter.Messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("the card catalogue " + target.string()), std::string::npos) << shown.back();
+    EXPECT_FALSE(fs::exists(dir_ / "gone"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken.cat"));
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir_)) after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before);
+    DestroyMarquelForms();
+    ClearMessages();
+  }
 }
 
 }  // namespace
