@@ -96,9 +96,9 @@ void SaveSymmetryFile(TSelvaneView& view, int kind) {
   FileDialogResult result;
   if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return;
   const std::string& name = result.files.front();
-  if (kind == 2) SaveStructSym(name, v);
-  else SaveSym(name, v);
-  view.ShowStatus(FormatText("Symmetry matrix saved as %s", name));
+  // Said saved only when written (a failure is named by its message).
+  if (kind == 2 ? SaveStructSym(name, v) : SaveSym(name, v))
+    view.ShowStatus(FormatText("Symmetry matrix saved as %s", name));
 }
 
 void PrimitiveToCentred(TSelvaneView& view, char letter) {

@@ -178,36 +178,36 @@ std::string ChooseSaveName(const std::string& ext, const std::string& filter) {
   return result.files.front();
 }
 
-void Saved(TSelvaneView& view, const std::string& name) { view.ShowStatus(FormatText("Saved as %s", name)); }
+// The status says "Saved as" only for a file written: a save that failed
+// said so too, over the message that named the failure.
+void Saved(TSelvaneView& view, const std::string& name, bool written) {
+  if (written) view.ShowStatus(FormatText("Saved as %s", name));
+}
 
 }  // namespace
 
 void SaveVzeAs(TSelvaneView& view) {
   std::string name = ChooseSaveName(".vze", "VZE files|*.vze|All files|*.*|");
   if (name.empty()) return;
-  SaveVze(name, vzdp[0], Options.VzeDecimals);
-  Saved(view, name);
+  Saved(view, name, SaveVze(name, vzdp[0], Options.VzeDecimals));
 }
 
 void SaveVzdAs(TSelvaneView& view, int occupancyMode) {
   std::string name = ChooseSaveName(".vzd", "VZD files|*.vzd|All files|*.*|");
   if (name.empty()) return;
-  SaveVzd(name, vzdp[0], occupancyMode == 1);
-  Saved(view, name);
+  Saved(view, name, SaveVzd(name, vzdp[0], occupancyMode == 1));
 }
 
 void SaveCifAs(TSelvaneView& view) {
   std::string name = ChooseSaveName(".cif", "CIF files|*.cif|All files|*.*|");
   if (name.empty()) return;
-  SaveCif(name, vzdp[0], Options.VzeDecimals);
-  Saved(view, name);
+  Saved(view, name, SaveCif(name, vzdp[0], Options.VzeDecimals));
 }
 
 void SaveVaspAs(TSelvaneView& view) {
   std::string name = ChooseSaveName(".vaspin", "VASP struct files|*.vaspin|All files|*.*|");
   if (name.empty()) return;
-  SaveVasp(name, vzdp[0], vzdgen());
-  Saved(view, name);
+  Saved(view, name, SaveVasp(name, vzdp[0], vzdgen()));
 }
 
 void SavePcrAs(TSelvaneView& view, ui::TBrovUDlg& dialog) {
@@ -222,7 +222,7 @@ void SavePcrAs(TSelvaneView& view, ui::TBrovUDlg& dialog) {
     AddMessage("Execute: Symmetry | Transform Off Origin");
     return;
   }
-  if (dialog.Proved(v, ChangeFileExt(v.FileName.str(), ".pcr"))) Saved(view, dialog.BrovUFileName);
+  if (dialog.Proved(v, ChangeFileExt(v.FileName.str(), ".pcr"))) Saved(view, dialog.BrovUFileName, true);
 }
 
 }  // namespace morvelan::selvane

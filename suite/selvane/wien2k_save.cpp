@@ -158,7 +158,8 @@ void SaveLdaUInputs(TSelvaneView& view, const std::string& fileName, const tvzd&
 
 void SaveStructChecked(TSelvaneView& view, const std::string& fileName) {
   view.AddOutputLine(LapwParPath);
-  SaveStruct(fileName, vzdp[0], vzdgen(), Options);
+  // Said saved only when written (a failure is named by its message).
+  if (!SaveStruct(fileName, vzdp[0], vzdgen(), Options)) return;
   CheckRmt(view);
   SaveLdaUInputs(view, fileName, vzdp[0]);
   view.ShowStatus(FormatText("Saved as %s", fileName));

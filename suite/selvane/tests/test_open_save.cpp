@@ -1,6 +1,9 @@
 // Opening structure files of every kind into slot 0, the open filter, ReOpen,
 // the WIEN2k space-group check and the Save As commands.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <set>
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,9 @@
 #include <QTimer>
 
 #include "suite/structure/cif_writer.h"
+#include "suite/structure/space_group_files.h"
+#include "suite/selvane/axis_commands.h"
+#include "suite/selvane/wien2k_save.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/dialogs/brovudlg.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -299,6 +305,81 @@ TEST_F(OpenSave, SaveAsWritesThroughTheChooser) {
   vzdp[0].AtomCount = 0;
   SaveVzeAs(view);
   EXPECT_TRUE(prompter.calls.empty());
+}
+
+// Every save command into a folder that is gone, or onto a name a folder
+// has: the failure is named in the messages the command shows, the status
+// does not say "saved", and nothing is left there, whole or half. The
+// Wien2k struct and the two symmetry files read back as they are written.
+TEST_F(OpenSave, ASaveThatCannotWriteIsNamedAndLeavesNothing) {
+  tvzd& v = Structure("P1", 5, 6, 7);
+  Atom(v, "Fe1", {0.1, 0.2, 0.3});
+  Atom(v, "O1", {0.3, 0.1, 0.4});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  v.FileName = Path("orig.vze");
+  struct Case {
+    const char* file;
+    std::function<void(TSelvaneView&)> save;
+  };
+  const std::vector<Case> cases = {
+      {"s.vze", SaveVzeAs},
+      {"s1.vzd", [](TSelvaneView& w) { SaveVzdAs(w, 1); }},
+      {"s0.vzd", [](TSelvaneView& w) { SaveVzdAs(w, 0); }},
+      {"s.cif", SaveCifAs},
+      {"s.vaspin", SaveVaspAs},
+      {"s.struct", SaveStructAs},
+      {"s.sym", [](TSelvaneView& w) { SaveSymmetryFile(w, 1); }},
+      {"s.structsym", [](TSelvaneView& w) { SaveSymmetryFile(w, 2); }},
+  };
+  std::filesystem::create_directories(root / "taken");
+  auto entries = [this] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) names.insert(e.path().string());
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::create_directories(root / "taken" / c.file);
+    for (const std::string& target : {Path(std::string("gone/") + c.file), Path(std::string("taken/") + c.file)}) {
+      ScriptedPrompter prompter;
+      PrompterScope scope(prompter);
+      FileDialogResult chosen;
+      chosen.files = {target};
+      prompter.files.push_back({true, chosen});
+      ClearMessages();
+      view.status.clear();
+      const std::set<std::string> before = entries();
+      c.save(view);
+      EXPECT_TRUE(HasMessage(target)) << target << ": " << MessageCollector.text;
+      EXPECT_EQ(view.status.find("saved"), std::string::npos) << view.status;
+      EXPECT_EQ(view.status.find("Saved"), std::string::npos) << view.status;
+      EXPECT_EQ(entries(), before) << target;
+    }
+    ClearMessages();
+  }
+  // Written where it can be: the struct opens as a structure, the
+  // symmetry file reads back with the structure's operators.
+  for (const char* file : {"w.struct", "w.sym"}) {
+    ScriptedPrompter prompter;
+    PrompterScope scope(prompter);
+    FileDialogResult chosen;
+    chosen.files = {Path(file)};
+    prompter.files.push_back({true, chosen});
+    if (std::string(file) == "w.struct") {
+      SaveStructAs(view);
+      EXPECT_EQ(view.status, "Saved as " + Path(file));
+      std::string name = Path(file);
+      ClearVzd(vzdp[1]);
+      EXPECT_LT(OpenStructureFile(view, name, vzdp[1]), 2);
+      EXPECT_EQ(vzdp[1].AtomCount, 2);
+    } else {
+      SaveSymmetryFile(view, 1);
+      EXPECT_EQ(view.status, "Symmetry matrix saved as " + Path(file));
+      ClearVzd(vzdp[1]);
+      EXPECT_EQ(ReadSymFile(Path(file), vzdp[1]), 0) << MessageCollector.text;
+      EXPECT_EQ(vzdp[1].SymOpCount, vzdp[0].SymOpCount);
+    }
+  }
 }
 
 // A structure the control file cannot take is refused with the command that
