@@ -338,7 +338,12 @@ void THklDlg::SaveUxp() {
   const std::string name = AskSaveName("uxp", "UXP files|*.uxp|All files|*.*|");
   if (name.empty()) return;
   FillWorkPntFromTable();
-  SaveUxpPattern(name, HklLambda());
+  // "Saved as" only for a file written; a failure is named at once (its
+  // message waited for a later command).
+  if (!SaveUxpPattern(name, HklLambda())) {
+    ShowMessages();
+    return;
+  }
   lbProgress->setText(Q(FormatText("Saved as %s", name)));
   lbProgress->setStyleSheet("");
 }
@@ -349,7 +354,7 @@ void THklDlg::SaveTab() {
   if (name.empty()) return;
   std::string text;
   for (const std::string& line : ReflTabLines()) text += line + "\r\n";
-  SaveWholeFile(name, text);
+  if (!SaveWholeFile(name, text)) ShowMessages();
 }
 
 }  // namespace morvelan::selvane

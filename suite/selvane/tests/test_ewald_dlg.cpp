@@ -15,6 +15,7 @@
 
 #include "suite/common/konstant.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/pnt_unit.h"
 #include "suite/selvane/ewald_dlg.h"
 #include "suite/selvane/hkl_dlg.h"
 #include "suite/selvane/structure_factors.h"
@@ -147,7 +148,30 @@ TEST_F(HklWindow, ListingTableAndFiles) {
   EXPECT_EQ(lines[0], "h\tk\tl\tmult\td(hkl)\tI(hkl)\tI(Fe1 )\t2th\tLp\t\t");
   hkl.SaveUxp();
   EXPECT_EQ(hkl.lbProgress->text().toStdString(), "Saved as " + uxp.files[0]);
-  EXPECT_TRUE(std::filesystem::exists(uxp.files[0]));
+  // The reference pattern reads back with the reference-pattern reader: a
+  // line for each reflection of the table.
+  const int reflections = HklState.ReflCount;
+  ASSERT_EQ(ReadUxp(uxp.files[0], 1), 0);
+  EXPECT_GE(WorkPnt.H.N, 1);
+  EXPECT_LE(WorkPnt.H.N, reflections);
+  EXPECT_TRUE(prompter.Messages().empty());
+  // Into a folder that is gone: named in a box at once, nothing written,
+  // and no "Saved as".
+  for (bool table : {true, false}) {
+    SCOPED_TRACE(table ? "Save Tab" : "Save Uxp");
+    const std::string gone = (root / "gone" / (table ? "t.txt" : "u.uxp")).string();
+    FileDialogResult answer;
+    answer.files = {gone};
+    prompter.files = {{true, answer}};
+    hkl.lbProgress->clear();
+    const size_t shown = prompter.Messages().size();
+    table ? hkl.SaveTab() : hkl.SaveUxp();
+    ASSERT_EQ(prompter.Messages().size(), shown + 1);
+    EXPECT_NE(prompter.Messages().back().find(gone), std::string::npos) << prompter.Messages().back();
+    EXPECT_FALSE(std::filesystem::exists(root / "gone"));
+    EXPECT_TRUE(hkl.lbProgress->text().isEmpty());
+    ClearMessages();
+  }
 }
 
 // Shown at its own size, the index grid shows h, k and l whole (the l
