@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
@@ -52,21 +53,31 @@ std::string FitItemName(int i) {
   return WithoutBlanks(name);
 }
 
-bool SaveFitData(const std::string& path) {
-  std::ofstream f(path, std::ios::binary);
-  if (!f) {
-    AddMessage(FormatText("Cannot write %s", path));
-    return false;
+namespace {
+// The whole file under a temporary name beside the target, renamed over it
+// when every byte was written: a failed write leaves no half file (the
+// files were written in place).
+bool WriteWhole(const std::string& path, const std::string& text) {
+  OutFile f;
+  if (f.Open(path) == 0) {
+    f.Write(text);
+    if (f.Commit()) return true;
   }
-  f << vzdp[0].Title.str() << "\r\n";
+  AddMessage(FormatText("Cannot write %s", path));
+  return false;
+}
+}  // namespace
+
+bool SaveFitData(const std::string& path) {
+  std::string text = vzdp[0].Title.str() + "\r\n";
   for (int i = 1; i <= FitModel.FitDataCount; ++i) {
     const TFitData& d = FitModel.FitData[i];
     std::string line = FormatText("%3d %3.0f %9.4f %5.3f   ", i, d.Central, d.Obs, d.Weight);
     AddNeighbour(line, d.Atom1, d.Oper1, d.Cell1);
     AddNeighbour(line, d.Atom2, d.Oper2, d.Cell2);
-    f << line << FitItemName(i) << "\r\n";
+    text += line + FitItemName(i) + "\r\n";
   }
-  return static_cast<bool>(f.flush());
+  return WriteWhole(path, text);
 }
 
 bool LoadFitData(const std::string& path) {
@@ -133,16 +144,11 @@ bool LoadFitData(const std::string& path) {
 }
 
 bool SaveHessian(const std::string& path) {
-  std::ofstream f(path, std::ios::binary);
-  if (!f) {
-    AddMessage(FormatText("Cannot write %s", path));
-    return false;
-  }
   const int n = FitModel.FitVarCount;
-  f << n << "\r\n";
+  std::string text = std::to_string(n) + "\r\n";
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) f << FormatText("%3d %3d   %18.10f", i, j, FitModel.HessianCopy(i, j)) << "\r\n";
-  return static_cast<bool>(f.flush());
+    for (int j = 1; j <= n; ++j) text += FormatText("%3d %3d   %18.10f", i, j, FitModel.HessianCopy(i, j)) + "\r\n";
+  return WriteWhole(path, text);
 }
 
 int ReadHessian(const std::string& path, TAugMatrix& a) {

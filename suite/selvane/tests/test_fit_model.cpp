@@ -2,6 +2,8 @@
 // (codes, shared shifts, ranges, damping) and the building of data items.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 
 #include <map>
@@ -28,6 +30,23 @@ protected:
     FitFinish(false);
     FitModel.reset();
     ListingTest::TearDown();
+  }
+  // A save into a folder that is gone, and onto a name a folder has: false,
+  // the file named, nothing left beside it.
+  void ExpectNamedFailures(bool (*save)(const std::string&), const std::string& name) {
+    std::filesystem::create_directories(root / "taken" / name);
+    for (const std::filesystem::path& target : {root / "gone" / name, root / "taken" / name}) {
+      MessageCollector.text.clear();
+      ClearMessages();
+      EXPECT_FALSE(save(target.string())) << target;
+      EXPECT_NE(MessageCollector.text.find("Cannot write " + target.string()), std::string::npos)
+          << MessageCollector.text;
+      EXPECT_FALSE(std::filesystem::exists(root / "gone"));
+      EXPECT_TRUE(std::filesystem::is_directory(root / "taken" / name));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "taken"), {}), 1) << "nothing beside it";
+    }
+    std::filesystem::remove_all(root / "taken");
+    ClearMessages();
   }
   static int Distance(int central, int neighbour, double target) {
     TFitData d;
@@ -137,6 +156,7 @@ TEST_F(FitModelTest, StepAgreesWithNumpyAndTheHessianFile) {
   SolveInverse(a, x, 3, flag);
   ASSERT_EQ(flag, 0);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(x(i), ref["x" + std::to_string(i)], 1e-9) << i;
+  ExpectNamedFailures(SaveHessian, "x.hessian");
 }
 
 TEST_F(FitModelTest, DataFileRoundTripAndRefusals) {
@@ -160,6 +180,7 @@ TEST_F(FitModelTest, DataFileRoundTripAndRefusals) {
   spread.Weight = 3;
   FitModel.FitData[++FitModel.FitDataCount] = spread;
   const std::string path = (root / "x.selvanefit2").string();
+  ExpectNamedFailures(SaveFitData, "x.selvanefit2");
   ASSERT_TRUE(SaveFitData(path));
   const std::vector<std::string> lines = morvelan::test::ReadLines(path);
   ASSERT_EQ(lines.size(), 7u);
