@@ -833,6 +833,7 @@ void TForm1::SaveVzeRows(int first, int last, bool all) {
   VzdSlot slot;
   tvzd& v = slot.Record();
   auto c = std::make_unique<tcry>();
+  int failed = 0;
   for (int r = first; r <= last && r < StringGridCry->RowCount(); ++r) {
     int n = 0;
     if (!StrToIntOk(DelBlanks(StringGridCry->Cell(0, r)), n) || !Store.GetPhase(n, v, *c)) continue;
@@ -840,9 +841,12 @@ void TForm1::SaveVzeRows(int first, int last, bool all) {
     SetStatus(3, FormatText("Save VZE phase %d. of %d (%s)", r - first + 1, last - first + 1, c->Pearson.str()));
     ProcessMessages();
     v.Comment = PhaseTitle(*c);
-    SaveVze(file, v, -1);
+    if (!SaveVze(file, v, -1)) ++failed;
   }
-  SetStatus(3, FormatText("VZE saved for phases %d. - %d.", first, last));
+  // Said saved only when every file was written; the failures are named in
+  // the memo below.
+  SetStatus(3, failed == 0 ? FormatText("VZE saved for phases %d. - %d.", first, last)
+                           : FormatText("VZE of %d of the phases %d. - %d. not saved", failed, first, last));
   for (const std::string& line : PendingMessages()) Memo1->Lines.Add(line);
   ClearMessages();
 }

@@ -1,6 +1,8 @@
 // Ostrevan's window headless: sorting, the command line, grid scale, the
 // collection-code search, a failed start and the settings with their dialog.
 #include <gtest/gtest.h>
+#include <set>
+#include <functional>
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +15,10 @@
 #include <cstring>
 #include <memory>
 
+#include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/wien2k_struct.h"
+#include "suite/structure/vzd_file.h"
+#include "suite/structure/cif_reader.h"
 #include "suite/batch/ostrevan/ostrevan_form.h"
 #include "suite/batch/ostrevan/tests/test_support.h"
 #include "suite/common/ini_file.h"
@@ -345,6 +351,74 @@ TEST_F(Window, SaveVzeProposesNameAndReports) {
   EXPECT_EQ(prompter->calls.front().request.defaultExt, "vze");
   EXPECT_TRUE(fs::is_regular_file(Path("NaCl_001234.vze")));
   EXPECT_EQ(f.StatusBar1->PanelText(3), " 7.phase saved as " + Path("NaCl_001234.vze") + " ");
+}
+
+// Every "Save As" kind of the shown phase writes a file that its reader
+// reads back with the phase's atoms; into a folder that is gone, or onto a
+// name a folder has, the failure is named in a box, the status does not
+// say saved and nothing is left. "All VZE" says which files it could not
+// write instead of "saved".
+TEST_F(Window, EverySaveReadsBackOrNamesItsFailure) {
+  TForm1& f = Create();
+  f.LoadPhaseFile(Write("one.cif", CifBlock(1234, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n")));
+  f.SelectRow(1);
+  ASSERT_EQ(f.State.ShownPhase, 1);
+  struct Kind {
+    int kind;
+    const char* file;
+    std::function<int(std::string&, tvzd&)> read;
+  };
+  const std::vector<Kind> kinds = {
+      {0, "s.vze", [](std::string& n, tvzd& v) { return ReadVze(n, v); }},
+      {1, "s.cif", [](std::string& n, tvzd& v) { return ReadCifFile(n, v); }},
+      {2, "s2.vzd", [](std::string& n, tvzd& v) { return ReadVzd(n, v); }},
+      {3, "s3.vzd", [](std::string& n, tvzd& v) { return ReadVzd(n, v); }},
+      {4, "s.struct", [](std::string& n, tvzd& v) { return ReadStruct(n, v, Options); }},
+      {5, "s.vaspin", [](std::string& n, tvzd& v) { return ReadVasp(n, v); }},
+  };
+  fs::create_directories(Path("taken"));
+  auto entries = [this] {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(Path(""))) names.insert(e.path().string());
+    return names;
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    fs::create_directories(Path(std::string("taken/") + k.file));
+    for (const std::string& target : {Path(k.file), Path(std::string("gone/") + k.file), Path(std::string("taken/") + k.file)}) {
+      prompter->calls.clear();
+      FileDialogResult chosen;
+      chosen.files = {target};
+      prompter->files.push_back({true, chosen});
+      ui::StatusPanelFit(f.StatusBar1, 3, "");
+      const std::set<std::string> before = entries();
+      f.SaveCurrent(k.kind);
+      const std::vector<std::string> shown = prompter->Messages();
+      if (target == Path(k.file)) {
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+        std::string name = target;
+        ClearVzd(vzdp[1]);
+        EXPECT_LT(k.read(name, vzdp[1]), 2);
+        EXPECT_GE(vzdp[1].AtomCount, 2) << "Na and Cl";
+        EXPECT_NE(f.StatusBar1->PanelText(3).find("saved as " + target), std::string::npos);
+      } else {
+        ASSERT_FALSE(shown.empty()) << target;
+        EXPECT_NE(shown.back().find(target), std::string::npos) << shown.back();
+        EXPECT_EQ(f.StatusBar1->PanelText(3).find("saved"), std::string::npos) << f.StatusBar1->PanelText(3);
+        EXPECT_EQ(entries(), before);
+      }
+      ClearMessages();
+    }
+  }
+  // "All VZE" into the current folder, where a folder has the first name.
+  fs::current_path(dir);
+  fs::create_directory(Path("001234.vze"));
+  f.SaveVzeRows(1, 1, true);
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " VZE of 1 of the phases 1. - 1. not saved ");
+  bool named = false;
+  for (const std::string& line : f.Memo1->Lines.All()) named |= line.find("001234.vze") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(fs::is_directory(Path("001234.vze")));
 }
 
 // "Brovenix PCR": the dialog gets the shown phase under the proposed name and
