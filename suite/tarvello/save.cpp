@@ -37,9 +37,14 @@ bool SaveXrd(int slot, int type, const std::string& path, const ZoomRange* zoom)
   if (!XrdSlotUsed(slot)) return false;
   CopyXrdToWork(slot);
   txdat& h = WorkXrd.H;
+  // A save that writes nothing says why (the command shows the messages).
+  auto refuse = [&](const std::string& why) {
+    AddMessage(FormatText("%s was not saved: %s", path, why));
+    return false;
+  };
   if (zoom) {
     int first = 0, last = 0;
-    if (!SeriesZoomRange(slot, *zoom, first, last)) return false;
+    if (!SeriesZoomRange(slot, *zoom, first, last)) return refuse("no point of " + h.Name + " lies in the zoom");
     const TSeries& t = Tarvello.Slots.Series[slot];
     h.N = last - first + 1;
     for (int k = first; k <= last; ++k) {
@@ -59,12 +64,14 @@ bool SaveXrd(int slot, int type, const std::string& path, const ZoomRange* zoom)
     for (int i = 1; i <= std::min(h.N, MaxXrdPoints); ++i) WorkXrd.Y[static_cast<size_t>(i)] *= factor;
     Call(Tarvello.Ops.PomZpravaM, FormatText("Intensity*%g before saving", factor));
   }
+  if (h.N <= 0) return refuse("it has no points");
+  if ((type == 2 || type == 3) && h.Step == 0) return refuse("the format needs equally spaced points");
   switch (type) {
     case 1: return WriteUxd(file);
     case 2: return WriteDat(file);
     case 3: return WriteRaw(file);
     case 7: return WriteXy(file, true);
-    default: return false;
+    default: return refuse("no such format");
   }
 }
 

@@ -273,9 +273,16 @@ TEST_F(DispatchTest, SavingDiffractogramsBackToCounts) {
   ASSERT_GT(back, 0);
   EXPECT_NEAR(Tarvello.Slots.XrdSlots[back].StepTime, 5.98, 1e-12);
   EXPECT_NEAR(Tarvello.Slots.Series[back].Y(1), 8, 1e-9);
+  // A save that writes nothing says why.
+  ClearMessages();
   EXPECT_FALSE(SaveXrd(s, 5, xy));
   ZoomRange outside{50, 60};
   EXPECT_FALSE(SaveXrd(s, 7, xy, &outside));
+  const int uneven = StoreXrd("uneven", {10, 10.02, 10.05}, {1, 2, 3});
+  EXPECT_FALSE(SaveXrd(uneven, 2, dat));
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{xy + " was not saved: no such format",
+                                                         xy + " was not saved: no point of d lies in the zoom",
+                                                         dat + " was not saved: the format needs equally spaced points"}));
 }
 
 TEST_F(DispatchTest, DataTableOfSelectedSlots) {
