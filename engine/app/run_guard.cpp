@@ -190,10 +190,11 @@ void Remove_Stale_Temporaries(const std::string& code) {
   remove_stale_in(std::filesystem::path(code).parent_path(), Temporary_Marker(code));
 }
 
-void End_Run_Hold(const std::string& code) noexcept {
+void End_Run_Hold(const std::string& code, const std::vector<std::string>& placed) noexcept {
   namespace fs = std::filesystem;
   try {
-    const std::vector<std::string> written = rt::held_files();
+    std::vector<std::string> written = rt::held_files();
+    written.insert(written.end(), placed.begin(), placed.end());
     rt::end_hold();
     const std::string marker = Temporary_Marker(code);
     const auto same_folder = [](const fs::path& a, const fs::path& b) {

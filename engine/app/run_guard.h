@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brovenix {
 
@@ -39,10 +40,11 @@ std::string Temporary_Marker(const std::string& code);
 // then writing any).
 void Remove_Stale_Temporaries(const std::string& code);
 // Ends the run's hold (its temporaries not put in place are removed), then
-// removes the job's stale temporaries beside each file the run wrote, in
-// the folders of their names: a file named after a data file of another
-// folder keeps a killed run's temporary there. Called while the lock is held.
-void End_Run_Hold(const std::string& code) noexcept;
+// removes the job's stale temporaries beside each file the run wrote (those
+// still held and those it put in place, `placed`), in the folders of their
+// names: a file named after a data file of another folder keeps a killed
+// run's temporary there. Called while the lock is held.
+void End_Run_Hold(const std::string& code, const std::vector<std::string>& placed) noexcept;
 
 // From start-up on: SIGINT, SIGTERM and SIGHUP are taken by a thread of the
 // engine that removes the run's temporary files, tells the user what was

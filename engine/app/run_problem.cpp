@@ -192,7 +192,7 @@ struct Held_Run_Files {
     Set_Run_In_Progress(true);
   }
   ~Held_Run_Files() {
-    End_Run_Hold(code);
+    End_Run_Hold(code, placed);
     Set_Run_In_Progress(false);
   }
   Held_Run_Files(const Held_Run_Files&) = delete;

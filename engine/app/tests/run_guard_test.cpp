@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -95,7 +96,8 @@ TEST_F(Run_Guard, StaleTemporariesOfTheJobAreRemoved) {
 
 // A file named after a data file of another folder is written there: a
 // killed run's temporary beside it is removed when the next run's hold ends
-// (its own temporaries gone first), a temporary of another job there kept.
+// (its own temporaries gone first), a temporary of another job there kept;
+// whether the run put the file in place or not.
 TEST_F(Run_Guard, StaleTemporariesBesideTheFilesOfARunAreRemovedAtItsEnd) {
   fs::create_directory("jobs");
   fs::create_directory("data");
@@ -109,7 +111,7 @@ TEST_F(Run_Guard, StaleTemporariesBesideTheFilesOfARunAreRemovedAtItsEnd) {
   for (const char* file : {"data/x.bac", "jobs/abc.prf"})
     ASSERT_EQ(rt::write_file_whole(file, {}, [](int u) { rt::write_line(u, "new"); }), 0);
   rt::ConsoleCapture console;
-  End_Run_Hold("jobs/abc");
+  End_Run_Hold("jobs/abc", {});
   EXPECT_FALSE(rt::holding_written_files());
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_NE(console.out().find(" => Removed " + stale + ": the temporary file of a run of the job that was stopped"),
@@ -122,6 +124,60 @@ TEST_F(Run_Guard, StaleTemporariesBesideTheFilesOfARunAreRemovedAtItsEnd) {
   for (const char* folder : {"data", "jobs"})
     for (const auto& e : fs::directory_iterator(folder))
       EXPECT_EQ(e.path().filename().string().find(m), std::string::npos) << e.path();
+
+  // The same once the run put the file in place (it is held no more).
+  Write_File(stale, "half a background");
+  rt::hold_written_files(m);
+  ASSERT_EQ(rt::write_file_whole("data/x.bac", {}, [](int u) { rt::write_line(u, "new"); }), 0);
+  ASSERT_EQ(rt::put_held_file("data/x.bac"), 0);
+  End_Run_Hold("jobs/abc", {"data/x.bac"});
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(Read_File("data/x.bac"), "new\n");
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+// A whole run whose background file is named after its data file in another
+// folder (the job's own name for it leads nowhere): the run reads and
+// rewrites data/nacl.bac, and a killed run's temporary beside it goes, that
+// of a job of the same code in another folder stays.
+TEST_F(Run_Guard, ARunRemovesAKilledRunsTemporaryBesideItsDataFile) {
+  const fs::path examples = fs::path(MORVELAN_EXAMPLES_DIR) / "nacl";
+  std::string pcr = Read_File((examples / "nacl.pcr").string());
+  const auto replace = [&pcr](const std::string& from, const std::string& to) {
+    const size_t at = pcr.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    pcr.replace(at, from.size(), to);
+  };
+  // The background from a file, Fourier-filtered (Nba -2, the window after the zero line).
+  replace("   0   5   1   3   0   0", "   0   5   1  -2   0   0");
+  replace("   20.0000   100.0     0.00\n   60.0000   100.0     0.00\n  100.0000   100.0     0.00\n", "");
+  const std::string zero = "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0\n";
+  replace(zero, zero + "!  Window for the Fourier filtering of the background\n   0.0000\n");
+  fs::create_directory("jobs");
+  fs::create_directory("data");
+  Write_File("jobs/nacl.pcr", pcr);
+  fs::copy_file(examples / "nacl.dat", "data/nacl.dat");
+  // A height for each of the 4001 points (20 to 100 degrees in steps of 0.02), ten a line.
+  std::string bac = "NaCl background\n";
+  for (int point = 1; point <= 4001; ++point) bac += point % 10 == 0 || point == 4001 ? " 100.0\n" : " 100.0";
+  Write_File("data/nacl.bac", bac);
+  fs::create_symlink("../missing/nacl.bac", "jobs/nacl.bac");
+  const std::string stale = "data/nacl.bac" + Temporary_Marker("jobs/nacl") + "AbC123";
+  const std::string other = "data/nacl.bac" + Temporary_Marker("other/nacl") + "AbC123";
+  Write_File(stale, "half a background");
+  Write_File(other, "another job's background");
+  const char* home = std::getenv("BROVENIX");
+  const std::string before = home ? home : "";
+  ::setenv("BROVENIX", (testing::Executable.parent_path().parent_path() / "brovenix-home").c_str(), 1);
+  const int status = testing::Run_Brovenix({"jobs/nacl", "data/nacl"});
+  if (home) ::setenv("BROVENIX", before.c_str(), 1);
+  else ::unsetenv("BROVENIX");
+  ASSERT_EQ(status, 0) << Read_File("out.txt");
+  EXPECT_NE(Read_File("data/nacl.bac"), bac);  // the run's background
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_NE(Read_File("out.txt").find(" => Removed " + stale + ": the temporary file"), std::string::npos)
+      << Read_File("out.txt");
 }
 
 // The new control file is read by the reader with its ranges before it is
