@@ -80,29 +80,6 @@ int CellAtoms(const tvzd& v, const tvzdgen& g) {
   return n;
 }
 
-// An origin choice with the inversion centre off the origin (silicon in
-// origin choice 1): the structure moved to the origin at an inversion
-// centre, which the engine's setting needs. Works through the structure
-// program's working record, whose content is kept; the working record's
-// generated atoms are made for the copy first, since the move expands
-// them. Moved only when the new setting holds every atom of the cell
-// (never a structure reduced to P1 or to fewer atoms).
-bool MoveOriginToInversionCentre(tvzd& v, tvzdgen& g) {
-  const int before = CellAtoms(v, g);
-  VzdSlot keep;
-  CopyVzd(keep.Record(), vzdp[0]);
-  CopyVzd(vzdp[0], v);
-  GenerateNeighbours(vzdp[0], vzdgen());
-  TransformOffOrigin();
-  bool moved = !vzdp[0].InversionOffOrigin && vzdp[0].SymOpCount > 1 &&
-               CellAtoms(vzdp[0], vzdgen()) == before;
-  if (moved) CopyVzd(v, vzdp[0]);
-  CopyVzd(vzdp[0], keep.Record());
-  if (vzdp[0].AtomCount > 0) GenerateNeighbours(vzdp[0], vzdgen());
-  if (moved) GenerateNeighbours(v, g);
-  return moved;
-}
-
 // Reads one listed structure into v; empty when it may be written, else
 // why it may not.
 std::string ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
@@ -167,6 +144,22 @@ void KeepFirstMessages(size_t keep) {
 }
 
 }  // namespace
+
+bool MoveOriginToInversionCentre(tvzd& v, tvzdgen& g) {
+  const int before = CellAtoms(v, g);
+  VzdSlot keep;
+  CopyVzd(keep.Record(), vzdp[0]);
+  CopyVzd(vzdp[0], v);
+  GenerateNeighbours(vzdp[0], vzdgen());
+  TransformOffOrigin();
+  bool moved = !vzdp[0].InversionOffOrigin && vzdp[0].SymOpCount > 1 &&
+               CellAtoms(vzdp[0], vzdgen()) == before;
+  if (moved) CopyVzd(v, vzdp[0]);
+  CopyVzd(vzdp[0], keep.Record());
+  if (vzdp[0].AtomCount > 0) GenerateNeighbours(vzdp[0], vzdgen());
+  if (moved) GenerateNeighbours(v, g);
+  return moved;
+}
 
 std::string WhyNotWritable(const std::string& path) {
   auto slot = std::make_unique<VzdSlot>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_records.h"
 
 namespace drossel {
@@ -43,6 +44,15 @@ std::string ListTitle(const std::vector<std::string>& items);
 // The settings of the control-file parameters dialog, copied into header
 // and job before each phase (the dialog's PrectiDlg); none without a window.
 using DialogSettings = std::function<void(morvelan::tpcrhead& header, morvelan::TPcrJob& job)>;
+
+// An origin choice with the inversion centre off the origin (silicon in
+// origin choice 1): the structure moved to the origin at an inversion
+// centre, which the engine's setting needs. Works through the structure
+// program's working record, whose content is kept; the working record's
+// generated atoms are made for the copy first, since the move expands
+// them. Moved only when the new setting holds every atom of the cell
+// (never a structure reduced to P1 or to fewer atoms).
+bool MoveOriginToInversionCentre(morvelan::tvzd& v, morvelan::tvzdgen& g);
 
 // Why the structure of the file could not be written into a control file
 // (read and checked as the save does), or empty when it can.

@@ -2,6 +2,8 @@
 // atom table.
 #include "suite/batch/ostrevan/ostrevan_pattern.h"
 
+#include "suite/batch/control_list.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -207,18 +209,14 @@ bool PatternRun::CalcPattern(tvzd& v, tvzdgen& g, tcry& c, std::string& job, int
     status(FormatText("%s: Rhombohedral lattice => Hexagonal", job));
     check = WarnPcrTransform(v);
   } else if (check == 2) {
-    // The origin shift works on the program's working structure: the phase
-    // goes through it and the working structure is given back afterwards.
-    VzdSlot keep;
-    CopyVzd(keep.Record(), vzdp[0]);
-    CopyVzd(vzdp[0], v);
-    TransformOffOrigin();
-    CopyVzd(v, vzdp[0]);
-    CopyVzd(vzdp[0], keep.Record());
-    GenerateNeighbours(v, g);
-    status(FormatText("%s: Off origin transformation", job));
-    check = WarnPcrTransform(v);
-    if (v.SpaceGroup.str() == "P1") return false;
+    // The origin shift works on the program's working structure, whose
+    // atoms are generated for the phase first (from the table of the
+    // structure shown before, silicon came back as P1 and had no pattern);
+    // a move that would not keep every atom of the cell is not made.
+    if (drossel::MoveOriginToInversionCentre(v, g)) {
+      status(FormatText("%s: Off origin transformation", job));
+      check = WarnPcrTransform(v);
+    }
   }
   if (check != 0) return false;
   PcrState.PatternCalculation = true;

@@ -55,6 +55,20 @@ class Patterns : public ostrevan_test::OstrevanTest {
     ASSERT_GE(r.Phases, n);
     ASSERT_TRUE(store.GetPhase(n, v, *c));
   }
+  // The phase of a real CIF of the test data into v and c (kept in `real`);
+  // false without the file (under CI that fails).
+  bool RealPhase(const std::string& name) {
+    const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/real/" + name;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+      if (std::getenv("CI")) ADD_FAILURE() << "no " << file;
+      return false;
+    }
+    real = std::make_unique<PhaseStore>();
+    EXPECT_TRUE(real->OpenTempFolder(dir));
+    EXPECT_EQ(LoadPhases(PhaseFileKind::Cif, file, *real, LoadLimits(), 0, LoadEvents()).Phases, 1);
+    return real->GetPhase(1, v, *c);
+  }
   void Script(const std::string& name) {
     fs::copy_file(Fixtures + name, Path("exe/vexat"), fs::copy_options::overwrite_existing);
   }
@@ -83,6 +97,7 @@ class Patterns : public ostrevan_test::OstrevanTest {
   }
   fs::path previousDir;
   PhaseStore store;
+  std::unique_ptr<PhaseStore> real;
   // Work slot 1 of the pool, taken in SetUp (after the pool's reset): the
   // structure units take free slots for themselves while they work.
   tvzd& v = vzdp[1];
@@ -124,6 +139,30 @@ TEST_F(Patterns, CleanUpOptionsRemoveTheirFiles) {
     EXPECT_EQ(fs::exists(Path("012345_NaCl.prf")), !c.prf) << at;
     EXPECT_TRUE(fs::exists(Path("012345_NaCl.pnd"))) << at;
   }
+}
+
+// Silicon in origin choice 1 (the real CIF) goes to the engine moved to the
+// origin at an inversion centre, with its 8 atoms of the cell: the move
+// generated the working record's atoms from a table of another structure,
+// which left P1 and no pattern.
+TEST_F(Patterns, OffOriginSiliconGoesToTheEngineWithItsAtoms) {
+  if (!RealPhase("Silicon.cif")) GTEST_SKIP() << "no test data";
+  ASSERT_TRUE(v.InversionOffOrigin);
+  // The working record holds another structure, as after a phase shown before.
+  Phase(NaClBlock(12345));
+  CopyVzd(vzdp[0], v);
+  GenerateNeighbours(vzdp[0], vzdgen());
+  ASSERT_TRUE(real->GetPhase(1, v, *c));
+  Script("vexat_writes_list");
+  std::string job;
+  ASSERT_TRUE(Run(job)) << MessageCollector.text;
+  EXPECT_FALSE(v.InversionOffOrigin);
+  EXPECT_NE(v.SpaceGroup.str(), "P1");
+  int cellAtoms = 0;
+  for (int i = 1; i <= v.AtomCount; ++i)
+    for (int o = 1; o <= v.SymOpCount; ++o)
+      if (g->GenDup[PairIndex(v.SymOpCount, i, o)] == 0) ++cellAtoms;
+  EXPECT_EQ(cellAtoms, 8);
 }
 
 TEST_F(Patterns, SecondAttemptAt80Degrees) {
@@ -214,16 +253,7 @@ TEST_F(Patterns, CardAgainstGemmi) {
 // equivalent the engine met first: calcite's 110, 012, 113 (the engine
 // wrote 2 -1 0, 1 0 -2, 2 -1 3), a cubic 210, a monoclinic 1 0 -2.
 TEST_F(Patterns, CardListsTheUsualIndices) {
-  const std::string calcite = std::string(MORVELAN_TESTDATA_DIR) + "/real/Calcite.cif";
-  std::error_code ec;
-  if (!fs::exists(calcite, ec)) {
-    if (std::getenv("CI")) FAIL() << "no " << calcite;
-    GTEST_SKIP() << "no " << calcite;
-  }
-  PhaseStore one;
-  ASSERT_TRUE(one.OpenTempFolder(dir));
-  ASSERT_EQ(LoadPhases(PhaseFileKind::Cif, calcite, one, LoadLimits(), 0, LoadEvents()).Phases, 1);
-  ASSERT_TRUE(one.GetPhase(1, v, *c));
+  if (!RealPhase("Calcite.cif")) GTEST_SKIP() << "no test data";
   ASSERT_GE(v.SymOpCount, 12);
   const double w = 1.54051;
   struct Line {
