@@ -12,6 +12,7 @@
 #include "suite/common/xrd_files.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/ranges.h"
+#include "suite/tarvello/seaunit.h"
 #include "suite/tarvello/settings.h"
 #include "suite/tarvello/sevwriter.h"
 #include "suite/tarvello/zoom.h"
@@ -193,6 +194,20 @@ TEST_F(SaveCommandsTest, EveryFileReadsBackAndAMissingFolderIsNamed) {
          EXPECT_EQ(Tarvello.Settings.Sensitivity, 7);
        },
        "Tarvello.ini"},
+      {"Search results / Save", "found.lss",
+       [](const std::string& p) {
+         ResetSeaGrid();
+         AddSeaCardRow("010-0001");
+         SeaWindow.Grid(2, 1) = "Quartz";
+         return SaveMatchFile(p);
+       },
+       [&](const fs::path& p) {
+         ResetSeaGrid();
+         ASSERT_EQ(ReadLssFile(p.string()), 0);
+         ASSERT_EQ(SeaWindow.Count, 1);
+         EXPECT_EQ(SeaWindow.Grid.At(2, 1), "Quartz");
+       },
+       "found.lss"},
       {"File / Save List of Files (sev)", "list.sev",
        [](const std::string& p) { return Uloz(p, NactiCesty(true, true)); },
        [&](const fs::path& p) {

@@ -440,7 +440,17 @@ TEST_F(CommandsTest, ShortCommands) {
 
   // Prf style: later calculated members take the first member's colour,
   // references the colour of the first of their name.
-  CreateTarvelloForms({});
+  TTarvelloForm* form = CreateTarvelloForms({});
+  // Spikes with one measurement open says why it does nothing.
+  {
+    tarvello_test::StoreRamp("only", 10);
+    ScriptedPrompter p;
+    PrompterScope scope(p);
+    ASSERT_TRUE(RunCommand(*form, "Diffractogram / Spikes"));
+    ASSERT_EQ(p.Messages().size(), 1u);
+    EXPECT_EQ(p.Messages()[0].rfind("Spikes compares two measurements of one sample", 0), 0u) << p.Messages()[0];
+    morvelan::tarvello::TTarvelloForm::DeleteSeriesXrd(1);
+  }
   const int obs = tarvello_test::StoreRamp("obs", 10, -1);
   const int c1 = tarvello_test::StoreRamp("c1", 10, 1);
   const int c2 = tarvello_test::StoreRamp("c2", 10, 2);
