@@ -250,7 +250,8 @@ void CardDatabaseBuilder::SelectionPDFAT(const std::string& target) {
 
   Memo[1] = FormatText("%3.0f %%", LastPercentage);
   std::vector<std::string> report = {
-      FormatText("PDF saved in %s", ExpandFileName(Catalogue.CatName)),
+      // A catalogue that could not be written is not reported as saved.
+      FormatText(ok ? "PDF saved in %s" : "PDF not saved: %s", ExpandFileName(ok ? Catalogue.CatName : target)),
       FormatText("PRESS excluded: %d", PresExcluded),
       FormatText("TEMP excluded: %d", TempExcluded),
       FormatText(" %s %s", Catalogue.DatName, Catalogue.NamName),

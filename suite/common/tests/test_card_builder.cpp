@@ -2,6 +2,8 @@
 // a whole build with its report and the list of changed formulas.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -255,6 +257,27 @@ TEST_F(CardBuilder, TargetOfTheOpenCatalogueRefused) {
   EXPECT_TRUE(b.Memo.empty());
   EXPECT_EQ(testfiles::ReadAll(cat), before);
   ClosePdf(open);
+}
+
+// A catalogue that cannot be written (its folder is gone) is named in a box,
+// and the report does not call it saved.
+TEST_F(CardBuilder, CatalogueThatCannotBeWrittenIsNotReportedSaved) {
+  const std::string dir = testfiles::Folder("cb_gone");
+  CardDatabaseBuilder b;
+  b.SubFile = CardDatabaseBuilder::SubFileAll;
+  b.Proved();
+  b.ListPndFiles({Pnd(dir, "a.pnd", "00-0050", "KBr", "3.3 100\n")});
+  ASSERT_EQ(b.PndCount, 1);
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  const std::string target = dir + "/gone/new.cat";
+  b.SelectionPDFAT(target);
+  const std::vector<std::string> shown = prompter.Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Cannot create the card catalogue " + target), std::string::npos) << shown[0];
+  ASSERT_GE(b.Memo.size(), 3u);
+  EXPECT_EQ(b.Memo[2], "PDF not saved: " + ExpandFileName(target));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/gone"));
 }
 
 // A whole build: catalogue cards filtered by quality and subfile, card files
