@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "suite/common/file_io.h"
 #include "suite/common/ini_file.h"
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/selvane_state.h"
 #include "suite/structure/generated_atoms.h"
@@ -136,14 +136,11 @@ void SaveLdaUInputs(TSelvaneView& view, const std::string& fileName, const tvzd&
   if (m == 0 || atoms.empty() || uj.empty()) return;
   const std::string inorb = ChangeFileExt(fileName, ".inorb");
   const std::string indm = ChangeFileExt(fileName, ".indm");
-  {
-    std::ofstream f(inorb, std::ios::binary);
-    f << FormatText("  1  %d  0        nmod(1=LDA+U;2=OP;3=Bext), natorb, ipr", m) << "\n"
-      << "BROYD  0.2       BROYD/PRATT, mixing\n"
-      << atoms << "  1              nsic (0=AFM;1=SIC;2=HFM - use 1=SIC)\n"
-      << uj;
-    if (!f) AddMessage(FormatText("Cannot write %s", inorb));
-  }
+  // Both written whole under a temporary name (they were written in place);
+  // SaveWholeFile names a failure.
+  SaveWholeFile(inorb, FormatText("  1  %d  0        nmod(1=LDA+U;2=OP;3=Bext), natorb, ipr", m) + "\n" +
+                           "BROYD  0.2       BROYD/PRATT, mixing\n" + atoms +
+                           "  1              nsic (0=AFM;1=SIC;2=HFM - use 1=SIC)\n" + uj);
   view.AddOutputLine(FormatText("===== %s =====", inorb));
   for (const std::string& text : {atoms, uj}) {
     std::size_t start = 0;
@@ -151,9 +148,7 @@ void SaveLdaUInputs(TSelvaneView& view, const std::string& fileName, const tvzd&
       view.AddOutputLine(text.substr(start, end - start));
   }
   view.AddOutputLine(FormatText("===== %s =====", indm));
-  std::ofstream f(indm, std::ios::binary);
-  f << "-9.         Emin cutoff energy\n" << FormatText(" %d          number of atoms", m) << "\n" << atoms << "  0 0";
-  if (!f) AddMessage(FormatText("Cannot write %s", indm));
+  SaveWholeFile(indm, "-9.         Emin cutoff energy\n" + FormatText(" %d          number of atoms", m) + "\n" + atoms + "  0 0");
 }
 
 void SaveStructChecked(TSelvaneView& view, const std::string& fileName) {

@@ -1,6 +1,8 @@
 // The RMT check of a WIEN2k save and the LDA+U input files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +126,13 @@ TEST_F(Wien2kSave, InorbEntriesAndLdaUFiles) {
             "  0 0");
   EXPECT_EQ(view.lines.front(), FormatText("===== %s =====", Path("x.inorb")));
   EXPECT_EQ(view.lines.back(), FormatText("===== %s =====", Path("x.indm")));
+  // Beside a struct in a folder that is gone: both files named, none left.
+  ClearMessages();
+  SaveLdaUInputs(view, Path("gone/x.struct"), v);
+  EXPECT_NE(MessageCollector.text.find(Path("gone/x.inorb")), std::string::npos) << MessageCollector.text;
+  EXPECT_NE(MessageCollector.text.find(Path("gone/x.indm")), std::string::npos) << MessageCollector.text;
+  EXPECT_FALSE(std::filesystem::exists(root / "gone"));
+  ClearMessages();
 }
 
 }  // namespace
