@@ -166,7 +166,7 @@ bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<co
                           CELL_TYPE& cell, SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms,
                           std::optional<std::string_view> frame, std::optional<int32_t> phase, JOB_INFO_TYPE* job);
 
-// After a CIF or SHELX read that failed, the message names the file first
+// After a CIF, SHELX or CFL read that failed, the message names the file first
 // (" => <file>: <message>"; the file's own name when the path leaves the
 // message no room).
 void Name_The_File(std::string_view file_name, std::optional<std::string_view> format);

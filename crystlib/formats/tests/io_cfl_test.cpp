@@ -9,9 +9,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -293,11 +295,116 @@ TEST_F(CflStructure, PhasesOperatorLinesAndBetas) {
 
   // Neither symbol nor operators: nothing more is read.
   Read_Cfl_Structure(Lines({"cell 4 5 6 90 90 90", "atom A1 Fe3+ 0 0 0"}), 2, cell, group, atoms);
-  EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number");
+  EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number (no SPGR, GEN or SYMM line in lines 1 to 2)");
   EXPECT_EQ(atoms.Num_Atoms, 0);
   // A phase beyond the phase_ lines is the last line alone.
   Read_Cfl_Structure(lines, 11, cell, group, atoms, std::nullopt, 3);
-  EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  EXPECT_EQ(Message(), " Bad Cell Parameters... (no CELL line in lines 11 to 11)");
+}
+
+// The engine's phase file (as it writes one) and a hand-written one in lower
+// case with operator lines, an anisotropic line and a moment.
+constexpr const char* Engine_Nacl = R"(!
+Title  CFL-file generated from Brovenix for phase: NaCl
+!
+Cell   5.64020(3) 5.64020(3) 5.64020(3) 90.00000 90.00000 90.00000
+!
+SpGR  F m -3 m
+!
+!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]
+Atom Na     NA+1  0.00000       0.00000       0.00000       1.20(4)       0.02083
+Atom Cl     CL-1  0.50000       0.50000       0.50000       1.01(3)       0.02083
+!
+!   Velkan instructions
+DISTANCE
+DMAX   3.0000  3.0000
+)";
+constexpr const char* Hand_P21 = R"(title iron oxide in P 1 21 1
+cell 5.0 6.0 7.0 90 100.5 90
+symm x,y,z
+symm -x,y+1/2,-z
+atom Fe1 MFE3 0.10(1) 0.24 0.25 0.5 1.0 Moment: 1.0 2.0(1) -3.0
+u_ij 0.01 0.02 0.03 0.001 0.002 0.003
+atom O1 O2- 0.3 0.26 0.35 # the oxygen
+)";
+
+// Legal forms of one file read as the file itself.
+TEST_F(CflStructure, LegalVariantsReadAsTheFile) {
+  for (const std::string& text : {std::string(Engine_Nacl), std::string(Hand_P21)}) {
+    const std::string path = (dir_ / "variant.cfl").string();
+    testing::Write_File(path, text);
+    testing::Read_Back plain;
+    testing::Read_Structure_Copy(path, "CFL", plain);
+    ASSERT_EQ(plain.refusal, "");
+    const auto each_line = [&](const std::function<std::string(const std::string&)>& change) {
+      std::string out;
+      for (const std::string& l : testing::Lines_Of(text)) out += change(l) + "\n";
+      return out;
+    };
+    const std::pair<const char*, std::string> variants[] = {
+        {"CR LF", each_line([](const std::string& l) { return l + "\r"; })},
+        {"byte-order mark", "\xEF\xBB\xBF" + text},
+        {"tabs for blanks", each_line([](std::string l) {
+           std::replace(l.begin(), l.end(), ' ', '\t');
+           return l;
+         })},
+        {"trailing blanks", each_line([](const std::string& l) { return l + "   \t "; })},
+        {"indented lines", each_line([](const std::string& l) { return "  " + l; })},
+        {"keywords in upper case", each_line([](const std::string& l) {
+           const size_t end = std::min(l.find(' '), l.size());
+           return rt::upper(l.substr(0, end)) + l.substr(end);
+         })},
+        {"keywords in lower case", each_line([](const std::string& l) {
+           const size_t end = std::min(l.find(' '), l.size());
+           return rt::lower(l.substr(0, end)) + l.substr(end);
+         })},
+        {"no end to the last line", text.substr(0, text.size() - 1)},
+    };
+    for (const auto& [what, bytes] : variants) {
+      testing::Write_File(path, bytes);
+      testing::Read_Back r;
+      testing::Read_Structure_Copy(path, "CFL", r);
+      EXPECT_EQ(r.refusal, "") << what;
+      EXPECT_EQ(testing::Difference(plain, r), "") << what;
+    }
+  }
+}
+
+// Every damaged copy reads as the file or is refused naming the file and its
+// line, but for the damages of the table below.
+TEST(CflStructureDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
+  const std::vector<std::pair<std::string, std::string>> fixtures = {{"engine_nacl.cfl", Engine_Nacl},
+                                                                     {"hand_p21.cfl", Hand_P21}};
+  // The numbers of an atom line before its moment and comment; -1 for
+  // another line.
+  const auto atom_numbers = [](const std::string& line) {
+    std::string body = rt::adjustl(line);
+    if (rt::lower(body).rfind("atom", 0) != 0) return -1;
+    body = body.substr(0, std::min({body.find('#'), body.find("Moment:"), body.size()}));
+    std::istringstream in(body);
+    int words = 0;
+    for (std::string w; in >> w;) ++words;
+    return words - 3;
+  };
+  const auto legal_atom = [&](const std::string& line, const std::string& damaged) {
+    return atom_numbers(line) >= 3 && atom_numbers(damaged) >= 3 && atom_numbers(damaged) <= 7;
+  };
+  const char* const counts = "an atom line holds three to seven numbers (x y z, then Biso, Occ, moment and charge if given): "
+                             "one number dropped, doubled or split in two leaves another legal line";
+  const std::vector<testing::Unseen> unseen = {
+      {"file cut after the line", [](const std::string&, const std::string&) { return true; },
+       "a CFL file has no end mark and no atom count: a file cut after a line reads the lines before the cut"},
+      {"file cut inside the line", [](const std::string&, const std::string&) { return true; },
+       "a file cut inside a comment, or inside an atom line after its third number, reads what stands before the cut"},
+      {"line cut", legal_atom, "an atom line cut after its third number is a shorter legal atom line"},
+      {"number dropped", legal_atom, counts},
+      {"number doubled", legal_atom, counts},
+      {"number split", legal_atom, counts},
+  };
+  std::vector<size_t> used(unseen.size(), 0);
+  for (const auto& [name, text] : fixtures)
+    testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "CFL", unseen, used, {"contains nothing"});
+  for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
 }
 
 }  // namespace

@@ -298,9 +298,10 @@ TEST_F(MolecularCrystal, DamagedFilesGiveTheReadersMessages) {
   Read(cut);
   EXPECT_EQ(IO_Formats_Error_Text, rt::fit(Molecule_Error_State.Molecule_Error_Message, IO_Formats_Message_Length));
 
-  // A structure that cannot be read ends the call before the molecules.
+  // A structure that cannot be read ends the call before the molecules; its
+  // message names the file and the line.
   Read(With(Crystal, 2, "Cell   10.0 11.0"));
-  EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  EXPECT_EQ(Message(), " => " + Scratch("crystal.cfl") + ": Bad Cell Parameters... (line 2)");
   EXPECT_EQ(crystal.N_Molecules, 0);
   EXPECT_EQ(crystal.N_Free_Atoms, 0);
 
