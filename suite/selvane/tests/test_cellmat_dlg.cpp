@@ -2,6 +2,10 @@
 // transforms, the matrix files, the inversion and the slab search.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QAction>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -11,6 +15,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/cell_commands.h"
 #include "suite/selvane/cellmat_dlg.h"
+#include "suite/ui/forms.h"
 #include "suite/selvane/picture_model.h"
 #include "suite/selvane/tests/listing_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -156,6 +161,21 @@ TEST_F(CellMat, MatrixFilesAndInversion) {
   std::getline(back, title);
   std::getline(back, first);
   EXPECT_EQ(first.substr(0, 30), "         2         0         0");
+  // Both saves through the chooser into a folder that is gone: the box
+  // names the file at once and nothing is written.
+  for (bool hklFile : {false, true}) {
+    const std::string gone = (root / "gone" / (hklFile ? "y.mat33hkl" : "y.mat33")).string();
+    FileDialogResult answer;
+    answer.files = {gone};
+    prompter.files.push_back({true, answer});
+    const size_t shown = prompter.Messages().size();
+    QAction* item = ui::FindMenuItem(dlg.get(), hklFile ? "miSavehkl1" : "miSaveMat");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(prompter.Messages().size(), shown + 1) << gone;
+    EXPECT_NE(prompter.Messages().back().find(gone), std::string::npos) << prompter.Messages().back();
+    EXPECT_FALSE(std::filesystem::exists(root / "gone"));
+  }
 }
 
 TEST_F(CellMat, SlabSearchAlongCOfACubicCell) {

@@ -504,6 +504,14 @@ TEST_F(Patterns, AtomTable) {
   EXPECT_EQ(row,
             "5\tBaTiO3\t: \t\t4.0000\t4.0000\t4.0000\t90.00\t90.00\t90.00\t64.000\t1\tPm-3m\t297\t0.000\t\t\t"
             "0.000\t3.000\tBa\t1.000\tTi\t1.000\t");
+  // Into a folder that is gone: false, the file named, nothing written,
+  // and the memo does not say saved.
+  ClearMessages();
+  EXPECT_FALSE(WriteAtomTable(Path("gone/t.sca"), fo, store, memo));
+  EXPECT_NE(MessageCollector.text.find(Path("gone/t.sca")), std::string::npos) << MessageCollector.text;
+  EXPECT_FALSE(fs::exists(Path("gone")));
+  for (const std::string& line : memo) EXPECT_EQ(line.find("Saved"), std::string::npos) << line;
+  ClearMessages();
 }
 
 }  // namespace
