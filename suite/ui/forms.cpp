@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -266,11 +269,25 @@ void KeepTitleWhole(QWidget* window) {
   const QMargins m = ExpectedFrame(window);
   const int sides = m.left() + m.right();
   const int want = std::min(TitleWidthNeeded(window, m.top()), s->availableGeometry().width()) - sides;
-  if (want <= window->width()) return;
-  // A box of fixed size (a message box sizes itself so) is given the width
-  // as its fixed width; others are widened and stay as narrow as they may be.
-  if (window->minimumWidth() == window->maximumWidth()) window->setFixedWidth(want);
-  else if (window->maximumWidth() >= want) window->resize(want, window->height());
+  WidenWindow(window, want);
+}
+
+void WidenWindow(QWidget* window, int width) {
+  if (!window || width <= window->width()) return;
+  // A message box sets its fixed size from its layout's least size each
+  // time it lays itself out (when it is shown, when a text changes, after
+  // any widening from outside): the width goes into that layout, as the
+  // least width of its button row, which spans the box.
+  if (window->inherits("QMessageBox"))
+    if (QLayout* l = window->layout())
+      if (auto* row = window->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QMargins m = l->contentsMargins();
+        row->setMinimumWidth(std::max(row->minimumWidth(), width - m.left() - m.right()));
+      }
+  // A box of fixed size is given the width as its fixed width; others are
+  // widened and stay as narrow as they may be.
+  if (window->minimumWidth() == window->maximumWidth()) window->setFixedWidth(width);
+  else if (window->maximumWidth() >= width) window->resize(width, window->height());
 }
 
 void MoveFrameTo(QWidget* window, QPoint corner) {
@@ -289,12 +306,22 @@ void MoveFrameTo(QWidget* window, QPoint corner) {
 
 namespace {
 
+// The placements of a window still waiting to run (for its frame, or for
+// the end of the show's own handling), counted on the window, so that a
+// check can wait for the window's settled place instead of for a time.
+const char* const kPendingPlacements = "ui_pendingPlacements";
+
+void AddPendingPlacement(QWidget* w, int n) {
+  w->setProperty(kPendingPlacements, w->property(kPendingPlacements).toInt() + n);
+}
+
 void LookForFrame(QPointer<QWidget> w, std::function<void()> then, int looks) {
   QTimer::singleShot(kLookMs, w, [w, then, looks] {
     if (!w) return;
     if ((w->isVisible() && Framed(w)) || looks >= kLooks) {
       NoteWindowFrame(w);
       then();
+      if (w) AddPendingPlacement(w, -1);
     } else {
       LookForFrame(w, then, looks + 1);
     }
@@ -309,7 +336,14 @@ void WhenFramed(QWidget* window, std::function<void()> then) {
     then();
     return;
   }
+  AddPendingPlacement(window, 1);
   LookForFrame(window, std::move(then), 0);
+}
+
+bool PlacementSettled(const QWidget* window) {
+  if (!window) return true;
+  if (window->property(kPendingPlacements).toInt() > 0) return false;
+  return QGuiApplication::platformName() != "xcb" || !window->isVisible() || !TakesFrame(window) || Framed(window);
 }
 
 bool PlaceBeside(QWidget* window, const QWidget* owner) {
@@ -435,8 +469,11 @@ protected:
     // A dialog sizes itself in its own show handling, after this one, and
     // programs place their windows right after showing them.
     QPointer<QWidget> shown(w);
+    AddPendingPlacement(w, 1);
     QTimer::singleShot(0, this, [shown, place] {
-      if (shown && shown->isVisible()) place(shown);
+      if (!shown) return;
+      if (shown->isVisible()) place(shown);
+      AddPendingPlacement(shown, -1);
     });
     WhenFramed(w, [w, place] { place(w); });
     return false;
@@ -515,6 +552,51 @@ void TForm::closeEvent(QCloseEvent* e) {
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
     loop_->exit(modalResult_);
   }
+}
+
+QSize WorkAreaClientSize(const QWidget* window) {
+  const QScreen* s = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!s) return QSize();
+  QMargins m = ExpectedFrame(window);
+  // Before any window was framed: a little more than the frames of openbox
+  // and icewm (title bars of 20 and 24 pixels, borders of 1 to 5) rather
+  // than none.
+  if (m.isNull() && QGuiApplication::platformName() == "xcb") m = QMargins(8, 32, 8, 8);
+  const QRect area = s->availableGeometry();
+  return QSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+}
+
+int WrapRowToWidth(QWidget* panel, int width) {
+  auto* row = panel ? qobject_cast<QHBoxLayout*>(panel->layout()) : nullptr;
+  if (!row || row->sizeHint().width() <= width) return 1;
+  const QMargins margins = row->contentsMargins();
+  const int spacing = std::max(0, row->spacing()), room = width - margins.left() - margins.right();
+  std::vector<std::vector<QWidget*>> rows(1);
+  int used = 0;
+  while (QLayoutItem* item = row->takeAt(0)) {
+    QWidget* w = item->widget();
+    delete item;  // a stretch, or the item that held the widget
+    if (!w) continue;
+    const int need = w->sizeHint().expandedTo(w->minimumSize()).width();
+    if (!rows.back().empty() && used + spacing + need > room) {
+      rows.emplace_back();
+      used = 0;
+    }
+    used += (rows.back().empty() ? 0 : spacing) + need;
+    rows.back().push_back(w);
+  }
+  delete row;
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(margins);
+  column->setSpacing(spacing);
+  for (const std::vector<QWidget*>& r : rows) {
+    auto* line = new QHBoxLayout();
+    line->setSpacing(spacing);
+    for (QWidget* w : r) line->addWidget(w);
+    line->addStretch(1);
+    column->addLayout(line);
+  }
+  return static_cast<int>(rows.size());
 }
 
 unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {

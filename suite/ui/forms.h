@@ -122,6 +122,10 @@ int TitleWidthNeeded(const QWidget* window, int titleBar);
 // area, so that the title bar does not elide it; the window placer does so
 // for every window as it is shown.
 void KeepTitleWhole(QWidget* window);
+// Widens a window to `width` (no more than its maximum width; a window of
+// fixed width gets it as its fixed width). A message box keeps the width
+// when it lays itself out again.
+void WidenWindow(QWidget* window, int width);
 // Moves the window's frame (title bar and borders) to the screen point,
 // also for a shown window that the window manager would otherwise put with
 // its client area at the point.
@@ -151,6 +155,11 @@ bool PlaceBeside(QWidget* window, const QWidget* owner);
 // soon (at once without a window manager or when it is framed already; at
 // the latest after three seconds).
 void WhenFramed(QWidget* window, std::function<void()> then);
+// True once the window's place is settled: under a window manager it has
+// been framed (its frame's extents are known) and every placement waiting
+// for the frame or for the end of its show (WhenFramed, the window placer)
+// has run.
+bool PlacementSettled(const QWidget* window);
 // Minimises a window; one that has an owner window (which window managers
 // minimise only together with its owner) is hidden instead under a window
 // manager.
@@ -161,6 +170,16 @@ void NoteWindowFrame(const QWidget* window);
 // its screen's work area, as it is shown and once more when it has been
 // framed. InstallUiServices installs it.
 void InstallWindowPlacer();
+
+// The size a window's client area may take on its screen's work area, the
+// window manager's frame counted (the frame seen last, or the frames of the
+// managers tried before any window was framed).
+QSize WorkAreaClientSize(const QWidget* window);
+// A panel whose layout is one row of controls (a QHBoxLayout) is laid out
+// in as many rows as `width` asks for: the controls keep their order, each
+// row takes as many as it holds, each ends in a stretch. Nothing changes
+// when the row fits. Returns the number of rows.
+int WrapRowToWidth(QWidget* panel, int width);
 
 // The shift state of Qt modifiers and buttons as morvelan::ShiftStateBits.
 unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);

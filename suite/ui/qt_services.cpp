@@ -18,6 +18,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTreeView>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -112,24 +117,30 @@ FileDialogResult FilesOf(const QStringList& names, int filterIndex) {
   return r;
 }
 
+QStringList FiltersOf(const FileDialogRequest& request) {
+  return Q(QtFilterOf(request.filter)).split(";;", Qt::SkipEmptyParts);
+}
+
 bool RunFileDialog(const FileDialogRequest& request, FileDialogResult& result, bool save) {
-  QFileDialog dlg(DialogParent(), Q(request.title), Q(request.initialDir));
-  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  if (save) dlg.setFileMode(QFileDialog::AnyFile);
-  else dlg.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  if (!request.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-  QStringList filters = Q(QtFilterOf(request.filter)).split(";;", Qt::SkipEmptyParts);
-  if (!filters.isEmpty()) {
-    dlg.setNameFilters(filters);
-    int idx = request.filterIndex - 1;
-    if (idx >= 0 && idx < filters.size()) dlg.selectNameFilter(filters[idx]);
-  }
-  if (!request.defaultExt.empty()) dlg.setDefaultSuffix(Q(request.defaultExt));
-  if (!request.fileName.empty()) dlg.selectFile(Q(request.fileName));
-  if (dlg.exec() != QDialog::Accepted) return false;
-  int index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
-  result = FilesOf(dlg.selectedFiles(), index > 0 ? index : 1);
+  std::unique_ptr<QFileDialog> dlg = MakeFileDialog(request, save, DialogParent());
+  if (dlg->exec() != QDialog::Accepted) return false;
+  const QStringList filters = FiltersOf(request);
+  int index = static_cast<int>(filters.indexOf(dlg->selectedNameFilter())) + 1;
+  result = FilesOf(dlg->selectedFiles(), index > 0 ? index : 1);
   return !result.files.empty();
+}
+
+// Widens the dialog by what its name column lacks, within the work area.
+void FitNameColumn(QFileDialog* dlg) {
+  auto* view = dlg->findChild<QTreeView*>("treeView");
+  if (!view || !view->model()) return;
+  view->resizeColumnToContents(0);
+  const int lacks = view->header()->length() + view->verticalScrollBar()->sizeHint().width() -
+                    view->viewport()->width();
+  if (lacks <= 0) return;
+  const QScreen* s = dlg->screen() ? dlg->screen() : QGuiApplication::primaryScreen();
+  const int most = s ? s->availableGeometry().width() * 19 / 20 : dlg->width() + lacks;
+  if (dlg->width() < most) dlg->resize(std::min(most, dlg->width() + lacks), dlg->height());
 }
 
 std::unique_ptr<QtPrompter> qtPrompter;
@@ -298,6 +309,42 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, bool save, QWidget* parent) {
+  auto dlg = std::make_unique<QFileDialog>(parent, Q(request.title), Q(request.initialDir));
+  dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) dlg->setFileMode(QFileDialog::AnyFile);
+  else dlg->setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  if (!request.overwritePrompt) dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = FiltersOf(request);
+  if (!filters.isEmpty()) {
+    dlg->setNameFilters(filters);
+    int idx = request.filterIndex - 1;
+    if (idx >= 0 && idx < filters.size()) dlg->selectNameFilter(filters[idx]);
+  }
+  if (!request.defaultExt.empty()) dlg->setDefaultSuffix(Q(request.defaultExt));
+  if (!request.fileName.empty()) dlg->selectFile(Q(request.fileName));
+  // Qt's own dialog (a desktop's native one sizes itself): the filter list
+  // as wide as its widest filter, within the work area less its label; the
+  // name column fitted whenever a folder has been read (the folder's model
+  // reads it in the background) and when the dialog is first laid out.
+  const QScreen* s = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+  const int area = s ? s->availableGeometry().width() : 1280;
+  if (auto* types = dlg->findChild<QComboBox*>("fileTypeCombo")) {
+    types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    types->setMaximumWidth(area * 19 / 20 - 200);
+  }
+  // What the dialog grows by goes to the file list, not to the places beside it.
+  if (auto* split = dlg->findChild<QSplitter*>("splitter"); split && split->count() == 2) {
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+  }
+  QFileDialog* d = dlg.get();
+  if (auto* model = dlg->findChild<QFileSystemModel*>())
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, d, [d] { FitNameColumn(d); });
+  QTimer::singleShot(0, d, [d] { FitNameColumn(d); });
+  return dlg;
+}
 
 std::unique_ptr<QDialog> MakeMessageBox(const std::string& text, MsgDlgType type, unsigned buttons,
                                         const std::string& caption, QWidget* parent) {

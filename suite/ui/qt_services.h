@@ -53,6 +53,7 @@
 
 class QApplication;
 class QDialog;
+class QFileDialog;
 class QInputDialog;
 
 class QWidget;
@@ -128,6 +129,12 @@ std::unique_ptr<QDialog> MakeMessageBox(const std::string& text, morvelan::MsgDl
 std::unique_ptr<QInputDialog> MakeInputQuery(const std::string& caption, const std::string& prompt,
                                              const std::string& value, QWidget* parent);
 int MessageResult(int pressed, unsigned buttons);
+// The file dialog QtPrompter shows (open, or save with `save`), not yet
+// shown: Qt's own dialog has its name column made as wide as the widest
+// name of each folder it shows, its filter list as wide as its widest
+// filter, and itself grown to hold them, within the screen's work area
+// (Qt's widths cut long names and filters in their middle).
+std::unique_ptr<QFileDialog> MakeFileDialog(const morvelan::FileDialogRequest& request, bool save, QWidget* parent);
 
 // The text of a modal result ("Ok", "Cancel", ...), and back (-1 when unknown).
 std::string ModalResultName(int result);

@@ -83,17 +83,29 @@ void Pause(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Under a window manager, waits until it has framed the window (at most a
-// second) and a moment longer for the placement that follows the frame.
+// Under a window manager, waits for the window's settled place: framed
+// (its frame's extents known), every placement that waited for the frame
+// run, and then the window manager's answer to the last of them (the frame
+// the same at two looks in a row). What is waited for is these events, not
+// a time, so a loaded machine sees what an idle one sees; ten seconds
+// bound the wait for a window the manager never frames.
 void WaitForFrame(const QWidget* w) {
   QCoreApplication::processEvents();
   if (!WindowManagerFrames()) return;
   QElapsedTimer t;
   t.start();
+  constexpr int kBoundMs = 10000, kLookMs = 30;
   QPointer<const QWidget> guard(w);
-  while (guard && guard->isVisible() && guard->frameGeometry() == guard->geometry() && t.elapsed() < 1000)
+  while (guard && guard->isVisible() && !PlacementSettled(guard) && t.elapsed() < kBoundMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  Pause(60);
+  QRect last;
+  for (int same = 0; guard && guard->isVisible() && same < 2 && t.elapsed() < kBoundMs;) {
+    Pause(kLookMs);
+    if (!guard) return;
+    const QRect now = guard->frameGeometry();
+    same = now == last && PlacementSettled(guard) ? same + 1 : 0;
+    last = now;
+  }
 }
 
 struct Command {

@@ -60,7 +60,10 @@ void SetMemo(ui::TMemo* memo, const std::vector<std::string>& lines) {
 
 TForm1::TForm1(const std::vector<std::string>& args) : ui::TForm(nullptr, "Form1"), args_(args) {
   resize(1208, 863);
-  setMinimumSize(1000, 700);
+  // As small as a 800 x 600 screen asks for, no smaller than the window
+  // was made for where the screen has the room.
+  const QSize room = ui::WorkAreaClientSize(this);
+  setMinimumSize(std::min(1000, room.width()), std::min(700, room.height()));
   setFont(QFont("Segoe UI"));
   state.ProgramLine = morvelan::VersionText("Fenwarl", BuildDate, "");
   morvelan::InitMorvIni();
@@ -154,6 +157,8 @@ void TForm1::BuildPanels() {
   btnClearLastMstar->setToolTip("Delete last m*");
   btnBandCrosShow = Button(Panel1, row, "btnBandCrosShow", "Band Cross");
   row->addStretch(1);
+  // In two rows on a screen too narrow for one.
+  ui::WrapRowToWidth(Panel1, ui::WorkAreaClientSize(this).width());
   Layout()->addWidget(Panel1);
 
   Chart1 = new ui::TChart(this, "Chart1");
@@ -188,7 +193,10 @@ void TForm1::BuildPanels() {
   // The commands in one row, the crossing settings in a second: in one row
   // they ran off the window's right edge.
   auto* controls = new QHBoxLayout();
-  auto* settings = new QHBoxLayout();
+  auto* settingsRow = new QWidget(PanelBandCross);
+  settingsRow->setObjectName("PanelCrossSettings");
+  auto* settings = new QHBoxLayout(settingsRow);
+  settings->setContentsMargins(0, 0, 0, 0);
   btnBandCross = Button(PanelBandCross, controls, "btnBandCross", "Band Cross");
   btnBandCrossAccept = Button(PanelBandCross, controls, "btnBandCrossAccept", "Accept");
   btnBandCrossDiscard = Button(PanelBandCross, controls, "btnBandCrossDiscard", "Discard");
@@ -222,8 +230,12 @@ void TForm1::BuildPanels() {
   cbBandCrossAve = Box(PanelBandCross, settings, "cbBandCrossAve", "Interpolate at cross", "", true);
   cbBZcross = Box(PanelBandCross, settings, "cbBZcross", "No cross at BZ end", "", true);
   settings->addStretch(1);
+  // The settings in as many rows as the screen asks for (on 800 px they
+  // need two).
+  const QMargins gridMargins = grid->contentsMargins();
+  ui::WrapRowToWidth(settingsRow, ui::WorkAreaClientSize(this).width() - gridMargins.left() - gridMargins.right());
   grid->addLayout(controls, 1, 0, 1, 4);
-  grid->addLayout(settings, 2, 0, 1, 4);
+  grid->addWidget(settingsRow, 2, 0, 1, 4);
   Memo3 = new ui::TMemo(PanelBandCross, "Memo3");
   Memo4 = new ui::TMemo(PanelBandCross, "Memo4");
   ListBox1 = new QListWidget(PanelBandCross);

@@ -192,6 +192,12 @@ void TForm1::BuildPanel() {
   btnStop = Button(Panel1, row, "btnStop", "STOP", "Stop Ef searching");
   sbtnYR = toggle("sbtnYR", "YR", "Next checked data will be displayed with Y-axis right");
   row->addStretch(1);
+  // The labels as wide as their widest texts (doping " e100.00 ", a
+  // temperature " T[K]:-100 "): the controls in as many rows as the screen
+  // asks for (on 800 px one row squeezed the spin boxes and labels).
+  Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(" e100.00 ") + 4);
+  Label3->setMinimumWidth(Label3->fontMetrics().horizontalAdvance(" T[K]:-100 ") + 4);
+  ui::WrapRowToWidth(Panel1, ui::WorkAreaClientSize(this).width());
   Layout()->addWidget(Panel1);
 
   connect(btnExit, &QPushButton::clicked, this, [this] { close(); });

@@ -1,7 +1,16 @@
 // The shared dialogs: progress window, number input, About box.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -107,6 +116,47 @@ TEST(AboutUBox, MemosAndAButtonWithoutAssociation) {
   a.Button1->click();
   EXPECT_TRUE(prompter.calls.empty());
   EXPECT_TRUE(morvelan::PendingMessages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialog shows a long file name and a long filter whole: the name
+// column as wide as the name, the filter list as wide as the filter (Qt's
+// own widths cut both in their middle, "557...tes", "Ostr...cif)").
+TEST(FileDialog, LongNamesAndFiltersShowWhole) {
+  ui_test::App();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString longName = "5577_inas_layer_radial_002_004_second_scan_of_the_day_with_the_operators_own_notes.xy";
+  for (const QString& n : {longName, QString("a.xy")}) {
+    QFile f(dir.filePath(n));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  morvelan::FileDialogRequest rq;
+  rq.title = "Open a pattern";
+  rq.initialDir = dir.path().toStdString();
+  rq.filter = "Ostrevan export files of a structure database, cards and patterns (*.cif;*.vze;*.xy)|*.cif;*.vze;*.xy|All files (*.*)|*.*";
+  std::unique_ptr<QFileDialog> dlg = ui::MakeFileDialog(rq, false, nullptr);
+  dlg->setViewMode(QFileDialog::Detail);
+  auto* names = dlg->findChild<QTreeView*>("treeView");
+  auto* types = dlg->findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(names, nullptr) << "not Qt's own file dialog";
+  ASSERT_NE(types, nullptr);
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return names->model()->rowCount(names->rootIndex()) >= 2; }, 5000));
+  QTest::qWait(50);
+  const int nameWidth = names->fontMetrics().horizontalAdvance(longName);
+  EXPECT_GT(names->columnWidth(0), nameWidth) << "the name column cuts the name";
+  // On a narrow screen the later columns may run past the view; the name
+  // column does not.
+  EXPECT_LE(names->columnWidth(0), names->viewport()->width()) << "the name column runs past the view";
+  const int filterWidth = types->fontMetrics().horizontalAdvance(types->currentText());
+  EXPECT_GT(types->width(), filterWidth) << "the filter list cuts " << types->currentText().toStdString();
+  EXPECT_LE(dlg->width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+  // Qt's own widths (26 w's for the names) would cut both.
+  ASSERT_GT(nameWidth, names->fontMetrics().horizontalAdvance(QString(26, 'w')));
 }
 
 }  // namespace

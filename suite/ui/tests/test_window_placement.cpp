@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "suite/ui/chart.h"
@@ -69,7 +71,11 @@ TEST(WindowPlacement, DialogsOfEveryKindAreKeptOnTheScreen) {
   const QRect area = Area();
   dialog.move(area.right() - 50, area.bottom() - 20);
   dialog.show();
+  // The placement after the show's own handling is still to run: a check
+  // waits for it.
+  EXPECT_FALSE(ui::PlacementSettled(&dialog));
   QCoreApplication::processEvents();
+  EXPECT_TRUE(ui::PlacementSettled(&dialog));
   EXPECT_TRUE(area.contains(dialog.frameGeometry()));
 }
 
@@ -100,6 +106,36 @@ TEST(WindowPlacement, AHugeMessageScrollsInABoxThatFitsTheScreen) {
   std::unique_ptr<QDialog> shortBox = ui::MakeMessageBox("Clear?", morvelan::mtConfirmation, morvelan::mbYesNo, "",
                                                          nullptr);
   EXPECT_NE(qobject_cast<QMessageBox*>(shortBox.get()), nullptr);
+}
+
+// A message box widened for its title keeps the width when it lays itself
+// out again (it sets its own fixed size from its layout each time), and
+// so does a box shown after it was widened; a window of its own is widened
+// up to its maximum width.
+TEST(WindowPlacement, AWidenedMessageBoxKeepsItsWidth) {
+  ui_test::App();
+  std::unique_ptr<QDialog> box = ui::MakeMessageBox("Short.", morvelan::mtWarning, morvelan::mbOK, "", nullptr);
+  box->show();
+  QCoreApplication::processEvents();
+  const int own = box->width(), want = own + 80;
+  ui::WidenWindow(box.get(), want);
+  EXPECT_EQ(box->width(), want);
+  static_cast<QMessageBox*>(box.get())->setText("Still short.");  // lays the box out again
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::processEvents();
+  EXPECT_GE(box->width(), want);
+  box->hide();
+  box->show();  // the box sizes itself in its show handling
+  QCoreApplication::processEvents();
+  EXPECT_GE(box->width(), want);
+
+  QWidget plain;
+  plain.resize(200, 100);
+  plain.setMaximumWidth(260);
+  ui::WidenWindow(&plain, 240);
+  EXPECT_EQ(plain.width(), 240);
+  ui::WidenWindow(&plain, 300);  // past its maximum: left as it is
+  EXPECT_EQ(plain.width(), 240);
 }
 
 // The check's findings: a window beyond the work area, start windows over
@@ -176,6 +212,49 @@ TEST(WindowPlacement, ALegendEntryWithoutANameIsFound) {
   chart->Redraw();
   QCoreApplication::processEvents();
   EXPECT_FALSE(Has(ui::FindCutTexts(&form), "empty"));
+}
+
+}  // namespace
+
+namespace {
+
+// A row of controls too wide for the width is laid out in rows that each
+// fit, the controls in their order; a row that fits stays one row.
+TEST(WindowPlacement, ARowTooWideIsWrappedIntoRowsThatFit) {
+  ui_test::App();
+  QWidget panel;
+  auto* row = new QHBoxLayout(&panel);
+  std::vector<QWidget*> made;
+  for (const char* caption : {"Exit", "READ", "Clear m*", "Band Cross", "Save Bands", "Derivation", "Sort"}) {
+    made.push_back(new QPushButton(caption, &panel));
+    row->addWidget(made.back());
+  }
+  row->addStretch(1);
+  const int whole = row->sizeHint().width();
+  EXPECT_EQ(ui::WrapRowToWidth(&panel, whole), 1);
+  EXPECT_EQ(panel.layout(), row);
+
+  const int width = whole / 2;
+  const int rows = ui::WrapRowToWidth(&panel, width);
+  EXPECT_GE(rows, 2);
+  auto* column = qobject_cast<QVBoxLayout*>(panel.layout());
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(column->count(), rows);
+  std::vector<QWidget*> order;
+  for (int r = 0; r < column->count(); ++r) {
+    QLayout* line = column->itemAt(r)->layout();
+    ASSERT_NE(line, nullptr);
+    EXPECT_LE(line->sizeHint().width() + panel.layout()->contentsMargins().left() +
+                  panel.layout()->contentsMargins().right(),
+              width)
+        << "row " << r;
+    for (int i = 0; i < line->count(); ++i)
+      if (QWidget* w = line->itemAt(i)->widget()) order.push_back(w);
+  }
+  EXPECT_EQ(order, made);
+  panel.show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(panel.minimumSizeHint().width(), width);
 }
 
 }  // namespace
