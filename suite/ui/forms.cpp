@@ -160,7 +160,10 @@ QMargins FrameOf(const QWidget* w) {
   return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
 }
 
-bool Framed(const QWidget* w) { return !FrameOf(w).isNull(); }
+// A frame is known once it has its title bar: the first margins Qt finds
+// for a window just framed may lack it (seen under openbox on a loaded
+// machine: the borders without the title, the real frame a moment later).
+bool Framed(const QWidget* w) { return FrameOf(w).top() > 0; }
 
 // Windows that a window manager frames: not menus, tool tips or frameless ones.
 bool TakesFrame(const QWidget* w) {
@@ -178,10 +181,13 @@ QMargins ExpectedFrame(const QWidget* window) {
 }
 
 void NoteWindowFrame(const QWidget* window) {
-  // A maximised window's frame lacks the borders of the others.
-  if (window && window->isWindow() && window->isVisible() && !window->isMaximized() && TakesFrame(window) &&
-      Framed(window))
-    seenFrame = FrameOf(window);
+  if (!window || !window->isWindow() || !window->isVisible() || !TakesFrame(window) || !Framed(window)) return;
+  // A maximised window's frame lacks the borders of the others: its title
+  // bar stands for theirs until a window of borders is framed (a program
+  // whose main window opens maximised widens its first dialog for its
+  // title before the dialog is mapped).
+  if (!window->isMaximized()) seenFrame = FrameOf(window);
+  else if (seenFrame.isNull()) seenFrame = QMargins(0, FrameOf(window).top(), 0, 0);
 }
 
 QRect ExpectedFrameGeometry(const QWidget* window) {
@@ -315,15 +321,18 @@ void AddPendingPlacement(QWidget* w, int n) {
   w->setProperty(kPendingPlacements, w->property(kPendingPlacements).toInt() + n);
 }
 
-void LookForFrame(QPointer<QWidget> w, std::function<void()> then, int looks) {
-  QTimer::singleShot(kLookMs, w, [w, then, looks] {
+// The frame counts once two looks in a row find the same one (it may
+// still change just after the window manager framed the window).
+void LookForFrame(QPointer<QWidget> w, std::function<void()> then, int looks, QMargins last = QMargins()) {
+  QTimer::singleShot(kLookMs, w, [w, then, looks, last] {
     if (!w) return;
-    if ((w->isVisible() && Framed(w)) || looks >= kLooks) {
+    const bool framed = w->isVisible() && Framed(w);
+    if ((framed && FrameOf(w) == last) || looks >= kLooks) {
       NoteWindowFrame(w);
       then();
       if (w) AddPendingPlacement(w, -1);
     } else {
-      LookForFrame(w, then, looks + 1);
+      LookForFrame(w, then, looks + 1, framed ? FrameOf(w) : QMargins());
     }
   });
 }
