@@ -3,6 +3,8 @@
 // tensor, and band crossings, sorting and the L-G-L symmetry on the
 // plotted curves with the derivative curves beside them.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -35,10 +37,22 @@ std::string Fenwarl::BandsFileName() const {
   return Directory.empty() ? name : JoinPath(Directory, name);
 }
 
+namespace {
+
+// A band file that could not be written is named with the reason (the
+// status line says only that saving failed); nothing of it is left.
+void SaveFailed(const std::string& file) {
+  AddMessage(FormatText("Cannot write %s: %s", file, std::strerror(errno)));
+  ShowMessages();
+}
+
+}  // namespace
+
 bool Fenwarl::SaveBands() {
   OutFile out;
   if (out.Open(BandsFileName()) != 0) {
     Panels[1] = "Error saving bands";
+    SaveFailed(BandsFileName());
     return false;
   }
   std::string line = PadLeft("k", 10) + " ";
@@ -51,6 +65,7 @@ bool Fenwarl::SaveBands() {
   }
   if (!out.Commit()) {
     Panels[1] = "Error saving bands";
+    SaveFailed(BandsFileName());
     return false;
   }
   return true;
@@ -64,8 +79,12 @@ void Fenwarl::SaveBandLabels() {
     for (int k = 1; k <= KPointCount; ++k) maxX = k == 1 ? E(0, k) : std::max(maxX, E(0, k));
   FermiLine = {{0, 0}, {maxX, 0}};
   std::string name = BaseName + ".bandk";
+  const std::string path = Directory.empty() ? name : JoinPath(Directory, name);
   OutFile out;
-  if (out.Open(Directory.empty() ? name : JoinPath(Directory, name)) != 0) return;
+  if (out.Open(path) != 0) {
+    SaveFailed(path);
+    return;
+  }
   out.WriteLine(PadLeft("k_lines", 10) + " " + PadLeft("eV_lines", 8) + " " + PadLeft("k_label", 10) + " " +
                 PadLeft("eV_label", 8) + "   Label");
   for (KLabel& l : Labels) {
@@ -77,7 +96,7 @@ void Fenwarl::SaveBandLabels() {
     KPointMarks.push_back({l.k, 0, l.shortText});
   }
   ProcessMessages();
-  out.Commit();
+  if (!out.Commit()) SaveFailed(path);
 }
 
 // ================================================================ m*

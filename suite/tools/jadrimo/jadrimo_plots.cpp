@@ -1,7 +1,9 @@
 // Jadrimo's plots as series data (against energy or carrier number at one
 // temperature, against temperature at the doping level), the exported
 // tables, observed data and the two-current combination of spin channels.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -138,7 +140,7 @@ bool Jadrimo::SaveTable(const std::string& chosenName) {
   if (series.empty()) return false;
   OutFile out;
   if (out.Open(name) != 0) {
-    AddMessage(FormatText("Cannot write %s", name));
+    AddMessage(FormatText("Cannot write %s: %s", name, std::strerror(errno)));
     return false;
   }
   const int sel = SelectedTemperature;
@@ -164,7 +166,7 @@ bool Jadrimo::SaveTable(const std::string& chosenName) {
     out.WriteLine(line);
   }
   if (!out.Commit()) {
-    AddMessage(FormatText("Cannot write %s", name));
+    AddMessage(FormatText("Cannot write %s: %s", name, std::strerror(errno)));
     return false;
   }
   LastSaved = name;
@@ -303,7 +305,7 @@ bool Jadrimo::CombineSpinChannels() {
                              K * trace.scale[8], ZT, PF, L9));
   } while (!up.Eof() && !dn.Eof());
   if (!out.Commit()) {
-    AddMessage(FormatText("Cannot write %s", bothName));
+    AddMessage(FormatText("Cannot write %s: %s", bothName, std::strerror(errno)));
     return false;
   }
   std::string dir, file, ext;

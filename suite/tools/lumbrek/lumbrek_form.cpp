@@ -209,7 +209,10 @@ void TFormLumbrek1::miEdit1Click() {
     rq.fileName = FileName;
     rq.overwritePrompt = true;
     morvelan::FileDialogResult res;
-    if (morvelan::GetPrompter().SaveFileDialog(rq, res) && !res.files.empty()) SaveTextAs(res.files[0]);
+    // A text that could not be saved is named with the reason at once (it
+    // was collected and shown by nobody).
+    if (morvelan::GetPrompter().SaveFileDialog(rq, res) && !res.files.empty() && !SaveTextAs(res.files[0]))
+      morvelan::ShowMessages();
     return;
   }
   Memo1->setReadOnly(false);

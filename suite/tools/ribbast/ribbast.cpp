@@ -137,8 +137,11 @@ bool ConvertDosList(RunState& st, const std::vector<std::string>& names, std::os
   table = stem + ".dos";
   dat = stem + ".dat";
   out << "Output file: ===== " << table << " =====\n";
+  // Written under a temporary name and put in place at the end (also when
+  // a value that is no number ends it with what was written): a write that
+  // fails leaves no half table and the table there before whole.
   morvelan::OutFile f;
-  int e = f.Open(PathIn(st, table), false, 'w');
+  int e = f.Open(PathIn(st, table));
   if (e != 0) {
     out << FormatText("%s: File access error #%d", table, e) << "\n";
     st.errorCode = e;

@@ -16,6 +16,7 @@
 #include "suite/common/pdf_writer.h"
 #include "suite/common/tests/card_catalogue_builder.h"
 #include "suite/tools/cardbuilder/sav_pdf_dlg.h"
+#include "suite/tools/tests/save_check.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -104,6 +105,50 @@ TEST_F(SavPdfDlgTest, OpenCatalogueAndBuildFromCardFiles) {
   ClosePdf(open);
   dlg.close();
   EXPECT_EQ(dlg.Builder.PndCount, 0);  // closing clears the list
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue that cannot be written whole (the disk full part-way) is told
+// in a message and leaves no index and no temporary beside the card files;
+// the same build with room writes a catalogue that opens with its cards.
+TEST_F(SavPdfDlgTest, ACatalogueThatCannotBeWrittenIsToldAndLeavesNoIndex) {
+  tPDFfile open;
+  AssignPdf(cardbuilder::Build((dir / "open").string(), 3, {{10}, {20}, {30}, {40}}), open);
+  ASSERT_TRUE(open.Ready);
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  TSavPdfDlg dlg;
+  dlg.Builder.OpenCatalogue = &open;
+  dlg.Proved();
+  dlg.rgSubFileItems[0]->setChecked(true);
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  prompter.files.push_back({true, FileDialogResult{{(out / "full.cat").string()}, 1}});
+  save_check::WithFilesCutAt(64, [&] { dlg.OKBtn->click(); });
+  ASSERT_FALSE(prompter.Messages().empty()) << "nothing said";
+  EXPECT_NE(prompter.Messages().back().find("Error writing the card catalogue " + (out / "full.cat").string()),
+            std::string::npos)
+      << prompter.Messages().back();
+  // No index (the catalogue is not there to open) and no temporary. (The
+  // card data file is put in place before the names file is, so a disk that
+  // fills between them leaves full.dat: the writer's, told in the notes.)
+  for (const std::string& n : save_check::NamesIn(out)) {
+    EXPECT_NE(n, "full.cat");
+    EXPECT_EQ(n.find(".tmp"), std::string::npos) << n << " left";
+  }
+
+  prompter.files.push_back({true, FileDialogResult{{(out / "room.cat").string()}, 1}});
+  dlg.OKBtn->click();
+  tPDFfile back;
+  AssignPdf((out / "room.cat").string(), back);
+  ASSERT_TRUE(back.Ready);
+  EXPECT_EQ(back.Count, 4);
+  ClosePdf(back);
+  ClosePdf(open);
+  dlg.close();
 }
 
 }  // namespace

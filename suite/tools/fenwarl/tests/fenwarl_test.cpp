@@ -7,11 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "suite/common/messages.h"
 #include "suite/common/tests/test_helpers.h"
 #include "suite/tools/fenwarl/fenwarl.h"
+#include "suite/tools/tests/save_check.h"
 #include "fenwarl_test_folder.h"
 
 namespace {
@@ -359,6 +361,74 @@ TEST_F(FenwarlTest, CommandLinePositionsAndOptions) {
   EXPECT_FALSE(none.ParseCommandLine({}).file);
   EXPECT_EQ(none.Emin, -1);
   EXPECT_EQ(none.Emax, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Every file the program writes (the bands table, the k-point labels)
+// reads back with the values it holds; a write that fails, because the
+// folder is gone or the disk fills part-way, is named with the reason and
+// leaves no file, half or whole, and the file written before intact.
+TEST_F(FenwarlTest, BandFilesReadBackAndAFailedWriteIsNamedAndLeavesNoFile) {
+  auto band = [](double e1, double e2) { return std::vector<std::pair<double, double>>{{0, e1}, {0.529177423, e2}}; };
+  Write("case.spaghettiup_ene", Wien({band(0.5, 0.25), band(1.5, 1.75), band(-0.5, 2.5)}));
+  Write("case.klist_band", "GAMMA     0     0     0     1  2.0\nX        10     0     0    20  2.0\nEND\n");
+  Fenwarl f = Read("case.spaghettiup_ene");
+  ASSERT_EQ(f.BandCount, 3);
+  ASSERT_TRUE(prompter.Messages().empty());
+  // The table: a head and one row per k-point, k then each band's energy.
+  std::ifstream bands(f.BandsFileName());
+  std::string head;
+  std::getline(bands, head);
+  EXPECT_EQ(head.substr(0, 10), std::string(9, ' ') + "k");
+  for (int k = 1; k <= f.KPointCount; ++k) {
+    double value = 0;
+    for (int r = 0; r <= f.BandCount; ++r) {
+      ASSERT_TRUE(bands >> value) << "row " << k << " column " << r;
+      EXPECT_NEAR(value, f.E(r, k), 5e-6) << "row " << k << " column " << r;
+    }
+  }
+  std::string rest;
+  EXPECT_FALSE(bands >> rest) << "more than the k-points: " << rest;
+  // The labels: three lines for each.
+  std::ifstream labels((dir / "case.bandk").string());
+  int lines = 0;
+  for (std::string line; std::getline(labels, line);) ++lines;
+  EXPECT_EQ(lines, 1 + 3 * static_cast<int>(f.Labels.size()));
+
+  const std::string written = testfiles::ReadAll(f.BandsFileName());
+  const std::vector<std::string> before = save_check::NamesIn(dir);
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"bands, disk full", [&] { EXPECT_FALSE(f.SaveBands()); }, f.BandsFileName()},
+      {"labels, disk full", [&] { f.SaveBandLabels(); }, (dir / "case.bandk").string()},
+  };
+  for (const Case& c : cases) {
+    const size_t said = prompter.Messages().size();
+    save_check::WithFilesCutAt(16, c.save);
+    ASSERT_GT(prompter.Messages().size(), said) << c.what << ": nothing said";
+    EXPECT_NE(prompter.Messages().back().find("Cannot write " + c.file + ": "), std::string::npos)
+        << c.what << ": " << prompter.Messages().back();
+    EXPECT_EQ(save_check::NamesIn(dir), before) << c.what << ": a file left";
+  }
+  EXPECT_EQ(f.Panels[1], "Error saving bands");
+  EXPECT_EQ(testfiles::ReadAll(f.BandsFileName()), written);
+
+  // A folder that is gone.
+  f.Directory = (dir / "gone").string();
+  const size_t said = prompter.Messages().size();
+  EXPECT_FALSE(f.SaveBands());
+  ASSERT_GT(prompter.Messages().size(), said);
+  EXPECT_NE(prompter.Messages().back().find("Cannot write " + f.BandsFileName() + ": No such file or directory"),
+            std::string::npos)
+      << prompter.Messages().back();
+  EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/unit_pom.h"
 #include "suite/tools/jadrimo/jadrimo.h"
+#include "suite/tools/tests/save_check.h"
 
 namespace {
 
@@ -249,6 +250,15 @@ protected:
         text += std::string(ef) + " " + t + (std::string(ef) == "0.5" ? " -1" : " 1") + " 1 1e-4 1e18 1e-9 1e13 1 1\n";
     return Write("Bi2Te3.trace", text);
   }
+  // The table loaded, doped with 0.25 holes, plotted against temperature.
+  bool HoleDopedTemperaturePlot(Jadrimo& j) {
+    if (!Load(j, Bi2Te3())) return false;
+    j.DopingSpin = 25;
+    j.N0 = 0.25;
+    j.ComputeDopingLevel();
+    j.PlotAgainstTemperature(0);
+    return true;
+  }
   static std::string Golden(const std::string& name) {
     std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name, std::ios::binary);
     std::stringstream s;
@@ -287,11 +297,7 @@ TEST_F(JadrimoExportTest, ZtTableOfTheTemperaturePlot) {
 
 TEST_F(JadrimoExportTest, SaveCheckedNamesAndHiddenEF) {
   Jadrimo j;
-  ASSERT_TRUE(Load(j, Bi2Te3()));
-  j.DopingSpin = 25;
-  j.N0 = 0.25;
-  j.ComputeDopingLevel();
-  j.PlotAgainstTemperature(0);
+  ASSERT_TRUE(HoleDopedTemperaturePlot(j));
   j.series[0].visible = false;  // "E_F" hidden through the legend
   std::string chosen = (dir / "checked").string();
   ASSERT_TRUE(j.SaveTable(chosen));
@@ -413,6 +419,45 @@ TEST_F(JadrimoTest, CommandLineInTwoPasses) {
   EXPECT_TRUE(n.StartUp({x, "-NE", "-0.5", "-ex"}));
   EXPECT_FALSE(n.Fatal);
   EXPECT_EQ(n.DopingSpin, -50);
+}
+
+}  // namespace
+
+namespace {
+
+// A table that cannot be written, into a folder that is gone or onto a
+// disk that fills part-way, is named with the reason and leaves no file:
+// the table written before stays whole. (What the tables hold, read back,
+// the tests above compare with their golden files.)
+TEST_F(JadrimoExportTest, AFailedTableIsNamedAndLeavesNoFile) {
+  Jadrimo j;
+  ASSERT_TRUE(HoleDopedTemperaturePlot(j));
+  const std::string chosen = (dir / "checked").string();
+  ASSERT_TRUE(j.SaveTable(chosen));
+  const std::string written = ReadFile(chosen + "_h0025");
+  const std::vector<std::string> before = save_check::NamesIn(dir);
+  struct Case {
+    const char* what;
+    std::string chosen, file, reason;
+    rlim_t cut;
+  };
+  const Case cases[] = {
+      {"disk full", chosen, chosen + "_h0025", "File too large", 16},
+      {"folder gone", (dir / "gone" / "checked").string(), (dir / "gone" / "checked_h0025").string(),
+       "No such file or directory", RLIM_INFINITY},
+  };
+  for (const Case& c : cases) {
+    morvelan::ClearMessages();
+    bool saved = true;
+    save_check::WithFilesCutAt(c.cut, [&] { saved = j.SaveTable(c.chosen); });
+    EXPECT_FALSE(saved) << c.what;
+    EXPECT_EQ(morvelan::MessageCollector.text.substr(0, morvelan::MessageCollector.text.find_last_not_of("\r\n") + 1),
+              "Cannot write " + c.file + ": " + c.reason)
+        << c.what;
+    EXPECT_EQ(save_check::NamesIn(dir), before) << c.what << ": a file left";
+  }
+  EXPECT_EQ(ReadFile(chosen + "_h0025"), written);
+  morvelan::ClearMessages();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "suite/common/messages.h"
 #include "suite/tools/lumbrek/lumbrek_form.h"
+#include "suite/tools/tests/save_check.h"
+#include "suite/common/tests/test_helpers.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -144,3 +146,49 @@ TEST_F(Lumbrek, OneViewerPerFile) {
   EXPECT_TRUE(c.isVisible()) << "a viewer of another file stays";
   EXPECT_NE(TFormLumbrek1::ViewerSocketName(same), TFormLumbrek1::ViewerSocketName(other));
 }
+
+namespace {
+
+// Save As in edit mode, run as the user runs it (the save dialog answers a
+// file): the file reads back as the text; a file that cannot be written
+// (its folder gone, the disk full part-way) is named in a message at once
+// and leaves no file, and the file saved before stays whole.
+TEST_F(Lumbrek, SaveAsWritesTheTextOrNamesTheFailureAndLeavesNoFile) {
+  morvelan::PrompterScope scope(prompter);
+  const fs::path dir = fs::path(::testing::TempDir()) / "lumbrek_save";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(form->VypisSoubor(WriteLines("to_save.txt", 300)));
+  form->miEdit1Click();  // into edit mode
+  ASSERT_TRUE(form->EditMode);
+  auto saveAs = [&](const fs::path& file) {
+    morvelan::FileDialogResult r;
+    r.files = {file.string()};
+    prompter.files.emplace_back(true, r);
+    form->miEdit1Click();
+  };
+  const fs::path good = dir / "saved.txt";
+  saveAs(good);
+  std::string expected;
+  for (int i = 1; i <= 300; ++i) expected += "line" + std::to_string(i) + "\r\n";
+  ASSERT_EQ(testfiles::ReadAll(good.string()), expected);
+  const std::vector<std::string> before = save_check::NamesIn(dir);
+  struct Case {
+    const char* what;
+    fs::path file;
+    rlim_t cut;
+  };
+  const Case cases[] = {{"disk full", good, 64}, {"folder gone", dir / "gone" / "saved.txt", RLIM_INFINITY}};
+  for (const Case& c : cases) {
+    const size_t said = prompter.Messages().size();
+    save_check::WithFilesCutAt(c.cut, [&] { saveAs(c.file); });
+    ASSERT_GT(prompter.Messages().size(), said) << c.what << ": nothing said";
+    EXPECT_NE(prompter.Messages().back().find(c.file.string() + ": File access error #"), std::string::npos)
+        << c.what << ": " << prompter.Messages().back();
+    EXPECT_EQ(save_check::NamesIn(dir), before) << c.what << ": a file left";
+  }
+  EXPECT_EQ(testfiles::ReadAll(good.string()), expected);
+  fs::remove_all(dir);
+}
+
+}  // namespace

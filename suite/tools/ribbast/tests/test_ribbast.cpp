@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "suite/common/tests/test_helpers.h"
 #include "suite/tools/ribbast/ribbast.h"
+#include "suite/tools/tests/save_check.h"
 
 using namespace ribbast;
 namespace fs = std::filesystem;
@@ -174,3 +176,38 @@ TEST(Ribbast, ShorterFilesSpinDownOnlyAndPlainCopy) {
   EXPECT_EQ(RunRibbast({"bad1"}, e, out3), 1);
   EXPECT_NE(out3.str().find("ERROR fvald: x3 (file:1; row:5)\n"), std::string::npos) << out3.str();
 }
+
+namespace {
+
+// The merged table and its sums: a run whose writes fail (the disk full
+// part-way) ends with code 5 naming the file and leaves no half table, and
+// the files written before whole; the run after it writes both again.
+TEST(Ribbast, AFailedWriteIsNamedAndLeavesNoHalfFile) {
+  std::string d = Folder("full");
+  for (const char* f : {"case.dos1evup", "case.dos2evup", "case.dos3evup", "Ribbast.in"})
+    fs::copy_file(kFixtures + "/" + f, d + "/" + f);
+  std::ostringstream first;
+  ASSERT_EQ(RunRibbast({}, d, first), 0) << first.str();
+  const std::string dos = testfiles::ReadAll(d + "/UPcase.dosevup.dos"), dat = testfiles::ReadAll(d + "/UPcase.dosevup.dat");
+  const std::vector<std::string> before = save_check::NamesIn(d);
+  struct Case {
+    const char* what;
+    rlim_t cut;
+    std::string named;
+  };
+  // The table is some 9 kB, the sums more: cut inside the first, then inside the second.
+  const Case cases[] = {{"table cut", 2000, "UPcase.dosevup.dos: File access error #5"},
+                        {"sums cut", static_cast<rlim_t>(dos.size()) + 100, "/UPcase.dosevup.dat: File access error #5"}};
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    int code = 0;
+    save_check::WithFilesCutAt(c.cut, [&] { code = RunRibbast({}, d, out); });
+    EXPECT_EQ(code, 5) << c.what << "\n" << out.str();
+    EXPECT_NE(out.str().find(c.named), std::string::npos) << c.what << "\n" << out.str();
+    EXPECT_EQ(save_check::NamesIn(d), before) << c.what << ": a file left";
+    EXPECT_EQ(testfiles::ReadAll(d + "/UPcase.dosevup.dos"), dos) << c.what;
+    EXPECT_EQ(testfiles::ReadAll(d + "/UPcase.dosevup.dat"), dat) << c.what;
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "suite/common/file_io.h"
@@ -19,6 +20,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/tools/setupmorvelan/setup_form.h"
 #include "suite/tools/setupmorvelan/setup_logic.h"
+#include "suite/tools/tests/save_check.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -454,3 +456,47 @@ TEST_F(Setup, WindowRunsSetupAndAsksBeforeUninstalling) {
   EXPECT_FALSE(again.Button7->isEnabled());
   EXPECT_EQ(again.Paths.PdfCatalogue, src + "/PDF");
 }
+
+namespace {
+
+// Every file the installer writes (the suite and program settings, the
+// registry and environment files, the log) reads back as written; one that
+// cannot be written (the disk full part-way) fails, is named with the
+// error, and leaves no file, half or temporary, in its folder.
+TEST_F(Setup, EveryFileWrittenReadsBackOrIsNamedAndLeavesNothing) {
+  SetupPaths p = Installed(root + "/apps");
+  p.PdfCatalogue = "/cards/QCOD18.cat";
+  struct Writer {
+    const char* what;
+    std::function<bool()> write;
+    std::vector<std::string> files;
+  };
+  const std::vector<Writer> writers = {
+      {"suite settings", [&] { return WriteSuiteIni(p) == 0; }, {p.SuiteIni}},
+      {"program settings", [&] { return WriteTarvelloIni(p) == 0; }, {p.TarvelloIni}},
+      {"suite variable", [&] { return SetSuiteVariable(p, home); }, {p.RegFile, home.EnvironmentFile()}},
+      {"log", [&] { return WriteSetupLog(p, {"Setup of " + p.morvdir, "done"}); }, {p.LogFile}},
+  };
+  for (const Writer& w : writers) {
+    morvelan::ClearMessages();
+    bool ok = true;
+    save_check::WithFilesCutAt(8, [&] { ok = w.write(); });
+    EXPECT_FALSE(ok) << w.what;
+    const std::string said = morvelan::MessageCollector.text;
+    for (const std::string& f : w.files) {
+      EXPECT_FALSE(fs::exists(f)) << w.what << ": " << f << " left";
+      EXPECT_NE(said.find(f + ": File access error #"), std::string::npos) << w.what << ": " << said;
+      for (const std::string& n : save_check::NamesIn(fs::path(f).parent_path()))
+        EXPECT_EQ(n.find(".tmp"), std::string::npos) << w.what << ": " << n << " left";
+    }
+  }
+  morvelan::ClearMessages();
+  for (const Writer& w : writers) EXPECT_TRUE(w.write()) << w.what << ": " << morvelan::MessageCollector.text;
+  EXPECT_EQ(ReadText(p.SuiteIni), "[Directory]\nMorvelan=" + p.morvdir + "\n");
+  EXPECT_EQ(ReadText(home.EnvironmentFile()), EnvironmentText(p.morvdir));
+  EXPECT_EQ(ReadText(p.RegFile), RegistryText(p.morvdir));
+  EXPECT_EQ(ReadText(p.LogFile), "Setup of " + p.morvdir + "\ndone\n");
+  EXPECT_NE(ReadText(p.TarvelloIni).find("PDF_cat=/cards/QCOD18.cat\n"), std::string::npos);
+}
+
+}  // namespace

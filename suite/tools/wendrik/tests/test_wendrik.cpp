@@ -12,6 +12,7 @@
 
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/tools/tests/save_check.h"
 #include "suite/tools/wendrik/wendrik.h"
 
 using namespace wendrik;
@@ -124,3 +125,35 @@ TEST(Wendrik, FailuresEndWithAnErrorCode) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Read(d + "/out.txt").find("Press ENTER"), std::string::npos);
 }
+
+namespace {
+
+// The list file: written whole and read back line by line; a list that
+// cannot be written (the disk full part-way, a folder of its name) ends
+// with error code 5, names the file, and leaves no file and the list
+// written before whole.
+TEST(Wendrik, AListThatCannotBeWrittenIsNamedAndLeavesNoFile) {
+  std::string d = Folder("save");
+  Write(d + "/b.sum", "first b\nsecond b\n");
+  Write(d + "/a.sum", "first a\n");
+  Request r;
+  std::ostringstream out;
+  ASSERT_EQ(ListLines({"sum"}, d, out, r), 0) << out.str();
+  const std::string list = Read(d + "/List1sum.asc");
+  EXPECT_EQ(list, morvelan::ExpandFileName(d) + "\r\na\tfirst a\r\nb\tfirst b\r\n");
+  const std::vector<std::string> before = save_check::NamesIn(d);
+  std::ostringstream full;
+  int code = 0;
+  save_check::WithFilesCutAt(8, [&] { code = ListLines({"sum"}, d, full, r); });
+  EXPECT_EQ(code, 5);
+  EXPECT_NE(full.str().find(d + "/List1sum.asc: File access error #"), std::string::npos) << full.str();
+  EXPECT_EQ(save_check::NamesIn(d), before) << "a file left";
+  EXPECT_EQ(Read(d + "/List1sum.asc"), list);
+
+  std::filesystem::create_directory(d + "/List2sum.asc");
+  std::ostringstream folder;
+  EXPECT_EQ(ListLines({"sum", "2"}, d, folder, r), 5);
+  EXPECT_NE(folder.str().find(d + "/List2sum.asc: File access error #5"), std::string::npos) << folder.str();
+}
+
+}  // namespace
