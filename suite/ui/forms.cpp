@@ -27,6 +27,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/title_font.h"
 #include "suite/ui/window_check.h"
 
 namespace ui {
@@ -151,6 +152,7 @@ namespace {
 // windows not framed yet, so that a window is placed with its title bar
 // counted before it is first shown.
 QMargins seenFrame;
+int seenTitleBar = 0;
 
 // How often and how long a window is watched for its frame.
 constexpr int kLookMs = 40, kLooks = 75;
@@ -182,12 +184,11 @@ QMargins ExpectedFrame(const QWidget* window) {
 
 void NoteWindowFrame(const QWidget* window) {
   if (!window || !window->isWindow() || !window->isVisible() || !TakesFrame(window) || !Framed(window)) return;
-  // A maximised window's frame lacks the borders of the others: its title
-  // bar stands for theirs until a window of borders is framed (a program
-  // whose main window opens maximised widens its first dialog for its
-  // title before the dialog is mapped).
+  // A maximised window's frame lacks the borders of the others; its title
+  // bar stands for theirs when a window is widened for its title before it
+  // is mapped (a program whose main window opens maximised).
+  seenTitleBar = FrameOf(window).top();
   if (!window->isMaximized()) seenFrame = FrameOf(window);
-  else if (seenFrame.isNull()) seenFrame = QMargins(0, FrameOf(window).top(), 0, 0);
 }
 
 QRect ExpectedFrameGeometry(const QWidget* window) {
@@ -250,19 +251,29 @@ int TitleWidthNeeded(const QWidget* window, int titleBar) {
   // title names the file open, of any length.
   for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
     if (bar->window() == window) return 0;
-  // The window manager draws the title in a font of its own, which the
-  // program cannot ask for; what it can measure is the frame the manager
-  // drew, and the managers' title fonts fill about 0.55 (openbox) to 0.67
-  // (icewm) of the frame's top: the title is measured in a bold face 0.7 of
-  // it high, or in the desktop's title font when that is larger. Beside the
+  // The window manager draws the title in a font of its own: read from
+  // its settings where the layer knows them (title_font.h; measured under
+  // Xvfb at 100 dpi, "BackGround of inas_layer_radial_002_004_R2" is drawn
+  // 284 px wide in openbox's sans 8 bold and 379 in icewm's DejaVu Sans
+  // 12; Qt measures 277 and 364 in the fonts read: the managers round
+  // and hint sizes their own way), with 6 % and 8 pixels to spare.
+  // Elsewhere what the program can measure is the frame the manager drew:
+  // the managers' title fonts fill about 0.55 (openbox) to 0.67 (icewm) of
+  // the frame's top, so the title is measured in a bold face 0.7 of it
+  // high, or in the desktop's title font when that is larger. Beside the
   // title go the icons and buttons of the bar: up to seven squares of the
   // bar's height.
-  QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-  bold.setBold(true);
-  QFont scaled = bold;
-  scaled.setPixelSize(std::max(1, int(std::lround(0.7 * titleBar))));
-  const int text = std::max(QFontMetrics(bold).horizontalAdvance(window->windowTitle()),
-                            QFontMetrics(scaled).horizontalAdvance(window->windowTitle()));
+  int text = 0;
+  if (const std::optional<QFont> own = WindowManagerTitleFont()) {
+    text = int(std::ceil(1.06 * QFontMetrics(*own).horizontalAdvance(window->windowTitle()))) + 8;
+  } else {
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    bold.setBold(true);
+    QFont scaled = bold;
+    scaled.setPixelSize(std::max(1, int(std::lround(0.7 * titleBar))));
+    text = std::max(QFontMetrics(bold).horizontalAdvance(window->windowTitle()),
+                    QFontMetrics(scaled).horizontalAdvance(window->windowTitle()));
+  }
   return text + 7 * titleBar;
 }
 
@@ -274,7 +285,8 @@ void KeepTitleWhole(QWidget* window) {
   if (!s) return;
   const QMargins m = ExpectedFrame(window);
   const int sides = m.left() + m.right();
-  const int want = std::min(TitleWidthNeeded(window, m.top()), s->availableGeometry().width()) - sides;
+  const int bar = m.top() > 0 ? m.top() : seenTitleBar;
+  const int want = std::min(TitleWidthNeeded(window, bar), s->availableGeometry().width()) - sides;
   WidenWindow(window, want);
 }
 
@@ -302,10 +314,14 @@ void MoveFrameTo(QWidget* window, QPoint corner) {
   // A window shown but not framed yet is put with its client area at the
   // point (the frame it gets then lies above and left of it): moved once
   // more when the frame is known.
+  // Not when the window was moved elsewhere meanwhile (a program centres a
+  // dialog just after it was shown): the stale corner put it back, in the
+  // screen's corner, its frame past the edge.
   if (window->isVisible() && !Framed(window) && QGuiApplication::platformName() == "xcb") {
     QPointer<QWidget> w(window);
-    WhenFramed(window, [w, corner] {
-      if (w && w->frameGeometry().topLeft() != corner) w->move(corner);
+    const QPoint client = window->geometry().topLeft();
+    WhenFramed(window, [w, corner, client] {
+      if (w && w->geometry().topLeft() == client && w->frameGeometry().topLeft() != corner) w->move(corner);
     });
   }
 }

@@ -1,0 +1,210 @@
+// The window manager's title font from its own settings files.
+#include "suite/ui/title_font.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#ifdef MORVELAN_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace ui {
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string();
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Env(const char* name, const std::string& otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : otherwise;
+}
+
+std::string Home() { return Env("HOME", ""); }
+
+// The first of the files that exists, read.
+std::string FirstText(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) {
+    std::string t = ReadText(p);
+    if (!t.empty()) return t;
+  }
+  return std::string();
+}
+
+// A fontconfig name: "DejaVu Sans:size=12", "sans-serif-12:bold",
+// "Sans:weight=bold:size=10".
+std::optional<TitleFontSetting> FontconfigName(const std::string& name) {
+  TitleFontSetting f;
+  std::stringstream parts(name);
+  std::string part;
+  bool first = true;
+  while (std::getline(parts, part, ':')) {
+    if (first) {
+      first = false;
+      // "family-size": a size after the last '-' of the family.
+      const size_t dash = part.find_last_of('-');
+      const bool sized = dash != std::string::npos && dash > 0 && dash + 1 < part.size() &&
+                         part.find_first_not_of("0123456789.", dash + 1) == std::string::npos;
+      f.family = sized ? part.substr(0, dash) : part;
+      if (sized) f.points = std::atof(part.c_str() + dash + 1);
+      continue;
+    }
+    if (part.rfind("size=", 0) == 0) f.points = std::atof(part.c_str() + 5);
+    else if (part == "bold" || part == "weight=bold" || part == "style=Bold") f.bold = true;
+  }
+  if (f.family.empty() || f.points <= 0) return std::nullopt;
+  return f;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return std::string();
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// The quoted value of `key = "value"` on a line of its own in an icewm
+// settings text; with `commented`, of the line "# key = "value"" (the
+// shipped preferences state each default so).
+bool QuotedSetting(const std::string& text, const std::string& key, bool commented, std::string& value) {
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::string l = Trimmed(line);
+    if (commented) {
+      if (l.empty() || l[0] != '#') continue;
+      l = Trimmed(l.substr(1));
+    }
+    if (l.compare(0, key.size(), key) != 0) continue;
+    l = Trimmed(l.substr(key.size()));
+    if (l.empty() || l[0] != '=') continue;
+    l = Trimmed(l.substr(1));
+    const size_t end = l.size() > 1 && l[0] == '"' ? l.find('"', 1) : std::string::npos;
+    if (end == std::string::npos) continue;
+    value = l.substr(1, end - 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<TitleFontSetting> OpenboxTitleFont(const std::string& rcXml) {
+  size_t start = std::string::npos;
+  for (size_t at = rcXml.find("<font"); at != std::string::npos; at = rcXml.find("<font", at + 1)) {
+    const size_t close = rcXml.find('>', at);
+    if (close == std::string::npos) break;
+    if (rcXml.compare(at, close - at, "<font") != 0 &&
+        rcXml.substr(at, close - at).find("\"ActiveWindow\"") != std::string::npos) {
+      start = close + 1;
+      break;
+    }
+  }
+  if (start == std::string::npos) return std::nullopt;
+  const std::string inner = rcXml.substr(start, rcXml.find("</font>", start) - start);
+  auto field = [&](const std::string& tag) {
+    const size_t a = inner.find("<" + tag + ">");
+    if (a == std::string::npos) return std::string();
+    const size_t from = a + tag.size() + 2, to = inner.find("</" + tag + ">", from);
+    return to == std::string::npos ? std::string() : Trimmed(inner.substr(from, to - from));
+  };
+  TitleFontSetting f;
+  f.family = field("name");
+  f.points = std::atof(field("size").c_str());
+  f.bold = field("weight") == "bold" || field("weight") == "Bold";
+  if (f.family.empty() || f.points <= 0) return std::nullopt;
+  return f;
+}
+
+std::optional<TitleFontSetting> IcewmTitleFont(const std::vector<std::string>& texts, bool statedDefault) {
+  for (bool comment : {false, true}) {
+    if (comment && !statedDefault) break;
+    for (const std::string& t : texts) {
+      std::string value;
+      if (QuotedSetting(t, "TitleFontNameXft", comment, value)) return FontconfigName(value);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string WindowManagerName() {
+#ifdef MORVELAN_HAVE_XCB
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return std::string();
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+  };
+  auto property = [c](xcb_window_t w, xcb_atom_t p, xcb_atom_t type) {
+    std::string out;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, p, type, 0, 256), nullptr);
+    if (r && r->type == type) out.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    std::free(r);
+    return out;
+  };
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK"), name = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+  if (!screen || check == XCB_ATOM_NONE || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return std::string();
+  const std::string child = property(screen->root, check, XCB_ATOM_WINDOW);
+  if (child.size() != sizeof(xcb_window_t)) return std::string();
+  xcb_window_t w = 0;
+  std::memcpy(&w, child.data(), sizeof w);
+  return property(w, name, utf8);
+#else
+  return std::string();
+#endif
+}
+
+std::optional<QFont> WindowManagerTitleFont() {
+  static const std::optional<QFont> font = []() -> std::optional<QFont> {
+    const std::string wm = WindowManagerName();
+    const std::string config = Env("XDG_CONFIG_HOME", Home() + "/.config");
+    std::optional<TitleFontSetting> f;
+    // The names the managers give (icewm adds its version: "IceWM 3.3.1 (Linux/x86_64)").
+    if (wm.rfind("Openbox", 0) == 0) {
+      std::vector<std::string> paths = {config + "/openbox/rc.xml"};
+      std::stringstream dirs(Env("XDG_CONFIG_DIRS", "/etc/xdg"));
+      for (std::string d; std::getline(dirs, d, ':');) paths.push_back(d + "/openbox/rc.xml");
+      f = OpenboxTitleFont(FirstText(paths));
+    } else if (wm.rfind("IceWM", 0) == 0) {
+      std::string own = Env("ICEWM_PRIVCFG", "");
+      if (own.empty()) own = ReadText(config + "/icewm/preferences").empty() ? Home() + "/.icewm" : config + "/icewm";
+      // As icewm reads them: overrides, then the theme, then preferences.
+      std::vector<std::string> texts;
+      for (const std::string& d : {own, std::string("/etc/icewm"), std::string("/etc/X11/icewm")})
+        texts.push_back(ReadText(d + "/prefoverride"));
+      std::string theme = "default/default.theme";
+      if (!QuotedSetting(ReadText(own + "/theme"), "Theme", false, theme))
+        QuotedSetting(ReadText(own + "/preferences"), "Theme", false, theme);
+      texts.push_back(FirstText({own + "/themes/" + theme, "/usr/share/icewm/themes/" + theme}));
+      for (const std::string& p : {own + "/preferences", std::string("/etc/icewm/preferences"),
+                                   std::string("/etc/X11/icewm/preferences"), std::string("/usr/share/icewm/preferences")})
+        texts.push_back(ReadText(p));
+      f = IcewmTitleFont(texts, true);
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!f || !screen) return std::nullopt;
+    // The managers draw in points at the X server's resolution (Xft.dpi
+    // where it is set, which Qt then takes as its own).
+    const double logical = screen->logicalDotsPerInchY();
+    const double dpi = logical != 96 ? logical : screen->physicalDotsPerInchY();
+    QFont q(QString::fromStdString(f->family));
+    q.setPointSizeF(f->points * dpi / logical);
+    q.setBold(f->bold);
+    return q;
+  }();
+  return font;
+}
+
+}  // namespace ui

@@ -1,0 +1,37 @@
+// The font a window manager draws window titles in, read from the
+// manager's own settings where the layer knows where they are: openbox
+// (rc.xml, the ActiveWindow font) and icewm (TitleFontNameXft in its
+// preferences or theme, else the default its shipped preferences state).
+// The manager is named by the X server (_NET_SUPPORTING_WM_CHECK and its
+// _NET_WM_NAME). Under other managers, or without X, there is none and the
+// title width is estimated from the frame (forms.h, TitleWidthNeeded).
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFont;
+
+namespace ui {
+
+struct TitleFontSetting {
+  std::string family;
+  double points = 0;
+  bool bold = false;
+};
+
+// The title font of openbox's rc.xml text (<font place="ActiveWindow">).
+std::optional<TitleFontSetting> OpenboxTitleFont(const std::string& rcXml);
+// The title font of icewm's preferences or theme texts, the first that
+// sets TitleFontNameXft (a fontconfig name, "DejaVu Sans:size=12");
+// `statedDefault` takes the commented line "# TitleFontNameXft=..." by
+// which the shipped preferences state the default.
+std::optional<TitleFontSetting> IcewmTitleFont(const std::vector<std::string>& texts, bool statedDefault);
+
+// The window manager's name (empty without one or without X).
+std::string WindowManagerName();
+// The title font of the running window manager at the screen's dots per
+// inch, read once; none where it cannot be read.
+std::optional<QFont> WindowManagerTitleFont();
+
+}  // namespace ui
