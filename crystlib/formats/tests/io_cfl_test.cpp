@@ -319,6 +319,25 @@ Atom Cl     CL-1  0.50000       0.50000       0.50000       1.01(3)       0.0208
 DISTANCE
 DMAX   3.0000  3.0000
 )";
+// What the engine wrote for the haematite example (a hexagonal cell, a
+// symbol with a bar, deviations of every width).
+constexpr const char* Engine_Fe2o3 = R"(!
+Title  CFL-file generated from Brovenix for phase: Fe2O3
+!
+Cell   5.035598(16) 5.035598(16) 13.74891(6) 90.0000 90.0000 120.000
+!
+SpGR  R -3 c
+!
+!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]
+Atom Fe     FE+3  0.00000       0.00000       0.35530(3)    0.350(9)      0.33333
+Atom O      O-2   0.3055(3)     0.00000       0.25000       0.43(3)       0.50000
+!
+!   Velkan instructions
+DISTANCE
+RESTRAINTS
+DMAX   3.0000  2.5000
+TOL   20.0000
+)";
 constexpr const char* Hand_P21 = R"(title iron oxide in P 1 21 1
 cell 5.0 6.0 7.0 90 100.5 90
 symm x,y,z
@@ -359,6 +378,8 @@ TEST_F(CflStructure, LegalVariantsReadAsTheFile) {
            return rt::lower(l.substr(0, end)) + l.substr(end);
          })},
         {"no end to the last line", text.substr(0, text.size() - 1)},
+        // A keyword inside another line is no keyword line.
+        {"a title that names the keywords", "Title  the cell, spgr and atoms of the phase\n" + text},
     };
     for (const auto& [what, bytes] : variants) {
       testing::Write_File(path, bytes);
@@ -373,8 +394,8 @@ TEST_F(CflStructure, LegalVariantsReadAsTheFile) {
 // Every damaged copy reads as the file or is refused naming the file and its
 // line, but for the damages of the table below.
 TEST(CflStructureDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
-  const std::vector<std::pair<std::string, std::string>> fixtures = {{"engine_nacl.cfl", Engine_Nacl},
-                                                                     {"hand_p21.cfl", Hand_P21}};
+  const std::vector<std::pair<std::string, std::string>> fixtures = {
+      {"engine_nacl.cfl", Engine_Nacl}, {"engine_fe2o3.cfl", Engine_Fe2o3}, {"hand_p21.cfl", Hand_P21}};
   // The numbers of an atom line before its moment and comment; -1 for
   // another line.
   const auto atom_numbers = [](const std::string& line) {
