@@ -688,83 +688,216 @@ namespace {
 
 bool IsXName(const std::string& w) { return w == "2Theta" || w == "T.O.F." || w == "Energy"; }
 
-// Layouts 3 and -3: the head's number lines, the column title line, the
-// points and the reflections (below the points, or behind the first ones).
-bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profile) {
-  bool titled = false, bragg = false;
-  std::vector<std::vector<double>> head;  // the number lines above the title line
-  std::vector<double> rowOrder;           // tick-row heights as met (phase order when no phase is written)
-  for (size_t n = 0; n < lines.size(); ++n) {
-    const std::vector<std::string> words = SplitItems(CompactSpaces(lines[n]), ' ');
-    if (!titled) {
-      // The title line: the X name and at least Yobs, Ycal and Yobs-Ycal.
-      if (words.size() >= 4 && words[1] == "Yobs" && words[2] == "Ycal" && words[3] == "Yobs-Ycal" &&
-          IsXName(words[0])) {
-        titled = true;
-        bragg = words.size() >= 6 && words[5] == "Bragg";
-        profile.layout = bragg ? -3 : 3;
-        profile.xName = words[0];
-        profile.names.assign(words.begin() + 1, words.begin() + 4);
-        profile.columnTitles = words;
-      } else if (n > 0) {
-        head.push_back(NumbersOf(lines[n]));
-      }
-      continue;
-    }
-    // A reflection: position, tick-row height, "(h k l)" and, in the newer
-    // build, " : phase"; layout -3 writes it behind a point's five items.
-    auto tick = [&](size_t at) {
-      double x = 0, row = 0;
-      if (!StrToRealOk(words[at], x) || !StrToRealOk(words[at + 1], row)) return;
-      ProfileTick t{x, row, 0};
-      const size_t colon = lines[n].rfind(':');
-      double phase = 0;
-      if (colon != std::string::npos && StrToRealOk(CompactSpaces(lines[n].substr(colon + 1)), phase) && phase >= 1)
-        t.phase = static_cast<int>(phase);
-      if (std::find(rowOrder.begin(), rowOrder.end(), row) == rowOrder.end()) rowOrder.push_back(row);
-      profile.ticks.push_back(t);
-    };
-    if (words.size() >= 3 && !words[2].empty() && words[2][0] == '(') {
-      tick(0);
-      continue;
-    }
-    std::array<double, 4> point{};
-    bool numbers = words.size() >= 4;
-    for (size_t k = 0; numbers && k < 4; ++k) numbers = StrToRealOk(words[k], point[k]);
-    if (!numbers) continue;
-    profile.points.push_back(point);
-    if (bragg && words.size() >= 8 && !words[7].empty() && words[7][0] == '(') tick(5);
+// The words of a line of the tab layouts, tabs standing for blanks.
+std::vector<std::string> TabWords(const std::string& line) {
+  std::string s = line;
+  std::replace(s.begin(), s.end(), '\t', ' ');
+  return SplitItems(CompactSpaces(s), ' ');
+}
+
+bool PlainNumber(const std::string& w, double& v) { return StrToRealPlain(w, v) && std::isfinite(v); }
+
+bool WholeNumber(const std::string& w, int& v) {
+  double d = 0;
+  if (!PlainNumber(w, d) || d != std::floor(d) || std::fabs(d) > 1e9 || w.find_first_of(".eE") != std::string::npos)
+    return false;
+  v = static_cast<int>(d);
+  return true;
+}
+
+// The indices between a tick's brackets: fixed-width fields that a
+// negative index may touch ("1-10"), so a sign after a digit starts the next.
+bool TickIndices(const std::string& inside, std::vector<int>& index) {
+  std::string s;
+  for (size_t i = 0; i < inside.size(); ++i) {
+    const char c = inside[i];
+    if (c == '-' && i > 0 && std::isdigit(static_cast<unsigned char>(inside[i - 1]))) s += ' ';
+    s += c == '\t' ? ' ' : c;
   }
-  if (!titled) return false;
+  index.clear();
+  for (const std::string& w : SplitItems(CompactSpaces(s), ' ')) {
+    int v = 0;
+    if (!WholeNumber(w, v)) return false;
+    index.push_back(v);
+  }
+  return true;
+}
+
+// A reflection's part of a tick line: its position, its tick-row height,
+// "(h k l ...)", its two codes and, in the newer build, " : phase". Empty
+// when read, else why not.
+std::string ReadTick(const std::string& text, ProfileTick& t) {
+  const size_t open = text.find('('), close = text.find(')');
+  if (open == std::string::npos || close == std::string::npos || close < open || text.find('(', open + 1) != std::string::npos ||
+      text.find(')', close + 1) != std::string::npos)
+    return "no reflection's \"(h k l)\"";
+  const std::vector<std::string> before = TabWords(text.substr(0, open));
+  if (before.size() != 2 || !PlainNumber(before[0], t.x) || !PlainNumber(before[1], t.row))
+    return "no position and tick height before the reflection's indices";
+  if (!TickIndices(text.substr(open + 1, close - open - 1), t.index) || t.index.size() < 3 || t.index.size() > 6)
+    return "the reflection's indices are no 3 to 6 whole numbers";
+  std::string after = text.substr(close + 1);
+  const size_t colon = after.find(':');
+  t.phase = 0;
+  if (colon != std::string::npos) {
+    const std::vector<std::string> phase = TabWords(after.substr(colon + 1));
+    if (phase.size() != 1 || !WholeNumber(phase[0], t.phase) || t.phase < 1) return "no phase number after \":\"";
+    after.erase(colon);
+  }
+  const std::vector<std::string> codes = TabWords(after);
+  int code = 0;
+  if (codes.size() != 2 || !WholeNumber(codes[0], code) || !WholeNumber(codes[1], code))
+    return "no two whole numbers after the reflection's indices";
+  return "";
+}
+
+// Layouts 3 and -3: the title; the phase and point counts; each phase's
+// reflection and vector counts with the excluded-region count last (one
+// line up to eight phases); the vector lines and one line per excluded
+// region (its low and high X); the column title line (X name, "Yobs",
+// "Ycal", "Yobs-Ycal", "Backg", ...) and as many points as declared; layout
+// 3 then one line per reflection, layout -3 the reflections behind the
+// first points. Every count is declared, so a line lost, cut or changed is
+// refused with its line. A file with neither the engine's title ("CELL:")
+// nor its column titles is no such profile (layout left 0).
+bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profile) {
+  auto isTitles = [](const std::vector<std::string>& w) {
+    return w.size() >= 4 && IsXName(w[0]) && w[1] == "Yobs" && w[2] == "Ycal" && w[3] == "Yobs-Ycal";
+  };
+  // (layout 1 has the same title, "3111" below it)
+  if (lines.size() > 1 && StartsWith(CompactSpaces(lines[1]), "3111")) return false;
+  bool engine = !lines.empty() && lines[0].find("CELL:") != std::string::npos;
+  for (size_t n = 1; !engine && n < lines.size() && n < 40; ++n) engine = isTitles(TabWords(lines[n]));
+  if (!engine) return false;
+  profile.layout = 3;
+  size_t at = 1;  // the next line, from 0
+  auto refuse = [&](size_t line, const std::string& why) {
+    profile.damage = FormatText("its line %d %s", static_cast<int>(line + 1), why);
+    return false;
+  };
+  for (size_t n = 0; n < lines.size(); ++n)
+    if (!ControlByteIn(lines[n]).empty()) return refuse(n, "holds " + ControlByteIn(lines[n]));
+  auto next = [&](const std::string& what, std::vector<std::string>& words) {
+    if (at >= lines.size()) return refuse(at, "is missing: the file ends before " + what);
+    words = TabWords(lines[at++]);
+    return true;
+  };
+  std::vector<std::string> w;
+  int phases = 0, points = 0;
+  if (!next("its phase and point counts", w)) return false;
+  if (w.size() < 2 || !WholeNumber(w[0], phases) || !WholeNumber(w[1], points) || phases < 0 || phases > 99 ||
+      points < 1 || points > 80001)
+    return refuse(at - 1, "holds no phase and point counts");
+  profile.phases = phases;
+  // the counts: a reflection and a vector count per phase, the region count last
+  const size_t want = static_cast<size_t>(phases) * 2 + 1;
+  std::vector<int> counts;
+  while (counts.size() < want) {
+    if (!next("its reflection and vector counts", w)) return false;
+    const size_t line = at - 1;
+    if (w.empty() || w.size() > 17 || counts.size() + w.size() > want)
+      return refuse(line, FormatText("is no line of the %d reflection, vector and region counts", static_cast<int>(want)));
+    for (const std::string& word : w) {
+      int c = 0;
+      if (!WholeNumber(word, c) || c < 0) return refuse(line, "holds a count that is no count: " + word);
+      counts.push_back(c);
+    }
+    // up to eight phases one line, the rest on a second
+    if (counts.size() < want && counts.size() != 16) return refuse(line, "holds too few counts");
+  }
+  std::vector<int> vectors(static_cast<size_t>(phases) + 1, 0), reflections(static_cast<size_t>(phases) + 1, 0);
+  std::vector<bool> superspace(static_cast<size_t>(phases) + 1, false);
+  int totalReflections = 0;
+  for (int q = 1; q <= phases; ++q) {
+    reflections[static_cast<size_t>(q)] = counts[static_cast<size_t>(q - 1)];
+    vectors[static_cast<size_t>(q)] = counts[static_cast<size_t>(phases + q - 1)];
+    totalReflections += reflections[static_cast<size_t>(q)];
+  }
+  const int regions = counts.back();
+  for (int q = 1; q <= phases; ++q)
+    for (int k = 1; k <= vectors[static_cast<size_t>(q)]; ++k) {
+      if (!next("its propagation vectors", w)) return false;
+      double v = 0;
+      if (w.size() < 3 || w.size() > 4 || !PlainNumber(w[0], v) || !PlainNumber(w[1], v) || !PlainNumber(w[2], v) ||
+          (w.size() == 4 && w[3] != "superspace"))
+        return refuse(at - 1, FormatText("is no propagation vector (three numbers) of phase %d", q));
+      if (k == 1 && w.size() == 4) superspace[static_cast<size_t>(q)] = true;
+    }
+  for (int r = 1; r <= regions; ++r) {
+    if (!next("its excluded regions", w)) return false;
+    double low = 0, high = 0;
+    if (w.size() != 2 || !PlainNumber(w[0], low) || !PlainNumber(w[1], high))
+      return refuse(at - 1, FormatText("is no excluded region (its low and high X) of the %d", regions));
+    if (low < high) profile.excluded.push_back({low, high});
+  }
+  if (!next("its column titles", w)) return false;
+  if (!isTitles(w)) return refuse(at - 1, "holds no column titles (the X name, Yobs, Ycal and Yobs-Ycal)");
+  const bool bragg = w.size() >= 6 && w[5] == "Bragg";
+  profile.layout = bragg ? -3 : 3;
+  profile.xName = w[0];
+  profile.names.assign(w.begin() + 1, w.begin() + 4);
+  profile.columnTitles = w;
+  std::vector<double> rowOrder;  // tick-row heights as met (phase order when no phase is written)
+  auto tick = [&](size_t line, const std::string& text) {
+    ProfileTick t;
+    const std::string why = ReadTick(text, t);
+    if (!why.empty()) return refuse(line, "holds " + why);
+    if (t.phase > phases) return refuse(line, FormatText("names phase %d of %d", t.phase, phases));
+    const size_t want = t.phase >= 1 && superspace[static_cast<size_t>(t.phase)]
+                            ? 3 + static_cast<size_t>(vectors[static_cast<size_t>(t.phase)])
+                            : 3;
+    if (t.index.size() != want)
+      return refuse(line, FormatText("holds %d indices, its phase's reflections %d", static_cast<int>(t.index.size()),
+                                     static_cast<int>(want)));
+    if (std::find(rowOrder.begin(), rowOrder.end(), t.row) == rowOrder.end()) rowOrder.push_back(t.row);
+    profile.ticks.push_back(t);
+    return true;
+  };
+  const int behind = bragg ? std::min(points, totalReflections) : 0;
+  for (int i = 1; i <= points; ++i) {
+    if (at >= lines.size()) return refuse(at, FormatText("is missing: the file ends before its %d points", points));
+    const size_t line = at++;
+    const std::string& text = lines[line];
+    // layout -3: the point's five items, then its reflection (by words:
+    // tabs and blanks may stand for each other)
+    std::vector<std::string> items = TabWords(text);
+    std::string reflection;
+    if (i <= behind) {
+      if (items.size() <= 5) return refuse(line, FormatText("holds no reflection behind point %d", i));
+      for (size_t k = 5; k < items.size(); ++k) reflection += " " + items[k];
+      items.resize(5);
+    }
+    std::array<double, 4> p{};
+    double background = 0;
+    if (items.size() != 5 || !PlainNumber(items[4], background))
+      return refuse(line, FormatText("is no point of five numbers (point %d of %d)", i, points));
+    for (size_t k = 0; k < 4; ++k)
+      if (!PlainNumber(items[k], p[k])) return refuse(line, FormatText("is no point of five numbers (point %d of %d)", i, points));
+    profile.points.push_back(p);
+    if (i <= behind && !tick(line, reflection)) return false;
+  }
+  if (!bragg)
+    for (int r = 1; r <= totalReflections; ++r) {
+      if (at >= lines.size())
+        return refuse(at, FormatText("is missing: the file ends before its %d reflections", totalReflections));
+      const size_t line = at++;
+      if (!tick(line, lines[line])) return false;
+    }
+  for (; at < lines.size(); ++at)
+    if (!TabWords(lines[at]).empty()) return refuse(at, "follows the last of the declared points and reflections");
   // Without a written phase, the rows step down by phase from the highest.
   std::sort(rowOrder.begin(), rowOrder.end(), std::greater<double>());
-  for (ProfileTick& t : profile.ticks) {
+  for (ProfileTick& t : profile.ticks)
     if (t.phase == 0) t.phase = static_cast<int>(std::find(rowOrder.begin(), rowOrder.end(), t.row) - rowOrder.begin()) + 1;
-    profile.phases = std::max(profile.phases, t.phase);
+  for (int q = 1; q <= phases; ++q) {
+    const auto n = std::count_if(profile.ticks.begin(), profile.ticks.end(), [&](const ProfileTick& t) { return t.phase == q; });
+    if (n != reflections[static_cast<size_t>(q)])
+      return refuse(at - 1, FormatText("ends the reflections: %d of phase %d, its count says %d", static_cast<int>(n), q,
+                                       reflections[static_cast<size_t>(q)]));
   }
-  // The excluded regions are the last lines of the head: as many as the
-  // last count says (the counts follow the phase-count line, two per phase
-  // and the region count, on one line up to eight phases).
-  if (head.size() >= 2 && !head[0].empty()) {
-    const int phases = static_cast<int>(head[0][0]);
-    const size_t want = static_cast<size_t>(std::max(phases, 0)) * 2 + 1;
-    std::vector<double> counts;
-    size_t k = 1;
-    while (k < head.size() && counts.size() < want) {
-      counts.insert(counts.end(), head[k].begin(), head[k].end());
-      ++k;
-    }
-    if (phases >= 1 && counts.size() == want) {
-      profile.phases = std::max(profile.phases, phases);
-      const double regions = counts.back();
-      for (size_t r = head.size() - std::min(head.size() - k, static_cast<size_t>(std::max(regions, 0.0)));
-           r < head.size(); ++r)
-        if (head[r].size() == 2 && head[r][0] < head[r][1]) profile.excluded.push_back({head[r][0], head[r][1]});
-    }
-  }
-  if (profile.points.empty()) profile.damage = "its column titles stand above no point";
-  return profile.damage.empty();
+  return true;
 }
+
 
 // Layout 1: fixed lines, then blocks of numbers read in their order.
 bool ReadBlockProfile(const std::vector<std::string>& lines, EngineProfile& profile) {
@@ -828,7 +961,7 @@ bool ReadBlockProfile(const std::vector<std::string>& lines, EngineProfile& prof
   for (size_t i = 0; i < reflections; ++i) {
     const double w = words[i];
     const int phase = static_cast<int>(w >= 0 ? std::floor(w / Two27) : 8 - std::ceil(w / Two27));
-    profile.ticks.push_back({positions[i] + zero, 0, std::clamp(phase, 1, phases)});
+    profile.ticks.push_back({positions[i] + zero, 0, std::clamp(phase, 1, phases), {}});
   }
   if (take(1, regions)) {
     const int nex = static_cast<int>(regions[0]);
@@ -877,7 +1010,7 @@ bool ReadIgorProfile(const std::vector<std::string>& lines, EngineProfile& profi
     } else if (StartsWith(first, "Phase") && v.size() == 2) {
       double phase = 0;
       if (StrToRealOk(first.substr(5), phase) && phase >= 1) {
-        profile.ticks.push_back({v[0], v[1], static_cast<int>(phase)});
+        profile.ticks.push_back({v[0], v[1], static_cast<int>(phase), {}});
         profile.phases = std::max(profile.phases, static_cast<int>(phase));
       }
     } else if (StartsWith(first, "Excrg") && v.size() == 2) {
@@ -905,7 +1038,11 @@ bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
   TextFile f;
   if (f.Open(path) != 0) return false;
   std::vector<std::string> lines;
-  while (!f.Eof()) lines.push_back(f.ReadLine());
+  while (!f.Eof()) {
+    lines.push_back(f.ReadLine());
+    if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
+  }
+  if (!lines.empty() && StartsWith(lines[0], "\xEF\xBB\xBF")) lines[0].erase(0, 3);
   const bool read = ReadTabProfile(lines, profile) ||
                     (profile.layout == 0 && (ReadBlockProfile(lines, profile) ||
                                              (profile.layout == 0 && ReadIgorProfile(lines, profile))));

@@ -125,7 +125,10 @@ ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
 //    "Ycal", "Yobs-Ycal", "Backg", ...) and the points; layout 3 then one
 //    line per reflection (its position, the height of its phase's tick row
 //    and "(h k l)"), layout -3 the reflection's position, height and
-//    "(h k l)" behind the first points instead;
+//    "(h k l)" behind the first points instead; a superspace phase's
+//    reflection lines are written without tabs and hold its modulation
+//    indices after h k l ("0(   0   0   0   1)"). Every count is declared:
+//    a line lost, cut or damaged is refused naming its line;
 //  - 1 (blocks): the title, "3111" and the zero, the X range and step, the
 //    phase and point counts, the reflection and vector counts, then the
 //    observed and the calculated counts eight to a line, the reflections'
@@ -137,6 +140,9 @@ ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
 struct ProfileTick {
   double x = 0, row = 0;  // position and the tick-row height the file gives
   int phase = 1;
+  // h k l, and a superspace phase's modulation indices after them (layouts
+  // 3 and -3; the other layouts give none)
+  std::vector<int> index;
 };
 struct EngineProfile {
   int layout = 0;                  // 3, -3, 1 or 2

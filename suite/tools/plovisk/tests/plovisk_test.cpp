@@ -18,6 +18,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/tests/test_helpers.h"
 #include "suite/tools/plovisk/plovisk.h"
+#include "suite/tools/plovisk/tests/engine_profile_fixture.h"
 #include "suite/ui/tests/ui_test_app.h"
 
 namespace {
@@ -163,21 +164,7 @@ TEST_F(PloviskTest, UxdFilesGiveTwoThetaAndIntensity) {
 // the points (2-theta, observed, calculated, difference and background,
 // scaled and offset as the engine writes them) and a tick line per
 // reflection with its phase's tick-row height, one of them past the data.
-const char* const kEngineProfile =
-    "SiC + Zn  Chi2:  1.2000  CELL:   3.08000   3.08000  15.11000   90.0000   90.0000  120.0000   SPGR: P 63 m c\n"
-    "  2      5   1.54051   1.54051   0.00000   0.00000   0.00000    0\n"
-    "     3     1     0     0     1\n"
-    "      30.07000      30.09000\n"
-    " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
-    "     30.0000\t  10.000\t  12.000\t -27.000\t  -1.000\n"
-    "     30.0200\t 100.000\t  96.000\t -21.000\t  -1.000\n"
-    "     30.0400\t  50.000\t  52.000\t -27.000\t  -1.000\n"
-    "     30.0600\t  11.000\t  10.000\t -24.000\t  -1.000\n"
-    "     30.0800\t  12.000\t  10.000\t -25.000\t  -1.000\n"
-    "     30.0150\t        \t        \t        \t        \t       0\t(  1  0  2)\t  1  6 :  1\n"
-    "     30.0450\t        \t        \t        \t        \t       0\t(  0  0  6)\t  2  2 :  1\n"
-    "     31.5000\t        \t        \t        \t        \t       0\t(  1  1  2)\t  3  2 :  1\n"
-    "     30.0300\t        \t        \t        \t        \t      -6\t(  1  1  1)\t  1  8 :  2\n";
+using plovisk_test::kEngineProfile;
 // The job's control file beside it names the phases.
 const char* const kEngineControl =
     "COMM SiC + Zn\n"

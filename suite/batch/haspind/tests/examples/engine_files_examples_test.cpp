@@ -190,6 +190,7 @@ std::vector<double> DataCounts(const fs::path& dat) {
 struct ListedReflection {
   int h = 0, k = 0, l = 0;
   double x = 0;
+  std::vector<int> index;  // h k l and a superspace phase's modulation indices
 };
 
 // The last reflection list of each phase of pattern 1, by phase: the block
@@ -214,6 +215,11 @@ std::map<int, std::vector<ListedReflection>> ReadListedReflections(const std::ve
       return -1;
     };
     const int ch = column("H"), ck = column("K"), cl = column("L"), cx = column("2theta");
+    // a superspace phase's modulation indices: the columns "M" (one vector) or "M1" ...
+    std::vector<size_t> cm;
+    for (size_t c = 0; c < columns.size(); ++c)
+      if (columns[c] == "M" || (columns[c].size() == 2 && columns[c][0] == 'M' && std::isdigit(static_cast<unsigned char>(columns[c][1]))))
+        cm.push_back(c);
     if (ch < 0 || ck < 0 || cl < 0 || cx < 0) continue;
     std::vector<ListedReflection> list;
     bool whole = true;
@@ -229,7 +235,15 @@ std::map<int, std::vector<ListedReflection>> ReadListedReflections(const std::ve
         whole = false;
         break;
       }
-      list.push_back({static_cast<int>(h), static_cast<int>(k), static_cast<int>(l), x});
+      ListedReflection one{static_cast<int>(h), static_cast<int>(k), static_cast<int>(l), x, {}};
+      one.index = {one.h, one.k, one.l};
+      for (size_t c : cm) {
+        double m = 0;
+        whole = whole && Number(r[c], m);
+        one.index.push_back(static_cast<int>(m));
+      }
+      if (!whole) break;
+      list.push_back(one);
     }
     if (whole && !list.empty()) out[phase] = list;
     else out.erase(phase);
@@ -417,13 +431,17 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
       break;
     }
   auto near = [](double a, double b) { return std::fabs(a - b) <= 0.03 + 3e-4 * std::fabs(b); };
-  int compared = 0;
+  int compared = 0, indexed = 0;
 #ifdef MORVELAN_WITH_PLOVISK
   for (const auto& f : fs::directory_iterator(run)) {
     if (f.path().extension() != ".prf") continue;
     SCOPED_TRACE("reflections of " + f.path().filename().string());
     EngineProfile profile;
-    if (!ReadEngineProfile(f.path().string(), profile)) continue;  // (a profile of integrated intensities)
+    if (!ReadEngineProfile(f.path().string(), profile)) {
+      // a profile of integrated intensities, plotted as its columns
+      EXPECT_EQ(profile.damage, "") << "the engine's profile refused";
+      continue;
+    }
     double low = 1e30, high = -1e30;
     for (const auto& point : profile.points) {
       low = std::min(low, point[0]);
@@ -436,35 +454,30 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
       return std::any_of(profile.excluded.begin(), profile.excluded.end(),
                          [&](const std::pair<double, double>& r) { return x >= r.first && x <= r.second; });
     };
-    const bool superspace =
-        std::find(profile.columnTitles.begin(), profile.columnTitles.end(), "(hkl...)") != profile.columnTitles.end();
     for (const auto& [phase, listed] : reflections) {
-      std::vector<double> ticks;
+      std::vector<ProfileTick> ticks;
       for (const ProfileTick& t : profile.ticks)
-        if (t.phase == phase) ticks.push_back(t.x);
-      if (superspace && ticks.empty()) {
-        // an open fault of the graph program's reader, told: the engine
-        // writes a superspace phase's tick lines without tabs ("0(   0   0
-        // 0   1)"), and the reader takes none of them
-        std::cout << f.path().filename().string() << ": phase " << phase
-                  << ": no tick read from the superspace tick lines (not compared)\n";
-        continue;
-      }
+        if (t.phase == phase) ticks.push_back(t);
       // every listed reflection inside the pattern has its tick
       for (const ListedReflection& r : listed) {
         if (r.x < low || r.x > high || excluded(r.x)) continue;
-        const bool ticked = std::any_of(ticks.begin(), ticks.end(), [&](double t) { return near(t, r.x); });
+        const bool ticked = std::any_of(ticks.begin(), ticks.end(), [&](const ProfileTick& t) { return near(t.x, r.x); });
         EXPECT_TRUE(ticked) << "phase " << phase << ": " << r.h << " " << r.k << " " << r.l << " at " << r.x << " has no tick";
         ++compared;
       }
-      // and every tick of the phase is one of its reflections
-      for (double t : ticks) {
+      // and every tick of the phase is one of its reflections, of the
+      // same indices (a superspace phase's modulation indices included)
+      // where the file gives them
+      for (const ProfileTick& t : ticks) {
         const bool listedHere = std::any_of(listed.begin(), listed.end(), [&](const ListedReflection& r) {
-          return near(t, r.x) || (ratio > 0 && near(t, SecondWavelength(r.x, ratio)));
+          return (near(t.x, r.x) || (ratio > 0 && near(t.x, SecondWavelength(r.x, ratio)))) &&
+                 (t.index.empty() || t.index == r.index);
         });
-        if (t >= low && t <= high && !excluded(t)) {
-          EXPECT_TRUE(listedHere) << "phase " << phase << ": a tick at " << t << " that the listing does not give";
+        if (t.x >= low && t.x <= high && !excluded(t.x)) {
+          EXPECT_TRUE(listedHere) << "phase " << phase << ": a tick at " << t.x << " (" << testing::PrintToString(t.index)
+                                  << ") that the listing does not give";
         }
+        indexed += t.index.empty() ? 0 : 1;
       }
     }
   }
@@ -495,6 +508,7 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
     }
   }
   RecordProperty("reflections_compared", compared);
+  RecordProperty("ticks_compared_by_their_indices", indexed);
 
   // The phase file: each phase as the listing gives it.
   if (fs::exists(run / (ex.code + ".rpa")))
