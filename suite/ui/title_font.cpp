@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#ifdef MORVELAN_HAVE_XCB
+// xcb's header found and a Qt built for X: the server is asked.
+#if defined(MORVELAN_HAVE_XCB) && QT_CONFIG(xcb)
+#define MORVELAN_ASK_X_SERVER 1
 #include <xcb/xcb.h>
 #endif
 
@@ -136,7 +138,7 @@ std::optional<TitleFontSetting> IcewmTitleFont(const std::vector<std::string>& t
 }
 
 std::string WindowManagerName() {
-#ifdef MORVELAN_HAVE_XCB
+#ifdef MORVELAN_ASK_X_SERVER
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return std::string();
