@@ -197,13 +197,7 @@ bool cfl_operator(std::string_view text) {
 
 bool keyword_is(const std::string& word, std::string_view key) { return rt::lower(word).rfind(key, 0) == 0; }
 
-// The lines of a structure block that the reader takes: where its cell and
-// its space-group symbol stand (0 when absent).
-struct Cfl_Lines {
-  int32_t cell = 0;
-  int32_t symbol = 0;
-  int32_t operators = 0;  // the first GEN or SYMM line
-};
+using Cfl_Lines = io_detail::Cfl_Key_Lines;
 
 // Every line of lines first..last that this reader takes is checked whole,
 // so that damage is refused at its line instead of read as another
@@ -295,6 +289,15 @@ bool sound_lines(Text_Lines lines, int32_t first, int32_t last, Cfl_Lines& at) {
 }  // namespace
 
 namespace io_detail {
+
+std::vector<std::string> Cfl_Plain_Lines(Text_Lines lines, int32_t nlines) { return plain_lines(lines, nlines); }
+bool Cfl_Lines_Sound(Text_Lines lines, int32_t first, int32_t last, Cfl_Key_Lines& at) {
+  return sound_lines(lines, first, last, at);
+}
+std::string Cfl_Line_Ref(int32_t line) { return line_ref(line); }
+std::string Cfl_Not_In_Lines(std::string_view what, int32_t first, int32_t last) {
+  return not_in_lines(what, first, last);
+}
 
 bool Cfl_Phase_Block(Vector_View<const std::string> lines, int32_t nlines, int32_t phase, int32_t& first,
                      int32_t& last) {

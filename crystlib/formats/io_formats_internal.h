@@ -152,6 +152,27 @@ int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines);
 bool Cfl_Phase_Block(Vector_View<const std::string> lines, int32_t nlines, int32_t phase, int32_t& first,
                      int32_t& last);
 
+// CFL text as its readers take it: tabs are blanks, a byte-order mark
+// before the first line and a carriage return at a line's end are no text,
+// every line is left-adjusted (its length kept).
+std::vector<std::string> Cfl_Plain_Lines(Vector_View<const std::string> lines, int32_t nlines);
+// Where a CFL block's cell, space-group symbol and first GEN or SYMM line
+// stand (0 when absent).
+struct Cfl_Key_Lines {
+  int32_t cell = 0;
+  int32_t symbol = 0;
+  int32_t operators = 0;
+};
+// Every line of plain CFL lines first..last that a structure reader takes
+// is checked whole: no control byte, a keyword of plain letters, the cell's
+// six numbers, an atom's label, species, three to seven numbers and three
+// moment components, an anisotropic line's six numbers, operators as GEN
+// and SYMM lines write them. False with the message naming the line.
+bool Cfl_Lines_Sound(Vector_View<const std::string> lines, int32_t first, int32_t last, Cfl_Key_Lines& at);
+// " (line N)", and " (no <what> line in lines a to b)" for a part a block lacks.
+std::string Cfl_Line_Ref(int32_t line);
+std::string Cfl_Not_In_Lines(std::string_view what, int32_t first, int32_t last);
+
 // The lines of a structure file cut or padded to `length`: those of `list`
 // when it holds lines, else the file's (then also stored in `list`, when
 // given, at 256 characters). An empty or missing file: "The file <name>

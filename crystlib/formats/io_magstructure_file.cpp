@@ -21,13 +21,15 @@ std::string lower_adjusted(const std::string& line) { return rt::lower(rt::adjus
 
 }  // namespace
 
-void Read_Cfl_Magnetic_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
+void Read_Cfl_Magnetic_Structure(Text_Lines text, int32_t nlines, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
                                  ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame,
                                  std::optional<int32_t> phase, JOB_INFO_TYPE* job) {
   if (job) job->reset();
   Remove_Atom_List(atoms);
   group = MAGNETIC_SPACE_GROUP_TYPE();
-  nlines = std::min(nlines, lines.size());
+  nlines = std::min(nlines, text.size());
+  const std::vector<std::string> plain = io_detail::Cfl_Plain_Lines(text, nlines);
+  const Text_Lines lines(plain);
 
   // The block: from the phase's "phase_" line to the next one (or the end).
   std::vector<int32_t> marks;
@@ -43,13 +45,19 @@ void Read_Cfl_Magnetic_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& ce
     return (k == 1 && marks.empty()) ? 1 : nlines;
   };
   const int32_t first = entry(p), last = entry(p + 1);
+  Reset_IO_Formats_Error();
+  io_detail::Cfl_Key_Lines at;
+  if (!io_detail::Cfl_Lines_Sound(lines, first, last, at)) return;
   if (job) Read_Job_Info(lines, first, last, *job);
 
+  // The cell and the group are read from their own lines: a keyword inside
+  // another line (a title that says "cell") is none.
   Reset_IO_Formats_Error();
+  if (at.cell == 0) return Set_IO_Formats_Error(" Bad Cell Parameters..." + io_detail::Cfl_Not_In_Lines("CELL", first, last));
   std::array<float, 6> v{}, s{};
-  int32_t n = 0, f = first;
-  Read_Key_Values_Sigma(lines, f, last, "cell", v, s, n);
-  if (n != 6) return Set_IO_Formats_Error(" Bad Cell Parameters...");
+  int32_t n = 0, f = at.cell;
+  Read_Key_Values_Sigma(lines, f, at.cell, "cell", v, s, n);
+  if (n != 6) return Set_IO_Formats_Error(" Bad Cell Parameters..." + io_detail::Cfl_Line_Ref(at.cell));
   Cell_Metrics_Setup({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell, frame.value_or("A"));
   for (int i = 1; i <= 3; ++i) {
     cell.Length_Sigmas(i) = s[static_cast<size_t>(i - 1)];
@@ -57,22 +65,27 @@ void Read_Cfl_Magnetic_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& ce
   }
 
   Reset_IO_Formats_Error();
-  std::string text(Group_Text_Length, ' ');
-  f = first;
+  std::string text_of_group(Group_Text_Length, ' ');
+  if (at.symbol == 0)
+    return Set_IO_Formats_Error(" Problems reading the Space Group symbol/number" +
+                                io_detail::Cfl_Not_In_Lines("SPGR", first, last));
+  f = at.symbol;
   for (const char* key : {"spgr", "spaceg", "shub"}) {
-    Read_Key_Values(lines, f, last, key, text);
-    if (rt::len_trim(text) > 0) break;
+    Read_Key_Values(lines, f, at.symbol, key, text_of_group);
+    if (rt::len_trim(text_of_group) > 0) break;
   }
-  if (rt::len_trim(text) == 0) return Set_IO_Formats_Error(" Problems reading the Space Group symbol/number");
+  if (rt::len_trim(text_of_group) == 0)
+    return Set_IO_Formats_Error(" Problems reading the Space Group symbol/number" + io_detail::Cfl_Line_Ref(at.symbol));
   // "symbol {setting}": the setting without its braces.
   std::string setting;
-  const int i = rt::index(text, "{"), j = rt::len_trim(text);
+  const int i = rt::index(text_of_group, "{"), j = rt::len_trim(text_of_group);
   if (i > 0) {
-    if (j - i - 1 >= 1) setting = text.substr(static_cast<size_t>(i), static_cast<size_t>(j - i - 1));
-    text = text.substr(0, static_cast<size_t>(i - 1));
+    if (j - i - 1 >= 1) setting = text_of_group.substr(static_cast<size_t>(i), static_cast<size_t>(j - i - 1));
+    text_of_group = text_of_group.substr(0, static_cast<size_t>(i - 1));
   }
-  Set_Magnetic_Group_From_Database(rt::trim(text), rt::fit(setting, Group_Text_Length), group);
-  if (IO_Formats_Error) return;
+  Set_Magnetic_Group_From_Database(rt::trim(text_of_group), rt::fit(setting, Group_Text_Length), group);
+  if (IO_Formats_Error)
+    return Set_IO_Formats_Error(rt::trim(IO_Formats_Error_Text) + io_detail::Cfl_Line_Ref(at.symbol));
 
   int32_t count = 0;
   for (int32_t k = first; k <= last; ++k)
@@ -122,6 +135,7 @@ void Read_Magnetic_Structure_File(std::string_view file_name, CELL_TYPE& cell, M
   }
   if (rt::lower(rt::fit(format.value_or("   "), 3)) == "cif") return Read_Magnetic_Cif(name, cell, group, atoms);
   Read_Cfl_Magnetic_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase, job);
+  io_detail::Name_The_File(name, "CFL");
 }
 
 }  // namespace zorl

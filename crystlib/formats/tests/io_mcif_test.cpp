@@ -356,16 +356,16 @@ TEST(MagneticStructureFile, FormatChoiceListsAndFailures) {
   // Anything else reads CFL text, in which the magnetic CIF has no cell line.
   for (std::optional<std::string_view> format : {std::optional<std::string_view>("mcif"), std::optional<std::string_view>()}) {
     Read_Magnetic_Structure_File(mcif, cell, g, atoms, format);
-    EXPECT_EQ(Message(), " Bad Cell Parameters...");
+    EXPECT_EQ(Message(), " => " + mcif + ": Bad Cell Parameters... (no CELL line in lines 1 to 67)");
   }
   // A filled list is read as it is by the CFL reader; the CIF reader opens the file.
   FILE_LIST_TYPE cfl;
   cfl.Line.allocate(2);
   cfl.Line(1) = rt::fit("Cell 4 4 4 90 90 90", 256);
-  cfl.Line(2) = rt::fit("Atom Fe 0 0 0", 256);
+  cfl.Line(2) = rt::fit("Atom Fe Fe 0 0 0", 256);
   cfl.Nlines = 2;
   Read_Magnetic_Structure_File("missing.mcif", cell, g, atoms, std::nullopt, std::nullopt, nullptr, &cfl);
-  EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number");
+  EXPECT_EQ(Message(), " => missing.mcif: Problems reading the Space Group symbol/number (no SPGR line in lines 1 to 2)");
   EXPECT_FLOAT_EQ(cell.Lengths(1), 4.0f);
   Read_Magnetic_Structure_File("missing.mcif", cell, g, atoms, "cif", std::nullopt, nullptr, &cfl);
   EXPECT_EQ(Message(), "The file missing.mcif does not exist");

@@ -3,7 +3,9 @@
 // multiplicities and occupancies in the magnetic group, moments as read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,14 @@ FILE_LIST_TYPE List_Of(std::initializer_list<const char*> lines) {
   return list;
 }
 
+// Group 1 of the database: P-1 with the inversion at (1/4,0,0), two operators.
+constexpr const char* group1 =
+    "1 1 \"1.1\" \"P-1\" 1 1 1 \"1.1.1\" \"P-1\"\n1\n2\n1 0 0 0 1 1 1 1 0 0 2 1\n3\n"
+    "1 0 0 1 0 1 0 1 0 0 1 1\n1\n2 2 \"a\"\n"
+    "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n"
+    "1 0 0 2 -1 0 0 0 -1 0 0 0 -1 1 0 0 0 1 0 0 0 1\n";
+
 TEST_F(MagneticStructureFile, CflBlocksGroupAtomsAndMoments) {
-  // Group 1 of the database: P-1 with the inversion at (1/4,0,0), two operators.
-  const std::string group1 =
-      "1 1 \"1.1\" \"P-1\" 1 1 1 \"1.1.1\" \"P-1\"\n1\n2\n1 0 0 0 1 1 1 1 0 0 2 1\n3\n"
-      "1 0 0 1 0 1 0 1 0 0 1 1\n1\n2 2 \"a\"\n"
-      "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n"
-      "1 0 0 2 -1 0 0 0 -1 0 0 0 -1 1 0 0 0 1 0 0 0 1\n";
   HomeVariable home(home_with("magnetic_structure", database_with_first_group(group1)));
   FILE_LIST_TYPE list = List_Of({"Title two phases", "phase_1", "Cell 4 4 4 90 90 90", "SPGR 1", "Atom X1 C 0 0 0",
                                  "phase_2", "Cell 5.0(1) 6 7 90 100 90", "SPGR P-1 {a,b,c;0,0,0}",
@@ -69,6 +72,82 @@ TEST_F(MagneticStructureFile, CflBlocksGroupAtomsAndMoments) {
   Read_Magnetic_Structure_File("no such file", cell, g, atoms, std::nullopt, std::nullopt, nullptr, &bad);
   EXPECT_TRUE(IO_Formats_Error);
   EXPECT_EQ(atoms.Num_Atoms, 0);
+}
+
+// CFL text with its group from the database takes its lines as the
+// structure reader does: damage is refused naming the file and the line,
+// legal forms read as the file.
+TEST_F(MagneticStructureFile, DamagedLinesAreRefusedWithTheFileAndLineLegalFormsRead) {
+  HomeVariable home(home_with("magnetic_structure_damage", database_with_first_group(group1)));
+  const std::vector<std::string> file = {"Title iron in P-1", "Cell 5.0(1) 6 7 90 100 90", "SPGR P-1 {a,b,c;0,0,0}",
+                                         "Atom Fe1 MFE3 0.25 0 0 0.5 0 Moment: 1.0 2.0 -3.0",
+                                         "Atom Fe2 MFE3 0.3 0.2 0.1 0.5 0.4 Moment: 0 0 1.5"};
+  const std::string path = (std::filesystem::temp_directory_path() / "magnetic_damage.cfl").string();
+  struct Read {
+    CELL_TYPE cell;
+    MAGNETIC_SPACE_GROUP_TYPE g;
+    ATOM_LIST_TYPE atoms;
+  };
+  const auto read = [&](const std::string& bytes, Read& r) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    Reset_IO_Formats_Error();
+    Read_Magnetic_Structure_File(path, r.cell, r.g, r.atoms);
+  };
+  const auto text = [&](size_t line, const std::string& changed) {
+    std::string t;
+    for (size_t k = 0; k < file.size(); ++k) t += (k + 1 == line ? changed : file[k]) + "\n";
+    return t;
+  };
+  Read intact;
+  read(text(0, ""), intact);
+  ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text;
+  ASSERT_EQ(intact.atoms.Num_Atoms, 2);
+
+  struct Damage {
+    size_t line;
+    const char* to;
+  } damages[] = {
+      {2, "Cell 5.0(1) 6 7x 90 100 90"},         {2, "Cell 5,0(1) 6 7 90 100 90"},
+      {2, "Cell 5.0(1) 6 7 90 100 90 90"},       {2, "Cell 5.0(1) 6 7 9\x1b""0 100 90"},
+      {3, "SPGR P-1 {a,b,c;0,0,0}\x01"},         {4, "Atom Fe1 MFE3 0.25 0 0x 0.5 0 Moment: 1.0 2.0 -3.0"},
+      {4, "Atom Fe1 MFE3 0.25 0 0 0.5 0 Moment: 1.0 2.0"}, {4, "Atom Fe1 MFE3 0.25 0 Moment: 1.0 2.0 -3.0"},
+      {5, "Atom Fe2 MF\xc5""3 0.3 0.2 0.1 0.5 0.4 Moment: 0 0 1.5"}, {5, "\xc1tom Fe2 MFE3 0.3 0.2 0.1 0.5 0.4 Moment: 0 0 1.5"},
+  };
+  for (const Damage& d : damages) {
+    Read r;
+    read(text(d.line, d.to), r);
+    const std::string message = rt::trim(IO_Formats_Error_Text);
+    EXPECT_TRUE(IO_Formats_Error) << d.to;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find("(line " + std::to_string(d.line) + ")"), std::string::npos) << message;
+    EXPECT_EQ(r.atoms.Num_Atoms, 0) << d.to;
+  }
+
+  std::string crlf, tabs, bom = "\xEF\xBB\xBF" + text(0, ""), keyword_case;
+  for (const std::string& l : file) {
+    crlf += l + "\r\n";
+    std::string t = l;
+    std::replace(t.begin(), t.end(), ' ', '\t');
+    tabs += "\t" + t + "  \n";
+    keyword_case += rt::upper(l.substr(0, l.find(' '))) + l.substr(l.find(' ')) + "\n";
+  }
+  for (const std::string& legal : {crlf, tabs, bom, keyword_case, "Title cell spgr atom\n" + text(0, "")}) {
+    Read r;
+    read(legal, r);
+    ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text;
+    EXPECT_FLOAT_EQ(r.cell.Lengths(1), 5.0f);
+    EXPECT_FLOAT_EQ(r.cell.Angles(2), 100.0f);
+    EXPECT_EQ(r.g.Multiplicity, 2);
+    ASSERT_EQ(r.atoms.Num_Atoms, 2);
+    for (int32_t k = 1; k <= 2; ++k) {
+      EXPECT_EQ(r.atoms.Atoms(k).Label, intact.atoms.Atoms(k).Label);
+      EXPECT_FLOAT_EQ(r.atoms.Atoms(k).Occ, intact.atoms.Atoms(k).Occ);
+      for (int32_t c = 1; c <= 3; ++c) {
+        EXPECT_FLOAT_EQ(r.atoms.Atoms(k).X(c), intact.atoms.Atoms(k).X(c));
+        EXPECT_FLOAT_EQ(r.atoms.Atoms(k).Moment_Xyz(c), intact.atoms.Atoms(k).Moment_Xyz(c));
+      }
+    }
+  }
 }
 
 }  // namespace
