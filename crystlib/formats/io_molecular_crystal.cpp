@@ -82,9 +82,14 @@ void Read_Cfl_Molecules_Phase(Text_Lines lines, int32_t nlines, MOLECULAR_CRYSTA
     bool start_ahead = false;
     for (int32_t i = std::max(n, 1); i <= last && !start_ahead; ++i) start_ahead = molecule_start(lines, i);
     if (start_ahead) {
+      const int32_t start = n;
       Read_Molecule(lines, n, last, m);
       if (Molecule_Error_State.Molecule_Error_Flag) {
-        Set_IO_Formats_Error(Molecule_Error_State.Molecule_Error_Message);
+        // The reader stops at the line it could not read; past the block's
+        // end the block was cut short.
+        const std::string where = n <= last ? io_detail::Cfl_Line_Ref(n)
+                                            : " (lines " + std::to_string(start) + " to " + std::to_string(last) + ")";
+        Set_IO_Formats_Error(rt::trim(Molecule_Error_State.Molecule_Error_Message) + where);
         crystal.N_Molecules = j - 1;
         return;
       }
@@ -97,6 +102,7 @@ void Read_Cfl_Molecules_Phase(Text_Lines lines, int32_t nlines, MOLECULAR_CRYSTA
       const std::string l = upper_adjusted(lines, i);
       if (l.compare(0, 9, "XYZ_FRAME") == 0) {
         if (!place_by_frame(rt::adjustl(rt::fit(lines(i), Molecule_Line_Length)), j, crystal.Crystal_Cell, m)) {
+          Set_IO_Formats_Error(rt::trim(IO_Formats_Error_Text) + io_detail::Cfl_Line_Ref(i));
           crystal.N_Molecules = j;
           return;
         }
@@ -136,6 +142,7 @@ void Read_Molecular_Crystal_File(std::string_view file_name, MOLECULAR_CRYSTAL_T
     const int32_t n = static_cast<int32_t>(lines.size());
     if (phase) Read_Cfl_Molecules_Phase(lines, n, crystal, *phase);
     else Read_Cfl_Molecules(lines, n, crystal);
+    io_detail::Name_The_File(file_name, format);
   }
   if (IO_Formats_Error) return;
 

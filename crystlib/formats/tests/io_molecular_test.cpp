@@ -273,30 +273,32 @@ TEST_F(MolecularCrystal, DamagedFilesGiveTheReadersMessages) {
   base.erase(base.begin() + 6, base.begin() + 8);  // its placement and codes lines
   const int frame = Frame_Line - 2, second = Frame_Line - 1;
   Text cut(base.begin(), base.begin() + second + 2);  // MOLEX cut after its codes line
+  // Each message names the file, then gives the reader's words and the line
+  // it stopped at (a block cut short: the block's lines).
   struct Case {
     Text text;
     std::string message;
     int32_t molecules;
   } cases[] = {
-      {cut, "Error reading Molecule information! ", 1},
-      {With(base, second, "MOLEX 2 DIM Q"), "Coordinates Type for Molecule Unknown! ", 1},
+      {cut, "Error reading Molecule information! (lines 11 to 13)", 1},
+      {With(base, second, "MOLEX 2 DIM Q"), "Coordinates Type for Molecule Unknown! (line 11)", 1},
       {With(base, frame, "XYZ_FRAME 0.4 0.3 abc 0.25 0.45 0.1 0.25 0.25 0.25"),
-       " => Error reading the XYZ_FRAME line of molecule 1: XYZ_FRAME 0.4 0.3 abc 0.25 0.45 0.1 0.25 0.25 0.25", 1},
+       "Error reading the XYZ_FRAME line of molecule 1: XYZ_FRAME 0.4 0.3 abc 0.25 0.45 0.1 0.25 0.25 0.25 (line 10)", 1},
       {With(base, frame, "XYZ_FRAME 0.3 0.3 0.3 0.35 0.35 0.35 0.25 0.25 0.25"),
-       " => XYZ_FRAME line of molecule 1: Get_Frame_Euler_Angles: the three points are coincident or collinear", 1},
+       "XYZ_FRAME line of molecule 1: Get_Frame_Euler_Angles: the three points are coincident or collinear (line 10)", 1},
   };
   for (const Case& c : cases) {
     Read(c.text);
     SCOPED_TRACE(c.message);
     EXPECT_TRUE(IO_Formats_Error);
-    EXPECT_EQ(rt::fit(Message(), static_cast<int>(c.message.size())), c.message);
+    EXPECT_EQ(Message(), " => " + Scratch("crystal.cfl") + ": " + c.message);
     EXPECT_EQ(crystal.N_Molecules, c.molecules);
     EXPECT_EQ(crystal.N_Free_Atoms, 0);
     for (int32_t j = 1; j <= crystal.N_Molecules; ++j) EXPECT_FALSE(crystal.Molecules(j).In_Crystal) << j;
   }
   // The molecule reader's message is copied whole.
   Read(cut);
-  EXPECT_EQ(IO_Formats_Error_Text, rt::fit(Molecule_Error_State.Molecule_Error_Message, IO_Formats_Message_Length));
+  EXPECT_NE(Message().find(rt::trim(Molecule_Error_State.Molecule_Error_Message)), std::string::npos) << Message();
 
   // A structure that cannot be read ends the call before the molecules; its
   // message names the file and the line.
