@@ -139,9 +139,12 @@ void Read_Molecular_Crystal_File(std::string_view file_name, MOLECULAR_CRYSTAL_T
   // must not clear its message and have the free atoms of that read stored.
   if (IO_Formats_Error) return;
   if (cfl) {
+    // The molecule blocks are taken as the structure lines were (tabs are
+    // blanks, no byte-order mark or carriage return).
     const int32_t n = static_cast<int32_t>(lines.size());
-    if (phase) Read_Cfl_Molecules_Phase(lines, n, crystal, *phase);
-    else Read_Cfl_Molecules(lines, n, crystal);
+    const std::vector<std::string> plain = io_detail::Cfl_Plain_Lines(lines, n);
+    if (phase) Read_Cfl_Molecules_Phase(plain, n, crystal, *phase);
+    else Read_Cfl_Molecules(plain, n, crystal);
     io_detail::Name_The_File(file_name, format);
   }
   if (IO_Formats_Error) return;

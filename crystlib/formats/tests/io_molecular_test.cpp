@@ -5,6 +5,9 @@
 // round trip through the CFL writer, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +267,53 @@ TEST_F(MolecularCrystal, RoundTripThroughTheCflWriter) {
   } catch (const rt::Stop& stop) {
     EXPECT_NE(stop.text.find("/dev/full"), std::string::npos) << stop.text;
     EXPECT_NE(stop.status, 0);
+  }
+}
+
+// Tabs for blanks, CR LF, a byte-order mark and trailing blanks: the
+// structure and its molecules read as the file.
+TEST_F(MolecularCrystal, LegalFormsReadAsTheFile) {
+  Read(Crystal);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  const MOLECULAR_CRYSTAL_TYPE plain = crystal;
+  ASSERT_EQ(plain.N_Molecules, 2);
+  const auto each = [](const std::function<std::string(std::string)>& change) {
+    Text t;
+    for (const std::string& l : Crystal) t.push_back(change(l));
+    return t;
+  };
+  Text bom = Crystal;
+  bom[0] = "\xEF\xBB\xBF" + bom[0];
+  const std::pair<const char*, Text> variants[] = {
+      {"tabs for blanks", each([](std::string l) {
+         std::replace(l.begin(), l.end(), ' ', '\t');
+         return l;
+       })},
+      {"CR LF", each([](std::string l) { return l + "\r"; })},
+      {"trailing blanks", each([](std::string l) { return l + " \t "; })},
+      {"byte-order mark", bom},
+  };
+  for (const auto& [what, text] : variants) {
+    SCOPED_TRACE(what);
+    Read(text);
+    ASSERT_FALSE(IO_Formats_Error) << Message();
+    ASSERT_EQ(crystal.N_Free_Atoms, plain.N_Free_Atoms);
+    EXPECT_EQ(crystal.Space_Group.Number, plain.Space_Group.Number);
+    ASSERT_EQ(crystal.N_Molecules, plain.N_Molecules);
+    for (int32_t j = 1; j <= plain.N_Molecules; ++j) {
+      const MOLECULE_TYPE &m = crystal.Molecules(j), &p = plain.Molecules(j);
+      ASSERT_EQ(m.N_Atoms, p.N_Atoms) << j;
+      EXPECT_EQ(m.Coordinates_Type, p.Coordinates_Type) << j;
+      EXPECT_EQ(m.In_Crystal, p.In_Crystal) << j;
+      for (int i = 1; i <= 3; ++i) {
+        EXPECT_FLOAT_EQ(m.Centre(i), p.Centre(i)) << j;
+        EXPECT_FLOAT_EQ(m.Orientation(i), p.Orientation(i)) << j;
+      }
+      for (int32_t a = 1; a <= p.N_Atoms; ++a) {
+        EXPECT_EQ(m.Atom_Name(a), p.Atom_Name(a)) << j << " " << a;
+        for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(m.Coor(i, a), p.Coor(i, a)) << j << " " << a;
+      }
+    }
   }
 }
 
