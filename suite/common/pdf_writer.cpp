@@ -17,6 +17,8 @@
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -26,13 +28,27 @@ namespace morvelan {
 
 // The output side of a catalogue being written.
 struct PdfOutput {
+  // Plain files under temporary names beside the catalogue's: FinishPdf
+  // puts the three in place together, AbandonPdf removes them.
   OutFile Dat, Nam;
+  std::string CatTemp, DatTemp, NamTemp;
   std::string Header;  // 64 bytes
   struct Entry {
     int32_t Number, DatOffset, NamOffset;
   };
   std::vector<Entry> Index;
   int64_t DatSize = 0, NamSize = 0;
+  // Closes and removes the temporary files (a catalogue dropped unfinished
+  // leaves none behind).
+  void Drop() {
+    Dat.Abandon();
+    Nam.Abandon();
+    for (std::string* t : {&CatTemp, &DatTemp, &NamTemp}) {
+      if (!t->empty()) ::unlink(t->c_str());
+      t->clear();
+    }
+  }
+  ~PdfOutput() { Drop(); }
 };
 
 namespace {
@@ -49,6 +65,16 @@ void put(OutFile& f, const T& v) {
 }
 
 bool writing(const tPDFfile& cat) { return cat.WriteMode && cat.Output; }
+
+// A new empty file beside target (its name in temp), opened in f when f is
+// given; false when target is a folder or the file cannot be made.
+bool OpenTemp(const std::string& target, std::string& temp, OutFile* f) {
+  if (DirectoryExists(target)) return false;
+  const int fd = CreateTempBeside(target, temp);
+  if (fd < 0) return false;
+  ::close(fd);
+  return !f || f->Open(temp, false) == 0;
+}
 
 }  // namespace
 
@@ -77,17 +103,14 @@ bool CreatePdf(const std::string& fileName, tPDFfile& cat) {
   cat.DatName = base + ".dat";
   cat.NamName = base + ".nam";
   auto out = std::make_shared<PdfOutput>();
-  // The index file is written whole by FinishPdf; it is created now too, so
-  // a folder that cannot take it fails here, before any card.
-  OutFile probe;
-  if (probe.Open(cat.CatName) != 0 || out->Dat.Open(cat.DatName) != 0 || out->Nam.Open(cat.NamName) != 0) {
+  // The index file is written whole by FinishPdf; its temporary is made now
+  // too, so a folder that cannot take it fails here, before any card.
+  if (!OpenTemp(cat.CatName, out->CatTemp, nullptr) || !OpenTemp(cat.DatName, out->DatTemp, &out->Dat) ||
+      !OpenTemp(cat.NamName, out->NamTemp, &out->Nam)) {
     AddMessage("Cannot create the card catalogue " + cat.CatName);
-    probe.Abandon();
-    out->Dat.Abandon();
-    out->Nam.Abandon();
+    out->Drop();
     return false;
   }
-  probe.Abandon();
   cat.CatOpen = cat.DatOpen = cat.NamOpen = true;
   cat.Ready = true;
   cat.WriteMode = true;
@@ -263,10 +286,7 @@ void WritePdfCounts(tPDFfile& cat) {
 }
 
 void AbandonPdf(tPDFfile& cat) {
-  if (cat.Output) {
-    cat.Output->Dat.Abandon();
-    cat.Output->Nam.Abandon();
-  }
+  if (cat.Output) cat.Output->Drop();
   ClosePdf(cat);
   cat.WriteMode = false;
   cat.Output.reset();
@@ -281,8 +301,12 @@ bool FinishPdf(tPDFfile& cat) {
   WritePdfCounts(cat);
   std::stable_sort(out.Index.begin(), out.Index.end(),
                    [](const PdfOutput::Entry& a, const PdfOutput::Entry& b) { return a.Number < b.Number; });
+  // The three files are one catalogue: each is written whole under a name of
+  // its own and flushed before any is put in place, so a disk that fills
+  // while one is flushed leaves the older catalogue's three files as they
+  // were (committing them one by one put a new .dat beside the old index).
   OutFile catFile;
-  bool ok = catFile.Open(cat.CatName) == 0;
+  bool ok = catFile.Open(out.CatTemp, false) == 0;
   if (ok) {
     catFile.Write(out.Header);
     for (const PdfOutput::Entry& e : out.Index) {
@@ -291,15 +315,21 @@ bool FinishPdf(tPDFfile& cat) {
       put(catFile, e.NamOffset);
     }
   }
-  // All three are checked before any is put in place.
-  ok = ok && !catFile.Failed() && !out.Dat.Failed() && !out.Nam.Failed();
-  ok = ok && out.Dat.Commit() && out.Nam.Commit() && catFile.Commit();
-  if (!ok) {
-    catFile.Abandon();
-    out.Dat.Abandon();
-    out.Nam.Abandon();
-    AddMessage("Error writing the card catalogue " + cat.CatName);
+  // Commit of a plain file flushes and closes it; all three are flushed
+  // and checked before the first rename.
+  ok = catFile.Commit() && ok;
+  ok = out.Dat.Commit() && ok;
+  ok = out.Nam.Commit() && ok;
+  ok = ok && std::rename(out.DatTemp.c_str(), cat.DatName.c_str()) == 0 &&
+       std::rename(out.NamTemp.c_str(), cat.NamName.c_str()) == 0 &&
+       std::rename(out.CatTemp.c_str(), cat.CatName.c_str()) == 0;
+  if (ok) {  // the temporaries are the catalogue's own files now
+    out.CatTemp.clear();
+    out.DatTemp.clear();
+    out.NamTemp.clear();
   }
+  out.Drop();
+  if (!ok) AddMessage("Error writing the card catalogue " + cat.CatName);
   ClosePdf(cat);
   cat.WriteMode = false;
   cat.Output.reset();

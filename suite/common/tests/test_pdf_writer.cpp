@@ -11,6 +11,7 @@
 #include "card_catalogue_builder.h"
 #include "suite/common/pdf_writer.h"
 #include "suite/common/system_helpers.h"
+#include "suite/tools/tests/save_check.h"
 #include "test_helpers.h"
 
 using namespace morvelan;
@@ -144,6 +145,54 @@ TEST_F(PdfWriter, FailuresLeaveOlderCatalogueWhole) {
   EXPECT_EQ(testfiles::ReadAll(dir + "/old.cat"), "OLD");
   ASSERT_TRUE(FinishPdf(cat));
   EXPECT_EQ(testfiles::ReadAll(dir + "/old.cat").size(), 76u + 12u);
+}
+
+// A disk that fills while the catalogue is finished (the files cut at a
+// size that one of the three outgrows only when it is flushed: a card
+// without lines makes a .dat of 8 bytes, a .nam of 71 and a .cat of 88;
+// a 200-byte formula a .dat of 208) leaves the older catalogue's three
+// files as they were, and no temporary.
+TEST_F(PdfWriter, ADiskFullWhileFinishingLeavesTheOlderCatalogue) {
+  struct Case {
+    rlim_t bytes;
+    size_t formula;
+    const char* cut;
+  };
+  for (const Case& c : {Case{80, 0, "the index"}, Case{60, 0, "the names"}, Case{100, 200, "the cards"}}) {
+    SCOPED_TRACE(c.cut);
+    const std::string folder = "pdfw_full_" + std::to_string(c.bytes);
+    const std::string dir = testfiles::Folder(folder);
+    for (const char* ext : {"cat", "dat", "nam"}) testfiles::Write(folder, std::string("old.") + ext, std::string("OLD ") + ext);
+    tPDFfile cat;
+    bool finished = true;
+    save_check::WithFilesCutAt(c.bytes, [&] {
+      ASSERT_TRUE(CreatePdf(dir + "/old.cat", cat));
+      tpatt card;
+      card.Number = 7;
+      card.Formula = std::string(c.formula, 'C');
+      PackPatt(card);
+      ASSERT_TRUE(WritePatt(cat));
+      finished = FinishPdf(cat);
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(testfiles::TakeMessages(), std::vector<std::string>{"Error writing the card catalogue " + dir + "/old.cat"});
+    for (const char* ext : {"cat", "dat", "nam"})
+      EXPECT_EQ(testfiles::ReadAll(dir + "/old." + ext), std::string("OLD ") + ext);
+    EXPECT_EQ(save_check::NamesIn(dir), (std::vector<std::string>{"old.cat", "old.dat", "old.nam"}));
+  }
+  // With room the same card is written whole, its three files in place.
+  const std::string dir = testfiles::Folder("pdfw_full_room");
+  tPDFfile cat;
+  ASSERT_TRUE(CreatePdf(dir + "/new.cat", cat));
+  tpatt card;
+  card.Number = 7;
+  PackPatt(card);
+  ASSERT_TRUE(WritePatt(cat));
+  ASSERT_TRUE(FinishPdf(cat));
+  EXPECT_EQ(save_check::NamesIn(dir), (std::vector<std::string>{"new.cat", "new.dat", "new.nam"}));
+  EXPECT_EQ(testfiles::ReadAll(dir + "/new.cat").size(), 88u);
+  EXPECT_EQ(testfiles::ReadAll(dir + "/new.dat").size(), 8u);
+  EXPECT_EQ(testfiles::ReadAll(dir + "/new.nam").size(), 71u);
 }
 
 TEST_F(PdfWriter, FormulaCorrection) {
