@@ -5,6 +5,7 @@
 // below an atom of displacement kind 2. The marks are matched as the engine's
 // control-file writer issues them (case-sensitive).
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <string>
 #include <vector>
@@ -57,6 +58,42 @@ bool is_number(const std::string& word) {
   return count == 1;
 }
 
+// " (line N)": where a refusal names its line.
+std::string at_line(int32_t line) { return " (line " + std::to_string(line) + ")"; }
+
+// Whether every blank-separated word of text is a plain number (sign,
+// digits with one point, an exponent): a letter, a decimal comma or a
+// control byte inside a number would otherwise end the number reader's
+// word and leave a shorter value than the file holds.
+bool plain_numbers(const std::string& text) {
+  size_t at = 0;
+  while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    size_t k = at, digits = 0, points = 0;
+    if (text[k] == '+' || text[k] == '-') ++k;
+    for (; k < end && (std::isdigit(static_cast<unsigned char>(text[k])) || text[k] == '.'); ++k)
+      text[k] == '.' ? ++points : ++digits;
+    if (digits == 0 || points > 1) return false;
+    if (k < end && (text[k] == 'e' || text[k] == 'E' || text[k] == 'd' || text[k] == 'D')) {
+      ++k;
+      if (k < end && (text[k] == '+' || text[k] == '-')) ++k;
+      const size_t first = k;
+      while (k < end && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+      if (k == first) return false;
+    }
+    if (k != end) return false;
+    at = end;
+  }
+  return true;
+}
+
+int32_t words_in(const std::string& text) {
+  int32_t n = 0;
+  for (size_t at = 0; (at = text.find_first_not_of(' ', at)) != std::string::npos; at = text.find(' ', at)) ++n;
+  return n;
+}
+
 // First line of first..last holding both marks (as written, or left-adjusted).
 int32_t find_line(Text_Lines lines, int32_t first, int32_t last, const char* a, const char* b, bool adjusted) {
   for (int32_t i = first; i <= last; ++i) {
@@ -82,9 +119,10 @@ bool read_cell(Text_Lines lines, int32_t first, int32_t last, CELL_TYPE& cell,
   const int32_t i = next_data_line(lines, heading + 1, last);
   if (i == 0) return true;
   Line_Numbers v;
-  if (!read_numbers(before_remark(rt::adjustl(lines(i))), i, v)) return false;
-  if (v.count != 6) {
-    Set_IO_Formats_Error(" => Problems reading Cell Parameters on PCR file ");
+  const std::string values = before_remark(rt::adjustl(lines(i)));
+  if (!read_numbers(values, i, v)) return false;
+  if (v.count != 6 || !plain_numbers(values)) {
+    Set_IO_Formats_Error(" => Problems reading Cell Parameters on PCR file" + at_line(i));
     return false;
   }
   Cell_Metrics_Setup({v.reals[0], v.reals[1], v.reals[2]}, {v.reals[3], v.reals[4], v.reals[5]}, cell, frame);
@@ -100,7 +138,7 @@ bool read_space_group(Text_Lines lines, int32_t first, int32_t last, SPACE_GROUP
     if (mark == std::string::npos) continue;
     const std::string symbol = rt::fit(rt::adjustl(l.substr(0, mark)), 20);
     if (rt::len_trim(symbol) == 0) {
-      Set_IO_Formats_Error(" => Problems reading Space group on PCR file ");
+      Set_IO_Formats_Error(" => Problems reading Space group on PCR file" + at_line(i));
       return false;
     }
     Set_SpaceGroup(symbol, group);
@@ -115,6 +153,14 @@ int32_t announced_atoms(Text_Lines lines, int32_t first, int32_t last) {
     if (rt::adjustl(lines(i)).compare(0, 4, "!Nat") != 0) continue;
     const int32_t data = next_data_line(lines, i + 1, last);
     if (data == 0) return 0;
+    // (a count that is no number is refused: read as none, the phase would
+    // stand without its atoms)
+    const std::string head = before_remark(rt::adjustl(lines(data)));
+    if (!plain_numbers(head)) {
+      Set_IO_Formats_Error(" => The phase's atom count line of the PCR file holds a value that is no number" +
+                           at_line(data));
+      return -1;
+    }
     Line_Numbers v;
     GETNUM(rt::fit(rt::adjustl(lines(data)), 5), v.reals, v.integers, v.count);
     return v.count > 0 ? v.integers[0] : 0;
@@ -142,6 +188,13 @@ bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last,
     Line_Numbers v;
     if (!read_numbers(l, i, v)) return false;
     skip_next = true;
+    // An atom's numbers are plain numbers: a letter or a decimal comma in
+    // one would end it there (and the line pass for no atom) or move the
+    // rest into other places.
+    if (!is_number(label) && words_in(l) >= 5 && !plain_numbers(l)) {
+      Set_IO_Formats_Error(" => The line of atom " + rt::trim(label) + " holds a value that is no number" + at_line(i));
+      return false;
+    }
     // Fewer than five numbers: no atom (an anisotropic line, for one). Nor is
     // a line that begins with a number: the further parameters of a
     // rigid-body atom (written between its codes line and the next atom)
@@ -165,7 +218,13 @@ bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last,
         return false;
       }
       Line_Numbers b;
-      if (!read_numbers(rt::adjustl(lines(i + 2)), i + 2, b)) return false;
+      const std::string betas = before_remark(rt::adjustl(lines(i + 2)));
+      if (!read_numbers(betas, i + 2, b)) return false;
+      if (!plain_numbers(betas)) {
+        Set_IO_Formats_Error(" => The anisotropic line of atom " + rt::trim(label) + " holds a beta that is no number" +
+                             at_line(i + 2));
+        return false;
+      }
       a.Displacement_Type = "aniso";
       for (int32_t j = 1; j <= 6; ++j) a.U(j) = b.reals[static_cast<size_t>(j - 1)];  // 0 where missing
     }
@@ -188,7 +247,12 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
 
   // Every mark is looked for in the lines cut to the working length.
   std::vector<std::string> cut(static_cast<size_t>(nlines));
-  for (int32_t i = 1; i <= nlines; ++i) cut[static_cast<size_t>(i - 1)] = rt::fit(lines(i), Pcr_Line_Length);
+  // (a tab stands for a blank)
+  for (int32_t i = 1; i <= nlines; ++i) {
+    std::string l = lines(i);
+    std::replace(l.begin(), l.end(), '\t', ' ');
+    cut[static_cast<size_t>(i - 1)] = rt::fit(l, Pcr_Line_Length);
+  }
   const Text_Lines text(cut);
   const int32_t nphases = io_detail::Pcr_Announced_Phases(text);
   if (nphases <= 0) return Set_IO_Formats_Error(No_Phase_Text);
@@ -212,14 +276,17 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
     table[static_cast<size_t>(located++)] = i;
     seeking_name = false;
   }
-  if (located < nphases) return Set_IO_Formats_Error(" Locating Phases failed in this PCR. Please, check it!");
+  if (located < nphases)
+    return Set_IO_Formats_Error(" Locating Phases failed in this PCR. Please, check it! (" + std::to_string(nphases) +
+                                " phases announced, " + std::to_string(located) + " found up to line " +
+                                std::to_string(nlines) + ")");
 
   const int32_t first = table[static_cast<size_t>(p - 1)], last = table[static_cast<size_t>(p)];
   if (!read_cell(text, first, last, cell, frame)) return;
   if (!read_space_group(text, first, last, group)) return;
 
   const int32_t nat = announced_atoms(text, first, last);
-  if (nat < 1) return;
+  if (nat < 1) return;  // (refused when the count is no number)
   int32_t status = 0;
   Allocate_Atom_List(nat, atoms, &status);
   if (status != 0)

@@ -255,10 +255,11 @@ TEST_F(PcrPhase, FailuresGiveTheirMessagesExactly) {
   } cases[] = {
       {{}, no_phase},
       {Changed(3, "   0   5   0   3   0   0"), no_phase},  // the job line announces no phase
-      {Changed(3, "   0   5   3   3   0   0"), " Locating Phases failed in this PCR. Please, check it!"},
+      {Changed(3, "   0   5   3   3   0   0"),
+       " Locating Phases failed in this PCR. Please, check it! (3 phases announced, 2 found up to line 43)"},
       {Changed(27, "   5.035600   5.035600  13.748900  90.000000  90.000000"),
-       " => Problems reading Cell Parameters on PCR file "},
-      {Changed(16, "   <--Space group symbol"), " => Problems reading Space group on PCR file "},
+       " => Problems reading Cell Parameters on PCR file (line 27)"},
+      {Changed(16, "   <--Space group symbol"), " => Problems reading Space group on PCR file (line 16)"},
   };
   for (const Case& c : cases) {
     Reset_IO_Formats_Error();
@@ -406,6 +407,48 @@ TEST_F(PcrPhase, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
   Read(wide);
   EXPECT_FALSE(IO_Formats_Error) << Message();
   EXPECT_EQ(atoms.Atoms(1).Displacement_Type, "aniso");
+}
+
+// A number damaged inside (a letter, a decimal comma, a control byte) in
+// the lines the phase is read from is refused naming its line: the number
+// reader would end the number there and read a shorter value, or the next
+// number in its place. A tab for a blank reads as the blank.
+TEST_F(PcrPhase, DamagedNumbersAreRefusedWithTheirLine) {
+  struct Case {
+    int line;
+    const char* with;
+    const char* message;  // "" : read as the intact file
+  } cases[] = {
+      {27, "   5.035600   5.035600  13.748900  90.000000  90.000000 12O.000000", "Cell Parameters on PCR file (line 27)"},
+      {27, "   5,035600   5.035600  13.748900  90.000000  90.000000 120.000000", "Cell Parameters on PCR file (line 27)"},
+      {13, "   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.00x   0   5   0", "no number (line 13)"},
+      {19, "Fe     FE+3    0.00000  0.00000  0.3553x  0.40000   0.33333   0   0   2    0  # site 12c",
+       "atom Fe holds a value that is no number (line 19)"},
+      {19, "Fe     FE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   2    \x1b" "0  # site 12c",
+       "atom Fe holds a value that is no number (line 19)"},
+      {21, "     0.00150  0.00150  0.00020  0.00075  0,00000   0.00000", "atom Fe holds a beta that is no number (line 21)"},
+      {19, "Fe\tFE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   2    0  # site 12c", ""},
+      {27, "   5.035600\t5.035600  13.748900  90.000000  90.000000 120.000000", ""},
+  };
+  Read(Split(Two_Phases));
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  const float z = atoms.Atoms(1).X(3), c = cell.Lengths(3);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.with);
+    ASSERT_NE(Split(Two_Phases)[static_cast<size_t>(k.line - 1)].find(std::string(k.with).substr(0, 2)), std::string::npos)
+        << "the case changes another line";
+    Reset_IO_Formats_Error();
+    cell = CELL_TYPE();
+    Read(Changed(k.line, k.with));
+    if (*k.message) {
+      EXPECT_TRUE(IO_Formats_Error);
+      EXPECT_NE(Message().find(k.message), std::string::npos) << Message();
+    } else {
+      EXPECT_FALSE(IO_Formats_Error) << Message();
+      EXPECT_EQ(atoms.Atoms(1).X(3), z);
+      EXPECT_EQ(cell.Lengths(3), c);
+    }
+  }
 }
 
 }  // namespace
