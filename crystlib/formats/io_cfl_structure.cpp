@@ -312,7 +312,7 @@ bool Cfl_Phase_Block(Vector_View<const std::string> lines, int32_t nlines, int32
   for (int32_t i = 1; i <= nlines; ++i) {
     if (lower_adjusted(lines(i)).rfind("phase_", 0) != 0) continue;
     if (found == Phase_Table_Entries) {
-      Set_IO_Formats_Error(" More than 20 phase_ lines in the structure text");
+      Set_IO_Formats_Error(" More than 20 phase_ lines in the structure text" + line_ref(i));
       return false;
     }
     table[static_cast<size_t>(found++)] = i;

@@ -39,7 +39,8 @@ void Read_Cfl_Magnetic_Structure(Text_Lines text, int32_t nlines, CELL_TYPE& cel
   if (p < 1 || p > Max_Phases)
     return Set_IO_Formats_Error(" The phase number " + std::to_string(p) + " is outside 1 to 20");
   if (marks.size() > static_cast<size_t>(Max_Phases + 1))
-    return Set_IO_Formats_Error(" More than 20 phase_ lines in the structure text");
+    return Set_IO_Formats_Error(" More than 20 phase_ lines in the structure text" +
+                                io_detail::Cfl_Line_Ref(marks[static_cast<size_t>(Max_Phases + 1)]));
   const auto entry = [&](int32_t k) {
     if (k <= static_cast<int32_t>(marks.size())) return marks[static_cast<size_t>(k - 1)];
     return (k == 1 && marks.empty()) ? 1 : nlines;

@@ -300,6 +300,11 @@ TEST_F(CflStructure, PhasesOperatorLinesAndBetas) {
   // A phase beyond the phase_ lines is the last line alone.
   Read_Cfl_Structure(lines, 11, cell, group, atoms, std::nullopt, 3);
   EXPECT_EQ(Message(), " Bad Cell Parameters... (no CELL line in lines 11 to 11)");
+  // A 22nd phase_ line is refused at its line.
+  std::vector<std::string> many;
+  for (int k = 1; k <= 22; ++k) many.push_back(rt::fit("phase_" + std::to_string(k), 180));
+  Read_Cfl_Structure(many, 22, cell, group, atoms);
+  EXPECT_EQ(Message(), " More than 20 phase_ lines in the structure text (line 22)");
 }
 
 // The engine's phase file (as it writes one) and a hand-written one in lower
