@@ -3,6 +3,7 @@
 #include "engine/input/control_file_writer.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "runtime/held_files.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -72,6 +74,15 @@ void Write_Pcr_Atom_Section(int32_t unit, int32_t phase) {
 
 namespace {
 
+// The failed write the run time recorded since `before`: its reason in the
+// system's words ("File too large"), or "" when none was recorded.
+std::string new_write_failure(const std::optional<rt::Write_Failure>& before) {
+  const auto failure = rt::last_write_failure();
+  if (!failure) return {};
+  if (before && before->file == failure->file && before->message == failure->message) return {};
+  return failure->reason;
+}
+
 // The new text written to a scratch file and read back from it, every
 // record that holds numbers kept; 0, or the iostat with the reason.
 int write_new_text(std::vector<std::string>& text, std::string& why) {
@@ -79,9 +90,10 @@ int write_new_text(std::vector<std::string>& text, std::string& why) {
   const int unit = rt::free_unit();
   const int opened = unit < 0 ? rt::kIoBadUnit : rt::open_ios(unit, rt::Open{.status = rt::Status::Scratch});
   if (opened != 0) {
-    why = unit < 0 ? "No free unit for the new control file" : rt::iomsg();
+    why = unit < 0 ? "no free unit for the new text" : "no scratch file for the new text: " + Io_Reason(opened);
     return opened;
   }
+  const auto before = rt::last_write_failure();
   w.Kept_Records.clear();
   w.Lines_Written = 0;
   w.Keeping = true;
@@ -92,13 +104,17 @@ int write_new_text(std::vector<std::string>& text, std::string& why) {
     std::string record;
     while (rt::read_line(unit, record) == 0) text.push_back(record);
     // A write that failed unseen (a full disk) leaves the text short.
-    if (static_cast<int64_t>(text.size()) != w.Lines_Written) {
-      ios = rt::kIoBadUnit;
-      why = "The new control file could not be written whole";
-    }
+    if (static_cast<int64_t>(text.size()) != w.Lines_Written) ios = rt::kIoBadUnit;
   } catch (const rt::Stop& stop) {
     ios = stop.status != 0 ? stop.status : rt::kIoBadUnit;
-    why = stop.text;
+  }
+  if (ios != 0) {
+    // The scratch file has no name of the user's: the reason alone, never
+    // the run time's message.
+    // A write lost in the scratch file's buffer fails unseen, its reason
+    // unknown.
+    why = new_write_failure(before);
+    if (why.empty()) why = "the new text could not be written whole";
   }
   w.Keeping = false;
   rt::close(unit);
@@ -110,29 +126,27 @@ int write_new_text(std::vector<std::string>& text, std::string& why) {
 namespace {
 
 // A new text that could not be written: a <code>.new reports it and the run
-// goes on; the control file read stays as it was and the run ends.
+// goes on; the control file read stays as it was and the run ends, as for
+// any job file that cannot be written.
 void write_failed(const std::string& target, bool as_new, const std::string& why) {
-  if (as_new) {
-    zorl::Line_Reader_State.status = 100;
-    zorl::Line_Reader_State.message_count = 1;
-    zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);
-    WRITE_MESSAGE_AND_LISTING("Error opening file: " + target);
-    WRITE_MESSAGE_AND_LISTING(why);
-    return;
-  }
-  WRITE_MESSAGE_AND_LISTING(why);
-  STOP_MESSAGE("The control file " + target + " could not be rewritten: it is kept as it was", 1);
+  if (!as_new) Job_File_Write_Failed(target, why);
+  zorl::Line_Reader_State.status = 100;
+  zorl::Line_Reader_State.message_count = 1;
+  zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);
+  WRITE_MESSAGE_AND_LISTING("Error opening file: " + target);
+  WRITE_MESSAGE_AND_LISTING(Job_File_Write_Failure(target, why));
 }
 
 void put_text(const CONTROL_FILE_WRITER_Type::Held_Text& held) {
-  const int ios = rt::write_file_whole(held.target, rt::Open{.action = rt::Action::Write}, [&](int32_t unit) {
+  const auto writes = [&](int32_t unit) {
     for (const std::string& record : held.text) rt::write_line(unit, record);
-  });
+  };
+  const int ios = rt::write_file_whole(held.target, rt::Open{.action = rt::Action::Write}, writes);
   if (ios == 0) {
     CONTROL_FILE_WRITER.Written_File = held.target;
     return;
   }
-  write_failed(held.target, held.as_new, rt::iomsg());
+  write_failed(held.target, held.as_new, Write_Reason(held.target, ios));
 }
 
 }  // namespace

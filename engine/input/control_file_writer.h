@@ -82,8 +82,8 @@ std::vector<std::string> Refused_Propagation_Vectors();
 // A <code>.new that cannot be written: status 100 and "Error opening file:
 // <code>.new" in the line reader's state, the message written to the message
 // unit and the listing, and the run goes on. A control file that cannot be
-// rewritten stays as it was; the error is written to the listing and the run
-// ends through STOP_MESSAGE (non-zero exit).
+// rewritten stays as it was and the run ends as for any job file that cannot
+// be written (Write_Job_File_Whole: the file and the reason, exit 1).
 void WRITE_PCR();
 // Writes the text that WRITE_PCR held, as WRITE_PCR writes it (its failures
 // the same), and forgets it; nothing when no text is held.

@@ -168,16 +168,28 @@ void count_lines(int32_t unit, int32_t* nlines) {
 
 std::string Io_Reason(int ios) { return ios > 0 && ios < 4096 ? std::strerror(ios) : rt::iomsg(); }
 
-void Write_Job_File_Whole(const std::string& name, const std::function<void(int unit)>& writes, rt::Open how) {
-  const int ios = rt::write_file_whole(name, how, writes);
-  if (ios == 0) return;
+std::string Write_Reason(const std::string& name, int ios) {
   // A write that failed on the way (a full disk, a file-size limit, a close
   // or a rename that could not finish) is recorded by the run time with the
   // system's reason; a file that did not open (a name taken by a folder, a
   // folder without room for the temporary) gives its reason by the iostat.
   const auto failure = rt::last_write_failure();
-  const std::string reason = failure && failure->file == name ? failure->reason : Io_Reason(ios);
-  STOP_MESSAGE(" => Error writing the file " + name + ": " + reason, 1);
+  return failure && failure->file == name ? failure->reason : Io_Reason(ios);
+}
+
+std::string Job_File_Write_Failure(const std::string& name, const std::string& reason) {
+  return " => Error writing the file " + name + ": " + reason;
+}
+
+void Job_File_Write_Failed(const std::string& name, const std::string& reason) {
+  STOP_MESSAGE(Job_File_Write_Failure(name, reason), 1);
+  throw rt::Stop(Fatal_Stop_Status);  // STOP_MESSAGE with a non-zero stop never returns
+}
+
+void Write_Job_File_Whole(const std::string& name, const std::function<void(int unit)>& writes, rt::Open how) {
+  const int ios = rt::write_file_whole(name, how, writes);
+  if (ios == 0) return;
+  Job_File_Write_Failed(name, Write_Reason(name, ios));
 }
 
 void OPEN_FILE_ERROR(int32_t unit) {

@@ -63,6 +63,17 @@ void OPEN_FILE_ERROR(int32_t unit);
 // run time's message.
 std::string Io_Reason(int ios);
 
+// Why a whole-file write of name (rt::write_file_whole) that returned ios
+// failed, in the system's words: the reason the run time recorded for the
+// failed write of that file, else the iostat's.
+std::string Write_Reason(const std::string& name, int ios);
+
+// " => Error writing the file <name>: <reason>", the line of a job file that
+// could not be written; Job_File_Write_Failed writes it and ends the run
+// (exit 1), the run driver then saying what was kept.
+std::string Job_File_Write_Failure(const std::string& name, const std::string& reason);
+[[noreturn]] void Job_File_Write_Failed(const std::string& name, const std::string& reason);
+
 // Writes a result file of the job whole (under a temporary name, put in
 // place only when every write succeeded). A failure ends the run as a
 // failed write of any job file does: " => Error writing the file <name>:

@@ -13,6 +13,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/input/control_file_lines.h"
@@ -1170,12 +1172,29 @@ TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
   }
 }
 
-// Writes that fail (here: a file-size limit of 256 bytes) leave the control
-// file byte for byte; the run ends with a non-zero status through the stop
-// message. A <code>.new that cannot be written is reported and the run goes on.
+// Writes that fail (here: a file-size limit of 256 bytes, a folder in the
+// control file's place) leave the control file byte for byte; the run ends
+// (exit 1) with the file and the system's reason, as a failed write of any
+// job file does, never the run time's text. A <code>.new that cannot be
+// written is reported and the run goes on.
 TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   const std::string original = Source_File("fixtures/single_pattern.pcr");
   std::ofstream("job.pcr", std::ios::binary) << original;
+  // The stop's status and what the writer said.
+  const auto write_stopped = [] {
+    int status = 0;
+    rt::ConsoleCapture console;
+    try {
+      WRITE_PCR();
+    } catch (const rt::Stop& stop) {
+      status = stop.status;
+    }
+    return std::make_pair(status, console.out());
+  };
+  const auto no_temporaries_left = [] {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_EQ(entry.path().filename().string().find("job.pcr."), std::string::npos) << entry.path();
+  };
   read_control_file();
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -1183,24 +1202,28 @@ TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   small.rlim_cur = 256;
   auto* previous = signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
-  int status = 0;
-  std::string console_text;
-  {
-    rt::ConsoleCapture console;
-    try {
-      WRITE_PCR();
-    } catch (const rt::Stop& stop) {
-      status = stop.status;
-    }
-    console_text = console.out();
-  }
+  auto [status, console_text] = write_stopped();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
-  EXPECT_NE(status, 0);
-  EXPECT_NE(console_text.find("could not be rewritten"), std::string::npos) << console_text;
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(console_text.find(" => Error writing the file job.pcr: "), std::string::npos) << console_text;
+  EXPECT_EQ(console_text.find("Fortran runtime error"), std::string::npos) << console_text;
   EXPECT_EQ(Read_File("job.pcr"), original);
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    EXPECT_EQ(entry.path().filename().string().find("job.pcr."), std::string::npos) << entry.path();
+  no_temporaries_left();
+
+  // The new text made, the control file's own write fails: a folder has
+  // taken its name since it was read.
+  read_control_file();
+  std::filesystem::rename("job.pcr", "kept.pcr");
+  std::filesystem::create_directory("job.pcr");
+  std::tie(status, console_text) = write_stopped();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console_text, " => Error writing the file job.pcr: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_empty("job.pcr"));
+  std::filesystem::remove("job.pcr");
+  std::filesystem::rename("kept.pcr", "job.pcr");
+  EXPECT_EQ(Read_File("job.pcr"), original);
+  no_temporaries_left();
 
   // <code>.new in a folder that does not exist.
   JOB_NAMES.CODFIL = rt::fit("no_such_folder/job", Name_Length);
@@ -1212,7 +1235,10 @@ TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   }
   EXPECT_EQ(zorl::Line_Reader_State.status, 100);
   EXPECT_EQ(rt::trim(zorl::Line_Reader_State.message_lines(1)), "Error opening file: no_such_folder/job.new");
-  EXPECT_NE(console_text.find("Error opening file: no_such_folder/job.new"), std::string::npos) << console_text;
+  EXPECT_NE(console_text.find(" => Error opening file: no_such_folder/job.new\n"
+                              " => Error writing the file no_such_folder/job.new: No such file or directory\n"),
+            std::string::npos)
+      << console_text;
   EXPECT_EQ(Read_File("job.pcr"), original);
 }
 

@@ -248,8 +248,7 @@ TEST_F(Nacl_Control_File, AWriteStoppedWhileHeldLeavesTheWriterNotHolding) {
   else unsetenv("TMPDIR");
   EXPECT_NE(stop.status, 0);
   const auto log = Lines("nacl.log");
-  EXPECT_TRUE(Has_Line(log, " => Cannot open scratch file: No such file or directory"));
-  EXPECT_TRUE(Has_Line(log, " => The control file nacl.pcr could not be rewritten: it is kept as it was"));
+  EXPECT_TRUE(Has_Line(log, " => Error writing the file nacl.pcr: no scratch file for the new text: No such file or directory"));
   EXPECT_EQ(Read("nacl.pcr"), original_);
   EXPECT_FALSE(CONTROL_FILE_WRITER.Hold);
   EXPECT_FALSE(CONTROL_FILE_WRITER.Held);

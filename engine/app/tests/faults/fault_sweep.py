@@ -194,10 +194,16 @@ def fail(job, label, why, text=""):
         failures.append(f"{job.name} [{label}]: {why}" + ("\n    ... " + "\n    ... ".join(text.splitlines()[-12:]) if text else ""))
 
 
+# The run time's own texts: its stop, and the messages of its whole-file
+# writes and opens, which quote the file. The engine names files its own way.
+RUNTIME_TEXT = re.compile(r"Fortran runtime error|(Error writing|Cannot write|Cannot open file|Cannot put the file) '")
+
+
 def engine_message(text):
-    """The engine's own message naming the file; never the run time's stop, whose text stands alone."""
-    runtime_stop = any(line.strip().startswith("Fortran runtime error") for line in text.splitlines())
-    return not runtime_stop and re.search(r"=>\s+(Error|The job .* is running in this folder|.* could not be (written|rewritten))", text)
+    """The engine's own message naming the file and the reason; never the run time's text, alone or inside it."""
+    if RUNTIME_TEXT.search(text):
+        return None
+    return re.search(r"=>\s+(Error|The job .* is running in this folder|The refined values could not be written)", text)
 
 
 def accounts(job):
