@@ -339,8 +339,12 @@ def stopped(job, b, name, after):
     if killed and name != "SIGKILL":
         count("runs stopped by SIGINT/SIGTERM")
         # the run's end, normal or stopped, written before the signal came
+        # (or every line a plain run prints, its refusal the last: the signal
+        # came while the process was ending)
+        last = b.text.rstrip().splitlines()[-1:] if b.status != 0 else []
         ended = any(s in text for s in ("=> END   Date", "kept as it was", "kept as they were", "Program interrupted",
-                                        "is refused", "Abnormal end")) or re.search(r"=>\s+Error", text)
+                                        "is refused", "Abnormal end")) or re.search(r"=>\s+Error", text) or (
+                                            last and last[0] in text)
         in_run = "=> START Date" in text and not ended
         if in_run and f"The run was stopped by {name}" not in text:
             fail(job, label, "stopped in its run without the engine's message", text)
