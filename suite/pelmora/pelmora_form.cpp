@@ -72,13 +72,11 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   auto* top = new QWidget(this);
   top->setObjectName("Panel1");
   auto* tools = new QHBoxLayout(top);
-  std::vector<QPushButton*> buttons;
   auto button = [&](const char* name, const char* caption, std::function<void()> f) {
     auto* b = new QPushButton(caption, top);
     b->setObjectName(name);
     ui::KeepCaptionWhole(b);
     tools->addWidget(b);
-    buttons.push_back(b);
     connect(b, &QPushButton::clicked, this, [f] { f(); });
     return b;
   };
@@ -135,24 +133,8 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   btnStop = button("btnStop", "STOP", [this] { Model.StopFlag = true; });
   btnStop->setEnabled(false);
   tools->addStretch();
-  // A row of buttons wider than the window can be wraps into two.
-  if (tools->minimumSize().width() > minimumWidth() - 20) {
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(tools->contentsMargins());
-    QHBoxLayout* row = nullptr;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      if (i == 0 || i == (buttons.size() + 1) / 2) {
-        if (row) row->addStretch();
-        row = new QHBoxLayout;
-        rows->addLayout(row);
-      }
-      tools->removeWidget(buttons[i]);
-      row->addWidget(buttons[i]);
-    }
-    row->addStretch();
-    delete tools;
-    top->setLayout(rows);
-  }
+  // A row of buttons wider than the window can be wraps.
+  ui::WrapRow(top, minimumWidth() - 20);
   Layout()->addWidget(top);
 
   auto* middle = new QHBoxLayout;

@@ -312,6 +312,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   morvelan::ProcessMessages();
   auto add = [this](ui::TForm* form, const char* name) {
     form->setWindowFlag(Qt::Window, true);
+    ScrollWhenLargerThanScreen(form);
     Dialogs.push_back(form);
     LogStartup(name);
     morvelan::ProcessMessages();
@@ -363,6 +364,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   LogStartup("TFormSamp");
   FormStab = new TFormStab(this);
   FormStab->setWindowFlag(Qt::Window, true);
+  ScrollWhenLargerThanScreen(FormStab);
   ViewQt.Stab = FormStab;
   LogStartup("TFormStab");
   st.Hooks.OpenProgramEditor = [this] { return ZadejDlg->ShowModal() == morvelan::mrOk; };
@@ -732,6 +734,9 @@ void TSebForm1::build_menus() {
     }
   })->hide();  // a test aid ("-laddiffus", "-ladici")
   bar->addStretch(1);
+  // On a screen narrower than the row the buttons wrap.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    ui::WrapRow(ToolBar1, screen->availableGeometry().width() - 12);
 }
 
 void TSebForm1::ApplyCellControls() {
@@ -1025,9 +1030,23 @@ void TSebForm1::Arrange(Arrangement kind) {
   const QSize frame(m.left() + m.right(), m.top() + m.bottom());
   const int H = std::max(0, client.height() - Layout()->contentsMargins().top() - bars - 8);
   const bool minimised = Program_State.CellType == Cell_LT_SSE || Program_State.Methods.Measure_General;
-  const WindowLayout l =
+  // On a short screen the measured data keep the height their chart needs
+  // for its legend: the stability window (which then scrolls) and the
+  // sample window give it up.
+  constexpr int Measured_Least_Height = 250;
+  if (kind == Arrangement::Measurement && FormStab->height() + frame.height() > H - Measured_Least_Height) {
+    const int least = FormStab->minimumSizeHint().expandedTo(FormStab->minimumSize()).height();
+    FormStab->resize(FormStab->width(), std::max(least, H - Measured_Least_Height - frame.height()));
+  }
+  WindowLayout l =
       ComputeLayout(kind, FormStab->width() + frame.width(), FormStab->height() + frame.height(), client.width(), H,
                     heater ? heater->height() + frame.height() : 0, minimised);
+  if (kind == Arrangement::SampleData && l.Results.Height < Measured_Least_Height) {
+    const int top = std::max(0, H - Measured_Least_Height);
+    l.Sample.Height = top;
+    l.Results.Top = l.Graphs.Top = top;
+    l.Results.Height = l.Graphs.Height = H - top;
+  }
   place(FormStab, l.Stab, origin, frame);
   place(FormGrafy, l.Graphs, origin, frame);
   place(FormSamp, l.Sample, origin, frame);
@@ -1207,7 +1226,11 @@ void TSebForm1::StartUp() {
   FormKresd->ApplyTitles();
   FormKresd->ShowMeasuredQuantity();
   ArrangeMeasurement();
-  setMinimumWidth(FormStab->width() + 8);
+  {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int widest = shown ? shown->availableGeometry().width() : FormStab->width() + 8;
+    setMinimumWidth(std::min(FormStab->width() + 8, widest));
+  }
   if (Switch("-jenrestart")) {
     std::string info;
     int number = 0;

@@ -3,7 +3,10 @@
 
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -47,6 +50,49 @@ void AttachChartPopup(ui::TChart* chart) {
     const QPoint at = chart->mapToGlobal(QPoint(x, y));
     ui::ChartPopup(at.x(), at.y());
   };
+}
+
+void ScrollWhenLargerThanScreen(ui::TForm* form) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!form || !screen) return;
+  // The frame the window manager will add: a title bar and borders.
+  const QSize room = screen->availableGeometry().size() - QSize(12, 40);
+  form->ensurePolished();
+  QVBoxLayout* outer = form->Layout();
+  const QSize least = outer->totalMinimumSize().expandedTo(form->minimumSize());
+  if (least.width() <= room.width() && least.height() <= room.height()) return;
+  auto* inner = new QWidget;
+  inner->setObjectName(form->objectName() + "Contents");
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(outer->contentsMargins());
+  column->setSpacing(outer->spacing());
+  while (outer->count() > 0) {
+    const int stretch = outer->stretch(0);
+    QLayoutItem* item = outer->takeAt(0);
+    if (QWidget* w = item->widget()) {
+      column->addWidget(w, stretch, item->alignment());
+      delete item;
+    } else if (QLayout* l = item->layout()) {
+      l->setParent(nullptr);
+      column->addLayout(l, stretch);
+    } else {
+      column->addItem(item);
+    }
+  }
+  auto* scroll = new QScrollArea(form);
+  scroll->setObjectName(form->objectName() + "Scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(inner);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+  // The contents keep their width beside the scroll bar where the screen
+  // has the room.
+  const int wide = least.width() + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll) + 4;
+  scroll->setMinimumWidth(std::min(wide, room.width()));
+  form->setMinimumSize(std::min(form->minimumWidth(), room.width()), std::min(form->minimumHeight(), room.height()));
+  form->resize(form->size().boundedTo(room).expandedTo(
+      QSize(std::min(wide, room.width()), std::min(least.height(), room.height()))));
 }
 
 void StopReadingOnEscape(ui::TForm* form) {

@@ -30,6 +30,10 @@ SettingsButtons AddSettingsButtons(ui::TForm* form);
 QPushButton* AddNamedButton(QWidget* form, QBoxLayout* row, const char* name, const char* caption);
 // A double click on the chart opens the suite's chart menu at the mouse.
 void AttachChartPopup(ui::TChart* chart);
+// A form larger at its least than the screen's work area (less a frame):
+// its contents are moved into a scroll area inside it, and its least size
+// becomes what the screen leaves.
+void ScrollWhenLargerThanScreen(ui::TForm* form);
 // ESC in the form stops the reading while it runs.
 void StopReadingOnEscape(ui::TForm* form);
 // The open and save dialogs of an INI file, starting in the suite's Ini folder.

@@ -43,6 +43,8 @@ QComboBox* combo(QWidget* parent, const char* name, std::initializer_list<const 
   auto* c = named(new QComboBox(parent), name);
   for (const char* item : items) c->addItem(item);
   c->setCurrentIndex(0);
+  // Its items whole where the dialog is narrow (a small screen).
+  ui::KeepItemsWhole(c);
   return c;
 }
 

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
@@ -310,6 +313,36 @@ TEST(Crandel_Main, BusMonitorOpensClearOfTheMainControls) {
   form.ShowBusMonitor();
   EXPECT_EQ(ui::ExpectedFrameGeometry(monitor).topLeft(), QPoint(10, 200));
   monitor->close();
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// A dialog larger than the screen at its least scrolls inside a window the
+// screen holds; one that fits is left as it is.
+TEST(Crandel_Main, DialogsLargerThanTheScreenScroll) {
+  ui_test::App();
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  for (const bool large : {false, true}) {
+    ui::TForm form(nullptr, "Big");
+    auto* content = new QLabel("content", &form);
+    content->setMinimumSize(large ? screen + QSize(200, 300) : QSize(100, 100));
+    form.Layout()->addWidget(content);
+    ScrollWhenLargerThanScreen(&form);
+    form.show();
+    QApplication::processEvents();
+    auto* scroll = form.findChild<QScrollArea*>();
+    EXPECT_EQ(scroll != nullptr, large);
+    EXPECT_LE(form.frameGeometry().width(), screen.width());
+    EXPECT_LE(form.frameGeometry().height(), screen.height());
+    if (scroll) {
+      EXPECT_TRUE(scroll->widget()->isAncestorOf(content));
+      EXPECT_GE(content->width(), content->minimumWidth());
+    }
+  }
 }
 
 }  // namespace

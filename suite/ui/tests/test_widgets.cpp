@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
+#include <QApplication>
 #include <QVBoxLayout>
+#include <set>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -511,4 +514,40 @@ TEST(GridHelpers, TwoKeySortAndRowRange) {
   EXPECT_FALSE(GridRowRange(g.get(), 0, 3));  // the heading row
   EXPECT_FALSE(GridRowRange(g.get(), 3, 2));
   EXPECT_FALSE(GridRowRange(g.get(), 1, 6));
+}
+
+// A row of buttons wider than the room wraps into rows no wider than it,
+// the buttons in their order; a row that fits keeps its one line.
+TEST(Widgets, WrapRowKeepsOrderWithinTheWidth) {
+  ui_test::App();
+  for (const int width : {2000, 450}) {
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(0, 0, 0, 0);
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < 10; ++i) {
+      auto* b = new QPushButton(QString("button %1").arg(i), &row);
+      b->setFixedWidth(100);
+      line->addWidget(b);
+      buttons.push_back(b);
+    }
+    line->addStretch(1);
+    ui::WrapRow(&row, width);
+    row.resize(row.minimumSizeHint().expandedTo(QSize(width, 0)).width(), row.minimumSizeHint().height());
+    row.show();
+    QApplication::processEvents();
+    EXPECT_LE(row.minimumSizeHint().width(), width);
+    std::set<int> tops;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      const QRect r = buttons[i]->geometry();
+      EXPECT_LE(r.right(), width) << i;
+      EXPECT_EQ(r.width(), 100) << i;
+      tops.insert(r.top());
+      if (i > 0) {
+        const QRect before = buttons[i - 1]->geometry();
+        EXPECT_TRUE(r.top() > before.top() || (r.top() == before.top() && r.left() > before.right())) << i;
+      }
+    }
+    EXPECT_EQ(tops.size(), width == 2000 ? 1u : 3u) << width;
+  }
 }
