@@ -3,6 +3,8 @@
 // switches and the control file written through the save chooser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_reader.h"
 #include "suite/common/morv_ini.h"
+#include "suite/common/unit_pom.h"
 #include "suite/structure/dialogs/tests/dialog_test_support.h"
 #include "suite/structure/tests/structure_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -198,7 +201,53 @@ TEST_F(BrovUDlgTest, CubicSymbolPatternJobAndCancel) {
   std::vector<int> s(17);
   for (int& x : s) switches >> x;
   EXPECT_EQ(s[10], 9) << line;
-  EXPECT_EQ(back.AtomCount, 1);
+  // The phase reads back as the structure it was made from.
+  EXPECT_EQ(back.SpaceGroup.str(), v.SpaceGroup.str());
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(back.CellLen[k], v.CellLen[k], 1e-4) << k;
+    EXPECT_NEAR(back.CellAng[k], v.CellAng[k], 1e-3) << k;
+  }
+  ASSERT_EQ(back.AtomCount, v.AtomCount);
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    EXPECT_EQ(CompactSpaces(back.Label[i].str()), CompactSpaces(v.Label[i].str())) << i;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.Xyz[i][k], v.Xyz[i][k], 1e-5) << i << " " << k;
+  }
+}
+
+// A control file chosen in a folder that is gone: the dialog says it was not
+// saved, the message names the file, and nothing is left behind; a file of
+// that name already there stays as it was.
+TEST_F(BrovUDlgTest, AFailedSaveNamesTheFileAndLeavesNothing) {
+  tvzd& v = Copper();
+  v.GroupName = "F m -3 m";
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  ui::TBrovUDlg dlg;
+  Write("kept.pcr", "the file before\n");
+  const std::string kept = Path("kept.pcr");
+  const std::filesystem::path taken = Path("taken.pcr");
+  std::filesystem::create_directories(taken);
+  auto names = [this] {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const std::vector<std::string> before = names();
+  for (const std::string& target : {Path("gone/out.pcr"), taken.string()}) {
+    ClearMessages();
+    FileDialogResult chosen;
+    chosen.files = {target};
+    prompter.files.push_back({true, chosen});
+    PressWhileModal(dlg, dlg.BtnSave);
+    EXPECT_FALSE(dlg.Proved(v, kept)) << target;
+    EXPECT_NE(MessageCollector.text.find(target), std::string::npos) << MessageCollector.text;
+    EXPECT_FALSE(std::filesystem::exists(Path("gone")));
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+  }
+  EXPECT_EQ(morvelan::test::ReadLines(kept), std::vector<std::string>{"the file before"});
+  EXPECT_EQ(names(), before) << "nothing beside them";
+  ClearMessages();
 }
 
 }  // namespace
