@@ -72,7 +72,8 @@ void RunMacroCommand(TForm1& form, const std::string& command) {
   } else if (command == "bvsallO") {
     if (atoms) ListBvsAllAtoms(form, true, 1);
   } else if (command == "savememo") {
-    if (!file.empty()) form.Output->SaveOutputText(ChangeFileExt(file, ".dst"));
+    const std::string dst = ChangeFileExt(file, ".dst");
+    if (!file.empty() && !form.Output->SaveOutputText(dst)) AddMessage(FormatText("Cannot write %s", dst));
   } else if (command.rfind("rotokt", 0) == 0) {
     if (atoms) RotOkt(form, command);
   } else if (command == "exit") {

@@ -261,8 +261,15 @@ void TForm1::SaveOutputCommand() {
   request.filter = "All files|*.*|";
   FileDialogResult result;
   if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return;
-  Output->SaveOutputText(result.files.front());
-  ShowStatus(FormatText("Saved as %s", result.files.front()));
+  const std::string& name = result.files.front();
+  if (Output->SaveOutputText(name)) {
+    ShowStatus(FormatText("Saved as %s", name));
+    return;
+  }
+  // The pane's text is written whole or not at all; a failure is said at
+  // once, not at the next command that shows messages.
+  AddMessage(FormatText("Cannot write %s", name));
+  ShowMessages();
 }
 
 void TForm1::SaveRmtCommand() {

@@ -101,8 +101,9 @@ void SaveP1Struct(TSelvaneView& view) {
   DemarkAtomLabels(vzdp[0]);
   tvzd& v = vzdp[0];
   const std::string name = FormatText("%s_P1.struct", ChangeFileExt(v.FileName.str(), ""));
-  SaveStruct(name, v, vzdgen(), Options);
-  view.AddOutputLine(name);
+  // The pane lists the file only when it was written; the writer names a
+  // failure in the messages.
+  if (SaveStruct(name, v, vzdgen(), Options)) view.AddOutputLine(name);
 }
 
 }  // namespace morvelan::selvane

@@ -50,6 +50,8 @@
 #include "suite/structure/vze_file.h"
 #include "suite/structure/wien2k_struct.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/tests/structure_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
 
 namespace fs = std::filesystem;
@@ -652,7 +654,86 @@ TEST_F(MainFormTest, DimensionsSaveRmtHeaderAndOutputSave) {
   prompter.files.push_back({true, chosen});
   form.SaveOutputCommand();
   EXPECT_EQ(prompter.calls.back().request.fileName, (root / "nacl.dst").string());
-  EXPECT_TRUE(fs::exists(root / "out.dst"));
+  ASSERT_TRUE(fs::exists(root / "out.dst"));
+  EXPECT_EQ(morvelan::test::ReadLines((root / "out.dst").string()), form.Memo1->Lines.All());
+  EXPECT_EQ(form.StatusBar1->PanelText(3), " Saved as " + (root / "out.dst").string());
+  // Into a folder that is gone: said at once with the file's name, no
+  // "Saved as", nothing made.
+  form.ShowStatus("");
+  const std::string gone = (root / "gone" / "out.dst").string();
+  chosen.files = {gone};
+  prompter.files.push_back({true, chosen});
+  ClearMessages();
+  form.SaveOutputCommand();
+  ASSERT_FALSE(prompter.Messages().empty());
+  EXPECT_NE(prompter.Messages().back().find("Cannot write " + gone), std::string::npos) << prompter.Messages().back();
+  EXPECT_EQ(form.StatusBar1->PanelText(3).find("Saved as"), std::string::npos) << form.StatusBar1->PanelText(3);
+  EXPECT_FALSE(fs::exists(root / "gone"));
+}
+
+// The macros that save write files their readers take back, beside the
+// structure; beside a structure whose folder is gone each names its file and
+// makes nothing.
+TEST_F(MainFormTest, MacroSavesReadBackOrNameTheirFile) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  const tvzd& v = vzdp[0];
+  ASSERT_GT(v.AtomCount, 0);
+  const std::string base = (root / "nacl").string();
+  RunMacroCommand(form, "savevze");
+  RunMacroCommand(form, "savepcr");
+  RunMacroCommand(form, "savestruct");
+  RunMacroCommand(form, "savememo");
+  // (The struct save may note its sphere sizes; no write failed.)
+  for (const std::string& m : PendingMessages()) {
+    EXPECT_EQ(m.find("Cannot write"), std::string::npos) << m;
+    EXPECT_EQ(m.find("File access error"), std::string::npos) << m;
+  }
+  auto sameCell = [&v](const tvzd& w, double tolerance) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(w.CellLen[k], v.CellLen[k], tolerance) << k;
+      EXPECT_NEAR(w.CellAng[k], v.CellAng[k], 1e-3) << k;
+    }
+  };
+  {
+    std::string name = base + ".vze";
+    ClearVzd(vzdp[1]);
+    ASSERT_LT(ReadVze(name, vzdp[1]), 2) << MessageCollector.text;
+    sameCell(vzdp[1], 1e-5);
+    ASSERT_EQ(vzdp[1].AtomCount, v.AtomCount);
+    for (int i = 1; i <= v.AtomCount; ++i)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(vzdp[1].Xyz[i][k], v.Xyz[i][k], 1e-5) << i;
+  }
+  {
+    tpcrhead header;
+    TPcrJob job;
+    int phase = 1;
+    ClearVzd(vzdp[1]);
+    ASSERT_LT(ReadPcrPhase(1, base + ".pcr", phase, vzdp[1], job, header), 2) << MessageCollector.text;
+    EXPECT_EQ(vzdp[1].SpaceGroup.str(), v.SpaceGroup.str());
+    sameCell(vzdp[1], 1e-4);
+    ASSERT_EQ(vzdp[1].AtomCount, v.AtomCount);
+    for (int i = 1; i <= v.AtomCount; ++i)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(vzdp[1].Xyz[i][k], v.Xyz[i][k], 1e-5) << i;
+  }
+  {
+    std::string name = base + ".struct";
+    ClearVzd(vzdp[1]);
+    ASSERT_LT(ReadStruct(name, vzdp[1], Options), 2) << MessageCollector.text;
+    sameCell(vzdp[1], 1e-5);
+  }
+  const std::vector<std::string> dst = morvelan::test::ReadLines(base + ".dst");
+  ASSERT_FALSE(dst.empty());
+  EXPECT_NE(std::find(dst.begin(), dst.end(), "MAKRO: savememo (nacl.vze)"), dst.end());
+  vzdp[0].FileName = (root / "gone" / "nacl.vze").string();
+  for (const char* command : {"savevze", "savepcr", "savestruct", "savememo"}) {
+    ClearMessages();
+    RunMacroCommand(form, command);
+    const std::string messages = MessageCollector.text;
+    EXPECT_NE(messages.find((root / "gone" / "nacl.").string()), std::string::npos) << command << ": " << messages;
+    EXPECT_FALSE(fs::exists(root / "gone")) << command;
+  }
+  ClearMessages();
 }
 
 // The built program as a process: offscreen, the scripted prompter, the

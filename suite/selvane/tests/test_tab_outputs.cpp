@@ -2,8 +2,10 @@
 // lists of a group of eight operators and the P1 WIEN2k file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/selvane/tab_outputs.h"
 #include "suite/selvane/tests/listing_test_support.h"
@@ -79,6 +81,17 @@ TEST_F(TabOutputs, P1StructFileReadsBack) {
   tvzd& w = vzdp[1];
   ASSERT_LT(ReadStruct(read, w, Options), 2);
   EXPECT_EQ(vzdp[0].SymOpCount, 1);
+  // Beside a structure whose folder is gone: the pane does not list the
+  // file, the message names it, nothing is made.
+  view.lines.clear();
+  ClearMessages();
+  vzdp[0].FileName = (root / "gone" / "x.vze").string();
+  SaveP1Struct(view);
+  const std::string gone = (root / "gone" / "x_P1.struct").string();
+  EXPECT_EQ(std::find(view.lines.begin(), view.lines.end(), gone), view.lines.end());
+  EXPECT_NE(MessageCollector.text.find(gone), std::string::npos) << MessageCollector.text;
+  EXPECT_FALSE(std::filesystem::exists(root / "gone"));
+  ClearMessages();
 }
 
 }  // namespace
