@@ -285,6 +285,7 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
     OptionsDlg->Proved(Settings);
     ShareLoadLimits(Settings);
     if (SaveOptions(Settings)) SetStatus(3, FormatText("Ini file saved in %s", SettingsSavePath()));
+    else SettingsNotSaved();
   };
 
   StringGridCry->OnSelectCell = [this](int, int r) {
@@ -667,6 +668,14 @@ void TForm1::miSaveFormsize1Click() {
   Settings.Height = height();
   if (SaveFormSize(Settings.Width, Settings.Height))
     SetStatus(3, FormatText("Form size saved in %s", SettingsSavePath()));
+  else
+    SettingsNotSaved();
+}
+
+void TForm1::SettingsNotSaved() {
+  // No "saved" left from an earlier save; the message names the file.
+  SetStatus(3, "");
+  ShowMessages();
 }
 
 void TForm1::miHelpContents1Click() {

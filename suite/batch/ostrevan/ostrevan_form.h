@@ -147,6 +147,9 @@ class TForm1 : public ui::TForm {
   void miFindColCode1Click();
   void miOptions1Click();
   void miSaveFormsize1Click();
+  // A settings save that failed: the status no longer says saved and the
+  // messages (naming the file) are shown.
+  void SettingsNotSaved();
   void miHelpContents1Click();
   void miAbout1Click();
 

@@ -6,6 +6,8 @@
 
 #include "suite/common/card_builder.h"
 #include "suite/common/ini_file.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
@@ -29,7 +31,10 @@ bool WriteKeys(const std::function<void(TIniFile&)>& write) {
   TIniFile ini(target);
   ini.SetAutoSave(false);
   write(ini);
-  return ini.UpdateFile();
+  // The file is replaced whole or left as it was; a failure is named.
+  if (ini.UpdateFile()) return true;
+  AddMessage(FormatText("Cannot write %s", target));
+  return false;
 }
 }  // namespace
 

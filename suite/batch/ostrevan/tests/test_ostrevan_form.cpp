@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "suite/structure/pcr_reader.h"
 #include "suite/structure/vasp_box_jana.h"
 #include "suite/structure/wien2k_struct.h"
 #include "suite/structure/vzd_file.h"
@@ -217,6 +218,26 @@ TEST_F(Window, SettingsFilesAndSave) {
   EXPECT_EQ(f.StatusBar1->PanelText(3), " Ini file saved in " + iniFile + " ");
   f.miSaveFormsize1Click();
   EXPECT_EQ(TIniFile(iniFile).ReadInteger("Form", "Width", 0), f.width());
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " Form size saved in " + iniFile + " ");
+
+  // A settings file that cannot be written (a folder has its name): each
+  // save says so at once with the file's name, no status says saved, and
+  // nothing is left beside it.
+  fs::remove(iniFile);
+  fs::create_directories(iniFile);
+  for (const bool formSize : {true, false}) {
+    ClearMessages();
+    const size_t shown = prompter->Messages().size();
+    if (formSize) f.miSaveFormsize1Click();
+    else f.OptionsDlg->Button1->click();
+    ASSERT_EQ(prompter->Messages().size(), shown + 1) << formSize;
+    EXPECT_NE(prompter->Messages().back().find("Cannot write " + iniFile), std::string::npos)
+        << prompter->Messages().back();
+    EXPECT_EQ(f.StatusBar1->PanelText(3).find("saved"), std::string::npos) << f.StatusBar1->PanelText(3);
+    EXPECT_TRUE(fs::is_directory(iniFile));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("root/Ini")), {}), 1) << "nothing beside it";
+  }
+  fs::remove(iniFile);
 
   // A file only in the settings folder is read; saving writes the Ini folder's.
   fs::remove(iniFile);
@@ -450,6 +471,35 @@ TEST_F(Window, BrovenixPcrThroughTheDialog) {
   EXPECT_EQ(prompter->calls.back().request.fileName, "NaCl_001234");
   EXPECT_TRUE(fs::is_regular_file(Path("nacl.pcr")));
   EXPECT_EQ(f.StatusBar1->PanelText(3), " 1.phase saved as " + Path("nacl.pcr") + " ");
+  {
+    // The control file reads back as the phase it was made from.
+    tvzd& back = vzdp[1];
+    ClearVzd(back);
+    tpcrhead header;
+    TPcrJob job;
+    int phase = 1;
+    ASSERT_LT(ReadPcrPhase(1, Path("nacl.pcr"), phase, back, job, header), 2) << MessageCollector.text;
+    EXPECT_EQ(back.SpaceGroup.str(), "Fm-3m");
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.CellLen[k], 5.6402, 1e-4) << k;
+    ASSERT_EQ(back.AtomCount, 2);
+    EXPECT_EQ(DelBlanks(back.Label[2].str()), "Cl1");
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.Xyz[2][k], 0.5, 1e-6) << k;
+  }
+  // Into a folder that is gone: the messages name the file, no status
+  // says saved, nothing is made.
+  {
+    const std::string gone = Path("gone/nacl.pcr");
+    chosen.files = {gone};
+    prompter->files.push_back({true, chosen});
+    ClearMessages();
+    const size_t shown = prompter->Messages().size();
+    QTimer::singleShot(50, &f, [&f] { f.BrovUDlg->BtnSave->click(); });
+    item->trigger();
+    ASSERT_EQ(prompter->Messages().size(), shown + 1);
+    EXPECT_NE(prompter->Messages().back().find(gone), std::string::npos) << prompter->Messages().back();
+    EXPECT_EQ(f.StatusBar1->PanelText(3).find("saved"), std::string::npos) << f.StatusBar1->PanelText(3);
+    EXPECT_FALSE(fs::exists(Path("gone")));
+  }
 
   int row = 1;
   while (row < f.StringGridCry->RowCount() && DelBlanks(f.StringGridCry->Cell(0, row)) != "2") ++row;
