@@ -10,6 +10,7 @@
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/run/banner.h"
+#include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
@@ -89,8 +90,9 @@ void redirect_to_log(const Command_Line_Words& w) {
   WRITE_MESSAGE("                       DAT file: " + w.data_file + (rt::len_trim(w.data_ext) == 0 ? ".dat" : w.data_ext));
   WRITE_MESSAGE("    Brovenix log-output in file: " + log_name);
   Message_Unit = Log_Unit;
-  if (rt::open_ios(Log_Unit, {.file = log_name, .status = rt::Status::Replace, .action = rt::Action::Write}) != 0)
-    rt::stop(Fatal_Stop_Status, rt::iomsg());
+  const int ios =
+      rt::open_ios(Log_Unit, {.file = log_name, .status = rt::Status::Replace, .action = rt::Action::Write});
+  if (ios != 0) rt::stop(Fatal_Stop_Status, " => Error opening the log file " + log_name + ": " + Io_Reason(ios));
   Write_Banner();
 }
 

@@ -427,8 +427,10 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
     console_line(Job_Running_Message(s.code + ".pcr", s.code));
     throw rt::Stop(Fatal_Stop_Status);
   }
-  if (rt::open_ios(Log_Unit, {.file = s.code + ".log", .status = rt::Status::Replace, .action = rt::Action::Write}) != 0)
-    rt::stop(Fatal_Stop_Status, rt::iomsg());
+  const int log_ios =
+      rt::open_ios(Log_Unit, {.file = s.code + ".log", .status = rt::Status::Replace, .action = rt::Action::Write});
+  if (log_ios != 0)
+    rt::stop(Fatal_Stop_Status, " => Error opening the log file " + s.code + ".log: " + Io_Reason(log_ios));
   write_log_header(s);
   console_line(" ");
   console_line("");

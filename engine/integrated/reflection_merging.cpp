@@ -105,8 +105,11 @@ int Open_Merge_Listing() {
   const bool first = !Merge_Listing_State.started;
   rt::Open how{.file = name, .status = first ? rt::Status::Replace : rt::Status::Unknown,
                .position = first ? rt::Position::AsIs : rt::Position::Append, .action = rt::Action::Write};
-  if (unit < 0 || rt::open_ios(unit, how) != 0)
-    STOP_MESSAGE(" => The data-reduction listing " + name + " cannot be opened: " + rt::iomsg(), 1);
+  const int ios = unit < 0 ? rt::kIoBadUnit : rt::open_ios(unit, how);
+  if (ios != 0)
+    STOP_MESSAGE(" => The data-reduction listing " + name + " cannot be opened: " +
+                     (unit < 0 ? std::string("no free unit") : Io_Reason(ios)),
+                 1);
   Merge_Listing_State.started = true;
   return unit;
 }

@@ -45,7 +45,8 @@ int32_t lattice_number(const zorl::SPACE_GROUP_TYPE& g) {
 void open_or_stop(int32_t unit, const std::string& file) {
   const rt::Open how{.file = file, .status = rt::Status::Replace, .position = rt::Position::Rewind,
                     .action = rt::Action::Write};
-  if (rt::open_ios(unit, how) != 0) rt::stop(1, "Error opening the file " + file + ": " + rt::iomsg());
+  const int ios = rt::open_ios(unit, how);
+  if (ios != 0) rt::stop(1, "Error opening the file " + file + ": " + Io_Reason(ios));
 }
 
 void write_cdr(int32_t n, int32_t p) {

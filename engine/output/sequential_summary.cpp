@@ -7,6 +7,7 @@
 
 #include "engine/output/output_driver.h"
 #include "engine/refinement/refinement_cycle_state.h"
+#include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -34,7 +35,7 @@ void WRITE_SEQUENTIAL_SUMMARY() {
                                            .status = fresh ? rt::Status::Replace : rt::Status::Unknown,
                                            .position = fresh ? rt::Position::Rewind : rt::Position::Append,
                                            .action = rt::Action::Write});
-  if (ios != 0) STOP_MESSAGE(" => Error opening the sequential summary file " + name + ": " + rt::iomsg(), 1);
+  if (ios != 0) STOP_MESSAGE(" => Error opening the sequential summary file " + name + ": " + Io_Reason(ios), 1);
   // The later data files of a series append to the file the first one started.
   if (fresh && Run_Mode.SEQ_MODE != 0) s.Rpa = -2;
 

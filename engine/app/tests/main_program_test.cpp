@@ -2,6 +2,7 @@
 // dialogue, log redirection and the problem loop (with a stand-in run).
 #include "engine/app/main_program.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/app/run_problem.h"
@@ -137,6 +138,32 @@ TEST_F(Main_Program, OtherThirdWordsSendEveryMessageToTheLog) {
                                     " => stand-in run 1 of a.b\n  \n => Data Files :\n =>             - d.dat\n"
                                     " => PCR  File  : a.b\n => END\n");
   EXPECT_EQ(Message_Unit, Log_Unit);
+}
+
+// A log that cannot be made (a folder in its place) ends the program with the
+// file and the system's reason, a sequential series' log as well.
+TEST_F(Main_Program, LogThatCannotBeOpenedIsRefusedWithTheReason) {
+  const auto stop_text = [](const std::vector<std::string>& arguments) {
+    try {
+      MAIN__(arguments);
+    } catch (const rt::Stop& stop) {
+      return stop.text;
+    }
+    return std::string("no stop");
+  };
+  std::filesystem::create_directory("a.log");
+  {
+    rt::ConsoleCapture console;
+    EXPECT_EQ(stop_text({"a.pcr", "d.dat", "to", "log"}), " => Error opening the log file a.log: Is a directory");
+  }
+  EXPECT_EQ(runs_, 0);
+  testing::Reset_Run_Setup();
+  Problem_Run_Stand_In = stand_in_;
+  Write_File("yy1.dat");
+  std::filesystem::create_directory("seqjob.log");
+  rt::ConsoleCapture console("seqjob\nseqjob\nyy\n1\n2\nn\nn\nn\nn\n\n");
+  EXPECT_EQ(stop_text({}), " => Error opening the log file seqjob.log: Is a directory");
+  EXPECT_EQ(runs_, 0);
 }
 
 TEST_F(Main_Program, CodesThatNameNoFileAreRefusedAsNoInputFile) {

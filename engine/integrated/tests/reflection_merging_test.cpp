@@ -175,6 +175,18 @@ TEST_F(Merge_Test, FourierFilesAgreeWithCctbx) {
 // (0 1 1) F 4(0.5) alone. Rint = (2/3 + 4/3 + 1/3 + 1 + 1) / 45 = 9.6296 %;
 // Rw = sqrt((4/9 + 16/9/4 + 1/9 + 1 + 1) / 331) = 9.5202 %; average sigma
 // (0.666667 + 0.707107 + 0.5) / 3 = 0.6246.
+// A listing that cannot be made stops the merge with the file and the
+// system's reason (a folder in its place), never the run time's text.
+TEST_F(Merge_Test, ListingThatCannotBeOpenedStopsWithTheReason) {
+  Group("P 1 21/c 1");
+  std::filesystem::create_directory("mjob.mrg");
+  Open_Fourier();
+  rt::write(Unit, "(3i4,5f14.6,a)", 1, 2, 3, 9.0f, 30.0f, 10.0f, 1.0f, 0.25f, std::string("     "));
+  rt::ConsoleCapture console;
+  EXPECT_THROW(MERGE_REFLECTIONS(Unit, 1), rt::Stop);
+  EXPECT_EQ(console.out(), " => The data-reduction listing mjob.mrg cannot be opened: Is a directory\n");
+}
+
 TEST_F(Merge_Test, HandCheckedSetsCarryWeightsAndPhases) {
   Group("P 1 21/c 1");
   Open_Fourier();

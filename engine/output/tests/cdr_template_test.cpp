@@ -120,6 +120,17 @@ TEST_F(Cluster_Files, ReflectionListAndTemplate) {
   zorl::Set_SpaceGroup("C 2", PHASE_SETTINGS.PHASE_SPG(1));
   WRITE_CDR_TEMPLATE(4, 1, 1);
   EXPECT_NE(Read_File("job.cdr").find("LATTICE\n 4\n"), std::string::npos);
+
+  // A folder in the template's place: the file and the system's reason.
+  std::filesystem::remove("job.cdr");
+  std::filesystem::create_directory("job.cdr");
+  try {
+    WRITE_CDR_TEMPLATE(4, 1, 1);
+    ADD_FAILURE() << "a folder in place of job.cdr was written";
+  } catch (const rt::Stop& stop) {
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.text, "Error opening the file job.cdr: Is a directory");
+  }
 }
 
 TEST_F(Cluster_Files, TimeOfFlightAndSatelliteVariants) {

@@ -223,7 +223,7 @@ TEST_F(Sequential_Summary, UnopenableFileStopsTheRun) {
   EXPECT_NE(stop.status, 0);
   const auto log = Lines("job.log");
   ASSERT_FALSE(log.empty());
-  EXPECT_NE(log.back().find("job.seq"), std::string::npos) << log.back();
+  EXPECT_EQ(log.back(), " => Error opening the sequential summary file job.seq: Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory("job.seq"));
 }
 
