@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,22 @@ constexpr int Stored_Line_Length = 180;
 constexpr int Value_Length = 50;
 constexpr int Op_Text_Length = 40;
 
+// A data line of a loop and its line number in the file, so that a
+// refusal found while decoding it can name the line.
+struct Mcif_Row {
+  std::string text;
+  int32_t line = 0;
+};
+std::string line_ref(int32_t line) { return " (line " + std::to_string(line) + ")"; }
+std::string rows_ref(const std::vector<Mcif_Row>& rows) {
+  if (rows.empty()) return std::string();
+  if (rows.size() == 1) return line_ref(rows.front().line);
+  return " (lines " + std::to_string(rows.front().line) + " to " + std::to_string(rows.back().line) + ")";
+}
+
 // The lines the walk collects for the decoding stages.
 struct Mcif_Line_Buffers_Type {
-  std::vector<std::string> ops, centrings, irreps, kvectors, types, constraints, sites, moments;
+  std::vector<Mcif_Row> ops, centrings, irreps, kvectors, types, constraints, sites, moments;
   int32_t count_a = 0, count_b = 0;
   bool layout_a = false;    // operator lines "id xyz mxmymz timereversal"
   bool brackets = false;    // propagation vectors written [kx,ky,kz]
@@ -40,13 +54,29 @@ struct Mcif_Line_Buffers_Type {
   // Atom-site columns: label, type, x, y, z, U, B, occupancy, multiplicity, Wyckoff.
   std::array<int32_t, 10> site_col{};
   float cell[6] = {}, sigma[6] = {};
+  size_t name_room = 0;  // what naming the file adds to a refusal
   void reset() { *this = Mcif_Line_Buffers_Type{}; }
 };
 Mcif_Line_Buffers_Type Mcif_Line_Buffers;
 
+// A refusal keeps the line it names whole, with room for the file's name:
+// a long row text quoted before it gives way.
+bool fail(const std::string& message) {
+  std::string text = message;
+  const size_t ref = text.rfind(" (line");
+  const size_t budget = static_cast<size_t>(IO_Formats_Message_Length) - Mcif_Line_Buffers.name_room;
+  if (ref != std::string::npos && text.size() > budget && text.size() - ref < budget)
+    text = text.substr(0, budget - (text.size() - ref)) + text.substr(ref);
+  Set_IO_Formats_Error(text);
+  return false;
+}
+
 std::string adjusted(const std::string& s) { return rt::trim(rt::adjustl(s)); }
 bool blank(const std::string& s) { return rt::len_trim(s) == 0; }
-bool contains(const std::string& s, std::string_view t) { return s.find(t) != std::string::npos; }
+// Data names are case-blind in a CIF.
+bool contains(const std::string& s, std::string_view t) {
+  return rt::lower(s).find(rt::lower(std::string(t))) != std::string::npos;
+}
 
 std::vector<std::string> words_of(const std::string& line) {
   std::array<std::string, Loop_Words> w;
@@ -121,7 +151,7 @@ class Walker {
         group_.Parent_Symbol = rt::fit(v.size() < 3 ? std::string() : v.substr(1, v.size() - 2), 20);
       } else if (is({"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
         if (!integer_of(rt::lower(after), group_.Parent_Number))
-          return fail(" Error reading the number of the parent space group");
+          return fail(" Error reading the number of the parent space group" + line_ref(static_cast<int32_t>(i + 1)));
       } else if (is({"_magnetic_space_group_bns_number", "_space_group.magn_number_bns", "_space_group_magn.number_bns"})) {
         group_.BNS_Number = rt::fit(unquoted(value), 15);
       } else if (is({"_magnetic_space_group_bns_name", "_space_group_magn.name_bns", "_space_group.magn_name_bns"})) {
@@ -147,12 +177,14 @@ class Walker {
         Get_Numbers_Sigma(rt::lower(after), v, s, count);
         if (Str_Error_State.error)
           return fail(std::string(" Error reading the magnetic unit cell parameter '") + names[p] + "' -> " +
-                      rt::trim(Str_Error_State.message));
+                      rt::trim(Str_Error_State.message) + line_ref(static_cast<int32_t>(i + 1)));
         B.cell[p] = v[0];
         B.sigma[p] = s[0];
         if (p == 0) group_.Cell_Known = true;
       } else if (key == "loop_") {
-        if (!loop(i)) return false;
+        // A loop refused by its data names is refused at its first one.
+        const int32_t first_name = static_cast<int32_t>(i + 2);
+        if (!loop(i)) return fail(rt::trim(IO_Formats_Error_Text) + line_ref(first_name));
       }
     }
     return true;
@@ -166,11 +198,6 @@ class Walker {
     return -1;
   }
 
-  bool fail(const std::string& message) {
-    Set_IO_Formats_Error(message);
-    return false;
-  }
-
   // Header lines after the key line at k: the lines that begin with "_".
   size_t header_end(size_t k) const {
     size_t j = k + 1;
@@ -179,14 +206,14 @@ class Walker {
   }
   // Data lines from j up to a blank line, a new loop or data name; comment
   // lines are passed over. Returns the line after them.
-  size_t data(size_t j, std::vector<std::string>& out, bool left_adjust = false) const {
+  size_t data(size_t j, std::vector<Mcif_Row>& out, bool left_adjust = false) const {
     out.clear();
     for (; j < lines_.size(); ++j) {
       const std::string a = rt::adjustl(lines_[j]);
       const std::string low = rt::lower(a);
       if (blank(a) || a[0] == '_' || low.rfind("loop_", 0) == 0 || low.rfind("data_", 0) == 0) break;
       if (a[0] == '#' || a[0] == '!') continue;
-      out.push_back(rt::fit(left_adjust ? a : lines_[j], Stored_Line_Length));
+      out.push_back({rt::fit(left_adjust ? a : lines_[j], Stored_Line_Length), static_cast<int32_t>(j + 1)});
     }
     return j;
   }
@@ -212,7 +239,6 @@ class Walker {
     const auto is = [&](std::initializer_list<std::string_view> names) {
       return std::find(names.begin(), names.end(), key) != names.end();
     };
-    std::vector<std::string> scratch;
     if (is({"_space_group_magn_transforms.id"})) {
       if (!need(2, {"_space_group_magn_transforms"})) return fail(" Error reading _space_group_magn_transforms in loop");
       if (end < lines_.size()) {
@@ -226,7 +252,7 @@ class Walker {
       B.irrep_col = {1, 0, 0, 0, 0, 0};
       int32_t col = 1;
       for (size_t j = k + 1; j < end; ++j) {
-        const std::string& h = lines_[j];
+        const std::string& h = lines_[j];  // compared case-blind by contains
         ++col;
         if (contains(h, "_small_irrep_dimension") || contains(h, "_irrep_small_dimension")) B.irrep_col[2] = col;
         else if (contains(h, "_irrep_dimension")) B.irrep_col[1] = col;
@@ -348,11 +374,6 @@ bool split_time_reversal(const std::string& word, std::string& op, int32_t& phas
   return integer_of(word.substr(c + 1), phase);
 }
 
-bool fail(const std::string& message) {
-  Set_IO_Formats_Error(message);
-  return false;
-}
-
 IntMat3 unit_matrix() {
   IntMat3 u{};
   for (int i = 1; i <= 3; ++i) u(i, i) = 1;
@@ -362,9 +383,9 @@ IntMat3 unit_matrix() {
 // An operator and its moment part, read and checked: a readable,
 // invertible rotation; a time reversal of +1 or -1, never -1 on the
 // identity; a moment part (when written) equal to theta det(R) R.
-bool checked_operator(const std::string& xyz, const std::string& moment, int32_t phase, const std::string& line,
+bool checked_operator(const std::string& xyz, const std::string& moment, int32_t phase, const Mcif_Row& row,
                       SYM_OPER_TYPE& op, MSYM_OPER_TYPE& mop) {
-  const std::string where = " (line: " + rt::trim(line) + ")";
+  const std::string where = " (line: " + rt::trim(row.text) + ")" + line_ref(row.line);
   Reset_Symmetry_Error();
   Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
   if (Symmetry_Error) {
@@ -419,15 +440,15 @@ bool closed_set(const MAGNETIC_SPACE_GROUP_TYPE& g) {
       if (!std::binary_search(keys.begin(), keys.end(),
                               key(Product_Sym_Op(g.Ops(a), g.Ops(b)), g.MOps(a).Phase * g.MOps(b).Phase)))
         return fail(" => The " + std::to_string(n) + " magnetic operators form no group: '" + rt::trim(g.Op_Symbols(a)) +
-                    "' times '" + rt::trim(g.Op_Symbols(b)) + "' is not among them (is the loop cut short?)");
+                    "' times '" + rt::trim(g.Op_Symbols(b)) + "' is not among them (is the loop cut short?)" +
+                    rows_ref(Mcif_Line_Buffers.ops));
   return true;
 }
 
 bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
   auto& B = Mcif_Line_Buffers;
-  const auto fail_line = [](const std::string& line) {
-    Set_IO_Formats_Error(" Error reading the time inversion in line: " + rt::trim(line));
-    return false;
+  const auto fail_line = [](const Mcif_Row& row) {
+    return fail(" Error reading the time inversion in line: " + rt::trim(row.text) + line_ref(row.line));
   };
   // The line without its identifier, and its words split at blanks.
   const auto body = [](const std::string& line) {
@@ -449,8 +470,8 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
   g.Op_Symbols.allocate(total);
   g.MOp_Symbols.allocate(total);
   for (int32_t k = 1; k <= n; ++k) {
-    const std::string& line = B.ops[static_cast<size_t>(k - 1)];
-    const std::string rest = body(line);
+    const Mcif_Row& line = B.ops[static_cast<size_t>(k - 1)];
+    const std::string rest = body(line.text);
     SYM_OPER_TYPE& op = g.Ops(k);
     MSYM_OPER_TYPE& mop = g.MOps(k);
     if (B.layout_a) {
@@ -485,28 +506,31 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
   // The centrings in any order: the identity among them is the operators themselves.
   std::vector<std::pair<RealVec3, int32_t>> shifts;
   bool identity = false;
-  for (const std::string& line : B.centrings) {
+  for (const Mcif_Row& line : B.centrings) {
     std::string xyz;
     int32_t e = 0;
-    if (!split_time_reversal(first_word(body(line)), xyz, e)) return fail_line(line);
-    const std::string moment = first_word(after_first(body(line)));
+    if (!split_time_reversal(first_word(body(line.text)), xyz, e)) return fail_line(line);
+    const std::string moment = first_word(after_first(body(line.text)));
     SYM_OPER_TYPE op;
     MSYM_OPER_TYPE mop;
     if (!checked_operator(xyz, moment, e, line, op, mop)) return false;
     if (op.Rotation != unit_matrix())
-      return fail(" => The centring '" + rt::trim(xyz) + "' is not a translation (line: " + rt::trim(line) + ")");
+      return fail(" => The centring '" + rt::trim(xyz) + "' is not a translation (line: " + rt::trim(line.text) + ")" +
+                  line_ref(line.line));
     const bool zero_shift = std::all_of(op.Translation.begin(), op.Translation.end(), [](float t) {
       return std::abs(t - std::round(t)) < 1.0e-4f;
     });
     if (zero_shift && e == 1) {
-      if (identity) return fail(" => The centring x,y,z,+1 is listed twice (line: " + rt::trim(line) + ")");
+      if (identity)
+        return fail(" => The centring x,y,z,+1 is listed twice (line: " + rt::trim(line.text) + ")" + line_ref(line.line));
       identity = true;
       continue;
     }
     shifts.emplace_back(op.Translation, e);
   }
-  if (!identity) return fail(" => The centring loop does not list x,y,z,+1");
-  if (static_cast<int32_t>(shifts.size()) + 1 != c) return fail(" => The centring loop lists a centring twice");
+  if (!identity) return fail(" => The centring loop does not list x,y,z,+1" + rows_ref(B.centrings));
+  if (static_cast<int32_t>(shifts.size()) + 1 != c)
+    return fail(" => The centring loop lists a centring twice" + rows_ref(B.centrings));
   int32_t next = n;
   for (const auto& [tc, e] : shifts) {
     for (int32_t m = 1; m <= n; ++m) {
@@ -547,7 +571,7 @@ bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
       g.Irrep_Id(k) = std::string(15, ' ');
     }
     for (int32_t k = 1; k <= ni; ++k) {
-      const auto w = words_of(B.irreps[static_cast<size_t>(k - 1)]);
+      const auto w = words_of(B.irreps[static_cast<size_t>(k - 1)].text);
       const auto word = [&](int32_t col) { return col >= 1 && col <= static_cast<int32_t>(w.size()) ? w[static_cast<size_t>(col - 1)] : std::string(); };
       g.Irrep_Id(k) = rt::fit(word(B.irrep_col[0]), 15);
       if (rt::trim(g.Irrep_Id(k)) == "?") {
@@ -568,7 +592,8 @@ bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
   g.Kv_Label.allocate(nk);
   g.Kv.allocate(3, nk);
   for (int32_t k = 1; k <= nk; ++k) {
-    const std::string line = adjusted(B.kvectors[static_cast<size_t>(k - 1)]);
+    const Mcif_Row& row = B.kvectors[static_cast<size_t>(k - 1)];
+    const std::string line = adjusted(row.text);
     const size_t b = line.find(' ');
     g.Kv_Label(k) = rt::fit(line.substr(0, b), 15);
     std::string rest = b == std::string::npos ? std::string() : adjusted(line.substr(b));
@@ -589,7 +614,7 @@ bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
     bool ok = parts.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i)
       ok = parts[i].find_first_not_of("0123456789+-./") == std::string::npos && !parts[i].empty();
-    if (!ok) return fail(" => The propagation vector '" + rest + "' of " + rt::trim(g.Kv_Label(k)) + " cannot be read");
+    if (!ok) return fail(" => The propagation vector '" + rest + "' of " + rt::trim(g.Kv_Label(k)) + " cannot be read" + line_ref(row.line));
     const std::string text = parts[0] + "a," + parts[1] + "b," + parts[2] + "c";
     Matrix3 m{};
     Rows_From_Symbol(text, 'a', 'b', 'c', m);
@@ -609,7 +634,8 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
   const auto& col = B.site_col;
   for (int32_t k = 1; k <= na; ++k) {
     ATOM_TYPE& a = atoms.Atoms(k);
-    const auto w = words_of(B.sites[static_cast<size_t>(k - 1)]);
+    const Mcif_Row& row = B.sites[static_cast<size_t>(k - 1)];
+    const auto w = words_of(row.text);
     const auto word = [&](size_t c) {
       const int32_t p = col[c];
       return p >= 1 && p <= static_cast<int32_t>(w.size()) ? w[static_cast<size_t>(p - 1)] : std::string();
@@ -618,14 +644,14 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
     const int32_t widest = *std::max_element(col.begin(), col.end());
     if (static_cast<int32_t>(w.size()) < widest)
       return fail(" => The site row of " + word(0) + " holds " + std::to_string(w.size()) + " values, the loop " +
-                  std::to_string(widest) + ": " + adjusted(B.sites[static_cast<size_t>(k - 1)]));
+                  std::to_string(widest) + ": " + adjusted(row.text) + line_ref(row.line));
     // A value the site needs: a number ("." keeps the default where it has one).
     const auto value = [&](size_t c, const char* what, float& v, float& sd, bool dot_default) {
       const std::string x = word(c);
       if (dot_default && x == ".") return true;
       if (Cif_Number(x, v, sd)) return true;
       return fail(" => The " + std::string(what) + " '" + x + "' of site " + word(0) + " is not a number: " +
-                  adjusted(B.sites[static_cast<size_t>(k - 1)]));
+                  adjusted(row.text) + line_ref(row.line));
     };
     if (col[1] > 0 && word(1) != "?" && word(1) != ".") {
       a.Form_Symbol = rt::fit(word(1), Atom_Form_Symbol_Length);
@@ -677,13 +703,14 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
 
   const size_t expected = 4 + (B.modulus ? 1 : 0) + (B.symmform ? 1 : 0);
   for (size_t k = 0; k < B.moments.size(); ++k) {
-    const auto w = words_of(B.moments[k]);
+    const Mcif_Row& row = B.moments[k];
+    const auto w = words_of(row.text);
     if (w.size() != expected) {
       std::string number = std::to_string(k + 1);
       number = std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number;
-      Set_IO_Formats_Error(" Error reading magnetic moment #" + number +
-                           " -> 4-6 items expected in this line: 'Label mx my mz', read: " + rt::trim(B.moments[k]));
-      return false;
+      return fail(" Error reading magnetic moment #" + number +
+                           " -> 4-6 items expected in this line: 'Label mx my mz', read: " + rt::trim(row.text) +
+                           line_ref(row.line));
     }
     const std::string label = rt::fit(w[0], 10);
     for (int32_t j = 1; j <= na; ++j) {
@@ -692,15 +719,16 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
       for (int i = 1; i <= 3; ++i)
         if (!Cif_Number(w[static_cast<size_t>(i)], a.Moment_Xyz(i), a.Moment_Xyz_Sigma(i)))
           return fail(" => The moment value '" + w[static_cast<size_t>(i)] + "' of " + w[0] +
-                      " is not a number: " + adjusted(B.moments[k]));
+                      " is not a number: " + adjusted(row.text) + line_ref(row.line));
       float s = 0.0f;
       if (!B.modulus) a.Moment = 99.0f;
       else if (!Cif_Number(w[4], a.Moment, s) && w[4] != "." && w[4] != "?")
-        return fail(" => The moment modulus '" + w[4] + "' of " + w[0] + " is not a number: " + adjusted(B.moments[k]));
+        return fail(" => The moment modulus '" + w[4] + "' of " + w[0] + " is not a number: " + adjusted(row.text) + line_ref(row.line));
     }
   }
 
-  for (const std::string& line : B.constraints) {
+  for (const Mcif_Row& row : B.constraints) {
+    const std::string& line = row.text;
     const std::string a0 = adjusted(line);
     const size_t b = a0.find(' ');
     const std::string label = rt::trim(rt::fit(a0.substr(0, b), 10));
@@ -728,8 +756,8 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
     }
   }
 
-  for (const std::string& line : B.types) {
-    const auto w = words_of(line);
+  for (const Mcif_Row& row : B.types) {
+    const auto w = words_of(row.text);
     if (w.size() < 2) continue;
     for (int32_t j = 1; j <= na; ++j) {
       ATOM_TYPE& a = atoms.Atoms(j);
@@ -752,6 +780,9 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
   return true;
 }
 
+void Read_Mcif_Lines(const std::vector<std::string>& lines, const std::string& name, CELL_TYPE& cell,
+                     MAGNETIC_SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms);
+
 }  // namespace
 
 void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
@@ -763,13 +794,25 @@ void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPA
   int32_t n = 0;
   Count_File_Lines(name, n);
   if (n == 0) return io_detail::Set_File_Not_Read(name);
-  std::vector<std::string> lines(static_cast<size_t>(n), std::string(File_List_Line_Length, ' '));
-  Read_File_Lines(name, n, lines);
-  for (auto& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
+  std::vector<std::string> raw(static_cast<size_t>(n), std::string(File_List_Line_Length, ' '));
+  Read_File_Lines(name, n, raw);
+  // Tabs, a byte-order mark and CR line ends are no text; lines left-adjusted.
+  const std::vector<std::string> lines =
+      io_detail::Cfl_Plain_Lines(Vector_View<const std::string>(raw.data(), n), n);
 
   auto& B = Mcif_Line_Buffers;
   B.reset();
+  B.name_room = (" => " + std::filesystem::path(name).filename().string() + ": ").size();
   Init_Magnetic_SpaceGroup(group);
+  Read_Mcif_Lines(lines, name, cell, group, atoms);
+  io_detail::Name_The_File(name, "CIF");
+}
+
+namespace {
+
+void Read_Mcif_Lines(const std::vector<std::string>& lines, const std::string& name, CELL_TYPE& cell,
+                     MAGNETIC_SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms) {
+  auto& B = Mcif_Line_Buffers;
   if (!Walker(lines, group).walk()) return;
 
   if (group.Cell_Known) {
@@ -783,9 +826,15 @@ void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPA
     return Set_IO_Formats_Error(" No symmetry operators have been provided in the MCIF file " + name);
   if (!operators(group)) return;
   Set_Mcif_Operators(group);
-  if (IO_Formats_Error) return;
+  // The completion judges the operator loop as a whole.
+  if (IO_Formats_Error) {
+    fail(rt::trim(IO_Formats_Error_Text) + rows_ref(B.ops));
+    return;
+  }
   if (!irreps_and_kvectors(group)) return;
   if (!atoms_and_moments(group, atoms)) Remove_Atom_List(atoms);
 }
+
+}  // namespace
 
 }  // namespace zorl

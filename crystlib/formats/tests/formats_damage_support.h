@@ -239,4 +239,68 @@ inline void Expect_Damaged_Copies_Refused_Or_Intact(const std::string& name, con
   std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
 }
 
+// The same contract for a reader other than the structure-file reader:
+// every damaged copy of `text` (the file `name`, read by `read`, which
+// returns the refusal's message or a blank) reads as the intact file (no
+// `difference`), or is refused with a message that names the file and a
+// line (an empty file has none, nor a refusal holding one of `missing`, the
+// format's messages for a part the file lacks); a copy that reads otherwise
+// must be a row of `unseen`, whose uses are counted in `used`.
+template <class Read>
+void Expect_Damaged_Copies_Read_By(const std::string& name, const std::string& text,
+                                   const std::function<std::string(const std::string& path, Read&)>& read,
+                                   const std::function<std::string(const Read&, const Read&)>& difference,
+                                   const std::vector<Unseen>& unseen, std::vector<size_t>& used,
+                                   const std::vector<const char*>& missing = {}) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "damaged_copies";
+  std::filesystem::create_directories(dir);
+  // "line 12" or "lines 4 and 5".
+  const auto names_line = [](const std::string& m) {
+    for (size_t at = m.find("line"); at != std::string::npos; at = m.find("line", at + 1)) {
+      const size_t digit = m.find_first_not_of("s ", at + 4);
+      if (digit != std::string::npos && digit > at + 4 && std::isdigit(static_cast<unsigned char>(m[digit]))) return true;
+    }
+    return false;
+  };
+  const std::string path = (dir / name).string();
+  Write_File(path, text);
+  Read intact;
+  const std::string intact_refusal = read(path, intact);
+  ASSERT_TRUE(intact_refusal.empty()) << name << ": " << intact_refusal;
+  const std::vector<std::string> lines = Lines_Of(text);
+  size_t copies = 0, refused = 0;
+  for (const Damaged& d : Damaged_Copies(text)) {
+    ++copies;
+    Write_File(path, d.bytes);
+    Read r;
+    const std::string refusal = read(path, r);
+    const std::string what = name + ", " + d.kind + (d.line > 0 ? " at line " + std::to_string(d.line) : "");
+    if (!refusal.empty()) {
+      ++refused;
+      EXPECT_NE(refusal.find(name), std::string::npos) << what << ": " << refusal;
+      const bool lacks = std::any_of(missing.begin(), missing.end(),
+                                     [&](const char* m) { return refusal.find(m) != std::string::npos; });
+      if (d.kind != "empty file" && !lacks) {
+        EXPECT_TRUE(names_line(refusal)) << what << ": " << refusal;
+      }
+      continue;
+    }
+    const std::string differs = difference(intact, r);
+    if (differs.empty()) continue;
+    const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
+    const std::vector<std::string> damaged_lines = Lines_Of(d.bytes);
+    const std::string damaged =
+        d.line > 0 && d.line <= static_cast<int32_t>(damaged_lines.size()) ? damaged_lines[static_cast<size_t>(d.line - 1)]
+                                                                           : std::string();
+    size_t k = 0;
+    while (k < unseen.size() && !(d.kind == unseen[k].kind && unseen[k].where(line, damaged))) ++k;
+    if (k < unseen.size()) {
+      ++used[k];
+      continue;
+    }
+    ADD_FAILURE() << what << " reads as good with another " << differs << ":\n  " << line << "\n  " << damaged;
+  }
+  std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
+}
+
 }  // namespace zorl::testing

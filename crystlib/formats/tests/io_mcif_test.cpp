@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -228,20 +229,22 @@ TEST(McifReader, Failures) {
   struct Case {
     std::string text;
     std::string message;
+    std::string line;  // how the message ends: the line it names
   } cases[] = {
-      {"", ""},  // empty file
+      {"", "", ""},  // empty file
       {"_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe 0 0 0\n",
-       " No symmetry operators have been provided in the MCIF file "},
+       "No symmetry operators have been provided in the MCIF file ", ""},
       {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z\n",
-       " Error reading the time inversion in line: 1 x,y,z"},
+       "Error reading the time inversion in line: 1 x,y,z", " (line 4)"},
       {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n\n"
        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe 0 0 0\n\n"
        "loop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
        "_atom_site_moment.crystalaxis_z\nFe 1 2\n",
-       " Error reading magnetic moment #   1 -> 4-6 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+       "Error reading magnetic moment #   1 -> 4-6 items expected in this line: 'Label mx my mz', read: Fe 1 2",
+       " (line 18)"},
       {"loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\nFe 0 0\n",
-       " Error reading the asymmetric unit of magnetic atoms"},
-      {"_cell_length_a 5.x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
+       "Error reading the asymmetric unit of magnetic atoms", " (line 2)"},
+      {"_cell_length_a 5.x\n", "Error reading the magnetic unit cell parameter 'a' -> ", " (line 1)"},
   };
   int k = 0;
   for (const Case& c : cases) {
@@ -252,9 +255,11 @@ TEST(McifReader, Failures) {
     Read_Magnetic_Cif(file, cell, g, atoms);
     EXPECT_TRUE(IO_Formats_Error) << k;
     const std::string expected = c.text.empty() ? "The file " + file + " contains nothing"
-                                 : k == 2       ? c.message + file
-                                                : c.message;
-    EXPECT_EQ(Message().substr(0, expected.size()), expected) << k;
+                                 : k == 2       ? " => " + file + ": " + c.message + file
+                                                : " => " + file + ": " + c.message;
+    const std::string m = Message();
+    EXPECT_EQ(m.substr(0, expected.size()), expected) << k;
+    EXPECT_EQ(m.substr(m.size() - std::min(m.size(), c.line.size())), c.line) << k << ": " << m;
   }
 }
 
@@ -456,6 +461,84 @@ TEST(McifReader, LegalVectorsAndCentringOrder) {
     EXPECT_EQ(g.Num_aLat, 1) << c.to;
     EXPECT_EQ(atoms.Num_Atoms, 2) << c.to;
     EXPECT_EQ(atoms.Atoms(1).Mult, 2) << c.to;
+  }
+}
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+// What the reader gives back, for the damaged-copy contract.
+struct Mcif_Back {
+  Mcif_Read r;
+};
+
+std::string Read_Mcif_Copy(const std::string& path, Mcif_Back& back) {
+  Read_Magnetic_Cif(path, back.r.cell, back.r.g, back.r.atoms);
+  return IO_Formats_Error ? rt::trim(IO_Formats_Error_Text) : std::string();
+}
+
+// The first field in which two reads differ; blank when they are the same.
+std::string Mcif_Difference(const Mcif_Back& x, const Mcif_Back& y) {
+  const Mcif_Read &a = x.r, &b = y.r;
+  for (int i = 1; i <= 3; ++i)
+    if (a.cell.Lengths(i) != b.cell.Lengths(i) || a.cell.Angles(i) != b.cell.Angles(i) ||
+        a.cell.Length_Sigmas(i) != b.cell.Length_Sigmas(i) || a.cell.Angle_Sigmas(i) != b.cell.Angle_Sigmas(i))
+      return "the cell";
+  if (a.g.Multiplicity != b.g.Multiplicity || a.g.MagType != b.g.MagType || a.g.Parent_Number != b.g.Parent_Number ||
+      a.g.BNS_Symbol != b.g.BNS_Symbol || a.g.Standard_Setting != b.g.Standard_Setting)
+    return "the group";
+  for (int32_t k = 1; k <= a.g.Multiplicity; ++k) {
+    bool found = false;
+    for (int32_t j = 1; j <= b.g.Multiplicity && !found; ++j)
+      found = Equal_Sym_Op(a.g.Ops(k), b.g.Ops(j)) && a.g.MOps(k).Phase == b.g.MOps(j).Phase;
+    if (!found) return "operator " + std::to_string(k);
+  }
+  if (a.g.Num_Kv != b.g.Num_Kv || a.g.Num_Irreps != b.g.Num_Irreps) return "the vectors or irreps";
+  for (int32_t k = 1; k <= a.g.Num_Kv; ++k)
+    for (int i = 1; i <= 3; ++i)
+      if (a.g.Kv(i, k) != b.g.Kv(i, k)) return "vector " + std::to_string(k);
+  if (a.atoms.Num_Atoms != b.atoms.Num_Atoms) return "the number of atoms";
+  for (int32_t k = 1; k <= a.atoms.Num_Atoms; ++k) {
+    const ATOM_TYPE &p = a.atoms.Atoms(k), &q = b.atoms.Atoms(k);
+    bool same = p.Label == q.Label && p.Chem_Symbol == q.Chem_Symbol && p.Form_Symbol == q.Form_Symbol &&
+                p.Occ == q.Occ && p.Biso == q.Biso && p.Mult == q.Mult && p.Moment == q.Moment;
+    for (int i = 1; i <= 3; ++i)
+      same = same && p.X(i) == q.X(i) && p.X_Sigma(i) == q.X_Sigma(i) && p.Moment_Xyz(i) == q.Moment_Xyz(i);
+    if (!same) return "atom " + rt::trim(p.Label);
+  }
+  return std::string();
+}
+
+// Forms of the same file every CIF reader takes: each reads as the file.
+TEST(McifReaderDamage, LegalVariantsReadAsTheFile) {
+  const auto each_line = [](const std::string& text, const std::function<std::string(std::string)>& change) {
+    std::string out;
+    for (const std::string& l : testing::Lines_Of(text)) out += change(l) + "\n";
+    return out;
+  };
+  const std::string text = Mcif_Text;
+  const std::vector<std::pair<const char*, std::string>> variants = {
+      {"CR LF", each_line(text, [](std::string l) { return l + "\r"; })},
+      {"byte-order mark", "\xEF\xBB\xBF" + text},
+      {"tabs for blanks", each_line(text, [](std::string l) { std::replace(l.begin(), l.end(), ' ', '\t'); return l; })},
+      {"trailing blanks and tabs", each_line(text, [](std::string l) { return l + "  \t "; })},
+      {"names and loop_ in upper case", each_line(text, [](std::string l) {
+         if (l.rfind("_", 0) == 0 || l == "loop_") std::transform(l.begin(), l.end(), l.begin(), ::toupper);
+         return l;
+       })},
+      {"last line without its end", text.substr(0, text.size() - 1)},
+  };
+  Mcif_Back intact;
+  ASSERT_EQ(Read_Mcif_Copy(Write_File("intact.mcif", text), intact), "");
+  for (const auto& [what, bytes] : variants) {
+    const std::string path = Write_File("variant.mcif", "");
+    testing::Write_File(path, bytes);
+    Mcif_Back r;
+    EXPECT_EQ(Read_Mcif_Copy(path, r), "") << what;
+    EXPECT_EQ(Mcif_Difference(intact, r), "") << what;
   }
 }
 
