@@ -410,15 +410,30 @@ TEST_F(OpenSave, SavePcrAsThroughTheDialog) {
   FileDialogResult chosen;
   chosen.files = {Path("saved.pcr")};
   prompter.files.push_back({true, chosen});
-  QTimer::singleShot(50, &dialog, [&dialog] { dialog.BtnSave->click(); });
-  QTimer::singleShot(5000, &dialog, [&dialog] {
-    if (dialog.IsModalRunning()) dialog.CancelBtn->click();
-  });
-  SavePcrAs(view, dialog);
+  // Save pressed once the dialog runs; a second timer ends a run it did not.
+  auto saveThroughDialog = [this, &dialog] {
+    QTimer::singleShot(50, &dialog, [&dialog] { dialog.BtnSave->click(); });
+    QTimer::singleShot(5000, &dialog, [&dialog] {
+      if (dialog.IsModalRunning()) dialog.CancelBtn->click();
+    });
+    SavePcrAs(view, dialog);
+  };
+  saveThroughDialog();
   ASSERT_EQ(prompter.calls.size(), 1u);
   EXPECT_EQ(prompter.calls[0].request.fileName, Path("m.pcr"));
   EXPECT_EQ(view.status, FormatText("Saved as %s", Path("saved.pcr")));
   EXPECT_TRUE(std::filesystem::exists(Path("saved.pcr")));
+  // Into a folder that is gone: no "Saved as", the message (shown after the
+  // command) names the file, nothing is made.
+  view.status.clear();
+  ClearMessages();
+  chosen.files = {Path("gone/saved.pcr")};
+  prompter.files.push_back({true, chosen});
+  saveThroughDialog();
+  EXPECT_EQ(view.status, "");
+  EXPECT_NE(MessageCollector.text.find(Path("gone/saved.pcr")), std::string::npos) << MessageCollector.text;
+  EXPECT_FALSE(std::filesystem::exists(Path("gone")));
+  ClearMessages();
 }
 
 // A summary of one phase beside the control file: the .sum alone gives its

@@ -97,7 +97,11 @@ TFaultsDlg::TFaultsDlg(QWidget* parent) : TForm(parent, "FaultsDlg") {
   connect(Button1, &QPushButton::clicked, this, [this] { AtomClick(); });
   connect(Button4, &QPushButton::clicked, this, [this] { P1fltsClick(); });
   connect(BtnCopy, &QPushButton::clicked, this, [this] { BtnCopyClick(); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { Uloz(); });
+  // The dialog stays open after Save: a failed write is said at once, not
+  // at the program's next command that shows messages.
+  connect(btnSave, &QPushButton::clicked, this, [this] {
+    if (!Uloz()) ShowMessages();
+  });
   connect(btnClear, &QPushButton::clicked, this, [this] { ClearFaults(); });
   BindModalButton(CancelBtn, mrCancel);
   // Every change of the layer count, also by the arrows, bounds the layer number at once.

@@ -228,6 +228,17 @@ TEST_F(FaultsDlgTest, SpinCouplingCopyAndSave) {
   for (const std::string& line : dlg().Memo1->Lines.All()) expected += line + "\r\n";
   EXPECT_EQ(s.str(), expected);
   EXPECT_EQ(s.str().substr(0, 8), " TITLE\r\n");
+  // Save into a folder that is gone: the box names the file at once, the
+  // file written before stays, nothing is made.
+  const std::string gone = Path("gone/out.flts1");
+  chosen.files = {gone};
+  prompter.files.push_back({true, chosen});
+  ClearMessages();
+  dlg().btnSave->click();
+  ASSERT_FALSE(prompter.Messages().empty());
+  EXPECT_NE(prompter.Messages().back().find(gone), std::string::npos) << prompter.Messages().back();
+  EXPECT_FALSE(std::filesystem::exists(Path("gone")));
+  EXPECT_EQ(morvelan::test::ReadLines(Path("out.flts1")).size(), dlg().Memo1->Lines.All().size());
 }
 
 }  // namespace
