@@ -62,6 +62,7 @@ int TStatusBar::AddPanel(int width, const std::string& text) {
   auto* l = new QLabel(Q(text), this);
   l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setProperty("panelWidth", width);
+  l->setProperty("panelText", Q(text));
   l->show();
   panels_.push_back(l);
   Relayout();
@@ -74,11 +75,12 @@ QLabel* TStatusBar::PanelLabel(int i) const {
 
 std::string TStatusBar::PanelText(int i) const {
   QLabel* l = PanelLabel(i);
-  return l ? S(l->text()) : std::string();
+  return l ? S(l->property("panelText").toString()) : std::string();
 }
 
 void TStatusBar::SetPanelText(int i, const std::string& text) {
   if (QLabel* l = PanelLabel(i)) {
+    l->setProperty("panelText", Q(text));
     l->setText(Q(text));
     Relayout();
   }
@@ -96,13 +98,22 @@ void TStatusBar::SetPanelWidth(int i, int width) {
   Relayout();
 }
 
+// The height the bar keeps: the one the program gave it (a fixed height),
+// else its rows' height. Its current height is not it: a layout may have
+// given it another one for the moment, and a window laid out from that left
+// the bar at that height.
+int TStatusBar::FixedHeight() const {
+  const int h = minimumHeight();
+  return h > 0 && h == maximumHeight() ? h : rows_ * rowHeight_;
+}
+
 QSize TStatusBar::sizeHint() const {
   int w = 0;
   for (const QLabel* l : panels_) w += std::max(l->property("panelWidth").toInt(), 0) + 2;
-  return QSize(w, height());
+  return QSize(w, FixedHeight());
 }
 
-QSize TStatusBar::minimumSizeHint() const { return QSize(0, height()); }
+QSize TStatusBar::minimumSizeHint() const { return QSize(0, FixedHeight()); }
 
 void TStatusBar::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -115,23 +126,30 @@ void TStatusBar::Relayout() {
   // The row height is the fixed height over the rows: read from the height
   // alone, a bar laid out while it still had its two rows' height took that
   // for one row, and its texts fell below its edge, under what follows it.
-  const int fixed = minimumHeight() > 0 && minimumHeight() == maximumHeight() ? minimumHeight() : height();
-  rowHeight_ = std::max(1, fixed / std::max(rows_, 1));
+  rowHeight_ = std::max(1, FixedHeight() / std::max(rows_, 1));
   const int gap = 2, h = rowHeight_, total = isVisible() ? std::max(width(), 1) : 1 << 20;
   int x = 0, row = 0;
   for (size_t i = 0; i < panels_.size(); ++i) {
     QLabel* l = panels_[i];
     const bool last = i + 1 == panels_.size();
+    const QString whole = l->property("panelText").toString();
     // A text is never narrower than its panel shows it: the label's own
-    // width need (text and frame) is the least a panel gets.
-    const int text = l->text().isEmpty() ? 0 : l->sizeHint().width();
-    int w = std::max(l->property("panelWidth").toInt(), text);
+    // width need (text and frame) is the least a panel gets. The last
+    // panel (a program's messages) is the exception: a long message there
+    // would wrap the bar and unwrap it with the next short one, the window
+    // re-laid each time; it gets the rest of its row, its text shortened in
+    // the middle (the whole text in its tip).
+    const int frame = l->sizeHint().width() - l->fontMetrics().horizontalAdvance(l->text());
+    const int text = whole.isEmpty() ? 0 : frame + l->fontMetrics().horizontalAdvance(whole);
+    int w = std::max(l->property("panelWidth").toInt(), last ? 0 : text);
     if (x > 0 && x + w > total) {  // on a row of its own
       x = 0;
       ++row;
     }
     if (last) w = std::max(w, total - x);
-    l->setGeometry(x, row * h, std::min(w, std::max(total - x, text)), h);
+    const int shown = std::min(w, std::max(total - x, last ? 0 : text));
+    if (last) ShowElided(l, whole, text > shown ? std::max(shown - frame, 0) : -1);
+    l->setGeometry(x, row * h, shown, h);
     x += w + gap;
   }
   if (rows_ != row + 1) {
@@ -150,6 +168,19 @@ void TStatusBar::Relayout() {
       });
     }
   }
+}
+
+void TStatusBar::ShowElided(QLabel* l, const QString& whole, int room) {
+  const bool elided = room >= 0;
+  const QString shown = elided ? l->fontMetrics().elidedText(whole, Qt::ElideMiddle, room) : whole;
+  if (l->text() != shown) l->setText(shown);
+  // The tip is the bar's only while it shows a shortened text: the tip the
+  // program gave the panel comes back with a text that fits.
+  const bool had = l->property("elidedTip").toBool();
+  if (elided && !had) l->setProperty("ownTip", l->toolTip());
+  if (elided) l->setToolTip(whole);
+  else if (had) l->setToolTip(l->property("ownTip").toString());
+  l->setProperty("elidedTip", elided);
 }
 
 void TStatusBar::showEvent(QShowEvent* e) {

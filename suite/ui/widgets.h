@@ -32,9 +32,12 @@ namespace ui {
 
 // Panels of fixed width side by side; the last one takes what is left.
 // The panels stand side by side at their widths, the last one taking the
-// rest of its row; a panel whose text no longer fits the bar's width (or a
-// last panel whose text is wider than the rest) starts a new row, so the
-// bar grows a row instead of cutting a text.
+// rest of its row; a panel whose text no longer fits the bar's width starts
+// a new row, so the bar grows a row instead of cutting a text. The last
+// panel (where programs put their messages) starts a new row only for its
+// width: a longer text is shown shortened in its middle, whole in the
+// panel's tip, so a message never changes the bar's height. PanelText is
+// the whole text.
 class TStatusBar : public QWidget {
   Q_OBJECT
 public:
@@ -60,6 +63,10 @@ protected:
 private:
   void Relayout();
   int RowHeight() const;
+  int FixedHeight() const;
+  // Shows whole, or (room >= 0) whole shortened to room pixels with the
+  // whole text in the tip.
+  static void ShowElided(QLabel* l, const QString& whole, int room);
   std::vector<QLabel*> panels_;
   int rows_ = 1;
   int rowHeight_ = 0;  // the bar's height with one row

@@ -52,35 +52,6 @@ std::string PanelText(const std::string& text) { return text.empty() ? std::stri
 
 }  // namespace
 
-// A message longer than the room its panel has would move the panel to a
-// row of its own and back with the next short message; each change of the
-// bar's height re-lays the window while the command runs, and the bar was
-// left where a two-row bar would lie, under the chart. The text is
-// shortened in its middle to the room (its whole text in the tip), so
-// messages never change the bar's rows: only the window's width does.
-std::string FitMessagePanel(ui::TStatusBar* bar, int panel, const std::string& text) {
-  QLabel* label = bar->PanelLabel(panel);
-  QLabel* before = bar->PanelLabel(panel - 1);
-  if (!label || !before || !bar->isVisible() || bar->width() <= 0) return text;
-  // The panel follows the one before it on its row, or (when the least
-  // width it is given does not fit there) takes a row of its own.
-  int room = bar->width() - (before->geometry().right() + 1 + 2);
-  if (room < bar->PanelWidth(panel)) room = bar->width();
-  const QString whole = ui::Q(text);
-  const QFontMetrics metrics(label->font());
-  const QString kept = label->text();
-  label->setText(whole);
-  const int frame = label->sizeHint().width() - metrics.horizontalAdvance(whole);
-  label->setText(kept);
-  const QString fitted = metrics.elidedText(whole, Qt::ElideMiddle, std::max(room - frame, 0));
-  label->setToolTip(fitted == whole ? QString() : whole);
-  return ui::S(fitted);
-}
-
-namespace {
-
-}  // namespace
-
 TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
     : ui::TForm(parent, "TarvelloForm"), args_(std::move(args)) {
   setMinimumSize(350, 290);
@@ -300,7 +271,9 @@ void TTarvelloForm::ApplyChartSettings() {
 
 void TTarvelloForm::PomZpravaM(const std::string& text) {
   const std::string shown = PanelText(text);
-  StatusBarMouse->SetPanelText(MessagePanel, FitMessagePanel(StatusBarMouse, MessagePanel, shown));
+  // The message panel is the bar's last: a message longer than its room is
+  // shown shortened (whole in its tip) and never changes the bar's rows.
+  StatusBarMouse->SetPanelText(MessagePanel, shown);
   ProcessMessages();
 }
 

@@ -23,11 +23,6 @@ constexpr const char* TarvelloFitLine = "TarvelloFit 260519";
 // The popup menus a click on the legend or on a pattern opens.
 enum class TarvelloPopup { Diffractogram, Calculated, Reference, Legend, Chart, SavedZooms };
 
-// The text a status panel shows of `text`: whole when it fits the room the
-// panel has on its row, else shortened in its middle (the whole text then in
-// the panel's tip).
-std::string FitMessagePanel(ui::TStatusBar* bar, int panel, const std::string& text);
-
 // Why a file could not be written, for the message that names it: its
 // folder missing, the folder not writable, or the write itself.
 std::string WhyNotWritten(const std::string& file);

@@ -1,7 +1,7 @@
 // The check that every text a window shows is whole, and the form layer's
 // parts that keep texts whole: spin boxes as wide as their numbers, status
-// bars that grow a row, caption-wide tool buttons and windows kept on the
-// screen.
+// bars that grow a row (or shorten a long message), caption-wide tool
+// buttons and windows kept on the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -119,7 +119,7 @@ TEST(TextCheck, SpinEditIsAsWideAsItsNumbers) {
 
 // A status bar too narrow for its panels puts the panel that does not fit
 // on a second row, and goes back to one row (at the height it was given)
-// when wide enough.
+// when wide enough. (The last panel, empty here, takes the rest.)
 TEST(TextCheck, StatusBarGrowsARowInsteadOfCutting) {
   ui_test::App();
   QWidget w;
@@ -131,6 +131,7 @@ TEST(TextCheck, StatusBarGrowsARowInsteadOfCutting) {
   bar->AddPanel(100, "first");
   bar->AddPanel(100, "second");
   bar->AddPanel(50, " Cannot open doping.intrans; use EF=0 ");
+  bar->AddPanel(0);
   w.resize(300, 200);
   Show(w);
   EXPECT_EQ(bar->RowCount(), 2);
@@ -141,6 +142,64 @@ TEST(TextCheck, StatusBarGrowsARowInsteadOfCutting) {
   EXPECT_EQ(bar->RowCount(), 1);
   EXPECT_EQ(bar->height(), 21);
   for (const TextFinding& f : FindCutTexts(&w)) ADD_FAILURE() << f.kind << " " << f.widget << " " << f.text;
+}
+
+// The last panel holds a program's messages: one longer than the rest of
+// its row is shortened in its middle (its start and end kept, the whole
+// text in the tip) and never wraps the bar, so the bar keeps the height it
+// was given and asks for it, and what lies below it stays below it. The
+// text is shortened again to each width and shown whole where it fits; a
+// tip of the program's own comes back with a text that fits.
+TEST(TextCheck, StatusBarShortensALongLastPanelInsteadOfWrapping) {
+  ui_test::App();
+  QWidget w;
+  auto* col = new QVBoxLayout(&w);
+  auto* bar = new TStatusBar(&w, "Bar");
+  auto* below = new QLabel("chart", &w);
+  col->addWidget(bar);
+  col->addWidget(below, 1);
+  bar->setFixedHeight(21);
+  bar->AddPanel(100, "first");
+  bar->AddPanel(100, "second");
+  const int last = bar->AddPanel(80, " --- ");
+  QLabel* message = bar->PanelLabel(last);
+  message->setToolTip("own tip");
+  w.resize(400, 200);
+  Show(w);
+  const std::string path = " /tmp/" + std::string(150, 'p') + "/inas_layer_radial_002_004.ras reloaded ";
+  auto kept = [&](const std::string& when) {
+    QApplication::processEvents();
+    EXPECT_EQ(bar->RowCount(), 1) << when;
+    EXPECT_EQ(bar->height(), 21) << when;
+    EXPECT_EQ(bar->sizeHint().height(), 21) << when;
+    EXPECT_EQ(bar->minimumSizeHint().height(), 21) << when;
+    EXPECT_LE(bar->geometry().bottom(), below->geometry().top() - 1) << when;
+    for (int i = 0; i < bar->PanelCount(); ++i)
+      EXPECT_TRUE(bar->rect().contains(bar->PanelLabel(i)->geometry())) << when << ": panel " << i;
+    for (const TextFinding& f : FindCutTexts(&w)) ADD_FAILURE() << when << ": " << f.kind << " " << f.widget << " " << f.text;
+  };
+  for (int width : {400, 900}) {
+    const std::string when = "at " + std::to_string(width);
+    w.resize(width, 200);
+    bar->SetPanelText(last, path);
+    kept(when);
+    const std::string shown = message->text().toStdString();
+    EXPECT_LT(shown.size(), path.size()) << when;
+    EXPECT_EQ(shown.substr(0, 6), " /tmp/") << when;
+    EXPECT_EQ(shown.substr(shown.size() - 10), " reloaded ") << when;
+    EXPECT_EQ(bar->PanelText(last), path) << when;
+    EXPECT_EQ(message->toolTip().toStdString(), path) << when;
+  }
+  // Wide enough for the whole text: shown whole, the program's tip back.
+  w.resize(3000, 200);
+  kept("wide");
+  EXPECT_EQ(message->text().toStdString(), path);
+  EXPECT_EQ(message->toolTip(), "own tip");
+  w.resize(400, 200);
+  bar->SetPanelText(last, " Reload All D:1/1 R:0/1 ");
+  kept("a short message");
+  EXPECT_EQ(message->text(), " Reload All D:1/1 R:0/1 ");
+  EXPECT_EQ(message->toolTip(), "own tip");
 }
 
 // A row of tool buttons in a window narrower than the style's buttons

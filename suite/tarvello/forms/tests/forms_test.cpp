@@ -303,7 +303,8 @@ TEST_F(TarvelloFormsTest, LongMessagesKeepTheMouseBarAboveTheChart) {
     f->PomZpravaM(path);
     whole("long message at " + std::to_string(width));
     EXPECT_EQ(bar->RowCount(), rows) << width;
-    const std::string shown = bar->PanelText(10);
+    const std::string shown = bar->PanelLabel(10)->text().toStdString();
+    EXPECT_EQ(bar->PanelText(10), " " + path + " ");
     EXPECT_LT(shown.size(), path.size());
     EXPECT_NE(shown.find("reloaded"), std::string::npos) << shown;  // the end is kept
     EXPECT_EQ(bar->PanelLabel(10)->toolTip().toStdString(), " " + path + " ");
