@@ -187,7 +187,10 @@ void WRITE_CFL_AND_BVS(int32_t n) {
   zorl::FILE_LIST_TYPE list;
   zorl::Read_Structure_File(stem + ".cfl", cell, group, atoms, "CFL", std::nullopt, nullptr, &list);
   if (zorl::IO_Formats_Error) {
-    const std::string message = rt::trim(zorl::IO_Formats_Error_Text);
+    // The library's message already begins with its own " => " once it
+    // names the file: the listing's arrow is not written twice.
+    std::string message = rt::trim(rt::adjustl(zorl::IO_Formats_Error_Text));
+    if (message.rfind("=>", 0) == 0) message = rt::trim(rt::adjustl(message.substr(2)));
     WRITE_MESSAGE(message);
     rt::write(Listing_Unit, "(/,A)", " => " + message);
     rt::write(Listing_Unit, "(A,/)", Velkan_Error);

@@ -7,6 +7,7 @@
 // run goes on.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,7 +134,17 @@ TEST_F(Cfl_Bond_Valence, BondValencesOfAPairThisBuildDoesNotHold) {
   ph.Jbt(2) = 6;  // the mode writer's file is read back, not written here
   WRITE_CFL_AND_BVS(2);
   rt::flush(Listing_Unit);
-  EXPECT_TRUE(Has(Lines_Of("job.out"), " => PROGRAM VELKAN finished in error!"));
+  const auto listing = Lines_Of("job.out");
+  EXPECT_TRUE(Has(listing, " => PROGRAM VELKAN finished in error!"));
+  EXPECT_TRUE(Has(listing, " => The file job_2.cfl contains nothing"));
+  // A file the reader refuses is named once, behind one arrow.
+  std::ofstream("job_3.cfl") << "Title damaged\nCell 5.64 5.64\nSpgr F m -3 m\nAtom Na NA+1 0 0 0\n";
+  ph.Nat(3) = 0;
+  ph.Jbt(3) = 6;
+  WRITE_CFL_AND_BVS(3);
+  rt::flush(Listing_Unit);
+  const auto named = Lines_Of("job.out");
+  EXPECT_NE(std::find(named.begin(), named.end(), " => job_3.cfl: Bad Cell Parameters... (line 2)"), named.end());
 }
 
 // Cation sums of published structures with the built-in parameters: within
