@@ -6,6 +6,7 @@
 // magnetic form factors.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -53,6 +54,7 @@ struct Mcif_Line_Buffers_Type {
   std::array<int32_t, 6> irrep_col{};
   // Atom-site columns: label, type, x, y, z, U, B, occupancy, multiplicity, Wyckoff.
   std::array<int32_t, 10> site_col{};
+  int32_t site_names = 0;  // data names of the atom-site loop
   float cell[6] = {}, sigma[6] = {};
   size_t name_room = 0;  // what naming the file adds to a refusal
   void reset() { *this = Mcif_Line_Buffers_Type{}; }
@@ -107,6 +109,41 @@ bool integer_of(const std::string& text, int32_t& value) {
 }
 
 
+// A component of a propagation vector: a signed decimal or fraction (1/2, -0.25).
+bool vector_component(const std::string& t) {
+  size_t p = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
+  const auto digits = [&](size_t& q) {
+    const size_t from = q;
+    while (q < t.size() && t[q] >= '0' && t[q] <= '9') ++q;
+    return q > from;
+  };
+  bool any = digits(p);
+  if (p < t.size() && t[p] == '.') {
+    ++p;
+    any = digits(p) || any;
+  } else if (any && p < t.size() && t[p] == '/') {
+    ++p;
+    any = digits(p);
+  }
+  return any && p == t.size();
+}
+
+// The first byte of a line that is no text: a control byte, or a byte that
+// does not belong to a UTF-8 character (a CIF is ASCII or UTF-8). npos: none.
+size_t no_text_byte(const std::string& l) {
+  for (size_t p = 0; p < l.size(); ++p) {
+    const auto c = static_cast<unsigned char>(l[p]);
+    if (c < 0x20 || c == 0x7F) return p;
+    if (c < 0x80) continue;
+    const size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (more == 0) return p;
+    for (size_t q = 1; q <= more; ++q)
+      if (p + q >= l.size() || (static_cast<unsigned char>(l[p + q]) & 0xC0) != 0x80) return p;
+    p += more;
+  }
+  return std::string::npos;
+}
+
 std::string moment_letters(std::string text) {
   std::string out;
   for (char c : rt::trim(text)) {
@@ -144,6 +181,28 @@ class Walker {
       const auto is = [&](std::initializer_list<std::string_view> names) {
         return std::find(names.begin(), names.end(), key) != names.end();
       };
+      const int32_t at = static_cast<int32_t>(i + 1);
+      if (line[0] == ';') {
+        // A text field: its lines up to the closing ';' are the value.
+        size_t j = i + 1;
+        while (j < n && (lines_[j].empty() || lines_[j][0] != ';')) ++j;
+        if (j == n) return fail(" The text field has no closing ';'" + line_ref(at));
+        i = j;
+        continue;
+      }
+      if (key.rfind("data_", 0) == 0) continue;
+      if (key[0] != '_' && key != "loop_")
+        return fail(" The line holds a value without a data name" + line_ref(at));
+      if (key[0] == '_' && blank(after)) {
+        // The value stands on the next line, or the name has none.
+        size_t j = i + 1;
+        while (j < n && (blank(lines_[j]) || lines_[j][0] == '#' || lines_[j][0] == '!')) ++j;
+        const std::string next = j < n ? rt::lower(lines_[j]) : std::string();
+        if (j == n || next[0] == '_' || next.rfind("loop_", 0) == 0 || next.rfind("data_", 0) == 0)
+          return fail(" The data name " + rt::trim(line) + " has no value" + line_ref(at));
+        if (next[0] != ';') i = j;
+        continue;
+      }
       if (is({"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
         if (value.size() > 1 && (value[1] == 'y' || value[1] == 'Y')) group_.Standard_Setting = true;
       } else if (is({"_parent_space_group.name_h-m", "_parent_space_group_name_h-m", "_parent_space_group.name_h-m_alt"})) {
@@ -175,6 +234,10 @@ class Walker {
         std::array<float, 2> v{}, s{};
         int32_t count = 0;
         Get_Numbers_Sigma(rt::lower(after), v, s, count);
+        if (!Str_Error_State.error && count != 1) {
+          Str_Error_State.error = true;
+          Str_Error_State.message = "one number expected, " + std::to_string(count) + " read";
+        }
         if (Str_Error_State.error)
           return fail(std::string(" Error reading the magnetic unit cell parameter '") + names[p] + "' -> " +
                       rt::trim(Str_Error_State.message) + line_ref(static_cast<int32_t>(i + 1)));
@@ -184,7 +247,7 @@ class Walker {
       } else if (key == "loop_") {
         // A loop refused by its data names is refused at its first one.
         const int32_t first_name = static_cast<int32_t>(i + 2);
-        if (!loop(i)) return fail(rt::trim(IO_Formats_Error_Text) + line_ref(first_name));
+        if (!loop(i)) return fail(rt::trim(IO_Formats_Error_Text) + line_ref(std::min<int32_t>(first_name, static_cast<int32_t>(n))));
       }
     }
     return true;
@@ -227,10 +290,16 @@ class Walker {
   bool loop(size_t& i) {
     auto& B = Mcif_Line_Buffers;
     const size_t k = i + 1;
-    if (k >= lines_.size()) return true;
+    if (k >= lines_.size() || rt::adjustl(lines_[k]).rfind('_', 0) != 0) return fail(" The loop has no data names");
     const std::string key_line = rt::lower(rt::adjustl(lines_[k]));
     const std::string key = key_line.substr(0, key_line.find(' '));
     const size_t end = header_end(k);
+    // A loop holds values: a file cut after its names does not.
+    size_t first_value = end;
+    while (first_value < lines_.size() && (lines_[first_value][0] == '#' || lines_[first_value][0] == '!')) ++first_value;
+    if (first_value == lines_.size() || blank(lines_[first_value]) || lines_[first_value][0] == '_' ||
+        rt::lower(lines_[first_value]).rfind("loop_", 0) == 0 || rt::lower(lines_[first_value]).rfind("data_", 0) == 0)
+      return fail(" The loop has no values");
     const auto need = [&](size_t count, std::initializer_list<std::string_view> names) {
       for (size_t h = 0; h < count; ++h)
         if (!header_has(k, end, h, names)) return false;
@@ -338,6 +407,7 @@ class Walker {
         if (hit == names.end()) break;
         B.site_col[static_cast<size_t>(hit - names.begin() + 1)] = ++col;
       }
+      B.site_names = static_cast<int32_t>(end - k);
       if (B.site_col[2] == 0 || B.site_col[3] == 0 || B.site_col[4] == 0)
         return fail(" Error reading the asymmetric unit of magnetic atoms");
       i = data(end, B.sites, true) - 1;
@@ -353,8 +423,21 @@ class Walker {
       i = data(end, B.moments) - 1;
       return true;
     }
-    // Any other loop: its lines are walked as ordinary lines.
-    i = k;
+    // Any other loop: its names and rows are passed over, unless its names
+    // are those of a loop the reader takes under a first name it does not know.
+    static const std::array<std::string_view, 6> taken = {"_irrep_",       "propagation_vector", "symop",
+                                                          "_atom_site_fract", "crystalaxis",     "symmetry_constraints"};
+    for (size_t j = k; j < end; ++j)
+      for (const std::string_view t : taken)
+        if (contains(lines_[j], t))
+          return fail(" The loop's data names begin with " + rt::trim(key) + ", which this reader does not know");
+    std::vector<Mcif_Row> other;
+    i = data(end, other) - 1;
+    size_t values = 0;
+    for (const Mcif_Row& row : other) values += words_of(row.text).size();
+    if (values % (end - k) != 0)
+      return fail(" The loop's " + std::to_string(values) + " values do not fill rows of its " + std::to_string(end - k) +
+                  " data names" + rows_ref(other));
     return true;
   }
 
@@ -386,6 +469,11 @@ IntMat3 unit_matrix() {
 bool checked_operator(const std::string& xyz, const std::string& moment, int32_t phase, const Mcif_Row& row,
                       SYM_OPER_TYPE& op, MSYM_OPER_TYPE& mop) {
   const std::string where = " (line: " + rt::trim(row.text) + ")" + line_ref(row.line);
+  // A fraction without its numerator or denominator (x+/2) is no operator.
+  for (size_t p = xyz.find('/'); p != std::string::npos; p = xyz.find('/', p + 1))
+    if (p == 0 || p + 1 >= xyz.size() || !std::isdigit(static_cast<unsigned char>(xyz[p - 1])) ||
+        !std::isdigit(static_cast<unsigned char>(xyz[p + 1])))
+      return fail(" => The operator '" + rt::trim(xyz) + "' cannot be read: a fraction lacks a number" + where);
   Reset_Symmetry_Error();
   Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
   if (Symmetry_Error) {
@@ -613,7 +701,7 @@ bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
     }
     bool ok = parts.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i)
-      ok = parts[i].find_first_not_of("0123456789+-./") == std::string::npos && !parts[i].empty();
+      ok = vector_component(parts[i]);
     if (!ok) return fail(" => The propagation vector '" + rest + "' of " + rt::trim(g.Kv_Label(k)) + " cannot be read" + line_ref(row.line));
     const std::string text = parts[0] + "a," + parts[1] + "b," + parts[2] + "c";
     Matrix3 m{};
@@ -642,9 +730,10 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
     };
     a.Label = rt::fit(word(0), Atom_Label_Length);
     const int32_t widest = *std::max_element(col.begin(), col.end());
-    if (static_cast<int32_t>(w.size()) < widest)
+    const int32_t values = static_cast<int32_t>(w.size());
+    if (values < widest || values > B.site_names)
       return fail(" => The site row of " + word(0) + " holds " + std::to_string(w.size()) + " values, the loop " +
-                  std::to_string(widest) + ": " + adjusted(row.text) + line_ref(row.line));
+                  std::to_string(values < widest ? widest : B.site_names) + ": " + adjusted(row.text) + line_ref(row.line));
     // A value the site needs: a number ("." keeps the default where it has one).
     const auto value = [&](size_t c, const char* what, float& v, float& sd, bool dot_default) {
       const std::string x = word(c);
@@ -741,6 +830,13 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
         rest = w[0] + "," + w[1] + "," + adjusted(rest.substr(p));
       }
     }
+    {
+      // Three components, none empty (mx,0,mz).
+      const std::string parts = Remove_Blanks(rest);
+      if (std::count(parts.begin(), parts.end(), ',') != 2 || parts.front() == ',' || parts.back() == ',' ||
+          parts.find(",,") != std::string::npos)
+        return fail(" => The moment constraint of " + label + " cannot be read: " + a0 + line_ref(row.line));
+    }
     for (char& c : rest)
       if (c == 'm') c = ' ';
     Matrix3 m{};
@@ -813,6 +909,21 @@ namespace {
 void Read_Mcif_Lines(const std::vector<std::string>& lines, const std::string& name, CELL_TYPE& cell,
                      MAGNETIC_SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms) {
   auto& B = Mcif_Line_Buffers;
+  // Every line outside comments and text fields is text.
+  bool text_field = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (!l.empty() && l[0] == ';') text_field = !text_field;
+    if (text_field || (!l.empty() && (l[0] == '#' || l[0] == '!'))) continue;
+    const size_t at = no_text_byte(rt::trim(l));
+    if (at == std::string::npos) continue;
+    const auto c = static_cast<unsigned char>(l[at]);
+    static const char* hex = "0123456789ABCDEF";
+    const std::string byte = std::string("0x") + hex[c >> 4] + hex[c & 15];
+    fail((c < 0x80 ? " The line holds the control byte " : " The line holds the byte ") + byte +
+         (c < 0x80 ? "" : ", which is no UTF-8 text") + line_ref(static_cast<int32_t>(i + 1)));
+    return;
+  }
   if (!Walker(lines, group).walk()) return;
 
   if (group.Cell_Known) {

@@ -512,6 +512,17 @@ std::string Mcif_Difference(const Mcif_Back& x, const Mcif_Back& y) {
   return std::string();
 }
 
+// The file the library's writer makes of the reader's fixture.
+std::string Written_Mcif() {
+  Mcif_Back b;
+  Read_Mcif_Copy(Write_File("to-write.mcif", Mcif_Text), b);
+  const std::string written = (std::filesystem::temp_directory_path() / "written-contract.mcif").string();
+  rt::open(41, {.file = written, .status = rt::Status::Replace});
+  Write_Magnetic_Cif(41, b.r.cell, b.r.g, b.r.atoms);
+  rt::close(41);
+  return testing::Bytes_Of(written);
+}
+
 // Forms of the same file every CIF reader takes: each reads as the file.
 TEST(McifReaderDamage, LegalVariantsReadAsTheFile) {
   const auto each_line = [](const std::string& text, const std::function<std::string(std::string)>& change) {
@@ -530,6 +541,8 @@ TEST(McifReaderDamage, LegalVariantsReadAsTheFile) {
          return l;
        })},
       {"last line without its end", text.substr(0, text.size() - 1)},
+      {"a text field and a value on the line after its name",
+       "_publ_section_title\n;\nA title with loop_ and _names in it\n;\n_journal_name_full\n'A journal'\n" + text},
   };
   Mcif_Back intact;
   ASSERT_EQ(Read_Mcif_Copy(Write_File("intact.mcif", text), intact), "");
@@ -540,6 +553,30 @@ TEST(McifReaderDamage, LegalVariantsReadAsTheFile) {
     EXPECT_EQ(Read_Mcif_Copy(path, r), "") << what;
     EXPECT_EQ(Mcif_Difference(intact, r), "") << what;
   }
+}
+
+TEST(McifReaderDamage, EveryDamagedCopyIsRefusedWithFileAndLineOrReadsAsTheFile) {
+  const auto any = [](const std::string&, const std::string&) { return true; };
+  const auto blank_line = [](const std::string& line, const std::string&) { return rt::trim(line).empty(); };
+  const auto bns_symbol = [](const std::string& line, const std::string&) {
+    return rt::lower(line).rfind("_space_group.magn_name_bns", 0) == 0;
+  };
+  const char* no_end = "a CIF has no end mark: a file cut after a whole line is a shorter file";
+  const char* label = "the BNS symbol is a label kept as written; the group is built from its listed operators";
+  const std::vector<testing::Unseen> unseen = {
+      {"file cut after the line", any, no_end},
+      {"file cut inside the line", blank_line, no_end},
+      {"number dropped", bns_symbol, label},
+      {"number doubled", bns_symbol, label},
+      {"letter in a number", bns_symbol, label},
+  };
+  std::vector<size_t> used(unseen.size(), 0);
+  const std::vector<const char*> missing = {"No symmetry operators have been provided"};
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"fixture.mcif", Mcif_Text},
+                                   std::pair<std::string, std::string>{"written.mcif", Written_Mcif()}})
+    testing::Expect_Damaged_Copies_Read_By<Mcif_Back>(name, text, Read_Mcif_Copy, Mcif_Difference, unseen, used,
+                                                      missing);
+  for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << unseen[k].kind << ": " << unseen[k].why;
 }
 
 }  // namespace
