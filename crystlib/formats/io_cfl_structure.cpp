@@ -459,7 +459,7 @@ bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<co
 
 void Name_The_File(std::string_view file_name, std::optional<std::string_view> format) {
   const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
-  if (!IO_Formats_Error || kind == "pcr") return;
+  if (!IO_Formats_Error) return;
   std::string text = rt::trim(rt::adjustl(IO_Formats_Error_Text));
   if (text.rfind("=>", 0) == 0) text = rt::trim(rt::adjustl(text.substr(2)));
   const std::string name = rt::trim(file_name);

@@ -6,7 +6,9 @@
 // control-file writer issues them (case-sensitive).
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,7 +143,20 @@ bool read_space_group(Text_Lines lines, int32_t first, int32_t last, SPACE_GROUP
       Set_IO_Formats_Error(" => Problems reading Space group on PCR file" + at_line(i));
       return false;
     }
+    // A byte outside ASCII is no part of a symbol (a damaged letter would
+    // otherwise build another group or none).
+    if (std::any_of(symbol.begin(), symbol.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      Set_IO_Formats_Error(" => Problems reading Space group on PCR file" + at_line(i));
+      return false;
+    }
     Set_SpaceGroup(symbol, group);
+    // Atoms' multiplicities need a group: a symbol that builds none is
+    // refused at its line.
+    if (group.Multiplicity < 1) {
+      Set_IO_Formats_Error(" => The space group of the PCR phase could not be built: " +
+                           rt::trim(Symmetry_Error_Message) + at_line(i));
+      return false;
+    }
     return true;
   }
   return true;
@@ -168,9 +183,28 @@ int32_t announced_atoms(Text_Lines lines, int32_t first, int32_t last) {
   return 0;
 }
 
+// The numbers an atom line holds in the layout its heading names: one for
+// each column title after "Typ" up to the "/Codes" note ("Spc/Fftype" is one
+// column). The engine writes each layout with its own heading (9 columns for
+// the plain and the rigid-group atoms, 8 for superspace ones, 9 or 10 for
+// magnetic ones), so a number dropped, doubled or split in an atom line
+// leaves a count the heading does not give. 0 when the heading names fewer
+// than five columns: no layout known, any line of five numbers or more is
+// then an atom.
+int32_t atom_columns(const std::string& heading) {
+  std::istringstream words(heading);
+  std::string word;
+  while (words >> word && word != "Typ") {
+  }
+  int32_t n = 0;
+  while (words >> word && word[0] != '/') ++n;
+  return n >= 5 ? n : 0;
+}
+
 // Step 14: the atom lines after the heading; false when a line is refused.
-bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last, const SPACE_GROUP_TYPE& group,
-                ATOM_LIST_TYPE& atoms) {
+bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last, bool ends_at_name,
+                const SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms) {
+  const int32_t columns = atom_columns(lines(heading));
   const int32_t nat = atoms.Num_Atoms;
   int32_t k = 0;
   bool skip_next = false;
@@ -200,7 +234,23 @@ bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last,
     // rigid-body atom (written between its codes line and the next atom)
     // hold enough numbers to pass for one. The label is stored only for an
     // atom, so atoms not met keep their defaults.
-    if (v.count < 5 || is_number(label)) continue;
+    // A first word ending in ":" names the parameters of the atom before
+    // (a superspace atom's "Mcos-Msin-1:" line holds as many numbers as an
+    // atom line); a second word that is a number follows the kind of a
+    // form-factor object ("ylmp  3 ..."): an atom's second word is its
+    // species.
+    const std::string name = rt::trim(label);
+    if (is_number(label) || (!name.empty() && name.back() == ':') || is_number(type)) continue;
+    // In a known layout a line with a label holds the heading's numbers: a
+    // line cut short, or a number dropped, would otherwise pass for no atom
+    // and the next atom take its place. (The next phase's name line, which
+    // ends the block, is the user's text.)
+    if (columns > 0 && v.count != columns && !(ends_at_name && i == last)) {
+      Set_IO_Formats_Error(" => The line of atom " + name + " holds " + std::to_string(v.count) +
+                           " numbers where its heading names " + std::to_string(columns) + at_line(i));
+      return false;
+    }
+    if (v.count < 5) continue;
     ATOM_TYPE& a = atoms.Atoms(++k);
     a.Label = rt::fit(rt::trim(label), Atom_Label_Length);
     a.Chem_Symbol = rt::fit(io_detail::chemical_symbol(rt::trim(type)), Atom_Chem_Symbol_Length);
@@ -247,10 +297,21 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
 
   // Every mark is looked for in the lines cut to the working length.
   std::vector<std::string> cut(static_cast<size_t>(nlines));
-  // (a tab stands for a blank)
+  // (a tab stands for a blank; a CR ending a line and a byte-order mark
+  // before the first are no text)
   for (int32_t i = 1; i <= nlines; ++i) {
     std::string l = lines(i);
+    if (i == 1 && l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);
+    const size_t end = l.find_last_not_of(' ');
+    if (end != std::string::npos && l[end] == '\r') l.erase(end);
     std::replace(l.begin(), l.end(), '\t', ' ');
+    // The engine writes no control byte: one is damage, wherever it stands.
+    const auto control = std::find_if(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (control != l.end()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(*control)));
+      return Set_IO_Formats_Error(std::string(" => The line holds the control byte ") + hex + at_line(i));
+    }
     cut[static_cast<size_t>(i - 1)] = rt::fit(l, Pcr_Line_Length);
   }
   const Text_Lines text(cut);
@@ -282,6 +343,14 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
                                 std::to_string(nlines) + ")");
 
   const int32_t first = table[static_cast<size_t>(p - 1)], last = table[static_cast<size_t>(p)];
+  // The engine writes the lines of a phase in ASCII: a line that begins
+  // with another byte is a damaged mark, label or number (the phase's name
+  // line and the next phase's, the user's own text, are free).
+  for (int32_t i = first + 1, end = p < located ? last - 1 : last; i <= end; ++i) {
+    const std::string l = rt::adjustl(text(i));
+    if (!l.empty() && static_cast<unsigned char>(l[0]) >= 0x80)
+      return Set_IO_Formats_Error(" => The line begins with a byte outside ASCII" + at_line(i));
+  }
   if (!read_cell(text, first, last, cell, frame)) return;
   if (!read_space_group(text, first, last, group)) return;
 
@@ -293,7 +362,7 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
     return Set_IO_Formats_Error(" => No room for the " + std::to_string(nat) + " atoms of the PCR phase");
   const int32_t heading = find_line(text, first, last, "!Atom", "Typ", true);
   if (heading == 0 || heading == last) return;
-  read_atoms(text, nlines, heading, last, group, atoms);
+  read_atoms(text, nlines, heading, last, p < located, group, atoms);
 }
 
 }  // namespace zorl

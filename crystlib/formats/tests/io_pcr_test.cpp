@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -425,7 +426,7 @@ TEST_F(PcrPhase, DamagedNumbersAreRefusedWithTheirLine) {
       {19, "Fe     FE+3    0.00000  0.00000  0.3553x  0.40000   0.33333   0   0   2    0  # site 12c",
        "atom Fe holds a value that is no number (line 19)"},
       {19, "Fe     FE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   2    \x1b" "0  # site 12c",
-       "atom Fe holds a value that is no number (line 19)"},
+       "control byte 0x1B (line 19)"},
       {21, "     0.00150  0.00150  0.00020  0.00075  0,00000   0.00000", "atom Fe holds a beta that is no number (line 21)"},
       {19, "Fe\tFE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   2    0  # site 12c", ""},
       {27, "   5.035600\t5.035600  13.748900  90.000000  90.000000 120.000000", ""},
@@ -449,6 +450,109 @@ TEST_F(PcrPhase, DamagedNumbersAreRefusedWithTheirLine) {
       EXPECT_EQ(cell.Lengths(3), c);
     }
   }
+}
+
+// An atom line holds as many numbers as its heading names columns (the
+// layouts the engine writes: plain and rigid-group atoms 9, superspace 8,
+// magnetic 10): one fewer or one more (a number dropped, doubled or split)
+// is refused at its line; a heading of fewer than five columns names no
+// layout and five numbers or more make an atom.
+TEST_F(PcrPhase, AtomLinesHoldTheNumbersTheirHeadingNames) {
+  const struct {
+    const char* heading;
+    int columns;
+  } layouts[] = {
+      {"!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes", 9},
+      {"!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc", 9},
+      {"!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc / Line below:Codes", 8},
+      {"!Atom   Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz", 10},
+      {"!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes", 9},
+  };
+  // The Zn phase: its heading, then its atom line.
+  const Text text = Split(Two_Phases);
+  const int heading = 38, atom = 39;
+  ASSERT_EQ(text[heading - 1].rfind("!Atom", 0), 0u);
+  const auto line_of = [](int numbers) {
+    std::string l = "Zn     ZN      0.33333  0.66667  0.25000  0.50000   0.08333";
+    for (int k = 5; k < numbers; ++k) l += "   0";
+    return rt::fit(l, 256);
+  };
+  for (const auto& layout : layouts) {
+    for (int numbers = layout.columns - 1; numbers <= layout.columns + 1; ++numbers) {
+      SCOPED_TRACE(std::string(layout.heading) + ", " + std::to_string(numbers) + " numbers");
+      Text t = text;
+      t[heading - 1] = rt::fit(layout.heading, 256);
+      t[atom - 1] = line_of(numbers);
+      Reset_IO_Formats_Error();
+      Read(t, 2);
+      if (numbers == layout.columns) {
+        ASSERT_FALSE(IO_Formats_Error) << Message();
+        EXPECT_FLOAT_EQ(atoms.Atoms(1).X(2), 0.66667f);
+      } else {
+        EXPECT_EQ(Message(), " => The line of atom Zn holds " + std::to_string(numbers) + " numbers where its heading names " +
+                                 std::to_string(layout.columns) + " (line 39)");
+      }
+    }
+  }
+  // A heading that names no layout.
+  Text t = text;
+  t[heading - 1] = rt::fit("!Atom   Typ  coordinates", 256);
+  t[atom - 1] = line_of(6);
+  Reset_IO_Formats_Error();
+  Read(t, 2);
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).Occ, 0.08333f);
+}
+
+// A refusal read through the structure-file reader names the file.
+TEST_F(PcrPhase, RefusalsThroughTheFileReaderNameTheFile) {
+  const fs::path path = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "two_phases_cut.pcr";
+  std::ofstream out(path);
+  for (const std::string& l : Changed(27, "   5.035600   5.035600  13.748900  90.000000  90.000000")) out << rt::trim(l) << "\n";
+  out.close();
+  Read_Structure_File(path.string(), cell, group, atoms, "PCR");
+  EXPECT_EQ(Message(), " => " + path.string() + ": Problems reading Cell Parameters on PCR file (line 27)");
+}
+
+std::string Example_Text(const char* file) {
+  return testing::Bytes_Of(std::string(MORVELAN_SOURCE_DIR) + "/examples/" + file);
+}
+
+// Every damaged copy of control files the engine writes reads as the file
+// or is refused naming the file and its line, but for the damages of the
+// table below.
+TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
+  const std::vector<std::pair<std::string, std::string>> fixtures = {
+      {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}};
+  const auto any = [](const std::string&, const std::string&) { return true; };
+  const std::vector<testing::Unseen> unseen = {
+      {"file cut after the line", any,
+       "a control file has no end mark: a phase cut before its cell, group, atom count or atom lines reads without "
+       "them (missing marks are no failure, atoms announced and not met keep their defaults)"},
+      {"file cut inside the line", any, "the same cut, inside a line"},
+      {"line cut", [](const std::string& l, const std::string&) { return l.find("<--Space") != std::string::npos; },
+       "the symbol line cut before its \"<--Space\" mark is no symbol line: the group is missing, which is no failure"},
+      {"line cut",
+       [](const std::string& l, const std::string&) {
+         return l.find("alpha") != std::string::npos && l.find("gamma") != std::string::npos;
+       },
+       "the cell's heading cut short is no heading: the cell is missing, which is no failure"},
+      {"flipped byte",
+       [](const std::string& l, const std::string& d) {
+         return l.find("alpha") != std::string::npos && d.find("alpha") == std::string::npos;
+       },
+       "a letter of the cell's heading changed leaves no heading (a comment line is free text): the cell is missing"},
+      {"number dropped",
+       [](const std::string& l, const std::string& d) { return l.rfind("   2   0   0", 0) == 0 && d.rfind("   0", 0) == 0; },
+       "the atom count is the first number of the count line's first five columns: with it dropped the next one, "
+       "0, is read, and a phase without atoms is legal"},
+  };
+  std::vector<size_t> used(unseen.size(), 0);
+  for (const auto& [name, text] : fixtures) {
+    ASSERT_FALSE(text.empty()) << name;
+    testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "PCR", unseen, used, {"No Phase information"});
+  }
+  for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
 }
 
 }  // namespace
