@@ -159,8 +159,8 @@ std::string moment_letters(std::string text) {
 // ---------------------------------------------------------------------------
 
 // A loop at line i ("loop_"): header lines (those that begin with "_") after
-// the key line, then data lines up to a blank line, the next loop or the
-// next data name. Returns the index of the line after the loop, or 0 after a
+// the key line, then data lines up to the next loop, data name or data
+// block (blank lines inside the values, which CIF allows, are passed over). Returns the index of the line after the loop, or 0 after a
 // failure.
 class Walker {
  public:
@@ -267,15 +267,16 @@ class Walker {
     while (j < lines_.size() && rt::adjustl(lines_[j]).rfind('_', 0) == 0) ++j;
     return j;
   }
-  // Data lines from j up to a blank line, a new loop or data name; comment
-  // lines are passed over. Returns the line after them.
+  // Data lines from j up to a new loop, data name or data block; blank and
+  // comment lines are passed over (CIF lets a blank line stand between a
+  // loop's values, so it does not end the loop). Returns the line after them.
   size_t data(size_t j, std::vector<Mcif_Row>& out, bool left_adjust = false) const {
     out.clear();
     for (; j < lines_.size(); ++j) {
       const std::string a = rt::adjustl(lines_[j]);
       const std::string low = rt::lower(a);
-      if (blank(a) || a[0] == '_' || low.rfind("loop_", 0) == 0 || low.rfind("data_", 0) == 0) break;
-      if (a[0] == '#' || a[0] == '!') continue;
+      if (blank(a) || a[0] == '#' || a[0] == '!') continue;
+      if (a[0] == '_' || low.rfind("loop_", 0) == 0 || low.rfind("data_", 0) == 0) break;
       out.push_back({rt::fit(left_adjust ? a : lines_[j], Stored_Line_Length), static_cast<int32_t>(j + 1)});
     }
     return j;
@@ -296,8 +297,10 @@ class Walker {
     const size_t end = header_end(k);
     // A loop holds values: a file cut after its names does not.
     size_t first_value = end;
-    while (first_value < lines_.size() && (lines_[first_value][0] == '#' || lines_[first_value][0] == '!')) ++first_value;
-    if (first_value == lines_.size() || blank(lines_[first_value]) || lines_[first_value][0] == '_' ||
+    while (first_value < lines_.size() &&
+           (blank(lines_[first_value]) || lines_[first_value][0] == '#' || lines_[first_value][0] == '!'))
+      ++first_value;
+    if (first_value == lines_.size() || lines_[first_value][0] == '_' ||
         rt::lower(lines_[first_value]).rfind("loop_", 0) == 0 || rt::lower(lines_[first_value]).rfind("data_", 0) == 0)
       return fail(" The loop has no values");
     const auto need = [&](size_t count, std::initializer_list<std::string_view> names) {

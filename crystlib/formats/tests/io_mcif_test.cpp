@@ -541,6 +541,12 @@ TEST(McifReaderDamage, LegalVariantsReadAsTheFile) {
          return l;
        })},
       {"last line without its end", text.substr(0, text.size() - 1)},
+      {"blank lines between a loop's names and values and between its rows", each_line(text, [](std::string l) {
+         const std::string t = rt::trim(l);
+         const bool value_row = !t.empty() && t[0] != '_' && t[0] != ';' && t[0] != '#' && rt::lower(t) != "loop_" &&
+                                rt::lower(t).rfind("data_", 0) != 0;
+         return value_row ? "\n" + l + "\n" : l;
+       })},
       {"a text field and a value on the line after its name",
        "_publ_section_title\n;\nA title with loop_ and _names in it\n;\n_journal_name_full\n'A journal'\n" + text},
   };
