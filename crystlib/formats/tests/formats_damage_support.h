@@ -303,4 +303,27 @@ void Expect_Damaged_Copies_Read_By(const std::string& name, const std::string& t
   std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
 }
 
+// A change made to every line of a text (each line ended by a new line).
+inline std::string Each_Line(const std::string& text, const std::function<std::string(const std::string&)>& change) {
+  std::string out;
+  for (const std::string& l : Lines_Of(text)) out += change(l) + "\n";
+  return out;
+}
+
+// The legal forms every text format takes: CR LF, a byte-order mark, tabs
+// for blanks, trailing blanks, no end to the last line.
+inline std::vector<std::pair<std::string, std::string>> Common_Legal_Variants(const std::string& text) {
+  return {
+      {"CR LF", Each_Line(text, [](const std::string& l) { return l + "\r"; })},
+      {"byte-order mark", "\xEF\xBB\xBF" + text},
+      {"tabs for blanks", Each_Line(text,
+                                    [](std::string l) {
+                                      std::replace(l.begin(), l.end(), ' ', '\t');
+                                      return l;
+                                    })},
+      {"trailing blanks", Each_Line(text, [](const std::string& l) { return l + "   \t "; })},
+      {"no end to the last line", text.substr(0, text.size() - 1)},
+  };
+}
+
 }  // namespace zorl::testing

@@ -361,18 +361,10 @@ TEST_F(CflStructure, LegalVariantsReadAsTheFile) {
     testing::Read_Structure_Copy(path, "CFL", plain);
     ASSERT_EQ(plain.refusal, "");
     const auto each_line = [&](const std::function<std::string(const std::string&)>& change) {
-      std::string out;
-      for (const std::string& l : testing::Lines_Of(text)) out += change(l) + "\n";
-      return out;
+      return testing::Each_Line(text, change);
     };
-    const std::pair<const char*, std::string> variants[] = {
-        {"CR LF", each_line([](const std::string& l) { return l + "\r"; })},
-        {"byte-order mark", "\xEF\xBB\xBF" + text},
-        {"tabs for blanks", each_line([](std::string l) {
-           std::replace(l.begin(), l.end(), ' ', '\t');
-           return l;
-         })},
-        {"trailing blanks", each_line([](const std::string& l) { return l + "   \t "; })},
+    std::vector<std::pair<std::string, std::string>> variants = testing::Common_Legal_Variants(text);
+    const std::pair<const char*, std::string> own[] = {
         {"indented lines", each_line([](const std::string& l) { return "  " + l; })},
         {"keywords in upper case", each_line([](const std::string& l) {
            const size_t end = std::min(l.find(' '), l.size());
@@ -382,10 +374,10 @@ TEST_F(CflStructure, LegalVariantsReadAsTheFile) {
            const size_t end = std::min(l.find(' '), l.size());
            return rt::lower(l.substr(0, end)) + l.substr(end);
          })},
-        {"no end to the last line", text.substr(0, text.size() - 1)},
         // A keyword inside another line is no keyword line.
         {"a title that names the keywords", "Title  the cell, spgr and atoms of the phase\n" + text},
     };
+    variants.insert(variants.end(), std::begin(own), std::end(own));
     for (const auto& [what, bytes] : variants) {
       testing::Write_File(path, bytes);
       testing::Read_Back r;

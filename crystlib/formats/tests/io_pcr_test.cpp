@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -413,7 +414,8 @@ TEST_F(PcrPhase, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
 // A number damaged inside (a letter, a decimal comma, a control byte) in
 // the lines the phase is read from is refused naming its line: the number
 // reader would end the number there and read a shorter value, or the next
-// number in its place. A tab for a blank reads as the blank.
+// number in its place. A tab for a blank reads as the blank, a CR ending a
+// line as no text.
 TEST_F(PcrPhase, DamagedNumbersAreRefusedWithTheirLine) {
   struct Case {
     int line;
@@ -430,6 +432,8 @@ TEST_F(PcrPhase, DamagedNumbersAreRefusedWithTheirLine) {
       {21, "     0.00150  0.00150  0.00020  0.00075  0,00000   0.00000", "atom Fe holds a beta that is no number (line 21)"},
       {19, "Fe\tFE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   2    0  # site 12c", ""},
       {27, "   5.035600\t5.035600  13.748900  90.000000  90.000000 120.000000", ""},
+      // (lines given as read from a file written with CR LF)
+      {27, "   5.035600   5.035600  13.748900  90.000000  90.000000 120.000000\r", ""},
   };
   Read(Split(Two_Phases));
   ASSERT_FALSE(IO_Formats_Error) << Message();
@@ -523,7 +527,7 @@ std::string Example_Text(const char* file) {
 // table below.
 TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> fixtures = {
-      {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}};
+      {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}, {"engine_cr_helix_sx.pcr", Example_Text("cr-helix-sx/cr_helix_sx.pcr")}};
   const auto any = [](const std::string&, const std::string&) { return true; };
   const std::vector<testing::Unseen> unseen = {
       {"file cut after the line", any,
@@ -543,7 +547,12 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
        },
        "a letter of the cell's heading changed leaves no heading (a comment line is free text): the cell is missing"},
       {"number dropped",
-       [](const std::string& l, const std::string& d) { return l.rfind("   2   0   0", 0) == 0 && d.rfind("   0", 0) == 0; },
+       [](const std::string& l, const std::string& d) {
+         // the count line, its first number (the count) gone and a 0 read in its place
+         const size_t count_end = l.find(' ', l.find_first_not_of(' '));
+         return l.find("0.0 0.0 1.0") != std::string::npos && count_end != std::string::npos &&
+                d == l.substr(count_end) && rt::adjustl(d).rfind("0 ", 0) == 0;
+       },
        "the atom count is the first number of the count line's first five columns: with it dropped the next one, "
        "0, is read, and a phase without atoms is legal"},
   };
@@ -553,6 +562,26 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
     testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "PCR", unseen, used, {"No Phase information"});
   }
   for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
+}
+
+// The engine's file written with CR LF, a byte-order mark, tabs for
+// blanks, trailing blanks and no end to its last line reads as written.
+TEST(PcrPhaseVariants, LegalFormsReadAsTheFile) {
+  const std::string text = Example_Text("nacl/nacl.pcr");
+  ASSERT_FALSE(text.empty());
+  const std::string path = (fs::temp_directory_path() / "nacl_variant.pcr").string();
+  testing::Write_File(path, text);
+  testing::Read_Back plain;
+  testing::Read_Structure_Copy(path, "PCR", plain);
+  ASSERT_EQ(plain.refusal, "");
+  ASSERT_EQ(plain.atoms.Num_Atoms, 2);
+  for (const auto& [what, bytes] : testing::Common_Legal_Variants(text)) {
+    testing::Write_File(path, bytes);
+    testing::Read_Back r;
+    testing::Read_Structure_Copy(path, "PCR", r);
+    EXPECT_EQ(r.refusal, "") << what;
+    EXPECT_EQ(testing::Difference(plain, r), "") << what;
+  }
 }
 
 }  // namespace
