@@ -423,17 +423,68 @@ void MinimiseWindow(QWidget* window) {
 
 namespace {
 
+// A main window asked to be maximised (or full screen) keeps its old place
+// until the window manager's answer arrives: its bars are measured once its
+// frame fills the screen's work area (as far as its greatest size lets it).
+bool GeometrySettled(const QWidget* main) {
+  if (!(main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return true;
+  QScreen* s = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+  if (!s) return true;
+  const QRect area = main->isFullScreen() ? s->geometry() : s->availableGeometry();
+  const QRect f = ExpectedFrameGeometry(main);
+  const QMargins m = ExpectedFrame(main);
+  // A few pixels short of the area still counts: window managers round to
+  // their own increments and borders.
+  constexpr int slack = 16;
+  return f.width() + slack >= std::min(area.width(), main->maximumWidth() + m.left() + m.right()) &&
+         f.height() + slack >= std::min(area.height(), main->maximumHeight() + m.top() + m.bottom());
+}
+
+const char* const kWaitingForMain = "ui_waitingForMainWindow";
+
+void KeepOffMainBars(QWidget* w);
+
+// The rule runs again once the main window's geometry has settled (or the
+// window manager has had its time to answer); one wait per window.
+void KeepOffMainBarsOnceSettled(QWidget* w, const QWidget* main, int looks = 0) {
+  if (looks == 0) {
+    if (w->property(kWaitingForMain).toBool()) return;
+    w->setProperty(kWaitingForMain, true);
+    AddPendingPlacement(w, 1);
+  }
+  QPointer<QWidget> window(w);
+  QPointer<const QWidget> m(main);
+  QTimer::singleShot(kLookMs, w, [window, m, looks] {
+    if (!window) return;
+    if (m && m->isVisible() && !GeometrySettled(m) && looks < kLooks) {
+      KeepOffMainBarsOnceSettled(window, m, looks + 1);
+      return;
+    }
+    window->setProperty(kWaitingForMain, false);
+    if (window->isVisible()) KeepOffMainBars(window);
+    AddPendingPlacement(window, -1);
+  });
+}
+
 // A window left open beside the program's main window (not modal, not a
 // message box) is moved below the main window's menu and tool bars when it
-// would lie over them, and made shorter when the screen then needs it.
+// would lie over them, and made shorter when the screen then needs it. The
+// bars are those of the main window's settled geometry: a window judged by
+// the bars of a main window whose maximise has not arrived yet would be
+// pushed down below where they were, far from where they will be.
 void KeepOffMainBars(QWidget* w) {
   if (!w || w->isModal() || w->inherits("QMessageBox") || w->isMaximized()) return;
+  if (w->property(kWaitingForMain).toBool()) return;
   const QWidget* main = nullptr;
   for (const QWidget* t : QApplication::topLevelWidgets())
     if (t != w && t->isVisible() && t->windowType() == Qt::Window && !t->findChildren<QMenuBar*>().isEmpty() &&
         (!main || t->width() * t->height() > main->width() * main->height()))
       main = t;
   if (!main) return;
+  if (!GeometrySettled(main)) {
+    KeepOffMainBarsOnceSettled(w, main);
+    return;
+  }
   // The menu bar and the window's own tool bars that follow it at its top
   // (a tool bar in a page of the window is not among them).
   QRect bars;

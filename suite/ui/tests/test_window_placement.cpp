@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QHBoxLayout>
@@ -186,6 +187,61 @@ TEST(WindowPlacement, TheCheckFindsWindowsOffTheScreenAndOverEachOther) {
   ui::TForm c;  // past the right edge
   c.setGeometry(area.right() - 100, area.top() + 100, 200, 150);
   EXPECT_TRUE(Has(ui::FindPlacementFaults(&c), "off-screen"));
+}
+
+// A window shown while the main window's maximise is still to arrive is
+// judged by the bars of the maximised main window, not by those at its old
+// place: one over the old bars stays where it is, one over the new bars
+// goes just below them.
+TEST(WindowPlacement, WindowsAreKeptOffTheBarsOfTheMaximisedMainWindow) {
+  ui_test::App();
+  ui::InstallWindowPlacer();
+  const QRect area = Area();
+  ui::TForm main;
+  main.MenuBar()->addMenu("File");
+  auto* tools = new QToolBar(&main);
+  tools->addAction("Open");
+  main.Layout()->addWidget(tools);
+  main.Layout()->addStretch();
+  main.setGeometry(area.left() + 100, area.top() + 300, 500, 300);
+  main.show();
+  QCoreApplication::processEvents();
+  const int oldBars = ui::BarsBottom(&main);
+  main.showMaximized();
+  QCoreApplication::processEvents();
+  const QRect maximised = main.geometry();
+
+  struct Case {
+    const char* where;
+    QPoint corner;
+    bool moves;
+  };
+  const Case cases[] = {{"over the old bars", QPoint(area.left() + 150, area.top() + 310), false},
+                        {"over the new bars", QPoint(area.left() + 150, area.top()), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    main.showNormal();
+    main.setGeometry(area.left() + 100, area.top() + 300, 500, 300);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ui::BarsBottom(&main), oldBars);
+    ui::TForm other;
+    other.resize(200, 150);
+    ui::MoveFrameTo(&other, c.corner);
+    // The window manager's answer to the maximise comes a moment later: the
+    // main window is maximised in its state, still at its old geometry.
+    main.overrideWindowState(Qt::WindowMaximized);
+    QTimer::singleShot(300, &main, [&main, maximised] {
+      main.setGeometry(maximised);
+      main.overrideWindowState(Qt::WindowMaximized);
+    });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui::PlacementSettled(&other) && main.geometry().top() < area.top() + 100; }, 5000));
+    const int newBars = ui::BarsBottom(&main);
+    ASSERT_LT(newBars, oldBars);
+    const QRect f = ui::ExpectedFrameGeometry(&other);
+    EXPECT_NEAR(f.left(), c.corner.x(), 4);  // the side is kept (up to the frame's border)
+    EXPECT_EQ(f.top(), c.moves ? newBars + 1 : c.corner.y());
+  }
 }
 
 // A legend entry without a name is a finding of the text check.
