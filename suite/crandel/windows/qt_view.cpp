@@ -13,6 +13,7 @@
 #include "suite/crandel/windows/graphs_window.h"
 #include "suite/crandel/windows/measured_window.h"
 #include "suite/crandel/windows/stab_window.h"
+#include "suite/ui/widgets.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -20,7 +21,16 @@ namespace crandel {
 namespace {
 
 void paint(QLabel* l, const std::string& text, Colour colour) {
-  l->setText(ui::Q(text));
+  // A status bar's panel takes its text through the bar, which keeps the
+  // whole text (it may show it shortened) and lays its row out again.
+  bool inBar = false;
+  if (auto* bar = dynamic_cast<ui::TStatusBar*>(l->parentWidget()))
+    for (int i = 0; i < bar->PanelCount() && !inBar; ++i)
+      if (bar->PanelLabel(i) == l) {
+        bar->SetPanelText(i, text);
+        inBar = true;
+      }
+  if (!inBar) l->setText(ui::Q(text));
   if (colour == Colour_Keep) return;
   l->setAutoFillBackground(true);
   QPalette p = l->palette();
