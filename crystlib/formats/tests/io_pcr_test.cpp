@@ -527,7 +527,8 @@ std::string Example_Text(const char* file) {
 // table below.
 TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> fixtures = {
-      {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}, {"engine_cr_helix_sx.pcr", Example_Text("cr-helix-sx/cr_helix_sx.pcr")}};
+      {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}, {"engine_cr_helix_sx.pcr", Example_Text("cr-helix-sx/cr_helix_sx.pcr")},
+      {"engine_rigid_so4.pcr", Example_Text("rigid-so4/rigid_so4.pcr")}};
   const auto any = [](const std::string&, const std::string&) { return true; };
   const std::vector<testing::Unseen> unseen = {
       {"file cut after the line", any,
