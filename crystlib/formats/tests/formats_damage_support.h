@@ -180,67 +180,7 @@ struct Unseen {
   const char* why;
 };
 
-// Every damaged copy of `text` (the file `name`, read in `format`) reads as
-// the intact file, or is refused with a message that names the file and a
-// line (an empty file has none, nor a refusal holding one of `missing`, the
-// format's messages for a part the file lacks); a copy that reads otherwise
-// must be a row of `unseen`, whose uses are counted in `used`.
-inline void Expect_Damaged_Copies_Refused_Or_Intact(const std::string& name, const std::string& text, const char* format,
-                                                    const std::vector<Unseen>& unseen, std::vector<size_t>& used,
-                                                    const std::vector<const char*>& missing = {}) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "damaged_copies";
-  std::filesystem::create_directories(dir);
-  // "line 12" or "lines 4 and 5".
-  const auto names_line = [](const std::string& m) {
-    for (size_t at = m.find("line"); at != std::string::npos; at = m.find("line", at + 1)) {
-      const size_t digit = m.find_first_not_of("s ", at + 4);
-      if (digit != std::string::npos && digit > at + 4 && std::isdigit(static_cast<unsigned char>(m[digit]))) return true;
-    }
-    return false;
-  };
-  const std::string path = (dir / name).string();
-  Write_File(path, text);
-  Read_Back intact;
-  Read_Structure_Copy(path, format, intact);
-  ASSERT_TRUE(intact.refusal.empty()) << name << ": " << intact.refusal;
-  const std::vector<std::string> lines = Lines_Of(text);
-  size_t copies = 0, refused = 0;
-  for (const Damaged& d : Damaged_Copies(text)) {
-    ++copies;
-    Write_File(path, d.bytes);
-    Read_Back r;
-    Read_Structure_Copy(path, format, r);
-    const std::string what = name + ", " + d.kind + (d.line > 0 ? " at line " + std::to_string(d.line) : "");
-    if (!r.refusal.empty()) {
-      ++refused;
-      EXPECT_NE(r.refusal.find(name), std::string::npos) << what << ": " << r.refusal;
-      const bool lacks = std::any_of(missing.begin(), missing.end(),
-                                     [&](const char* m) { return r.refusal.find(m) != std::string::npos; });
-      if (d.kind != "empty file" && !lacks) {
-        EXPECT_TRUE(names_line(r.refusal)) << what << ": " << r.refusal;
-      }
-      continue;
-    }
-    const std::string differs = Difference(intact, r);
-    if (differs.empty()) continue;
-    const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
-    const std::vector<std::string> damaged_lines = Lines_Of(d.bytes);
-    const std::string damaged =
-        d.line > 0 && d.line <= static_cast<int32_t>(damaged_lines.size()) ? damaged_lines[static_cast<size_t>(d.line - 1)]
-                                                                           : std::string();
-    size_t k = 0;
-    while (k < unseen.size() && !(d.kind == unseen[k].kind && unseen[k].where(line, damaged))) ++k;
-    if (k < unseen.size()) {
-      ++used[k];
-      continue;
-    }
-    ADD_FAILURE() << what << " reads as good with another " << differs << ":\n  " << line << "\n  " << damaged;
-  }
-  std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
-}
-
-// The same contract for a reader other than the structure-file reader:
-// every damaged copy of `text` (the file `name`, read by `read`, which
+// Every damaged copy of `text` (the file `name`, read by `read`, which
 // returns the refusal's message or a blank) reads as the intact file (no
 // `difference`), or is refused with a message that names the file and a
 // line (an empty file has none, nor a refusal holding one of `missing`, the
@@ -301,6 +241,20 @@ void Expect_Damaged_Copies_Read_By(const std::string& name, const std::string& t
     ADD_FAILURE() << what << " reads as good with another " << differs << ":\n  " << line << "\n  " << damaged;
   }
   std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
+}
+
+// The contract for the structure-file reader: every damaged copy of `text`
+// (the file `name`, read in `format`), as above.
+inline void Expect_Damaged_Copies_Refused_Or_Intact(const std::string& name, const std::string& text, const char* format,
+                                                    const std::vector<Unseen>& unseen, std::vector<size_t>& used,
+                                                    const std::vector<const char*>& missing = {}) {
+  Expect_Damaged_Copies_Read_By<Read_Back>(
+      name, text,
+      [format](const std::string& path, Read_Back& r) {
+        Read_Structure_Copy(path, format, r);
+        return r.refusal;
+      },
+      [](const Read_Back& x, const Read_Back& y) { return Difference(x, y); }, unseen, used, missing);
 }
 
 // A change made to every line of a text (each line ended by a new line).
