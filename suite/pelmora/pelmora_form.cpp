@@ -134,7 +134,7 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
   btnStop->setEnabled(false);
   tools->addStretch();
   // A row of buttons wider than the window can be wraps.
-  ui::WrapRow(top, minimumWidth() - 20);
+  ui::WrapRowToWidth(top, minimumWidth() - 20, ui::RowFit::Least);
   Layout()->addWidget(top);
 
   auto* middle = new QHBoxLayout;

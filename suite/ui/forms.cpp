@@ -642,9 +642,12 @@ QSize WorkAreaClientSize(const QWidget* window) {
   return QSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
 }
 
-int WrapRowToWidth(QWidget* panel, int width) {
+int WrapRowToWidth(QWidget* panel, int width, RowFit fit) {
   auto* row = panel ? qobject_cast<QHBoxLayout*>(panel->layout()) : nullptr;
-  if (!row || row->sizeHint().width() <= width) return 1;
+  const auto measure = [fit](const QSize& hint, const QSize& least) {
+    return fit == RowFit::Hint ? hint.width() : least.width();
+  };
+  if (!row || measure(row->sizeHint(), row->minimumSize()) <= width) return 1;
   const QMargins margins = row->contentsMargins();
   const int spacing = std::max(0, row->spacing()), room = width - margins.left() - margins.right();
   std::vector<std::vector<QWidget*>> rows(1);
@@ -653,12 +656,13 @@ int WrapRowToWidth(QWidget* panel, int width) {
     QWidget* w = item->widget();
     delete item;  // a stretch, or the item that held the widget
     if (!w) continue;
-    const int need = w->sizeHint().expandedTo(w->minimumSize()).width();
-    if (!rows.back().empty() && used + spacing + need > room) {
+    const int need =
+        w->isHidden() ? 0 : std::max(measure(w->sizeHint(), w->minimumSizeHint()), w->minimumWidth());
+    if (need > 0 && used > 0 && used + spacing + need > room) {
       rows.emplace_back();
       used = 0;
     }
-    used += (rows.back().empty() ? 0 : spacing) + need;
+    if (need > 0) used += (used > 0 ? spacing : 0) + need;
     rows.back().push_back(w);
   }
   delete row;

@@ -175,11 +175,16 @@ void InstallWindowPlacer();
 // window manager's frame counted (the frame seen last, or the frames of the
 // managers tried before any window was framed).
 QSize WorkAreaClientSize(const QWidget* window);
+// How a wrapped row measures its controls: at their size hints (a row of
+// settings that should show whole), or at their least widths (a row of
+// buttons on a small screen, which may shrink their slack).
+enum class RowFit { Hint, Least };
 // A panel whose layout is one row of controls (a QHBoxLayout) is laid out
 // in as many rows as `width` asks for: the controls keep their order, each
-// row takes as many as it holds, each ends in a stretch. Nothing changes
-// when the row fits. Returns the number of rows.
-int WrapRowToWidth(QWidget* panel, int width);
+// row takes as many as it holds, each ends in a stretch; a hidden control
+// takes no room. Nothing changes when the row fits. Returns the number of
+// rows.
+int WrapRowToWidth(QWidget* panel, int width, RowFit fit = RowFit::Hint);
 
 // The shift state of Qt modifiers and buttons as morvelan::ShiftStateBits.
 unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);

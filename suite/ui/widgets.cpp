@@ -543,37 +543,6 @@ void KeepCaptionWhole(QAbstractButton* button, bool fixed) {
   else button->setMinimumWidth(std::max(button->minimumWidth(), w));
 }
 
-void WrapRow(QWidget* row, int width) {
-  auto* line = row ? qobject_cast<QHBoxLayout*>(row->layout()) : nullptr;
-  if (!line || line->minimumSize().width() <= width) return;
-  std::vector<QWidget*> widgets;
-  for (int i = 0; i < line->count(); ++i)
-    if (QWidget* w = line->itemAt(i)->widget()) widgets.push_back(w);
-  const QMargins margins = line->contentsMargins();
-  const int spacing = line->spacing();
-  const int gap = std::max(spacing, 0);
-  delete line;  // the widgets stay the row's children
-  auto* rows = new QVBoxLayout(row);
-  rows->setContentsMargins(margins);
-  rows->setSpacing(spacing);
-  const int room = width - margins.left() - margins.right();
-  QHBoxLayout* current = nullptr;
-  int used = 0;
-  for (QWidget* w : widgets) {
-    const int need = w->isHidden() ? 0 : std::max(w->minimumSizeHint().width(), w->minimumWidth());
-    if (!current || (need > 0 && used > 0 && used + gap + need > room)) {
-      if (current) current->addStretch(1);
-      current = new QHBoxLayout;
-      current->setSpacing(spacing);
-      rows->addLayout(current);
-      used = 0;
-    }
-    current->addWidget(w);
-    if (need > 0) used += (used > 0 ? gap : 0) + need;
-  }
-  if (current) current->addStretch(1);
-}
-
 void KeepItemsWhole(QComboBox* box) {
   if (!box) return;
   const QFontMetricsF metrics(box->font());

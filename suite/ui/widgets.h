@@ -411,10 +411,6 @@ int SpinEditValue(TSpinEdit* edit, int def);
 // `fixed`, exactly as wide as it, as the form library's auto-sized tool
 // buttons are), so a full row shrinks its slack, not its texts.
 void KeepCaptionWhole(QAbstractButton* button, bool fixed = false);
-// A row of buttons (a widget laid out by a QHBoxLayout of widgets) whose
-// least width exceeds `width`: its widgets are laid in as many rows as they
-// need, each filled up to that width in the row's order (a small screen).
-void WrapRow(QWidget* row, int width);
 // A combo box never narrower than its widest item as the style draws it in
 // the box's text field (the box's own size hint rounds the text's width
 // down and a layout may give it less). Called again after the items change.

@@ -736,7 +736,7 @@ void TSebForm1::build_menus() {
   bar->addStretch(1);
   // On a screen narrower than the row the buttons wrap.
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    ui::WrapRow(ToolBar1, screen->availableGeometry().width() - 12);
+    ui::WrapRowToWidth(ToolBar1, screen->availableGeometry().width() - 12, ui::RowFit::Least);
 }
 
 void TSebForm1::ApplyCellControls() {

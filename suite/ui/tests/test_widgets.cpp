@@ -19,6 +19,7 @@
 #include <QToolBar>
 
 #include "suite/common/ini_file.h"
+#include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 #include "ui_test_app.h"
 
@@ -532,7 +533,7 @@ TEST(Widgets, WrapRowKeepsOrderWithinTheWidth) {
       buttons.push_back(b);
     }
     line->addStretch(1);
-    ui::WrapRow(&row, width);
+    ui::WrapRowToWidth(&row, width, ui::RowFit::Least);
     row.resize(row.minimumSizeHint().expandedTo(QSize(width, 0)).width(), row.minimumSizeHint().height());
     row.show();
     QApplication::processEvents();
