@@ -333,8 +333,11 @@ void write_joined_locked(Unit& u, std::string_view text, bool advance) {
   if (u.action == Action::Read) fail("Cannot write to file opened for READ " + describe(u));
   if (u.console) {
     std::ostream& os = u.number == kErrorUnit ? console_err() : console_out();
+    if (!os.good()) return;  // a console whose reader went away: the run goes on without it
+    errno = 0;
     os << text;
     os.flush();
+    check_console_write(os);
     return;
   }
   // A unit closed by another thread after this one found it.
