@@ -19,6 +19,7 @@
 
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
+#include "runtime/console.h"
 #include "runtime/held_files.h"
 #include "runtime/units.h"
 
@@ -216,10 +217,28 @@ void End_Run_Hold(const std::string& code, const std::vector<std::string>& place
   }
 }
 
+namespace {
+std::atomic<bool> Lost_Console_Noted{false};  // in the listing open now
+}  // namespace
+
+void Note_Lost_Console(bool new_listing) noexcept {
+  if (new_listing) Lost_Console_Noted.store(false);
+  const std::string reason = rt::console_lost_reason();
+  if (reason.empty() || !rt::is_open(Listing_Unit) || Lost_Console_Noted.exchange(true)) return;
+  try {
+    rt::write_line(Listing_Unit, " => The console went away (" + reason +
+                                     "): the run goes on to its end without showing its messages");
+  } catch (...) {
+    // a listing that cannot be written says so at its next write
+  }
+}
+
 void Install_Stop_Signal_Handling() {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+  rt::set_console_lost_hook([](const std::string&) { Note_Lost_Console(); });
   sigset_t set;
   sigemptyset(&set);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {

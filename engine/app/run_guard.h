@@ -49,9 +49,15 @@ void End_Run_Hold(const std::string& code, const std::vector<std::string>& place
 // From start-up on: SIGINT, SIGTERM and SIGHUP are taken by a thread of the
 // engine that removes the run's temporary files, tells the user what was
 // kept and ends the process by the signal; SIGXFSZ is ignored, so a file
-// that reaches the file-size limit is a failed write the engine reports.
-// Once per process.
+// that reaches the file-size limit is a failed write the engine reports;
+// SIGPIPE is ignored, so a console whose reader went away (`brovenix job |
+// head`, a pager quit early) ends nothing: the run goes on to its end and
+// its listing says once that the console was lost. Once per process.
 void Install_Stop_Signal_Handling();
+
+// Notes in the listing, once for each listing, that the console went away
+// (a listing just opened: new_listing). Nothing while the console works.
+void Note_Lost_Console(bool new_listing = false) noexcept;
 
 // A run is between its lock and the end of putting its files in place: the
 // stop message says what a signal left.

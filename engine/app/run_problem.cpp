@@ -326,6 +326,7 @@ void RUN_PROBLEM(int32_t control_choice) {
   Remove_Stale_Temporaries(code);
   OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
   stop_on_open_error();
+  Note_Lost_Console(true);
   Held_Run_Files held(code);
   try {
     run_held_problem(control_choice, code);
