@@ -36,8 +36,16 @@ std::string held_temporary(const std::string& name);
 // the iostat of the first close that failed (rt::iomsg() names its file,
 // whose temporary is removed).
 int close_held_units();
-// Renames the temporary of a closed held file over its file: 0, or an
-// iostat with rt::iomsg() naming the file (the temporary removed).
+// Puts the closed held files in place, all or none: each temporary (on the
+// disk since its close) renamed over its file in the order given, the old
+// file kept aside under a temporary name until every rename is made, then
+// the folders flushed to the disk. When a rename fails every file put in
+// place gets its old self back (one that did not exist is removed) and
+// every temporary of the names goes: an iostat with rt::iomsg() naming the
+// file that failed, and in left_new the files that could not be restored.
+// 0 when every file is in place. A stop by a signal waits for the end of
+// the step (what it finds is all or nothing).
+int put_held_files(const std::vector<std::string>& names, std::vector<std::string>& left_new);
 int put_held_file(const std::string& name);
 // For a stop by a signal, from any thread: removes every held temporary at
 // once; from then on a thread that would make or put in place a held file

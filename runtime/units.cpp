@@ -180,6 +180,23 @@ int not_connected(int n) { return set_iomsg(kIoBadUnit, "Unit " + std::to_string
 
 int open_whole_temp(const std::string& name, std::string& temp, const std::string& marker = ".");
 
+// Writes every byte (a short write is followed by the rest): 0, or the
+// errno of the write that failed (a short write is no reason of its own;
+// the write after it says why, "No space left on device").
+int write_all(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, bytes, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (done == 0) return ENOSPC;
+    bytes += done;
+    n -= static_cast<size_t>(done);
+  }
+  return 0;
+}
+
 // The first write to a file opened at its start for writing while a hold is
 // on: its content is copied to a held temporary, which the unit goes on
 // reading and writing at the same place; the file stays as it was.
@@ -203,8 +220,7 @@ void hold_from_first_write(Unit& u) {
       char block[65536];
       off_t at = 0;
       for (ssize_t n; (n = ::pread(fileno(u.fp), block, sizeof block, at)) > 0; at += n)
-        if (::write(fd, block, static_cast<size_t>(n)) != n) {
-          const int e = errno ? errno : ENOSPC;
+        if (const int e = write_all(fd, block, static_cast<size_t>(n)); e != 0) {
           ::close(fd);
           ::unlink(temp.c_str());
           fd = -1;
@@ -251,7 +267,15 @@ void switch_to(Unit& u, Unit::Last op) {
 int close_locked(Unit& u, bool delete_file, bool keep_whole = true) {
   int ios = 0;
   if (u.fp) {
-    if (std::fclose(u.fp) != 0) {
+    // A file that will replace another is on the disk before its rename, so
+    // that a power loss after it finds the new file whole, not empty.
+    const bool kept = (u.held || !u.whole_temp.empty()) && keep_whole && !delete_file;
+    if (kept && (std::fflush(u.fp) != 0 || ::fdatasync(fileno(u.fp)) != 0) && errno != EINVAL) {
+      const int e = errno;
+      ios = set_iomsg(e, "Cannot close file '" + u.name + "': " + std::strerror(e));
+      record_write_failure(u.name, e, "Fortran runtime error: " + iomsg());
+    }
+    if (std::fclose(u.fp) != 0 && ios == 0) {
       const int e = errno;
       ios = set_iomsg(e, "Cannot close file '" + u.name + "': " + std::strerror(e));
       if (u.action != Action::Read) record_write_failure(u.name, e, "Fortran runtime error: " + iomsg());
@@ -286,14 +310,36 @@ int close_locked(Unit& u, bool delete_file, bool keep_whole = true) {
   return ios;
 }
 
+// The name of a temporary file beside name, for mkstemp: <file><marker>XXXXXX,
+// the file's own part cut where the whole would pass the folder's limit on
+// a name's length (a long job code), so that a file whose own name fits
+// gets a temporary; the marker and the random end, by which the temporary
+// is known, stay whole.
+std::string temporary_pattern(const std::string& name, const std::string& marker) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = 255;
+  const size_t room = marker.size() + 6 < static_cast<size_t>(limit) ? static_cast<size_t>(limit) - marker.size() - 6 : 1;
+  if (file.size() > room) file.resize(room);
+  return folder + file + marker + "XXXXXX";
+}
+
 // A temporary file beside name for a unit written whole, with the permissions
-// of the file it will replace (or of a new file); its descriptor, or -1.
+// of the file it will replace (or of a new file) and its owner and group
+// where the process may give them (a run by another user, root among them,
+// leaves the file its owner's); its descriptor, or -1.
 int open_whole_temp(const std::string& name, std::string& temp, const std::string& marker) {
-  temp = name + marker + "XXXXXX";
+  temp = temporary_pattern(name, marker);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return -1;
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The owner first: a change of owner clears the set-id bits the mode
+    // then puts back. Refused (another user's file), the group alone.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
+      if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) { /* the runner's group: nothing else to do */ }
     ::fchmod(fd, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
@@ -958,25 +1004,111 @@ int close_held_units() {
   return first;
 }
 
-int put_held_file(const std::string& name) {
+namespace {
+
+// A second name for the file (a hard link beside it, known by the marker as
+// a temporary; a copy where the file system has no links): "" when neither
+// could be made.
+std::string keep_aside(const std::string& target, const std::string& marker) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string aside = temporary_pattern(target, marker);
+    const int fd = ::mkstemp(aside.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    ::unlink(aside.c_str());
+    if (::link(target.c_str(), aside.c_str()) == 0) return aside;
+    if (errno == EEXIST) continue;
+    std::error_code ec;
+    if (std::filesystem::copy_file(target, aside, ec)) return aside;
+    ::unlink(aside.c_str());
+    return {};
+  }
+  return {};
+}
+
+// The folder of a file on the disk after the renames in it (a file system
+// that cannot flush a folder has nothing to flush).
+void flush_folder(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0) { /* EINVAL: a folder this file system does not flush */ }
+  ::close(fd);
+}
+
+}  // namespace
+
+int put_held_files(const std::vector<std::string>& names, std::vector<std::string>& left_new) {
+  left_new.clear();
   std::unique_lock<std::mutex> hl(g_hold_mutex);
   Hold_State& h = hold();
   if (h.refused) wait_for_the_stop(hl);
-  Held_Entry* e = find_held(hold_key(link_target(name)));
-  if (!e) return set_iomsg(kIoBadUnit, "The file '" + name + "' is not held");
-  if (e->open) return set_iomsg(kIoAlreadyOpen, "The file '" + name + "' is still open");
-  const std::string temp = e->temp;
-  if (std::rename(temp.c_str(), e->target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    erase_held(temp);
-    set_iomsg(err, "Cannot put the file '" + name + "' in place: " + std::strerror(err));
-    record_write_failure(name, err, iomsg());
+  std::vector<Held_Entry> putting;
+  for (const std::string& name : names) {
+    Held_Entry* e = find_held(hold_key(link_target(name)));
+    if (!e) return set_iomsg(kIoBadUnit, "The file '" + name + "' is not held");
+    if (e->open) return set_iomsg(kIoAlreadyOpen, "The file '" + name + "' is still open");
+    putting.push_back(*e);
+  }
+  struct Placed {
+    const Held_Entry* entry;
+    std::string aside;  // the old file under a temporary name ("" when there was none)
+  };
+  std::vector<Placed> placed;
+  const auto drop_every_temporary = [&] {
+    for (const Held_Entry& e : putting) {
+      ::unlink(e.temp.c_str());
+      erase_held(e.temp);
+    }
+  };
+  for (const Held_Entry& e : putting) {
+    struct stat st {};
+    const bool existed = ::lstat(e.target.c_str(), &st) == 0;
+    const std::string aside = existed ? keep_aside(e.target, h.marker) : std::string();
+    int err = existed && aside.empty() ? (errno != 0 ? errno : EIO) : 0;
+    if (err == 0 && std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
+      err = errno;
+      if (!aside.empty()) ::unlink(aside.c_str());
+    }
+    if (err == 0) {
+      placed.push_back({&e, aside});
+      continue;
+    }
+    // Back as it was: each file put in place gets its old self again, a
+    // file that was not there goes; one that cannot be restored is named.
+    for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
+      const bool restored = p->aside.empty() ? ::unlink(p->entry->target.c_str()) == 0
+                                             : std::rename(p->aside.c_str(), p->entry->target.c_str()) == 0;
+      if (!restored) {
+        left_new.push_back(p->entry->name);
+        if (!p->aside.empty()) ::unlink(p->aside.c_str());
+      }
+    }
+    drop_every_temporary();
+    if (!left_new.empty()) flush_folder(putting.front().target);
+    h.placed = static_cast<int>(left_new.size());
+    set_iomsg(err, "Cannot put the file '" + e.name + "' in place: " + std::strerror(err));
+    record_write_failure(e.name, err, iomsg());
     return err;
   }
-  erase_held(temp);
-  ++h.placed;
+  for (const Placed& p : placed)
+    if (!p.aside.empty()) ::unlink(p.aside.c_str());
+  std::vector<std::string> folders;
+  for (const Held_Entry& e : putting) {
+    const std::string folder = e.target.substr(0, e.target.rfind('/') + 1);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    flush_folder(e.target);
+  }
+  h.placed += static_cast<int>(putting.size());
+  drop_every_temporary();
   return 0;
+}
+
+int put_held_file(const std::string& name) {
+  std::vector<std::string> left_new;
+  return put_held_files({name}, left_new);
 }
 
 int remove_held_temporaries() noexcept {

@@ -1,6 +1,7 @@
 // Files held for a run: nothing replaces a file before it is put in place,
 // a held name reads back its new text, and what a run leaves is removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -118,6 +119,54 @@ TEST_F(Held_Files, AFailedOrStoppedRunLeavesEveryFileAsItWas) {
   EXPECT_EQ(rt::remove_held_temporaries(), 1);
   EXPECT_EQ(files(), (std::set<std::string>{"job.pcr", "job.bac", "job.prf"}));
   EXPECT_EQ(read("job.pcr"), "old control\n");
+}
+
+// The files of a run go in place all or none: a rename that fails (here the
+// last file's temporary is gone) puts back every file replaced before it
+// and removes the one that was new; each file put in place keeps its
+// owner and mode, and a name as long as the folder allows gets its
+// temporary.
+TEST_F(Held_Files, FilesArePutInPlaceAllOrNone) {
+  const std::string longest(240, 'n');  // with the marker, past 255 characters
+  write("job.bac", "old background\n");
+  write("job.pcr", "old control\n");
+  write(longest, "old\n");
+  ::chmod(path("job.bac").c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path("job.bac").c_str(), 65534, 65534), 0);
+  }
+  const std::vector<std::string> names = {path("job.bac"), path("job.prf"), path(longest), path("job.pcr")};
+  const auto write_run = [&] {
+    for (const std::string& name : names)
+      ASSERT_EQ(rt::write_file_whole(name, {}, [](int u) { rt::write_line(u, "new"); }), 0) << rt::iomsg();
+    ASSERT_EQ(rt::close_held_units(), 0);
+  };
+  write_run();
+  ASSERT_EQ(::unlink(rt::held_temporary(path("job.pcr")).c_str()), 0);
+  std::vector<std::string> left_new = {"x"};
+  EXPECT_EQ(rt::put_held_files(names, left_new), ENOENT);
+  EXPECT_TRUE(left_new.empty());
+  ASSERT_TRUE(rt::last_write_failure().has_value());
+  EXPECT_EQ(rt::last_write_failure()->file, path("job.pcr"));
+  EXPECT_EQ(files(), (std::set<std::string>{"job.bac", "job.pcr", longest}));
+  EXPECT_EQ(read("job.bac"), "old background\n");
+  EXPECT_EQ(read(longest), "old\n");
+  EXPECT_EQ(rt::remove_held_temporaries(), 0);
+
+  rt::hold_written_files(".brovenix-job.");
+  write_run();
+  ASSERT_EQ(rt::put_held_files(names, left_new), 0) << rt::iomsg();
+  EXPECT_EQ(files(), (std::set<std::string>{"job.bac", "job.pcr", "job.prf", longest}));
+  for (const std::string& name : names) EXPECT_EQ(rt_test::slurp(name), "new\n") << name;
+  struct stat st {};
+  ASSERT_EQ(::stat(path("job.bac").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  // A signal after the step finds every file in place.
+  EXPECT_EQ(rt::remove_held_temporaries(), 4);
 }
 
 // A name taken by a folder fails at its opening; a file that is a symbolic
