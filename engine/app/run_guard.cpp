@@ -79,8 +79,8 @@ std::string signal_name(int sig) {
       tell_stop(" => The run was stopped by " + signal_name(sig) + ".");
       tell_stop(placed == 0 ? " => No file of the run was put in place: the control file and the job's "
                                               "other files are kept as they were"
-                                            : " => It was putting its files in place: those put in place before the "
-                                              "signal are new, the control file and the others are kept as they were");
+                                            : " => It had put its files in place before the signal: the control "
+                                              "file and the job's other files are the new ones");
       rt::flush(Listing_Unit);
       rt::flush(Summary_Unit);
     } catch (...) {
@@ -187,8 +187,45 @@ void remove_stale_in(const std::filesystem::path& folder, const std::string& mar
 
 }  // namespace
 
+namespace {
+
+// The folder of a file's name and, for a symbolic link, the folder of the
+// file it leads to (where the run writes the file's temporaries).
+std::vector<std::filesystem::path> folders_of(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> folders = {fs::path(file).parent_path()};
+  std::error_code ec;
+  if (fs::is_symlink(file, ec)) {
+    const fs::path target = fs::canonical(file, ec);
+    if (!ec) folders.push_back(target.parent_path());
+  }
+  return folders;
+}
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  return a == b || fs::equivalent(a.empty() ? fs::path(".") : a, b.empty() ? fs::path(".") : b, ec);
+}
+
+// Removes the job's stale temporaries in each folder of the files not yet
+// in folders (which it extends).
+void remove_stale_beside(const std::vector<std::string>& files, const std::string& marker,
+                         std::vector<std::filesystem::path>& folders) {
+  for (const std::string& file : files)
+    for (const std::filesystem::path& folder : folders_of(file)) {
+      if (std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return same_folder(f, folder); }))
+        continue;
+      folders.push_back(folder);
+      remove_stale_in(folder, marker);
+    }
+}
+
+}  // namespace
+
 void Remove_Stale_Temporaries(const std::string& code) {
-  remove_stale_in(std::filesystem::path(code).parent_path(), Temporary_Marker(code));
+  std::vector<std::filesystem::path> folders;
+  remove_stale_beside({code + ".pcr"}, Temporary_Marker(code), folders);
 }
 
 void End_Run_Hold(const std::string& code, const std::vector<std::string>& placed) noexcept {
@@ -197,19 +234,9 @@ void End_Run_Hold(const std::string& code, const std::vector<std::string>& place
     std::vector<std::string> written = rt::held_files();
     written.insert(written.end(), placed.begin(), placed.end());
     rt::end_hold();
-    const std::string marker = Temporary_Marker(code);
-    const auto same_folder = [](const fs::path& a, const fs::path& b) {
-      std::error_code ec;
-      return a == b || fs::equivalent(a.empty() ? fs::path(".") : a, b.empty() ? fs::path(".") : b, ec);
-    };
-    std::vector<fs::path> folders = {fs::path(code).parent_path()};  // cleaned at the run's start
-    for (const std::string& file : written) {
-      const fs::path folder = fs::path(file).parent_path();
-      if (std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_folder(f, folder); }))
-        continue;
-      folders.push_back(folder);
-      remove_stale_in(folder, marker);
-    }
+    // The control file's folders were cleaned at the run's start.
+    std::vector<fs::path> folders = folders_of(code + ".pcr");
+    remove_stale_beside(written, Temporary_Marker(code), folders);
   } catch (...) {
     // No memory for the names, or a message that cannot be written: the
     // stale files stay for the next run; this run's end is not changed.

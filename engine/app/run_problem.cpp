@@ -277,27 +277,37 @@ void Judge_New_Control_File(const std::string& control) {
 
 namespace {
 
-// The run's files put in place once the listing and the summary are closed:
-// every result file first, the new control file last, so a run that fails
-// on the way keeps the old values.
+// The run's files put in place once the listing and the summary are closed,
+// all or none: every result file first, the new control file last (holding
+// the job's lock before it replaces the old one); a rename that fails puts
+// back every file already replaced, inputs among them (an Nba -2
+// background), so the next run starts from the old values as a whole.
 void put_run_files(Held_Run_Files& held, const std::string& control) {
   const std::string written = CONTROL_FILE_WRITER.Written_File;
   if (rt::close_held_units() != 0) throw rt::Stop(2, "Fortran runtime error: " + rt::iomsg());
-  const auto put = [&](const std::string& name) {
-    if (rt::put_held_file(name) == 0) {
-      held.placed.push_back(name);
-      return;
-    }
-    const auto failure = rt::last_write_failure();
-    tell(" => Error writing the file " + name + ": " + (failure ? failure->reason : rt::iomsg()));
-    tell_what_was_kept(control, held.placed);
-    throw rt::Stop(Fatal_Stop_Status);
-  };
+  std::vector<std::string> names;
   for (const std::string& name : rt::held_files())
-    if (name != written) put(name);
-  if (written.empty() || rt::held_temporary(written).empty()) return;
-  if (written == control) Move_Job_Lock_To(rt::held_temporary(written));
-  put(written);
+    if (name != written) names.push_back(name);
+  const bool new_control = !written.empty() && !rt::held_temporary(written).empty();
+  if (new_control) {
+    names.push_back(written);
+    if (written == control) Move_Job_Lock_To(rt::held_temporary(written));
+  }
+  std::vector<std::string> left_new;
+  if (rt::put_held_files(names, left_new) == 0) {
+    held.placed = names;
+    return;
+  }
+  // The old control file is back: it holds the lock again. What is in
+  // place is said here; a signal from now on has nothing to add.
+  if (new_control && written == control) (void)Lock_Job(control);
+  Set_Run_In_Progress(false);
+  held.placed = left_new;
+  const auto failure = rt::last_write_failure();
+  tell(" => Error writing the file " + (failure ? failure->file : control) + ": " +
+       (failure ? failure->reason : rt::iomsg()));
+  tell_what_was_kept(control, held.placed);
+  throw rt::Stop(Fatal_Stop_Status);
 }
 
 }  // namespace
@@ -323,6 +333,7 @@ void RUN_PROBLEM(int32_t control_choice) {
   // anything; then the temporary files a stopped run left are removed.
   const std::string control = rt::unit_file(Control_File_Unit);
   Lock_Job_Or_Stop(control, code);
+  Set_Run_In_Progress(true);  // a signal from here on says what it left
   Remove_Stale_Temporaries(code);
   OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
   stop_on_open_error();

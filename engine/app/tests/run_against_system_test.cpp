@@ -116,5 +116,72 @@ TEST_F(Run_Against_System, AConsoleThatGoesAwayEndsNothing) {
   EXPECT_EQ(Read_File("nacl.out").find("console went away"), std::string::npos);
 }
 
+// Waits (at most a minute) until the file exists or the run has ended.
+bool Wait_For_File(pid_t pid, const std::string& file) {
+  for (int k = 0; k < 600000; ++k) {
+    if (fs::exists(file)) return true;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+bool Has_Temporaries(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".brovenix-") != std::string::npos) return true;
+  return false;
+}
+
+// A stop signal sent while the run works ends it by that signal, with its
+// message, every file as it was and no temporary left.
+TEST_F(Run_Against_System, AStopSignalEndsTheRunAndKeepsEveryFile) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    SCOPED_TRACE(name);
+    fs::remove_all("job");
+    Copy_Nacl("job");
+    fs::current_path(folder_ / "job");
+    const auto before = Files_Of(".");
+    const pid_t pid = Start({"nacl"});
+    ASSERT_TRUE(Wait_For_File(pid, "nacl.out"));  // the run holds its job
+    ::kill(pid, sig);
+    const int status = Wait(pid);
+    fs::current_path(folder_);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::string out = Read_File("job/out.txt");
+    EXPECT_NE(out.find(" => The run was stopped by " + name + "."), std::string::npos) << out;
+    EXPECT_NE(out.find(" => No file of the run was put in place"), std::string::npos) << out;
+    auto after = Files_Of("job");
+    for (const char* written : {"nacl.out", "nacl.sum", "out.txt", "err.txt"}) after.erase(written);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(Has_Temporaries("job"));
+  }
+}
+
+// A signal the moment the first file is put in place waits for the end of
+// that step: every file is then new, and the message (when the run was
+// still putting them in place) says so.
+TEST_F(Run_Against_System, AStopSignalWhileTheFilesArePutInPlaceFindsThemAllNew) {
+  for (int k = 0; k < 3; ++k) {
+    fs::remove_all("job");
+    Copy_Nacl("job");
+    const std::string before = Read_File("job/nacl.pcr");
+    fs::current_path(folder_ / "job");
+    const pid_t pid = Start({"nacl"});
+    ASSERT_TRUE(Wait_For_File(pid, "nacl1.zuv"));
+    ::kill(pid, SIGINT);
+    Wait(pid);
+    fs::current_path(folder_);
+    const std::string out = Read_File("job/out.txt");
+    EXPECT_EQ(out.find("No file of the run was put in place"), std::string::npos) << out;
+    EXPECT_EQ(out.find("kept as they were"), std::string::npos) << out;
+    EXPECT_NE(Read_File("job/nacl.pcr"), before);
+    EXPECT_TRUE(fs::exists("job/nacl.prf"));
+    EXPECT_FALSE(Has_Temporaries("job"));
+  }
+}
+
 }  // namespace
 }  // namespace brovenix
