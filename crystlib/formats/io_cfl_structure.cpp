@@ -31,16 +31,36 @@ constexpr int32_t Max_Operator_Texts = 192;
 std::string lower_adjusted(const std::string& line) { return rt::lower(rt::adjustl(line)); }
 
 // The operator texts of the block's GEN (preferred) or SYMM lines, lower case.
-bool operator_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<std::string>& texts, bool& generators) {
+// `at` holds the line of each text.
+bool operator_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<std::string>& texts,
+                    std::vector<int32_t>& at, bool& generators) {
   std::vector<std::string> gen, symm;
+  std::vector<int32_t> gen_at, symm_at;
   for (int32_t i = first; i <= last; ++i) {
     const std::string l = lower_adjusted(lines(i));
-    if (l.rfind("gen", 0) == 0) gen.push_back(rt::fit(rt::adjustl(l.substr(std::min<size_t>(4, l.size()))), 40));
-    else if (l.rfind("symm", 0) == 0) symm.push_back(rt::fit(rt::adjustl(l.substr(std::min<size_t>(5, l.size()))), 40));
+    if (l.rfind("gen", 0) == 0) {
+      gen.push_back(rt::fit(rt::adjustl(l.substr(std::min<size_t>(4, l.size()))), 40));
+      gen_at.push_back(i);
+    } else if (l.rfind("symm", 0) == 0) {
+      symm.push_back(rt::fit(rt::adjustl(l.substr(std::min<size_t>(5, l.size()))), 40));
+      symm_at.push_back(i);
+    }
   }
   generators = !gen.empty();
   texts = generators ? gen : symm;
+  at = generators ? gen_at : symm_at;
   return !texts.empty();
+}
+
+// The SYMM lines list the group's operators each once: an operator given
+// twice would stand twice in the group (a group of three operators, every
+// occupancy 2/3). The line of the second, 0 when none repeats.
+int32_t repeated_operator(const SPACE_GROUP_TYPE& group, const std::vector<int32_t>& at) {
+  const int32_t n = std::min(group.Multiplicity, static_cast<int32_t>(at.size()));
+  for (int32_t k = 2; k <= n; ++k)
+    for (int32_t j = 1; j < k; ++j)
+      if (Equal_Sym_Op(group.Ops(j), group.Ops(k))) return at[static_cast<size_t>(k - 1)];
+  return 0;
 }
 
 std::string line_ref(int32_t line) { return " (line " + std::to_string(line) + ")"; }
@@ -51,7 +71,9 @@ std::string not_in_lines(std::string_view what, int32_t first, int32_t last) {
 
 // The text as the reader takes it: a tab is a blank, a byte-order mark
 // before the first line and a carriage return at a line's end are no text,
-// and every line is left-adjusted (an indented ATOM line is an atom line).
+// every line is left-adjusted (an indented ATOM line is an atom line), and a
+// plus sign before a number, legal in every number, is dropped for the
+// number readers that do not take it (but in the free text of a title).
 std::vector<std::string> plain_lines(Text_Lines lines, int32_t nlines) {
   std::vector<std::string> out;
   out.reserve(static_cast<size_t>(std::max(nlines, 0)));
@@ -62,7 +84,9 @@ std::vector<std::string> plain_lines(Text_Lines lines, int32_t nlines) {
     const size_t length = l.size();
     const size_t end = l.find_last_not_of(' ');
     if (end != std::string::npos && l[end] == '\r') l[end] = ' ';
-    out.push_back(rt::fit(rt::adjustl(l), static_cast<int>(length)));
+    l = rt::adjustl(l);
+    if (rt::lower(l.substr(0, 5)) != "title") l = Without_Plus_Signs(l);
+    out.push_back(rt::fit(l, static_cast<int>(length)));
   }
   return out;
 }
@@ -382,8 +406,9 @@ void Read_Cfl_Structure(Text_Lines text, int32_t nlines, CELL_TYPE& cell, SPACE_
     Set_SpaceGroup(symbol, group);
   } else {
     std::vector<std::string> texts;
+    std::vector<int32_t> text_lines;
     bool generators = false;
-    if (!operator_lines(lines, first, last, texts, generators)) {
+    if (!operator_lines(lines, first, last, texts, text_lines, generators)) {
       if (at.symbol == 0)
         Set_IO_Formats_Error(" Problems reading the Space Group symbol/number" + not_in_lines("SPGR, GEN or SYMM", first, last));
       else Set_IO_Formats_Error(rt::trim(IO_Formats_Error_Text) + line_ref(at.symbol));
@@ -398,6 +423,8 @@ void Read_Cfl_Structure(Text_Lines text, int32_t nlines, CELL_TYPE& cell, SPACE_
     // The group stands: a block with operator lines and no atom is read
     // without error.
     Reset_IO_Formats_Error();
+    if (const int32_t again = generators ? 0 : repeated_operator(group, text_lines); again > 0)
+      return Set_IO_Formats_Error(" The operator of the SYMM line repeats an earlier one" + line_ref(again));
   }
   // Multiplicities and default occupancies need a group.
   if (group.Multiplicity < 1) {

@@ -128,6 +128,26 @@ bool vector_component(const std::string& t) {
   return any && p == t.size();
 }
 
+// The three components of a propagation vector's text (the value after the
+// row's label); false when it holds other than three. Quotes and brackets go
+// only when the value has them ([1/2,1/2,0], [1/2 1/2 0], '1/2 0 1/2', or
+// bare 1/2,1/2,1/2 as the database writes it).
+bool vector_parts(std::string& rest, std::vector<std::string>& parts) {
+  for (const auto& [open, close] : {std::pair{'\'', '\''}, std::pair{'"', '"'}, std::pair{'[', ']'}})
+    if (rest.size() >= 2 && rest.front() == open && rest.back() == close) rest = adjusted(rest.substr(1, rest.size() - 2));
+  parts.clear();
+  std::string part;
+  for (const char c : rest + " ") {
+    if (c == ',' || c == ' ') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  return parts.size() == 3 && std::all_of(parts.begin(), parts.end(), vector_component);
+}
+
 // The first byte of a line that is no text: a control byte, or a byte that
 // does not belong to a UTF-8 character (a CIF is ASCII or UTF-8). npos: none.
 size_t no_text_byte(const std::string& l) {
@@ -334,6 +354,23 @@ class Walker {
         else if (!contains(h, "_irrep_presence")) --col;
       }
       i = data(end, B.irreps) - 1;
+      return true;
+    }
+    // The parent's propagation vectors (the same vectors in the parent's
+    // setting) are checked, not kept: the group takes its vectors from the
+    // magnetic propagation vector loop.
+    if (is({"_parent_propagation_vector.id"})) {
+      if (!need(1, {"_parent_propagation_vector.kxkykz"})) return fail(" Error reading the parent propagation vector loop");
+      std::vector<Mcif_Row> rows;
+      i = data(end, rows, true) - 1;
+      for (const Mcif_Row& row : rows) {
+        const std::string line = rt::trim(row.text);
+        const size_t b = line.find(' ');
+        std::string rest = b == std::string::npos ? std::string() : adjusted(line.substr(b));
+        std::vector<std::string> parts;
+        if (!vector_parts(rest, parts))
+          return fail(" => The parent propagation vector '" + rest + "' cannot be read" + line_ref(row.line));
+      }
       return true;
     }
     if (is({"_magnetic_propagation_vector_seq_id"})) {
@@ -688,24 +725,9 @@ bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
     const size_t b = line.find(' ');
     g.Kv_Label(k) = rt::fit(line.substr(0, b), 15);
     std::string rest = b == std::string::npos ? std::string() : adjusted(line.substr(b));
-    // Quotes and brackets go only when the value has them ([1/2,1/2,0],
-    // '1/2 0 1/2', or bare 1/2,1/2,1/2 as the database writes it).
-    for (const auto& [open, close] : {std::pair{'\'', '\''}, std::pair{'"', '"'}, std::pair{'[', ']'}})
-      if (rest.size() >= 2 && rest.front() == open && rest.back() == close) rest = adjusted(rest.substr(1, rest.size() - 2));
     std::vector<std::string> parts;
-    std::string part;
-    for (const char c : rest + " ") {
-      if (c == ',' || c == ' ') {
-        if (!part.empty()) parts.push_back(part);
-        part.clear();
-      } else {
-        part += c;
-      }
-    }
-    bool ok = parts.size() == 3;
-    for (size_t i = 0; ok && i < 3; ++i)
-      ok = vector_component(parts[i]);
-    if (!ok) return fail(" => The propagation vector '" + rest + "' of " + rt::trim(g.Kv_Label(k)) + " cannot be read" + line_ref(row.line));
+    if (!vector_parts(rest, parts))
+      return fail(" => The propagation vector '" + rest + "' of " + rt::trim(g.Kv_Label(k)) + " cannot be read" + line_ref(row.line));
     const std::string text = parts[0] + "a," + parts[1] + "b," + parts[2] + "c";
     Matrix3 m{};
     Rows_From_Symbol(text, 'a', 'b', 'c', m);
@@ -912,7 +934,11 @@ namespace {
 void Read_Mcif_Lines(const std::vector<std::string>& lines, const std::string& name, CELL_TYPE& cell,
                      MAGNETIC_SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms) {
   auto& B = Mcif_Line_Buffers;
-  // Every line outside comments and text fields is text.
+  // Every line outside comments and text fields is text. A byte outside
+  // UTF-8 in the value of a bibliographic item, which the reader never uses
+  // (a journal's volume written in another code page), is read with a notice
+  // naming its line.
+  static constexpr std::array<std::string_view, 5> unused = {"_citation", "_journal", "_publ", "_audit", "_database"};
   bool text_field = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
@@ -923,6 +949,16 @@ void Read_Mcif_Lines(const std::vector<std::string>& lines, const std::string& n
     const auto c = static_cast<unsigned char>(l[at]);
     static const char* hex = "0123456789ABCDEF";
     const std::string byte = std::string("0x") + hex[c >> 4] + hex[c & 15];
+    const std::string name = rt::lower(l.substr(0, l.find(' ')));
+    const bool value_unused = std::any_of(unused.begin(), unused.end(), [&](std::string_view u) {
+      return name.rfind(u, 0) == 0 && at > name.size();
+    });
+    if (c >= 0x80 && value_unused) {
+      if (IO_Formats_Notice.empty())
+        IO_Formats_Notice = " The value of " + name + " holds the byte " + byte + ", which is no UTF-8 text" +
+                            line_ref(static_cast<int32_t>(i + 1));
+      continue;
+    }
     fail((c < 0x80 ? " The line holds the control byte " : " The line holds the byte ") + byte +
          (c < 0x80 ? "" : ", which is no UTF-8 text") + line_ref(static_cast<int32_t>(i + 1)));
     return;

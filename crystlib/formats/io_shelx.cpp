@@ -106,9 +106,10 @@ bool control_byte_free(const std::string& text, int32_t line) {
 // The instructions of lines first..last by the SHELX rules: a tab is a
 // blank, only the first 80 characters count, REM lines and what follows
 // "!" are comments, "=" continues the instruction on the next line (what
-// follows it is a comment), and nothing after END is read. ended tells
-// whether the lines end as a whole file does: at END, or with HKLF as the
-// last instruction. False with the error set on a control byte.
+// follows it is a comment), and nothing after HKLF or END is read (HKLF
+// ends the instructions: atoms after it are no part of the structure).
+// ended tells whether the lines end as a whole file does, at HKLF or END.
+// False with the error set on a control byte.
 bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shelx_Line>& out, bool& ended) {
   out.clear();
   ended = false;
@@ -154,14 +155,13 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
     if (s.words.empty()) continue;
     const size_t at = joined.find(s.words[0]) + s.words[0].size();
     s.text = rt::trim(rt::adjustl(joined.substr(at)));
-    const bool end = s.name == "END";
+    const bool end = s.name == "END" || s.name == "HKLF";
     out.push_back(std::move(s));
     if (end) {
       ended = true;
       return true;
     }
   }
-  ended = !out.empty() && out.back().name == "HKLF";
   return true;
 }
 

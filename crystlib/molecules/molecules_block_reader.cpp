@@ -78,11 +78,18 @@ class Block_Source {
   int32_t last_ = 0;
 };
 
+// The numbers of a line; `whole` is false when a word is no number (GETNUM
+// stops there, and the numbers after it would take their defaults). A plus
+// sign before a number is legal.
 struct Numbers {
   std::array<float, Block_Numbers> real{};
   std::array<int32_t, Block_Numbers> integer{};
   int32_t count = 0;
-  explicit Numbers(std::string_view text) { GETNUM(text, real, integer, count); }
+  bool whole = true;
+  explicit Numbers(std::string_view text) {
+    GETNUM(Without_Plus_Signs(text), real, integer, count);
+    whole = !Str_Error_State.error;
+  }
 };
 
 struct Words {
@@ -117,7 +124,7 @@ bool read_numbers_line(Block_Source& source, const MOLECULE_TYPE& M, int32_t wan
     return false;
   }
   const Numbers n(line);
-  if (n.count != wanted) {
+  if (n.count != wanted || !n.whole) {
     fail(std::string(message) + trimmed_name(M));
     return false;
   }
@@ -225,7 +232,7 @@ bool read_atom(Block_Source& source, MOLECULE_TYPE& M, int32_t i) {
   }
 
   const Numbers n(rest);
-  if (n.count > 8) {
+  if (n.count > 8 || !n.whole) {
     fail("Error reading the atoms in the molecule: " + trimmed_name(M));
     return false;
   }
@@ -265,7 +272,7 @@ bool read_atom(Block_Source& source, MOLECULE_TYPE& M, int32_t i) {
     return false;
   }
   const Numbers c(line);
-  if (c.count != 3 && c.count != 5) {
+  if ((c.count != 3 && c.count != 5) || !c.whole) {
     fail(codes_message + trimmed_name(M));
     return false;
   }

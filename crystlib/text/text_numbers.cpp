@@ -110,6 +110,18 @@ bool one_number(std::string_view word, float& value) {
 
 }  // namespace
 
+std::string Without_Plus_Signs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    const bool starts_word = k == 0 || text[k - 1] == ' ' || text[k - 1] == '\t';
+    const bool before_number = k + 1 < text.size() && (is_digit(text[k + 1]) || text[k + 1] == '.');
+    if (text[k] == '+' && starts_word && before_number) continue;
+    out += text[k];
+  }
+  return out;
+}
+
 void GETNUM(std::string_view text, Vector_View<float> reals, Vector_View<int32_t> integers,
             int32_t& count) {
   Str_Error_State.clear();

@@ -299,54 +299,73 @@ TEST_F(PcrPhase, MissingMarksAreNoFailure) {
   EXPECT_EQ(atoms.Num_Atoms, 0);
   EXPECT_EQ(group.Number, 167);
 
-  // Without the cell heading the caller's cell stays.
+  // Atoms without their cell are a phase cut short (the engine writes the
+  // cell of every phase): refused where the phase's lines end.
   cell = CELL_TYPE();
   Read(Changed(26, "!  cell info"));
-  EXPECT_FALSE(IO_Formats_Error) << Message();
-  EXPECT_FLOAT_EQ(cell.Lengths(1), 0.0f);
-  EXPECT_EQ(atoms.Num_Atoms, 2);
+  EXPECT_EQ(Message(), " => The phase's atoms stand without its cell (line 32)");
 
   // A blank line after the mark is the phase's name line.
+  Reset_IO_Formats_Error();
   Read(Changed(32, "     "), 2);
   EXPECT_FALSE(IO_Formats_Error) << Message();
   EXPECT_EQ(atoms.Num_Atoms, 1);
   EXPECT_EQ(group.Number, 194);
 }
 
+// The atom count is read whole and held against the lines that follow: more
+// atoms announced than written, or more than the phase's lines can hold, or
+// a count beyond a 4-byte integer, are refused (never read as atoms with
+// their defaults, nor cut to five digits).
 TEST_F(PcrPhase, AtomCountTypesAndAtomsNotMet) {
-  // Four atoms announced, two written: the others keep the atom defaults.
-  Read(Changed(13, "   4   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0"));
-  ASSERT_FALSE(IO_Formats_Error) << Message();
-  ASSERT_EQ(atoms.Num_Atoms, 4);
-  EXPECT_EQ(rt::trim(atoms.Atoms(2).Label), "O");
-  for (int k = 3; k <= 4; ++k) {
-    EXPECT_EQ(rt::trim(atoms.Atoms(k).Label), "") << k;
-    EXPECT_EQ(atoms.Atoms(k).Mult, 0) << k;
-    EXPECT_EQ(atoms.Atoms(k).U_Type, "none") << k;
+  const struct {
+    const char* count_line;
+    const char* message;
+  } counts[] = {
+      {"   4   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0",
+       " => A line of numbers stands where the line of atom 3 of 4 is expected (line 27)"},
+      {"  123456", " => The phase announces 123456 atoms, more than its lines can hold (line 32)"},
+      {"2147483650   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0",
+       " => The phase's atom count line of the PCR file holds a value beyond its type (line 13)"},
+      {"  -2   0   0", " => The phase's atom count line of the PCR file gives no count of atoms (line 13)"},
+  };
+  for (const auto& c : counts) {
+    Reset_IO_Formats_Error();
+    Read(Changed(13, c.count_line));
+    EXPECT_EQ(Message(), c.message);
   }
-  // Only five columns of the count line are read.
-  Read(Changed(13, "  123456"));
-  EXPECT_EQ(atoms.Num_Atoms, 12345);
-  Read(Changed(13, "12345"));
-  EXPECT_EQ(atoms.Num_Atoms, 12345);
+  // The phase's lines ending after its first atom.
+  Text cut = Split(Multi_Pattern_NaCl);
+  cut.resize(43);
+  Reset_IO_Formats_Error();
+  Read(cut);
+  EXPECT_EQ(Message(), " => The phase announces 2 atoms; its lines hold 1 (line 43)");
 
   // Type words: a charge after the symbol, one letter, a lower-case word.
   struct Case {
     const char* line;
     const char* symbol;
-  } types[] = {{"Fe1    Fe3+    0.0 0.0 0.3553 0.4 0.3333 0 0 0 0", "Fe"},
-               {"Fe1    O       0.0 0.0 0.3553 0.4 0.3333 0 0 0 0", "O "},
-               {"Fe1    mn      0.0 0.0 0.3553 0.4 0.3333 0 0 0 0", "Mn"}};
+  } types[] = {{"O1     O2-     0.3 0.0 0.25 0.4 0.5 0 0 0 0", "O "},
+               {"O1     Fe3+    0.3 0.0 0.25 0.4 0.5 0 0 0 0", "Fe"},
+               {"O1     mn      0.3 0.0 0.25 0.4 0.5 0 0 0 0", "Mn"}};
   for (const Case& c : types) {
-    Read(Changed(19, c.line));
+    Reset_IO_Formats_Error();
+    Read(Changed(23, c.line));
     ASSERT_FALSE(IO_Formats_Error) << Message();
-    EXPECT_EQ(atoms.Atoms(1).Chem_Symbol, c.symbol) << c.line;
-    EXPECT_EQ(atoms.Atoms(1).Displacement_Type, "isotr") << c.line;
-    // Its codes line is passed over; the next three lines are no atom (the
-    // first of them yields fewer than five numbers and skips the second).
-    EXPECT_EQ(rt::trim(atoms.Atoms(2).Label), "O") << c.line;
+    EXPECT_EQ(atoms.Atoms(2).Chem_Symbol, c.symbol) << c.line;
+    EXPECT_EQ(atoms.Atoms(2).Displacement_Type, "isotr") << c.line;
+    // The lines of the anisotropic Fe before it (codes, betas, their codes)
+    // are no atom.
+    EXPECT_EQ(atoms.Atoms(1).Displacement_Type, "aniso") << c.line;
   }
+  // An isotropic atom (N_t 0) has no betas line: one after its codes line
+  // (a codes line given twice, for one) is refused at its line, not read as
+  // a line to pass the next atom over with.
+  Reset_IO_Formats_Error();
+  Read(Changed(19, "Fe     FE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   0    0"));
+  EXPECT_EQ(Message(), " => A line of numbers stands where the line of atom 2 of 2 is expected (line 21)");
 
+  Reset_IO_Formats_Error();
   // The further parameters of a rigid-body atom after its codes line hold
   // more than five numbers but no label: no atom, and their codes are passed.
   Text rigid = Changed(19, "S1     S       0.0 0.0 0.0 1.0 1.0 1.0 31.0 24.0 0");
@@ -369,11 +388,11 @@ TEST_F(PcrPhase, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
   Reset_IO_Formats_Error();
   Read(Changed(3, "   0   5  22   3   0   0"));
   EXPECT_EQ(Message(), " => The PCR file announces 22 phases: at most 21 phase blocks can be located");
-  // A phase number inside the table beyond the phases announced reads a
-  // block of the last line alone.
+  // A phase number inside the table beyond the phases announced names a
+  // block of the last line alone, which holds no phase.
   Reset_IO_Formats_Error();
   Read(text, 5);
-  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(Message(), " => The phase holds no cell, space group or atom count (line 43)");
   EXPECT_EQ(atoms.Num_Atoms, 0);
 
   // An anisotropic atom on the last line: its betas would lie beyond the text.
@@ -462,15 +481,19 @@ TEST_F(PcrPhase, DamagedNumbersAreRefusedWithTheirLine) {
 // is refused at its line; a heading of fewer than five columns names no
 // layout and five numbers or more make an atom.
 TEST_F(PcrPhase, AtomLinesHoldTheNumbersTheirHeadingNames) {
+  // (x stands where its heading names it: after Max_Qcoeff, after Mag Vek)
   const struct {
     const char* heading;
     int columns;
+    float x;
   } layouts[] = {
-      {"!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes", 9},
-      {"!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc", 9},
-      {"!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc / Line below:Codes", 8},
-      {"!Atom   Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz", 10},
-      {"!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes", 9},
+      {"!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes", 9, 0.33333f},
+      {"!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc", 9, 0.33333f},
+      {"!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc / Line below:Codes", 8,
+       0.66667f},
+      {"!Atom   Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz", 10, 0.25f},
+      {"!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes", 9,
+       0.25f},
   };
   // The Zn phase: its heading, then its atom line.
   const Text text = Split(Two_Phases);
@@ -491,7 +514,7 @@ TEST_F(PcrPhase, AtomLinesHoldTheNumbersTheirHeadingNames) {
       Read(t, 2);
       if (numbers == layout.columns) {
         ASSERT_FALSE(IO_Formats_Error) << Message();
-        EXPECT_FLOAT_EQ(atoms.Atoms(1).X(2), 0.66667f);
+        EXPECT_FLOAT_EQ(atoms.Atoms(1).X(1), layout.x);
       } else {
         EXPECT_EQ(Message(), " => The line of atom Zn holds " + std::to_string(numbers) + " numbers where its heading names " +
                                  std::to_string(layout.columns) + " (line 39)");
@@ -529,24 +552,9 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> fixtures = {
       {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}, {"engine_cr_helix_sx.pcr", Example_Text("cr-helix-sx/cr_helix_sx.pcr")},
       {"engine_rigid_so4.pcr", Example_Text("rigid-so4/rigid_so4.pcr")}};
-  const auto any = [](const std::string&, const std::string&) { return true; };
   const std::vector<testing::Unseen> unseen = {
-      {"file cut after the line", any,
-       "a control file has no end mark: a phase cut before its cell, group, atom count or atom lines reads without "
-       "them (missing marks are no failure, atoms announced and not met keep their defaults)"},
-      {"file cut inside the line", any, "the same cut, inside a line"},
       {"line cut", [](const std::string& l, const std::string&) { return l.find("<--Space") != std::string::npos; },
        "the symbol line cut before its \"<--Space\" mark is no symbol line: the group is missing, which is no failure"},
-      {"line cut",
-       [](const std::string& l, const std::string&) {
-         return l.find("alpha") != std::string::npos && l.find("gamma") != std::string::npos;
-       },
-       "the cell's heading cut short is no heading: the cell is missing, which is no failure"},
-      {"flipped byte",
-       [](const std::string& l, const std::string& d) {
-         return l.find("alpha") != std::string::npos && d.find("alpha") == std::string::npos;
-       },
-       "a letter of the cell's heading changed leaves no heading (a comment line is free text): the cell is missing"},
       {"number dropped",
        [](const std::string& l, const std::string& d) {
          // the count line, its first number (the count) gone and a 0 read in its place
@@ -554,7 +562,7 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
          return l.find("0.0 0.0 1.0") != std::string::npos && count_end != std::string::npos &&
                 d == l.substr(count_end) && rt::adjustl(d).rfind("0 ", 0) == 0;
        },
-       "the atom count is the first number of the count line's first five columns: with it dropped the next one, "
+       "the atom count is the first word of its line: with it dropped the next one, "
        "0, is read, and a phase without atoms is legal"},
   };
   std::vector<size_t> used(unseen.size(), 0);

@@ -106,6 +106,16 @@ TEST_F(Numbers, GetnumReadsEveryWord) {
   EXPECT_FALSE(Str_Error_State.error);
 }
 
+// A plus sign that begins a blank-separated number goes; one inside an
+// operator, a species or an exponent, or before a letter, stays.
+TEST(PlusSigns, OnlyTheSignOfANumberIsDropped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+5.64 +.5 -1 +1e+3", "5.64 .5 -1 1e+3"}, {"Fe3+ NA+1 x+1/2,+y", "Fe3+ NA+1 x+1/2,+y"},
+      {"x,y,+1/2", "x,y,+1/2"},                     {"\t+2 + 3 ++4", "\t2 + 3 ++4"},
+  };
+  for (const auto& [text, plain] : cases) EXPECT_EQ(Without_Plus_Signs(text), plain) << text;
+}
+
 TEST_F(Numbers, GetnumFailures) {
   const char* not_a_number = "The variable cannot be computed as a number in GETNUM ";
   const char* bad_digits = "Limits of digit variable exceeded in GETNUM";
