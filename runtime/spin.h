@@ -1,8 +1,14 @@
-// Waiting for another thread by spinning, and then by short sleeps.
+// Waiting for another thread: spinning while the run's processors are free,
+// short sleeps when they are not.
 #pragma once
 
+#include <sys/prctl.h>
+
 #include <chrono>
+#include <cstdint>
 #include <thread>
+
+#include <omp.h>
 
 namespace rt {
 
@@ -14,28 +20,62 @@ inline void spin_pause() {
 #endif
 }
 
-// One wait of a thread for another: pause() spins for the first
-// Spin_Pauses calls (about half a millisecond), then sleeps Nap a call. A
-// wait that long means the thread waited for lost its processor (a busy
-// machine, a team larger than the processors free): spinning on, or only
-// yielding, the waiter kept a processor from it, and a held team of four
-// on four shared processors was seen to take seconds for a tenth of a
-// second's work. The sleeps give the processor back.
+// The processors the run's teams have free, as the last reading of the load
+// found them (rt::Free_Processors_Now publishes it at every reading; its own
+// threads' processors count as free); 0 before any reading. Read by waiting
+// threads of any team, so an atomic of its own.
+void Publish_Free_Processors(int32_t free);
+int32_t Published_Free_Processors();
+
+// One wait of a thread for another. pause() spins for the first
+// Spin_Pauses calls (about half a millisecond: a pause takes some 24 ns
+// here), and after them spins on while the calling team has its processors
+// (its threads no more than the processors published free, looked at every
+// Check_Pauses pauses), else sleeps Nap a call. A wait that long on a busy
+// machine means the thread waited for lost its processor: spinning on, or
+// only yielding, the waiter kept a processor from it, and a held team of
+// four on four shared processors was seen to take seconds for a tenth of a
+// second's work. On a machine with processors to spare the sleeps only cost
+// a wake-up at every wait of a short region: the 100,001-point cycle of a
+// millisecond lost a third of its speed to them.
+//
+// A nap asks Nap of sleep with the thread's timer slack cut to a
+// microsecond: at the default slack of 50 us a nap of 20 us took some 88 us
+// (the kernel groups wake-ups within the slack), at one microsecond some
+// 37 us (its wake-up).
 class Spin_Wait {
  public:
-  static constexpr int Spin_Pauses = 20000;
+  static constexpr int Spin_Pauses = 20000, Check_Pauses = 1024;
   static constexpr std::chrono::microseconds Nap{20};
   void pause() {
     if (spins_ < Spin_Pauses) {
       ++spins_;
       spin_pause();
-    } else {
-      std::this_thread::sleep_for(Nap);
+      return;
     }
+    if (checked_-- == 0) {
+      checked_ = Check_Pauses - 1;
+      spin_on_ = omp_get_num_threads() <= Published_Free_Processors();
+    }
+    if (spin_on_) {
+      spin_pause();
+      return;
+    }
+    Short_Timer_Slack();
+    ++naps_;
+    std::this_thread::sleep_for(Nap);
   }
+  // The naps this wait took.
+  int64_t naps() const { return naps_; }
 
  private:
-  int spins_ = 0;
+  static void Short_Timer_Slack() {
+    thread_local const bool set = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    (void)set;
+  }
+  int spins_ = 0, checked_ = 0;
+  bool spin_on_ = false;
+  int64_t naps_ = 0;
 };
 
 }  // namespace rt

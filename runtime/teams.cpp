@@ -1,10 +1,13 @@
 // The thread teams that follow the machine's load and their work (see teams.h).
 #include "runtime/teams.h"
 
+#include "runtime/spin.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -74,6 +77,203 @@ bool Parse_Processor_Ticks(const char* text, const cpu_set_t& usable, Processor_
 
 namespace {
 
+bool Read_Text(const char* path, std::string& text) {
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return false;
+  text.clear();
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
+  std::fclose(f);
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = text.find(by, from)) != std::string::npos; from = at + 1) parts.push_back(text.substr(from, at - from));
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+bool Has_Item(const std::string& list, const char* item) {
+  for (const std::string& o : Split(list, ','))
+    if (o == item) return true;
+  return false;
+}
+
+// A cgroup hierarchy's mount: the cgroup its folder shows (`root`), where
+// it is mounted, its version and (v1) its controllers.
+struct Cgroup_Mount {
+  std::string root, point;
+  bool v2 = false;
+  std::string controllers;
+};
+
+// The cgroup mounts of a text in the form of /proc/self/mountinfo
+// ("37 36 0:33 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu").
+std::vector<Cgroup_Mount> Parse_Cgroup_Mounts(const std::string& text) {
+  std::vector<Cgroup_Mount> mounts;
+  for (const std::string& line : Split(text, '\n')) {
+    std::vector<std::string> f;
+    for (const std::string& w : Split(line, ' '))
+      if (!w.empty()) f.push_back(w);
+    const auto dash = std::find(f.begin(), f.end(), "-");
+    const auto at = static_cast<size_t>(dash - f.begin());
+    if (at < 5 || at + 1 >= f.size()) continue;
+    const std::string& type = f[at + 1];
+    if (type != "cgroup" && type != "cgroup2") continue;
+    mounts.push_back({f[3], f[4], type == "cgroup2", at + 3 < f.size() ? f[at + 3] : ""});
+  }
+  return mounts;
+}
+
+// The process's cgroup in the v2 hierarchy (controller nullptr: "0::/path")
+// or in the v1 hierarchy of `controller`, from a text in the form of
+// /proc/self/cgroup; empty when it is in none.
+std::string Cgroup_Path(const std::string& text, const char* controller) {
+  for (const std::string& line : Split(text, '\n')) {
+    const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string controllers = line.substr(a + 1, b - a - 1);
+    if (controller == nullptr ? line.compare(0, a, "0") == 0 && controllers.empty() : Has_Item(controllers, controller))
+      return line.substr(b + 1);
+  }
+  return {};
+}
+
+// The folder of cgroup `path` under a mount: its point and the path below
+// the cgroup the mount shows; the mount's top when the cgroup lies outside
+// what the mount shows.
+std::string Cgroup_Folder(const std::string& root, const Cgroup_Mount& m, std::string path) {
+  if (m.root != "/") {
+    if (path.compare(0, m.root.size(), m.root) == 0 && (path.size() == m.root.size() || path[m.root.size()] == '/'))
+      path.erase(0, m.root.size());
+    else
+      path.clear();
+  }
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return root + m.point + path;
+}
+
+// The quota of one cgroup folder in processors; 0 when it has none.
+double Folder_Quota(const std::string& folder, bool v2) {
+  std::string text;
+  double quota = 0.0, period = 0.0;
+  if (v2) {
+    char limit[32] = {};
+    if (!Read_Text((folder + "/cpu.max").c_str(), text) || std::sscanf(text.c_str(), "%31s %lf", limit, &period) != 2)
+      return 0.0;
+    if (std::strcmp(limit, "max") == 0 || std::sscanf(limit, "%lf", &quota) != 1) return 0.0;
+  } else {
+    if (!Read_Text((folder + "/cpu.cfs_quota_us").c_str(), text) || std::sscanf(text.c_str(), "%lf", &quota) != 1 ||
+        !Read_Text((folder + "/cpu.cfs_period_us").c_str(), text) || std::sscanf(text.c_str(), "%lf", &period) != 1)
+      return 0.0;
+  }
+  return quota > 0.0 && period > 0.0 && std::isfinite(quota / period) ? quota / period : 0.0;
+}
+
+// The tightest quota of `folder` and of its parents up to `top` (the
+// mount's folder), and the folder that sets it.
+double Tightest_Quota(const std::string& top, std::string folder, bool v2, std::string& binding) {
+  double tightest = 0.0;
+  for (;;) {
+    const double q = Folder_Quota(folder, v2);
+    if (q > 0.0 && (tightest == 0.0 || q < tightest)) {
+      tightest = q;
+      binding = folder;
+    }
+    if (folder.size() <= top.size()) break;
+    folder.erase(folder.rfind('/'));
+  }
+  return tightest;
+}
+
+bool Readable(const std::string& path) {
+  std::string text;
+  return !path.empty() && Read_Text(path.c_str(), text);
+}
+
+}  // namespace
+
+std::vector<Cgroup_Place> Processor_Quota_Places(const std::string& root) {
+  std::string groups, mountinfo;
+  std::vector<Cgroup_Mount> mounts;
+  if (Read_Text((root + "/proc/self/cgroup").c_str(), groups) &&
+      Read_Text((root + "/proc/self/mountinfo").c_str(), mountinfo)) {
+    mounts = Parse_Cgroup_Mounts(mountinfo);
+  } else {
+    // /proc masked: the usual mounts, the process's cgroup their top
+    groups = "0::/\n1:cpu,cpuacct:/\n";
+    mounts = {{"/", "/sys/fs/cgroup", true, ""},
+              {"/", "/sys/fs/cgroup/cpu,cpuacct", false, "cpu,cpuacct"},
+              {"/", "/sys/fs/cgroup/cpu", false, "cpu,cpuacct"}};
+  }
+  std::vector<Cgroup_Place> places;
+  for (const Cgroup_Mount& m : mounts) {
+    if (!m.v2 && !Has_Item(m.controllers, "cpu")) continue;
+    const std::string path = Cgroup_Path(groups, m.v2 ? nullptr : "cpu");
+    if (path.empty()) continue;
+    Cgroup_Place p{root + m.point, Cgroup_Folder(root, m, path), m.v2, ""};
+    // v1: the usage of the same cgroup, in its own folder where the
+    // accounting controller shares the hierarchy, else in the accounting
+    // hierarchy's folder of the same name when the process is in the same
+    // cgroup there
+    if (!m.v2 && Has_Item(m.controllers, "cpuacct")) {
+      p.usage_top = p.top;
+    } else if (!m.v2 && Cgroup_Path(groups, "cpuacct") == path) {
+      for (const Cgroup_Mount& a : mounts)
+        if (!a.v2 && a.root == m.root && Has_Item(a.controllers, "cpuacct")) p.usage_top = root + a.point;
+    }
+    places.push_back(std::move(p));
+  }
+  return places;
+}
+
+Processor_Quota Read_Processor_Quota(const std::string& root) {
+  Processor_Quota best;
+  for (const Cgroup_Place& p : Processor_Quota_Places(root)) {
+    std::string binding;
+    const double q = Tightest_Quota(p.top, p.folder, p.v2, binding);
+    if (q <= 0.0 || (best.processors > 0.0 && q >= best.processors)) continue;
+    std::string usage = p.v2 ? binding + "/cpu.stat"
+                       : p.usage_top.empty() ? ""
+                                             : p.usage_top + binding.substr(p.top.size()) + "/cpuacct.usage";
+    best = {q, Readable(usage) ? std::move(usage) : "", p.v2};
+  }
+  return best;
+}
+
+double Quota_Used_Seconds(const Processor_Quota& quota) {
+  std::string text;
+  if (quota.usage_file.empty() || !Read_Text(quota.usage_file.c_str(), text)) return -1.0;
+  if (!quota.usage_in_cpu_stat) {
+    unsigned long long ns = 0;
+    return std::sscanf(text.c_str(), "%llu", &ns) == 1 ? 1e-9 * static_cast<double>(ns) : -1.0;
+  }
+  for (const std::string& line : Split(text, '\n')) {
+    unsigned long long us = 0;
+    if (std::sscanf(line.c_str(), "usage_usec %llu", &us) == 1) return 1e-6 * static_cast<double>(us);
+  }
+  return -1.0;
+}
+
+int32_t Usable_Processors(int32_t affinity, double quota, int32_t asked) {
+  int32_t most = std::max(std::min(affinity, asked), 1);
+  // rounded up: a quota of 1.5 processors keeps two threads busy part time
+  if (quota > 0.0 && std::isfinite(quota)) most = std::min(most, static_cast<int32_t>(std::ceil(quota - 1e-9)));
+  return std::max(most, 1);
+}
+
+int32_t Quota_Free_Processors(int32_t asked, int32_t usable, double quota, double used, double own) {
+  const double others = std::max(used - std::max(own, 0.0), 0.0);
+  const double free = quota - others;
+  const double rounded = std::isfinite(free) ? std::floor(free + 0.5) : 1.0;
+  const double most = static_cast<double>(std::max(std::min(asked, usable), 1));
+  return static_cast<int32_t>(std::clamp(rounded, 1.0, most));
+}
+
+namespace {
+
 // The processors the team may run on: those of the OpenMP places when the
 // threads are bound to places (the calling thread's own affinity is then its
 // place alone), else the calling thread's affinity (taskset, a cgroup's
@@ -96,16 +296,6 @@ cpu_set_t Team_Processors() {
   if (sched_getaffinity(0, sizeof set, &set) != 0)
     for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
   return set;
-}
-
-bool Read_Text(const char* path, std::string& text) {
-  std::FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return false;
-  text.clear();
-  char chunk[4096];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, got);
-  std::fclose(f);
-  return true;
 }
 
 bool Read_Processor_Ticks(const cpu_set_t& usable, Processor_Ticks& t) {
@@ -132,17 +322,35 @@ double Steady_Seconds() {
 struct Load_Reading {
   double wall = 0.0, cpu = 0.0;
   Processor_Ticks ticks;
-  int32_t usable = 1;
+  int32_t affinity = 1, usable = 1;  // the processors of the set; those the quota leaves of them
+  double quota = 0.0, quota_used = -1.0;  // the quota's processors (0: none) and its usage so far
 };
 Load_Reading Take_Reading() {
   Load_Reading r;
   const cpu_set_t set = Team_Processors();
+  const Processor_Quota quota = Read_Processor_Quota();
   r.cpu = Process_Seconds();
+  r.quota_used = Quota_Used_Seconds(quota);
   const bool read = Read_Processor_Ticks(set, r.ticks);
   // Without the counters every processor of the set counts as usable.
-  r.usable = read ? static_cast<int32_t>(r.ticks.busy.size()) : std::max(CPU_COUNT(&set), 1);
+  r.affinity = read ? static_cast<int32_t>(r.ticks.busy.size()) : std::max(CPU_COUNT(&set), 1);
+  r.quota = quota.processors;
+  r.usable = Usable_Processors(r.affinity, r.quota, r.affinity);
   r.wall = Steady_Seconds();
   return r;
+}
+
+// The threads free inside the quota of `next` over the interval from
+// `from`: 0 when there is no quota, its usage cannot be read or the
+// interval is too short for its counter (which the kernel brings up to date
+// about once a tick).
+int32_t Quota_Free_Between(const Load_Reading& from, const Load_Reading& next, int32_t asked) {
+  const double seconds = next.wall - from.wall;
+  if (next.quota <= 0.0 || from.quota != next.quota || from.quota_used < 0.0 || next.quota_used < from.quota_used ||
+      seconds < Quota_Interval_Least)
+    return 0;
+  return Quota_Free_Processors(asked, next.usable, next.quota, (next.quota_used - from.quota_used) / seconds,
+                               (next.cpu - from.cpu) / seconds);
 }
 
 // The readings of the last Load_Window seconds and more (the oldest is the
@@ -160,6 +368,7 @@ struct Load_Readings {
   bool known = false;
   int32_t start_free = 0;  // 0: not known
   int32_t runnable = 0, online = 1;
+  int32_t quota_free = 0;  // inside a quota, what its usage leaves free (0: not known)
 };
 Load_Readings& Readings() {
   static Load_Readings r = [] {
@@ -167,10 +376,10 @@ Load_Readings& Readings() {
     first.kept.push_back(Take_Reading());
     const int32_t runnable = Runnable_Threads();
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    const int32_t usable = first.kept.back().usable;
+    const int32_t affinity = first.kept.back().affinity;
     if (runnable > 0)
       first.start_free =
-          Ready_Free_Processors(usable, usable, online > 0 ? static_cast<int32_t>(online) : usable, runnable, 1);
+          Ready_Free_Processors(affinity, affinity, online > 0 ? static_cast<int32_t>(online) : affinity, runnable, 1);
     return first;
   }();
   return r;
@@ -195,7 +404,8 @@ double Idle_Processors(const Processor_Ticks& before, const Processor_Ticks& aft
 
 int32_t Free_Processors_Now(int32_t asked) {
   Load_Readings& r = Readings();
-  if (!r.known || Steady_Seconds() - r.kept.back().wall >= Load_Reading_Interval) {
+  const double since = Steady_Seconds() - r.kept.back().wall;
+  if (since >= Load_Reading_Interval || (!r.known && since >= Quota_Interval_Least)) {
     Load_Reading next = Take_Reading();
     auto& kept = r.kept;
     if (next.ticks.cpu != kept.back().ticks.cpu) {
@@ -203,40 +413,55 @@ int32_t Free_Processors_Now(int32_t asked) {
       kept.assign(1, std::move(next));
       r.known = false;
       r.start_free = 0;
+      r.quota_free = 0;
     } else {
       size_t oldest = 0;
       while (oldest + 1 < kept.size() && next.wall - kept[oldest + 1].wall >= Load_Window) ++oldest;
       kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(oldest));
       const Load_Reading& from = kept.front();
+      r.quota_free = Quota_Free_Between(from, next, next.affinity);
       const double idle = Idle_Processors(from.ticks, next.ticks);
       // else too short an interval for the counters (less than a tick a
       // processor), or counters that cannot be read: the readings kept stay
       if (idle >= 0.0) {
         r.runnable = Runnable_Threads();
         const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        r.online = online > 0 ? static_cast<int32_t>(online) : next.usable;
+        r.online = online > 0 ? static_cast<int32_t>(online) : next.affinity;
         r.idle = idle;
         r.own = next.wall > from.wall ? (next.cpu - from.cpu) / (next.wall - from.wall) : 0.0;
         r.known = true;
         kept.push_back(std::move(next));
+      } else if (next.ticks.busy.empty()) {
+        kept.push_back(std::move(next));  // no ticks to wait for: the quota's counters go by the window
       }
     }
   }
-  const int32_t usable = r.kept.back().usable;
+  // The machine's counters tell the processors of the run's set that are
+  // free, the quota's own usage the time it leaves (the machine's idle
+  // ticks show processors a quota does not give): the team is the fewer.
+  // Counted for every processor of the set, then held to those asked: the
+  // whole count is what waiting threads go by (Publish_Free_Processors).
+  const Load_Reading& last = r.kept.back();
+  const int32_t all = last.affinity;
+  const int32_t most = std::max(std::min(r.quota_free > 0 ? r.quota_free : last.usable, last.usable), 1);
+  int32_t free = r.start_free > 0 ? std::min(r.start_free, most) : most;
   if (r.known) {
-    const int32_t by_ticks = Free_Processors(asked, usable, r.idle, r.own);
-    if (r.runnable <= 0) return by_ticks;
+    free = std::min(Free_Processors(all, all, r.idle, r.own), most);
     // this process's own threads at work, as many as the processors it used
     const auto mine = static_cast<int32_t>(std::lround(std::max(r.own, 1.0)));
-    return std::min(by_ticks, Ready_Free_Processors(asked, usable, r.online, r.runnable, mine));
+    if (r.runnable > 0) free = std::min(free, Ready_Free_Processors(all, all, r.online, r.runnable, mine));
   }
-  const int32_t most = r.start_free > 0 ? std::min(r.start_free, usable) : usable;
-  return std::clamp(asked, 1, std::max(most, 1));
+  Publish_Free_Processors(free);
+  return std::clamp(asked, 1, std::max(free, 1));
 }
 
 namespace {
 int32_t held_team = 0;  // set and read by serial code only
+std::atomic<int32_t> published_free{0};
 }  // namespace
+
+void Publish_Free_Processors(int32_t free) { published_free.store(free, std::memory_order_relaxed); }
+int32_t Published_Free_Processors() { return published_free.load(std::memory_order_relaxed); }
 
 void Hold_Team(int32_t size) { held_team = std::max(size, 0); }
 int32_t Held_Team() { return held_team; }

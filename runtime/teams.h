@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace rt {
@@ -33,9 +34,19 @@ int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own);
 // threads, 0.23 s a run against 0.12 s held to the threads ready to run.
 // Before a tick a processor has passed since the start (the first
 // hundredth of a second or so) it goes by the threads that were ready to
-// run on the machine as the process started.
+// run on the machine as the process started. Every answer lies within the
+// processors the run may use (Usable_Processors: its affinity and its
+// cgroup's quota, read at every reading), and inside a quota within what the
+// quota's usage leaves free (Quota_Free_Processors): inside a quota of two
+// every processor of the machine shows idle, and teams of 13 threads took
+// 0.75 s where two took 0.11 s. Without the counters (a container that
+// masks /proc) the answer is the processors the run may use, never every
+// processor of the machine.
 int32_t Free_Processors_Now(int32_t asked);
-constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5;
+// Until the counters tell (the first hundredth of a second or so), a reading
+// at most every Quota_Interval_Least seconds, the least interval over which
+// a quota's usage counter, brought up to date about once a tick, counts.
+constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5, Quota_Interval_Least = 0.01;
 
 // The processors of `usable` of the `online` processors of the machine that
 // the others' threads ready to run leave free: `runnable` (the fourth field
@@ -43,6 +54,55 @@ constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5;
 // process's threads at work, at least the calling one), those outside the
 // usable processors taken in their share, at least one and at most `asked`.
 int32_t Ready_Free_Processors(int32_t asked, int32_t usable, int32_t online, int32_t runnable, int32_t mine);
+
+// The processor quota of the cgroup that holds this process (a container's
+// `--cpus`, a batch system's limit): the tightest of its cgroup and its
+// parents, in processors (quota over period), under cgroup v2 (`cpu.max`)
+// and v1 (`cpu.cfs_quota_us` over `cpu.cfs_period_us`), whichever binds.
+// A quota gives time, not processors: every processor may show idle in
+// /proc/stat while the quota throttles a team larger than it.
+struct Processor_Quota {
+  double processors = 0.0;  // 0: no quota
+  // The usage counter of the cgroup whose quota binds (v2 its `cpu.stat`
+  // usage_usec, v1 the `cpuacct.usage` of the same cgroup), counting every
+  // process inside the quota; empty when it cannot be found.
+  std::string usage_file;
+  bool usage_in_cpu_stat = false;  // usage_usec of cpu.stat (microseconds), else cpuacct.usage (nanoseconds)
+};
+// The quota as the files under `root` tell it: `root` + /proc/self/cgroup
+// names the process's cgroups, `root` + /proc/self/mountinfo where their
+// hierarchies are mounted (the paths it gives are read under `root` too, so
+// a test points `root` at a tree of its own; "" is the machine's). Without
+// those two (a container that masks /proc) the cgroup is taken to be the
+// root of the usual mounts (/sys/fs/cgroup, /sys/fs/cgroup/cpu and
+// /sys/fs/cgroup/cpu,cpuacct), which a container's own namespace makes its
+// own cgroup. No readable quota: processors 0.
+Processor_Quota Read_Processor_Quota(const std::string& root = "");
+// Where the quota is looked for: each hierarchy that can hold one (v2, v1's
+// processor controller), the folder of its mount (`top`) and the process's
+// cgroup's folder in it (`folder`, under `top`); for v1 the folder of the
+// accounting hierarchy that mirrors `top` (`usage_top`, `top` itself where
+// the two share a hierarchy; empty when the process's cgroups differ there).
+struct Cgroup_Place {
+  std::string top, folder;
+  bool v2 = false;
+  std::string usage_top;
+};
+std::vector<Cgroup_Place> Processor_Quota_Places(const std::string& root = "");
+// The processor seconds the quota's cgroup has used so far, from its usage
+// counter; negative when there is none or it cannot be read.
+double Quota_Used_Seconds(const Processor_Quota& quota);
+// The processors a run may use: the fewest of its affinity's processors, its
+// quota's rounded up (0: none), and the threads asked for; at least one.
+int32_t Usable_Processors(int32_t affinity, double quota, int32_t asked);
+// The threads a team may take inside a quota of `quota` processors: the
+// quota less what the others inside it used lately (`used`, in processors,
+// over an interval: the cgroup's usage, this process's included, less this
+// process's own `own`), rounded, at least one, at most `usable` and
+// `asked`. Eight copies of a job inside a quota of two each see the quota
+// spent by the others, where the machine's idle ticks show every processor
+// free.
+int32_t Quota_Free_Processors(int32_t asked, int32_t usable, double quota, double used, double own);
 
 // Busy and idle clock ticks of processors (in the order of `cpu`, their
 // numbers), as the kernel's /proc/stat counts them.

@@ -5,10 +5,21 @@
 #include <omp.h>
 #include <sched.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,6 +133,317 @@ TEST(Free_Processors_Now, CountsOnlyTheProcessorsTheRunWasGiven) {
   const int32_t back = rt::Free_Processors_Now(CPU_COUNT(&all));
   EXPECT_GE(back, 1);
   EXPECT_LE(back, CPU_COUNT(&all));
+}
+
+// A file tree standing for the machine's root: /proc/self's cgroup and
+// mountinfo and the cgroup folders, as a test writes them.
+class Fake_Root {
+ public:
+  Fake_Root() {
+    const char* tmp = std::getenv("TMPDIR");
+    dir_ = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("fake-root-" + std::to_string(::getpid()) + "-" +
+                                                             std::to_string(count_++));
+    std::filesystem::remove_all(dir_);
+  }
+  ~Fake_Root() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void write(const std::string& path, const std::string& text) const {
+    const auto file = dir_ / path.substr(1);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  std::string root() const { return dir_.string(); }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path dir_;
+};
+
+const char* const V2_Mount = "30 25 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
+const char* const V1_Separate =  // this machine's layout: the accounting controller in a hierarchy of its own
+    "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+    "37 36 0:33 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+    "38 36 0:34 / /sys/fs/cgroup/cpuacct rw,relatime - cgroup cgroup rw,cpuacct\n"
+    "39 36 0:35 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n"
+    "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+const char* const V1_Shared = "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw shared:9 - cgroup cgroup rw,cpu,cpuacct\n";
+
+// The quota read from cgroup files of both versions: the tightest of the
+// cgroup and its parents, whichever version sets it, with the usage counter
+// of the cgroup that sets it; none where no level has one or the files say
+// nothing readable.
+TEST(Read_Processor_Quota, TheTightestOfTheCgroupAndItsParentsInEitherVersion) {
+  struct Case {
+    const char* what;
+    std::string cgroup, mountinfo;
+    std::vector<std::pair<std::string, std::string>> files;
+    double processors;
+    std::string usage;  // the counter file, under the root; "" none
+  };
+  const std::vector<Case> cases = {
+      {"v2: the parent binds",
+       "0::/job/step\n",
+       V2_Mount,
+       {{"/sys/fs/cgroup/job/cpu.max", "300000 100000\n"},
+        {"/sys/fs/cgroup/job/step/cpu.max", "max 100000\n"},
+        {"/sys/fs/cgroup/job/cpu.stat", "usage_usec 1\n"}},
+       3.0,
+       "/sys/fs/cgroup/job/cpu.stat"},
+      {"v2: the child binds, in fractions",
+       "0::/job/step\n",
+       V2_Mount,
+       {{"/sys/fs/cgroup/cpu.max", "max 100000\n"},
+        {"/sys/fs/cgroup/job/cpu.max", "800000 100000\n"},
+        {"/sys/fs/cgroup/job/step/cpu.max", "75000 50000\n"},
+        {"/sys/fs/cgroup/job/step/cpu.stat", "usage_usec 1\n"}},
+       1.5,
+       "/sys/fs/cgroup/job/step/cpu.stat"},
+      {"v2: no quota anywhere", "0::/job\n", V2_Mount, {{"/sys/fs/cgroup/job/cpu.max", "max 100000\n"}}, 0.0, ""},
+      {"v1 sharing the accounting hierarchy",
+       "12:cpu,cpuacct:/docker/abc\n11:cpuset:/docker/abc\n0::/\n",
+       V1_Shared,
+       {{"/sys/fs/cgroup/cpu,cpuacct/docker/cpu.cfs_quota_us", "-1\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/docker/cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "200000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpuacct.usage", "5\n"}},
+       2.0,
+       "/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpuacct.usage"},
+      {"v1 with the accounting apart, the same cgroup in both",
+       "2:cpuacct:/bench\n1:cpu:/bench\n0::/\n",
+       V1_Separate,
+       {{"/sys/fs/cgroup/cpu/bench/cpu.cfs_quota_us", "800000\n"},
+        {"/sys/fs/cgroup/cpu/bench/cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpuacct/bench/cpuacct.usage", "5\n"},
+        {"/sys/fs/cgroup/unified/cgroup.controllers", ""}},
+       8.0,
+       "/sys/fs/cgroup/cpuacct/bench/cpuacct.usage"},
+      {"v1 with the accounting apart, another cgroup there: no usage",
+       "2:cpuacct:/\n1:cpu:/bench\n0::/\n",
+       V1_Separate,
+       {{"/sys/fs/cgroup/cpu/bench/cpu.cfs_quota_us", "800000\n"},
+        {"/sys/fs/cgroup/cpu/bench/cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpuacct/bench/cpuacct.usage", "5\n"}},
+       8.0,
+       ""},
+      {"v1 mounted from the container's own cgroup (no namespace)",
+       "4:cpu,cpuacct:/docker/abc\n",
+       "37 36 0:33 /docker/abc /sys/fs/cgroup/cpu,cpuacct ro - cgroup cgroup rw,cpu,cpuacct\n",
+       {{"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "50000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
+       0.5,
+       ""},
+      {"both versions: the tighter",
+       "1:cpu:/a\n0::/b\n",
+       std::string(V2_Mount) + "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n",
+       {{"/sys/fs/cgroup/b/cpu.max", "400000 100000\n"},
+        {"/sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "600000\n"},
+        {"/sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+       4.0,
+       ""},
+      {"/proc masked: the top of the usual mounts",
+       "",
+       "",
+       {{"/sys/fs/cgroup/cpu.max", "200000 100000\n"}, {"/sys/fs/cgroup/cpu.stat", "usage_usec 7\n"}},
+       2.0,
+       "/sys/fs/cgroup/cpu.stat"},
+      {"files that say nothing",
+       "0::/j\n1:cpu:/j\n",
+       std::string(V2_Mount) + "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n",
+       {{"/sys/fs/cgroup/j/cpu.max", "lots of time\n"},
+        {"/sys/fs/cgroup/cpu/j/cpu.cfs_quota_us", "200000\n"},
+        {"/sys/fs/cgroup/cpu/j/cpu.cfs_period_us", "0\n"}},
+       0.0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fake_Root fake;
+    if (!c.cgroup.empty()) fake.write("/proc/self/cgroup", c.cgroup);
+    if (!c.mountinfo.empty()) fake.write("/proc/self/mountinfo", c.mountinfo);
+    for (const auto& [path, text] : c.files) fake.write(path, text);
+    const rt::Processor_Quota q = rt::Read_Processor_Quota(fake.root());
+    EXPECT_DOUBLE_EQ(q.processors, c.processors);
+    EXPECT_EQ(q.usage_file, c.usage.empty() ? "" : fake.root() + c.usage);
+  }
+}
+
+// The usage counters of both versions in seconds; none unreadable.
+TEST(Quota_Used_Seconds, TheCountersOfBothVersions) {
+  const Fake_Root fake;
+  fake.write("/v2/cpu.stat", "usage_usec 2500000\nuser_usec 2000000\nsystem_usec 500000\n");
+  fake.write("/v1/cpuacct.usage", "1500000000\n");
+  fake.write("/bad/cpu.stat", "user_usec 2000000\n");
+  EXPECT_DOUBLE_EQ(rt::Quota_Used_Seconds({2.0, fake.root() + "/v2/cpu.stat", true}), 2.5);
+  EXPECT_DOUBLE_EQ(rt::Quota_Used_Seconds({2.0, fake.root() + "/v1/cpuacct.usage", false}), 1.5);
+  EXPECT_LT(rt::Quota_Used_Seconds({2.0, fake.root() + "/bad/cpu.stat", true}), 0.0);
+  EXPECT_LT(rt::Quota_Used_Seconds({2.0, fake.root() + "/gone", false}), 0.0);
+  EXPECT_LT(rt::Quota_Used_Seconds({2.0, "", false}), 0.0);
+}
+
+// The processors a run may use: the fewest of its affinity, its quota
+// rounded up and the threads asked; inside a quota the others' use of it
+// takes its share.
+TEST(Usable_Processors, TheFewestOfAffinityQuotaAndAsked) {
+  struct Case {
+    int32_t affinity;
+    double quota;
+    int32_t asked, usable;
+  };
+  for (const Case c : {Case{32, 0.0, 32, 32}, Case{32, 2.0, 32, 2}, Case{32, 1.5, 32, 2}, Case{32, 0.2, 32, 1},
+                       Case{4, 8.0, 32, 4}, Case{32, 8.0, 3, 3}, Case{32, 8.0000000001, 32, 8},
+                       Case{0, 0.0, 0, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.affinity << " in the affinity, quota " << c.quota << ", " << c.asked
+                                      << " asked");
+    EXPECT_EQ(rt::Usable_Processors(c.affinity, c.quota, c.asked), c.usable);
+  }
+  struct Free {
+    int32_t asked, usable;
+    double quota, used, own;
+    int32_t threads;
+  };
+  for (const Free c : {
+           Free{32, 2, 2.0, 0.0, 0.0, 2},    // the quota idle
+           Free{32, 2, 2.0, 2.0, 2.0, 2},    // used by this run alone
+           Free{32, 2, 2.0, 2.0, 0.25, 1},   // eight copies inside a quota of two
+           Free{32, 8, 8.0, 6.0, 1.0, 3},    // others use five of eight
+           Free{32, 8, 8.0, 20.0, 0.0, 1},   // more than the quota (counted late): still one
+           Free{4, 8, 8.0, 0.0, 0.0, 4},     // never more than asked
+           Free{32, 2, 1.5, 0.0, 0.0, 2},    // a quota of a processor and a half
+           Free{32, 8, 8.0, 1.0, 3.0, 8},    // own more than the cgroup's count (lagging): nothing taken
+       }) {
+    SCOPED_TRACE(::testing::Message() << "quota " << c.quota << " used " << c.used << " own " << c.own);
+    EXPECT_EQ(rt::Quota_Free_Processors(c.asked, c.usable, c.quota, c.used, c.own), c.threads);
+  }
+}
+
+// A cgroup of this process's own with a quota, the process moved into it
+// while it lives (and its usage counter's twin where the accounting
+// controller has a hierarchy of its own); made where the machine lets this
+// process make one (a v1 processor hierarchy, or v2 where the process's
+// cgroup hands the processor controller down).
+class Quota_Cgroup {
+ public:
+  explicit Quota_Cgroup(int64_t quota_us) {
+    for (const rt::Cgroup_Place& p : rt::Processor_Quota_Places()) {
+      if (p.v2 && !Lists_Cpu(p.folder + "/cgroup.subtree_control")) continue;
+      const std::string name = "/quota-test-" + std::to_string(::getpid());
+      if (!Make(p.folder + name)) continue;
+      made_.push_back({p.folder + name, p.folder});
+      if (!p.v2 && !p.usage_top.empty() && p.usage_top != p.top) {
+        const std::string twin = p.usage_top + p.folder.substr(p.top.size());
+        if (!Make(twin + name)) continue;
+        made_.push_back({twin + name, twin});
+      }
+      const bool set = p.v2 ? Put(made_[0].first + "/cpu.max", std::to_string(quota_us) + " 100000")
+                            : Put(made_[0].first + "/cpu.cfs_period_us", "100000") &&
+                                  Put(made_[0].first + "/cpu.cfs_quota_us", std::to_string(quota_us));
+      bool moved = set;
+      for (const auto& m : made_) moved = moved && Put(m.first + "/cgroup.procs", std::to_string(::getpid()));
+      if (moved) return;
+      Undo();
+    }
+  }
+  ~Quota_Cgroup() { Undo(); }
+  bool made() const { return !made_.empty(); }
+  Quota_Cgroup(const Quota_Cgroup&) = delete;
+  Quota_Cgroup& operator=(const Quota_Cgroup&) = delete;
+
+ private:
+  static bool Put(const std::string& file, const std::string& text) {
+    std::ofstream f(file);
+    f << text << std::flush;
+    return f.good();
+  }
+  static bool Make(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::create_directory(folder, ec);
+  }
+  static bool Lists_Cpu(const std::string& file) {
+    std::ifstream f(file);
+    for (std::string w; f >> w;)
+      if (w == "cpu") return true;
+    return false;
+  }
+  void Undo() {
+    for (const auto& m : made_) Put(m.second + "/cgroup.procs", std::to_string(::getpid()));
+    for (auto m = made_.rbegin(); m != made_.rend(); ++m) {
+      std::error_code ec;
+      std::filesystem::remove(m->first, ec);
+    }
+    made_.clear();
+  }
+  std::vector<std::pair<std::string, std::string>> made_;  // the cgroup made, the one it was made in
+};
+
+// Busy processes (a shell loop each) while it lives.
+class Busy_Processes {
+ public:
+  explicit Busy_Processes(int count) {
+    char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+    char* argv[] = {sh, c, loop, nullptr};
+    for (int i = 0; i < count; ++i) {
+      pid_t pid = 0;
+      if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
+    }
+  }
+  ~Busy_Processes() {
+    for (const pid_t p : pids_) ::kill(p, SIGKILL);
+    for (const pid_t p : pids_) ::waitpid(p, nullptr, 0);
+  }
+  size_t count() const { return pids_.size(); }
+  Busy_Processes(const Busy_Processes&) = delete;
+  Busy_Processes& operator=(const Busy_Processes&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// The threads free after some readings of the load over `seconds`.
+int32_t Free_After(double seconds) {
+  int32_t free = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    free = rt::Free_Processors_Now(8);
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.2 * rt::Load_Reading_Interval));
+  }
+  return free;
+}
+
+// Inside a real quota of two processors (a cgroup this test makes) a team
+// takes at most two threads however idle the machine's processors show,
+// the quota's usage counter counts what runs inside it (throttled to two
+// processors), and two busy processes inside the quota leave a team one
+// thread, where the machine's ticks show the processors idle. Skipped
+// outside CI where this process may make no cgroup (a container, no root).
+TEST(Free_Processors_Now, InsideARealQuotaTheQuotaAndItsUseSetTheTeam) {
+  Quota_Cgroup cgroup(200000);
+  if (!cgroup.made()) {
+    if (std::getenv("CI") != nullptr) FAIL() << "no cgroup with a processor quota could be made here";
+    GTEST_SKIP() << "SKIPPED: this process may make no cgroup with a processor quota";
+  }
+  const rt::Processor_Quota quota = rt::Read_Processor_Quota();
+  EXPECT_DOUBLE_EQ(quota.processors, 2.0);
+  ASSERT_FALSE(quota.usage_file.empty());
+  const int keep = omp_get_max_threads();
+  omp_set_num_threads(8);
+  EXPECT_LE(Free_After(0.3), 2);
+  EXPECT_LE(rt::Region_Team(1.0e9, 100.0, 1000), 2);
+  {
+    Busy_Processes busy(3);
+    ASSERT_EQ(busy.count(), 3u);
+    const double used = rt::Quota_Used_Seconds(quota);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Free_After(1.5 * rt::Load_Window), 1);
+    EXPECT_EQ(rt::Region_Team(1.0e9, 100.0, 1000), 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double rate = (rt::Quota_Used_Seconds(quota) - used) / seconds;
+    EXPECT_GT(rate, 1.0) << "the busy processes' time inside the quota";
+    EXPECT_LT(rate, 2.3) << "throttled to the quota's two processors";
+  }
+  omp_set_num_threads(keep);
 }
 
 }  // namespace
