@@ -402,6 +402,22 @@ double Idle_Processors(const Processor_Ticks& before, const Processor_Ticks& aft
   return static_cast<double>(after.busy.size()) * idle / all;
 }
 
+// The machine's counters tell the processors of the run's set that are
+// free, the quota's own usage the time it leaves (the machine's idle ticks
+// show processors a quota does not give): the team is the fewer. Counted
+// for every processor of the set: the whole count is what waiting threads
+// go by (Publish_Free_Processors).
+int32_t Free_Processors_Of(const Load_Figures& f) {
+  const int32_t all = std::max(f.affinity, 1);
+  const int32_t most = std::max(std::min(f.quota_free > 0 ? f.quota_free : f.usable, f.usable), 1);
+  if (!f.known) return std::max(f.start_free > 0 ? std::min(f.start_free, most) : most, 1);
+  const int32_t free = std::min(Free_Processors(all, all, f.idle, f.own), most);
+  if (f.runnable <= 0) return free;
+  // this process's own threads at work, as many as the processors it used
+  const auto mine = static_cast<int32_t>(std::lround(std::max(f.own, 1.0)));
+  return std::min(free, Ready_Free_Processors(all, all, f.online, f.runnable, mine));
+}
+
 int32_t Free_Processors_Now(int32_t asked) {
   Load_Readings& r = Readings();
   const double since = Steady_Seconds() - r.kept.back().wall;
@@ -436,23 +452,20 @@ int32_t Free_Processors_Now(int32_t asked) {
       }
     }
   }
-  // The machine's counters tell the processors of the run's set that are
-  // free, the quota's own usage the time it leaves (the machine's idle
-  // ticks show processors a quota does not give): the team is the fewer.
-  // Counted for every processor of the set, then held to those asked: the
-  // whole count is what waiting threads go by (Publish_Free_Processors).
   const Load_Reading& last = r.kept.back();
-  const int32_t all = last.affinity;
-  const int32_t most = std::max(std::min(r.quota_free > 0 ? r.quota_free : last.usable, last.usable), 1);
-  int32_t free = r.start_free > 0 ? std::min(r.start_free, most) : most;
-  if (r.known) {
-    free = std::min(Free_Processors(all, all, r.idle, r.own), most);
-    // this process's own threads at work, as many as the processors it used
-    const auto mine = static_cast<int32_t>(std::lround(std::max(r.own, 1.0)));
-    if (r.runnable > 0) free = std::min(free, Ready_Free_Processors(all, all, r.online, r.runnable, mine));
-  }
+  Load_Figures f;
+  f.affinity = last.affinity;
+  f.usable = last.usable;
+  f.known = r.known;
+  f.idle = r.idle;
+  f.own = r.own;
+  f.runnable = r.runnable;
+  f.online = r.online;
+  f.start_free = r.start_free;
+  f.quota_free = r.quota_free;
+  const int32_t free = Free_Processors_Of(f);
   Publish_Free_Processors(free);
-  return std::clamp(asked, 1, std::max(free, 1));
+  return std::clamp(asked, 1, free);
 }
 
 namespace {

@@ -48,6 +48,25 @@ int32_t Free_Processors_Now(int32_t asked);
 // a quota's usage counter, brought up to date about once a tick, counts.
 constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5, Quota_Interval_Least = 0.01;
 
+// What the readings of the load found, which Free_Processors_Now goes by:
+// the processors of the run's set (`affinity`) and those its quota leaves
+// of them (`usable`); whether an interval's ticks are known, and then the
+// processors idle over it and busy with this process (`idle`, `own`), the
+// threads ready to run on the machine at the last reading (`runnable`, 0
+// unknown) and the machine's processors (`online`); the processors the
+// threads ready as the process started left free (`start_free`) and those
+// the quota's usage leaves (`quota_free`; 0: not known).
+struct Load_Figures {
+  int32_t affinity = 1, usable = 1;
+  bool known = false;
+  double idle = 0.0, own = 0.0;
+  int32_t runnable = 0, online = 1, start_free = 0, quota_free = 0;
+};
+// The processors free by those figures, for the whole set (at least one):
+// before the ticks tell, the start estimate; then the fewest of the ticks'
+// count, the processors the others' ready threads leave, and the quota's.
+int32_t Free_Processors_Of(const Load_Figures& figures);
+
 // The processors of `usable` of the `online` processors of the machine that
 // the others' threads ready to run leave free: `runnable` (the fourth field
 // of /proc/loadavg, this process's threads included) less `mine` (this

@@ -1,6 +1,8 @@
 // The one rule of the teams' sizes: the work, the pieces, the processors free.
 #include "runtime/teams.h"
 
+#include "runtime/spin.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sched.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -77,6 +80,50 @@ TEST(Ready_Free_Processors, TheOthersReadyToRunTakeTheirProcessors) {
   }
 }
 
+// The free count from what the readings found: before the ticks tell, the
+// start estimate (the threads ready as the process started), else the
+// processors the run may use, never all of the machine's; after, the fewest
+// of the ticks' count, the processors the others' ready threads leave (the
+// ticks lag: eight copies started at once each count their teams' shared
+// time as their own) and, inside a quota, what its usage leaves.
+TEST(Free_Processors_Of, TheStartEstimateThenTheFewestOfTicksReadyThreadsAndQuota) {
+  struct Case {
+    const char* what;
+    rt::Load_Figures f;
+    int32_t free;
+  };
+  auto figures = [](int32_t affinity, int32_t usable, bool known, double idle, double own, int32_t runnable,
+                    int32_t start_free, int32_t quota_free) {
+    rt::Load_Figures f;
+    f.affinity = affinity;
+    f.usable = usable;
+    f.known = known;
+    f.idle = idle;
+    f.own = own;
+    f.runnable = runnable;
+    f.online = 32;
+    f.start_free = start_free;
+    f.quota_free = quota_free;
+    return f;
+  };
+  for (const Case& c : {
+           Case{"before the ticks: the start estimate", figures(32, 32, false, 0, 0, 0, 5, 0), 5},
+           Case{"before the ticks, nothing read: the usable count", figures(32, 32, false, 0, 0, 0, 0, 0), 32},
+           Case{"before the ticks inside a quota of two", figures(32, 2, false, 0, 0, 0, 25, 0), 2},
+           Case{"before the ticks, the quota's usage known", figures(32, 2, false, 0, 0, 0, 25, 1), 1},
+           Case{"an idle machine", figures(32, 32, true, 31.5, 0.1, 1, 32, 0), 32},
+           Case{"ticks that lag behind the threads ready", figures(32, 32, true, 30.0, 1.0, 33, 32, 0), 1},
+           Case{"eight copies of four threads", figures(32, 32, true, 26.0, 1.0, 32, 25, 0), 1},
+           Case{"no ready count: the ticks", figures(32, 32, true, 10.0, 2.0, 0, 0, 0), 12},
+           Case{"inside a quota of two, the machine idle", figures(32, 2, true, 31.0, 0.0, 1, 32, 0), 2},
+           Case{"inside a quota of two spent by others", figures(32, 2, true, 31.0, 0.2, 3, 32, 1), 1},
+           Case{"a busy machine inside a quota of eight", figures(32, 8, true, 3.0, 1.0, 30, 32, 8), 3},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(rt::Free_Processors_Of(c.f), c.free);
+  }
+}
+
 // A region inside a team runs on one thread; a region the work keeps on one
 // thread, or with one thread asked, takes one; while a size is held a region
 // that takes several takes the held size (no team smaller than the one
@@ -85,9 +132,9 @@ TEST(Region_Team, OneThreadForSmallWorkNestedRegionsAndOneAsked) {
   const int keep = omp_get_max_threads();
   omp_set_num_threads(8);
   EXPECT_EQ(rt::Region_Team(10.0, 100.0, 1000), 1);
+  // much work: the processors the reading it took found free, within those asked
   const int32_t large = rt::Region_Team(1.0e9, 100.0, 1000);
-  EXPECT_GE(large, 1);
-  EXPECT_LE(large, 8);
+  EXPECT_EQ(large, std::clamp(rt::Published_Free_Processors(), 1, 8));
   EXPECT_EQ(rt::Region_Team(1.0e9, 100.0, 1), 1);
   int32_t nested = -1;
 #pragma omp parallel num_threads(2)
