@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,42 +264,62 @@ int OutFile::Open(const std::string& path, bool atomic, char mode) {
   target_ = path;
   atomic_ = atomic && mode != 'a';
   failed_ = false;
-  if (DirectoryExists(path)) return 5;
+  error_ = 0;
+  written_ = 0;
+  if (DirectoryExists(path)) {
+    error_ = EISDIR;
+    return 5;
+  }
   if (atomic_) {
     int fd = CreateTempBeside(path, temp_);
-    if (fd < 0) return IoErrorCode(errno);
+    if (fd < 0) {
+      error_ = errno;
+      return IoErrorCode(errno);
+    }
     f_ = fdopen(fd, "wb");
     if (!f_) {
-      int e = IoErrorCode(errno);
+      error_ = errno;
       ::close(fd);
       unlink(temp_.c_str());
-      return e;
+      return IoErrorCode(error_);
     }
   } else {
     f_ = std::fopen(path.c_str(), mode == 'a' ? "ab" : "wb");
-    if (!f_) return IoErrorCode(errno);
+    if (!f_) {
+      error_ = errno;
+      return IoErrorCode(errno);
+    }
   }
   return 0;
+}
+
+void OutFile::Fail(int err) {
+  if (!failed_) error_ = err;
+  failed_ = true;
 }
 
 void OutFile::Write(const std::string& s) { WriteBytes(s.data(), s.size()); }
 
 void OutFile::WriteBytes(const void* p, size_t n) {
   if (!f_ || failed_) return;
-  if (n && std::fwrite(p, 1, n, f_) != n) failed_ = true;
+  if (n && std::fwrite(p, 1, n, f_) != n) Fail(errno);
+  written_ += n;
 }
 
 bool OutFile::Commit() {
   if (!f_) return false;
-  bool ok = !failed_ && std::fflush(f_) == 0 && !std::ferror(f_);
-  ok = (std::fclose(f_) == 0) && ok;
+  if (!failed_ && (std::fflush(f_) != 0 || std::ferror(f_))) Fail(errno);
+  // A whole file must hold every byte given to it: a file system that
+  // accepted the writes but stored less is a failure too.
+  struct stat st;
+  if (!failed_ && atomic_ && fstat(fileno(f_), &st) == 0 && static_cast<uint64_t>(st.st_size) != written_) Fail(EIO);
+  if (std::fclose(f_) != 0) Fail(errno);
   f_ = nullptr;
   if (atomic_) {
-    if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) unlink(temp_.c_str());
+    if (!failed_ && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+    if (failed_) unlink(temp_.c_str());
   }
-  failed_ = !ok;
-  return ok;
+  return !failed_;
 }
 
 void OutFile::Abandon() {
@@ -305,6 +327,51 @@ void OutFile::Abandon() {
   std::fclose(f_);
   f_ = nullptr;
   if (atomic_) unlink(temp_.c_str());
+}
+
+bool WriteWholeChecked(const std::string& path, std::string_view bytes, std::string& why) {
+  why.clear();
+  if (DirectoryExists(path)) {
+    why = std::strerror(EISDIR);
+    return false;
+  }
+  std::string temp;
+  const int fd = CreateTempBeside(path, temp);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  int err = 0;
+  for (size_t done = 0; done < bytes.size() && !err;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR) err = errno;
+    else if (n == 0) err = EIO;
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;  // a delayed write fails here, not after the rename
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) why = std::strerror(err);
+  // Read back before it replaces anything: its size and its last bytes.
+  if (why.empty()) {
+    FILE* in = std::fopen(temp.c_str(), "rb");
+    struct stat st{};
+    if (!in) {
+      why = std::strerror(errno);
+    } else if (fstat(fileno(in), &st) != 0 || static_cast<uint64_t>(st.st_size) != bytes.size()) {
+      why = "the file read back holds " + std::to_string(st.st_size) + " of " + std::to_string(bytes.size()) +
+            " bytes";
+    } else {
+      const size_t tail = std::min<size_t>(bytes.size(), 65536);
+      std::string back(tail, '\0');
+      if (fseeko(in, static_cast<off_t>(bytes.size() - tail), SEEK_SET) != 0 ||
+          std::fread(back.data(), 1, tail, in) != tail || back != bytes.substr(bytes.size() - tail))
+        why = "the file read back differs from what was written";
+    }
+    if (in) std::fclose(in);
+  }
+  if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+  if (!why.empty()) unlink(temp.c_str());
+  return why.empty();
 }
 
 }  // namespace morvelan

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace morvelan {
 
@@ -105,12 +106,24 @@ public:
   bool Commit();  // flushes, closes and (atomic) renames; false on any error
   void Abandon();  // drops an atomic temporary file
   bool Failed() const { return failed_; }
+  // The errno of the first failure of Open, a write or Commit (0 when none
+  // was given), so a message can give the system's reason.
+  int SystemError() const { return error_; }
 
 private:
+  void Fail(int err);
   FILE* f_ = nullptr;
   std::string target_, temp_;
   bool atomic_ = false, failed_ = false;
+  int error_ = 0;
+  uint64_t written_ = 0;  // bytes handed to the file, checked against its size at Commit
 };
+
+// Writes `bytes` whole to path or not at all: to a temporary file beside it,
+// which is read back (its size and its last bytes) before it is renamed over
+// path. False with the system's reason in `why` (or what the read-back
+// found); the file at path is then untouched.
+bool WriteWholeChecked(const std::string& path, std::string_view bytes, std::string& why);
 
 // Creates an empty file of a name of its own beside path ("<path>.tmpXXXXXX"),
 // for a whole file to be written and then renamed over path. It gets the

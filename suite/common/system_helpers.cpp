@@ -79,8 +79,14 @@ int OpenTextFileOut(OutFile& f, const std::string& nameText, int mode, int repor
     return -1;
   }
   int r = f.Open(name, false, mode == 1 ? 'a' : 'w');
-  if (r != 0 && report == 1) AddMessage(FormatText("%s: File access error #%d", name, r));
+  if (r != 0 && report == 1) AddMessage(WriteErrorText(name, r, f.SystemError()));
   return r;
+}
+
+std::string WriteErrorText(const std::string& name, int code, int err) {
+  std::string t = FormatText("%s: File access error #%d", name, code);
+  if (err != 0) t += FormatText(" (%s)", std::strerror(err));
+  return t;
 }
 
 bool SaveWholeFile(const std::string& path, const std::string& data) {
@@ -91,7 +97,7 @@ bool SaveWholeFile(const std::string& path, const std::string& data) {
     if (f.Commit()) return true;
     e = 5;
   }
-  AddMessage(FormatText("%s: File access error #%d", path, e));
+  AddMessage(WriteErrorText(path, e, f.SystemError()));
   return false;
 }
 

@@ -51,8 +51,13 @@ int OpenTextFile(TextFile& f, const std::string& name, int report = 1);
 // Mode 1 appends (the file must exist), mode 2 creates or empties it.
 int OpenTextFileOut(OutFile& f, const std::string& name, int mode, int report = 1);
 // Writes a whole file through a temporary name; a failure is collected as
-// "%s: File access error #%d" and gives false.
+// "%s: File access error #%d" with the system's reason after it and gives
+// false.
 bool SaveWholeFile(const std::string& path, const std::string& data);
+// "%s: File access error #%d" for a file that could not be written, followed
+// by the system's reason in brackets when errno `err` is known (not 0): "#5"
+// alone does not tell a full disk from a locked file.
+std::string WriteErrorText(const std::string& name, int code, int err);
 // Size in bytes of the first file matching the path (wildcards allowed); 0 when none.
 double FileSizeBytes(const std::string& path);
 // The last component's name when the path exists, else empty. File names

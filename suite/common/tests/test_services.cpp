@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "full_disk.h"
 #include "test_helpers.h"
 
 using namespace morvelan;
@@ -237,14 +239,60 @@ TEST(Files, WholeFileReplacedOnlyWhenComplete) {
   setrlimit(RLIMIT_FSIZE, &oldLimit);
   sigaction(SIGXFSZ, &oldAction, nullptr);
   EXPECT_FALSE(saved);
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{script + ": File access error #5"});
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{script + ": File access error #5 (File too large)"});
   ClearMessages();
   EXPECT_EQ(ReadAll(script), "new script\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"fresh.txt", "private.ini", "vexat"}));
   // a folder that does not exist: reported, nothing written
   EXPECT_FALSE(SaveWholeFile(dir + "/none/x.txt", "x"));
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{dir + "/none/x.txt: File access error #2"});
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{dir + "/none/x.txt: File access error #2 (No such file or directory)"});
   ClearMessages();
+}
+
+// On a full disk neither whole-file writer touches the user's file, leaves
+// no temporary file, and both give the system's reason.
+TEST(Files, FullDiskKeepsTheUserFileAndSaysWhy) {
+  struct Writer {
+    const char* name;
+    std::function<std::string(const std::string&, const std::string&)> write;  // the message, empty when written
+  };
+  const Writer writers[] = {
+      {"SaveWholeFile",
+       [](const std::string& p, const std::string& data) {
+         ClearMessages();
+         const bool ok = SaveWholeFile(p, data);
+         const std::vector<std::string> m = PendingMessages();
+         ClearMessages();
+         return ok ? std::string() : m.empty() ? std::string("no message") : m[0];
+       }},
+      {"WriteWholeChecked",
+       [](const std::string& p, const std::string& data) {
+         std::string why;
+         return WriteWholeChecked(p, data, why) ? std::string() : why.empty() ? std::string("no reason") : why;
+       }},
+  };
+  for (const Writer& w : writers) {
+    const std::string dir = TempFolder(std::string("full_") + w.name);
+    const std::string user = dir + "/report.pdf", old(20000, 'o');
+    std::string said;
+    std::vector<std::string> left, expected = {"report.pdf"};
+    {
+      testfiles::FullDisk disk(dir);
+      WriteAll(user, old);
+      disk.Fill();
+      said = w.write(user, std::string(200000, 'n'));
+      EXPECT_NE(said.find(disk.Reason()), std::string::npos) << w.name << ": " << said;
+      EXPECT_EQ(ReadAll(user), old) << w.name;
+      for (const auto& p : FindFiles(dir + "/*")) left.push_back(p.substr(dir.size() + 1));
+      if (disk.Mounted()) expected.insert(expected.begin(), "filler");
+    }
+    EXPECT_FALSE(said.empty()) << w.name;
+    EXPECT_EQ(left, expected) << w.name << ": no temporary file is left";
+    // once there is room the same write goes through
+    WriteAll(user, old);
+    EXPECT_EQ(w.write(user, "new"), "") << w.name;
+    EXPECT_EQ(ReadAll(user), "new") << w.name;
+  }
 }
 
 TEST(Processes, RunProgramStartsWithoutShellAndMapsFailures) {

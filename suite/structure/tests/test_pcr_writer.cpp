@@ -325,7 +325,7 @@ TEST_F(Pcr, AFailedWriteKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(written);
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("old.pcr") + ": File access error #5"});
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("old.pcr") + ": File access error #5 (File too large)"});
   EXPECT_EQ(ReadAll(Path("old.pcr")), "the old control file\r\n");
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
