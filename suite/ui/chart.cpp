@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QRubberBand>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "suite/common/file_io.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/forms.h"
+#include "suite/ui/pdf_output.h"
 #include "suite/ui/qt_text.h"
 
 namespace ui {
@@ -1143,13 +1143,9 @@ QImage TChart::Screenshot(int width, int height) {
 
 namespace {
 bool WriteWhole(const std::string& fileName, const QByteArray& bytes) {
-  QSaveFile f(Q(fileName));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  std::string why;
+  return morvelan::WriteWholeChecked(fileName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                     why);
 }
 }  // namespace
 
@@ -1187,20 +1183,11 @@ bool TChart::SaveToSvg(const std::string& fileName, int width, int height) {
 
 bool TChart::PrintToPdf(const std::string& fileName, bool landscape) {
   Sync();
-  // Written under a name of its own beside the target and renamed over it in
-  // one step, so a failure leaves neither a half file nor no file, and no
-  // other file of the user's is touched.
-  std::string temp;
-  const int fd = morvelan::CreateTempBeside(fileName, temp);
-  if (fd < 0) return false;
-  ::close(fd);
+  // Painted in memory, checked and written whole: a failure leaves the file
+  // as it was and touches no other file of the user's.
   int w = width(), h = height();
   if (landscape != (w >= h)) std::swap(w, h);
-  if (!savePdf(Q(temp), w, h) || std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return WritePdfWhole(fileName, [&](const QString& file) { return savePdf(file, w, h); }).empty();
 }
 
 QSizeF TChart::PrintLayoutSize(QSizeF pageInches, QSize window, double screenDpi, int resolution) {

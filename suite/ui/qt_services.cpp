@@ -46,6 +46,7 @@
 #include "suite/ui/chart.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/forms.h"
+#include "suite/ui/pdf_output.h"
 #include "suite/ui/qt_text.h"
 #include "suite/ui/text_check.h"
 #include "suite/ui/widgets.h"
@@ -468,20 +469,13 @@ std::string PrintToChoice(const std::string& choice, int copies, const std::func
     if (!draw(printer)) return "Cannot print on the printer \"" + S(printer.printerName()) + "\"";
     return std::string();
   }
-  std::string temp;
-  const int fd = CreateTempBeside(choice, temp);
-  if (fd < 0) return "Cannot print to " + choice + ": " + std::strerror(errno);
-  ::close(fd);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(Q(temp));
-  if (setup) setup(printer);
-  const bool drawn = draw(printer);
-  if (!drawn || std::rename(temp.c_str(), choice.c_str()) != 0) {
-    const std::string why = drawn ? std::strerror(errno) : "the PDF file could not be drawn";
-    std::remove(temp.c_str());
-    return "Cannot print to " + choice + ": " + why;
-  }
-  return std::string();
+  const std::string why = WritePdfWhole(choice, [&](const QString& file) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    if (setup) setup(printer);
+    return draw(printer);
+  });
+  return why.empty() ? std::string() : "Cannot print to " + choice + ": " + why;
 }
 
 // ----------------------------------------------------- ScriptFilePrompter

@@ -185,8 +185,8 @@ private:
 // Prints what `draw` paints on the printer that a print dialog's answer
 // names (PrintDialog): a printer by its name (the default printer when
 // empty), or a PDF file, given by a path (with a '/' or ending ".pdf"), which
-// is written under a name of its own beside it and renamed over it, so a
-// failed print leaves no half file. `setup` readies the printer (page
+// is painted in memory, checked to be whole and only then written over the
+// file (WritePdfWhole), so a failed print leaves the user's file as it was. `setup` readies the printer (page
 // orientation, margins) before `draw` runs; `draw` answers false when it
 // could not paint. The empty text, or the message saying what was not
 // printed and why.

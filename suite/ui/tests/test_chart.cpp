@@ -10,9 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <sys/stat.h>
 
+#include "suite/common/tests/full_disk.h"
+#include "suite/ui/pdf_output.h"
 #include "suite/ui/qchartu.h"
+#include "suite/ui/qt_services.h"
 #include "ui_test_app.h"
 
 using namespace ui;
@@ -349,6 +353,89 @@ TEST_F(ChartTest, ScreenshotAndOutputFiles) {
   EXPECT_TRUE(mime->data("image/png").startsWith("\x89PNG"));
   EXPECT_TRUE(mime->data("image/svg+xml").contains("<svg"));
   ActiveChart = nullptr;
+}
+
+// A print to a PDF file and the chart's PDF export on a full disk: the
+// user's PDF stays byte for byte, no temporary file is left, and the print
+// says why. With room again the same print writes a whole PDF.
+TEST_F(ChartTest, PdfWritersOnAFullDiskKeepTheUserFile) {
+  AddRamp(skLine, 2001, 0.5);
+  chart->Redraw();
+  struct Writer {
+    const char* name;
+    std::function<std::string(const std::string&)> write;  // what was said, empty when written
+  };
+  const Writer writers[] = {
+      {"PrintToChoice",
+       [&](const std::string& f) {
+         return PrintToChoice(f, 1, nullptr, [&](QPrinter& p) { return chart->Print(p); });
+       }},
+      {"PrintToPdf", [&](const std::string& f) { return chart->PrintToPdf(f) ? std::string() : "not written"; }},
+  };
+  for (const Writer& w : writers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string user = dir.filePath("user.pdf").toStdString();
+    const QByteArray old(300000, 'u');
+    std::string said;
+    QStringList left;
+    {
+      testfiles::FullDisk disk(dir.path().toStdString());
+      QFile own(QString::fromStdString(user));
+      ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+      own.write(old);
+      own.close();
+      disk.Fill(4096);
+      said = w.write(user);
+      if (disk.Mounted() && std::string(w.name) == "PrintToChoice") {
+        EXPECT_EQ(said, "Cannot print to " + user + ": " + disk.Reason());
+      }
+      QFile kept(QString::fromStdString(user));
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(kept.readAll() == old) << w.name << ": the user's PDF is changed";
+      left = QDir(dir.path()).entryList(QDir::Files);
+      left.removeAll("filler");
+    }
+    EXPECT_FALSE(said.empty()) << w.name;
+    EXPECT_EQ(left, QStringList{"user.pdf"}) << w.name;
+    EXPECT_EQ(w.write(user), "") << w.name;
+    QFile made(QString::fromStdString(user));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray pdf = made.readAll();
+    EXPECT_EQ(PdfFault(std::string_view(pdf.constData(), static_cast<size_t>(pdf.size()))), "") << w.name;
+  }
+}
+
+// The check that stands between Qt's PDF writer and the user's file: a whole
+// PDF passes, every cut or damaged one is named.
+TEST_F(ChartTest, PdfFaultFindsCutAndDamagedFiles) {
+  AddRamp(skLine, 11, 1.0);
+  QTemporaryDir dir;
+  const std::string f = dir.filePath("whole.pdf").toStdString();
+  ASSERT_TRUE(chart->PrintToPdf(f));
+  QFile in(QString::fromStdString(f));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const std::string pdf = in.readAll().toStdString();
+  ASSERT_EQ(PdfFault(pdf), "");
+  const size_t xref = pdf.rfind("startxref");
+  ASSERT_NE(xref, std::string::npos);
+  // the offset one byte on: it points into the cross-reference, not at it
+  const size_t digits = pdf.find_first_of("0123456789", xref);
+  const size_t digitsEnd = pdf.find_first_not_of("0123456789", digits);
+  std::string badOffset = pdf;
+  badOffset.replace(digits, digitsEnd - digits, std::to_string(std::stoull(pdf.substr(digits, digitsEnd - digits)) + 1));
+  const struct {
+    const char* what;
+    std::string pdf;
+  } cases[] = {
+      {"empty", ""},
+      {"half", pdf.substr(0, pdf.size() / 2)},
+      {"trailer cut", pdf.substr(0, pdf.size() - 7)},
+      {"no startxref", pdf.substr(0, xref) + "%%EOF\n"},
+      {"not a PDF", "%!PS" + pdf.substr(4)},
+      {"offset off", badOffset},
+  };
+  for (const auto& c : cases) EXPECT_NE(PdfFault(c.pdf), "") << c.what;
 }
 
 TEST_F(ChartTest, AfterDrawOverlayAndPrinting) {
