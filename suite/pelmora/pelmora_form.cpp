@@ -125,6 +125,7 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
     req.fileName = Model.ExportVisibleName();
     FileDialogResult res;
     if (GetPrompter().SaveFileDialog(req, res) && !res.files.empty()) Model.ExportVisible(res.files[0]);
+    ShowMessages();
   });
   button("GDat", "GDat", [this] { ShowPage(1); });
   button("GvsT", "GvsT", [this] { ShowPage(3); });

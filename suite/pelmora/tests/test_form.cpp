@@ -118,6 +118,32 @@ TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
   form.grab().save(QString::fromStdString((fs::temp_directory_path() / "pelmora_loop.png").string()));
 }
 
+// Export Vis. into a folder that does not exist tells the user so, with the
+// system's reason; into a folder that exists it writes the file and says
+// nothing.
+TEST_F(FormTest, ExportVisibleSaysWhenTheFolderIsMissing) {
+  TFormSSE form;
+  ShowOpened(form, "loop_clean.ssedat");
+  ASSERT_EQ(form.Model.GroupCount, 1);
+  auto* button = form.findChild<QPushButton*>("btnExportVis");
+  ASSERT_NE(button, nullptr);
+  const std::string missing = (dir / "no such folder" / "vis.dat").string(), good = (dir / "vis.dat").string();
+  morvelan::ScriptedPrompter prompter;
+  morvelan::FileDialogResult answer;
+  answer.files = {missing};
+  prompter.files.push_back({true, answer});
+  answer.files = {good};
+  prompter.files.push_back({true, answer});
+  morvelan::PrompterScope scope(prompter);
+  button->click();
+  ASSERT_EQ(prompter.Messages().size(), 1u);
+  EXPECT_EQ(prompter.Messages()[0], missing + ": File access error #2 (No such file or directory)");
+  EXPECT_FALSE(fs::exists(dir / "no such folder"));
+  button->click();
+  EXPECT_EQ(prompter.Messages().size(), 1u) << prompter.Messages().back();
+  EXPECT_GT(fs::file_size(good), 0u);
+}
+
 // After opening a measurement file the data info names the file, its title
 // line and its column line, and every number of the control panel has its
 // name on its row.
