@@ -503,6 +503,9 @@ CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& 
         break;
       }
   std::vector<const ListingEntry*> bySymbol = ListingsOfSymbol(symbolText);
+  // Two names of one setting share a Hall symbol (A b a a :1, A c a a :1): the symbol tells which.
+  for (const ListingEntry* e : bySymbol)
+    if (named && e->hall == named->hall) named = e;
   if (!named && !bySymbol.empty()) named = bySymbol.front();
   if (operators.empty()) {
     if (named) choice.Symbol = named->symbol;
