@@ -9,6 +9,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vze_file.h"
 
@@ -30,6 +31,70 @@ std::string CubicGroupSymbol(const std::string& symbol) {
   return s;
 }
 
+std::string OperatorXyzText(const Op34& op) {
+  std::string text;
+  for (size_t r = 0; r < 3; ++r) {
+    std::string row;
+    for (size_t c = 0; c < 3; ++c) {
+      const long k = std::lround(op[r][c]);
+      if (k == 0) continue;
+      if (k < 0) row += '-';
+      else if (!row.empty()) row += '+';
+      if (std::labs(k) != 1) row += std::to_string(std::labs(k)) + "*";
+      row += static_cast<char>('x' + c);
+    }
+    // Translations of space groups are multiples of 1/24 (thirds, quarters,
+    // sixths, eighths); the smallest such denominator that gives the value
+    // to 1e-6 is written, else the decimal value.
+    double t = op[r][3];
+    t -= std::floor(t + 1e-9);
+    if (t > 1e-6 && t < 1 - 1e-6) {
+      std::string fraction;
+      for (int d : {2, 3, 4, 6, 8, 12, 24}) {
+        const long n = std::lround(t * d);
+        if (std::fabs(t * d - static_cast<double>(n)) < 1e-6) {
+          fraction = std::to_string(n) + "/" + std::to_string(d);
+          break;
+        }
+      }
+      row += "+" + (fraction.empty() ? FormatText("%1.6f", t) : fraction);
+    }
+    if (row.empty()) row = "0";
+    text += (r ? "," : "") + row;
+  }
+  return text;
+}
+
+namespace {
+
+// The Hermann-Mauguin symbol with its setting mark as a CIF reader takes it
+// (F d -3 m :1, I 41/a m d :2, R -3 m :R) and the Hall symbol: from the
+// listing the operators came from, else from the symbol itself, its origin
+// or axes letter turned into the mark (Fd-3mS -> Fd-3m:1) and no Hall
+// symbol.
+void GroupSymbols(const tvzd& v, std::string& hm, std::string& hall) {
+  hall.clear();
+  const std::string listing = SpgFileMatchesGroup(v) ? SpgFilePath(v) : std::string();
+  TextFile f;
+  if (!listing.empty() && f.Open(listing) == 0) {
+    hm.clear();
+    for (int n = 0; n < 12 && !f.Eof(); ++n) {
+      const std::string line = f.ReadLine();
+      auto after = [&line](const char* tag) { return CompactSpaces(line.substr(std::string(tag).size())); };
+      if (StartsWith(line, "Hermann-Mauguin symbol:")) hm = after("Hermann-Mauguin symbol:");
+      if (StartsWith(line, "Hall symbol:")) hall = after("Hall symbol:");
+    }
+    f.Close();
+    if (!hm.empty()) return;
+  }
+  hm = v.CrystalSystem == 'C' ? CubicGroupSymbol(v.GroupName.str()) : DelBlanks(v.GroupName.str());
+  const char letter = hm.size() > 2 ? hm.back() : '\0';
+  if (letter == 'S' || letter == 's') hm = hm.substr(0, hm.size() - 1) + ":1";
+  else if ((letter == 'R' || letter == 'r') && hm[0] == 'R') hm = hm.substr(0, hm.size() - 1) + ":R";
+}
+
+}  // namespace
+
 bool SaveCif(const std::string& fileNameText, const tvzd& v, int decimalsMode) {
   const std::string fileName = WithDefaultExtension(fileNameText, ".cif");
   StructureFileOut f;
@@ -44,9 +109,19 @@ bool SaveCif(const std::string& fileNameText, const tvzd& v, int decimalsMode) {
   for (size_t k = 0; k < 3; ++k)
     line(FormatText(cellItems[k + 3], FormatValueEsd((esd + 4) * decimalsMode, 0, v.CellAng[k], v.CellAngEsd[k])));
   line("_cell_formula_units_Z          " + FormatText("%2.0f", std::fabs(v.FormulaUnits)));
-  const std::string symbol =
-      v.CrystalSystem == 'C' ? CubicGroupSymbol(v.GroupName.str()) : DelBlanks(v.GroupName.str());
+  // The symbol with its origin or axes mark, the Hall symbol and the
+  // operators: a symbol alone (Fd-3mS) is read by no other program, and
+  // without its mark it names the other origin, which doubles the atoms.
+  std::string symbol, hall;
+  GroupSymbols(v, symbol, hall);
   line("_symmetry_space_group_name_H-M '" + symbol + "'");
+  if (!hall.empty()) line("_symmetry_space_group_name_Hall '" + hall + "'");
+  if (v.GroupNumber > 0) line(FormatText("_symmetry_Int_Tables_number %d", v.GroupNumber));
+  if (v.SymOpCount > 0) {
+    line("loop_");
+    line("_symmetry_equiv_pos_as_xyz");
+    for (int n = 1; n <= v.SymOpCount; ++n) line("'" + OperatorXyzText(v.SymOp[n]) + "'");
+  }
   for (const char* item : {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
                            "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy",
                            "_atom_site_B_iso_or_equiv"})

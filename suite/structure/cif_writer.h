@@ -1,6 +1,7 @@
 // The minimal CIF the structure program exports: one data block with cell,
-// Z, the Hermann-Mauguin symbol and the atom-site loop, values with their
-// uncertainties in parentheses (never as fractions).
+// Z, the group (Hermann-Mauguin symbol with its origin or axes mark, Hall
+// symbol, number and the operators) and the atom-site loop, values with
+// their uncertainties in parentheses (never as fractions).
 #pragma once
 #include <string>
 
@@ -17,5 +18,8 @@ bool SaveCif(const std::string& fileName, const tvzd& v, int decimalsMode);
 // ("Fm3m", "Fd3ms") becomes the table's spelling (Fm-3m, Fd-3mS), whatever
 // its case.
 std::string CubicGroupSymbol(const std::string& symbol);
+// An operator as a CIF writes it: "-y+1/4,x+1/4,z+1/4" (translations in
+// [0, 1), as fractions where a denominator up to 24 gives them).
+std::string OperatorXyzText(const Op34& op);
 
 }  // namespace morvelan

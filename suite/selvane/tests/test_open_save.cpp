@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/open_save.h"
 #include "suite/selvane/output_commands.h"
@@ -305,6 +306,45 @@ TEST_F(OpenSave, SaveAsWritesThroughTheChooser) {
   vzdp[0].AtomCount = 0;
   SaveVzeAs(view);
   EXPECT_TRUE(prompter.calls.empty());
+}
+
+// The real Silicon.cif is in origin choice 1 (F d -3 m :1, Si at 0 0 0).
+// Saved as CIF and opened again it is the same group with 8 Si a cell, in
+// this program and in gemmi; without the origin in the file it came back in
+// origin 2 with 16.
+TEST_F(OpenSave, SiliconSavedAsCifReopensWithEightAtomsACell) {
+  std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/Silicon.cif";
+  if (!std::filesystem::exists(real)) {
+    if (std::getenv("CI")) FAIL() << real << " missing under CI";
+    GTEST_SKIP() << real << " missing";
+  }
+  ASSERT_LT(OpenStructureFile(view, real, vzdp[0]), 2) << MessageCollector.text;
+  view.StructureChanged();
+  ASSERT_EQ(vzdp[0].AtomCount, 1);
+  EXPECT_EQ(vzdp[0].SymFileName.str(), "Fd-3mS.spg");
+  EXPECT_EQ(vzdp[0].Multiplicity[1], 8);
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  FileDialogResult chosen;
+  chosen.files = {Path("si.cif")};
+  prompter.files.push_back({true, chosen});
+  SaveCifAs(view);
+  std::string saved = Path("si.cif");
+  ClearVzd(vzdp[0]);
+  ASSERT_LT(OpenStructureFile(view, saved, vzdp[0]), 2) << MessageCollector.text;
+  view.StructureChanged();
+  ASSERT_EQ(vzdp[0].AtomCount, 1);
+  EXPECT_EQ(vzdp[0].SymFileName.str(), "Fd-3mS.spg");
+  EXPECT_EQ(vzdp[0].Multiplicity[1], 8);
+  EXPECT_EQ(vzdp[0].SymOpCount, 192);
+
+  const std::string script =
+      std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/tests/fixtures/read_cif_groups_with_gemmi.py";
+  int code = -1;
+  ASSERT_EQ(StartProgram("/usr/bin/python3", {script, Path("gemmi.txt"), saved}, true, &code, nullptr), 0);
+  if (code != 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed (scripts/deps/suite-structure.txt)";
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(Read(Path("gemmi.txt")), saved + " F_d_-3_m:1 same 8\n");
 }
 
 // Every save command into a folder that is gone, or onto a name a folder

@@ -3,6 +3,8 @@
 // edge cases of the readers, and the written CIF read back by python3-gemmi.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,10 @@
 
 #include "suite/common/messages.h"
 #include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/cif_reader.h"
 #include "suite/structure/cif_writer.h"
+#include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_file.h"
 #include "suite/structure/vzd_record.h"
@@ -394,6 +399,94 @@ TEST_F(StructureFileFormats, CifWriterReadByGemmi) {
   EXPECT_EQ(file[7], "_cell_formula_units_Z          12");
   EXPECT_EQ(file[8], "_symmetry_space_group_name_H-M 'I41/amd'");
   for (const std::string& l : file) EXPECT_EQ(l.find('('), std::string::npos) << l;
+}
+
+// Every group setting of the listings, saved as CIF with an atom on a
+// general position, reads back as the same listing with the same operators,
+// cell and atom, here and in gemmi (fixtures/read_cif_groups_with_gemmi.py):
+// gemmi finds the same setting and origin from the symbol and puts as many
+// sites in the cell as the group has operators.
+TEST_F(StructureFileFormats, CifOfEveryGroupSettingReadsBackAsSaved) {
+  SpgDir = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg";
+  const std::vector<std::string> listings = SpgFileNames();
+  ASSERT_GT(listings.size(), 500u);
+  struct Saved {
+    std::string file, listing, hm;
+    int ops;
+  };
+  std::vector<Saved> saved;
+  tvzd& v = vzdp[1];
+  tvzd& back = vzdp[2];
+  for (const std::string& name : listings) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    ClearVzd(v);
+    v.SpaceGroup = stem;
+    ASSERT_EQ(LoadSymmetry(v), 0) << name;
+    ASSERT_EQ(v.SymFileName.str(), name);
+    // A cell the group keeps: a triclinic metric averaged over the rotations,
+    // large enough that gemmi takes no two images of the atom for one.
+    const double a0[3] = {20, 24, 28}, ang0[3] = {80, 85, 95};
+    double g0[3][3], g[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        g0[i][j] = i == j ? a0[i] * a0[i] : a0[i] * a0[j] * std::cos(ang0[3 - i - j] * M_PI / 180);
+    for (int n = 1; n <= v.SymOpCount; ++n)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) g[i][j] += v.SymOp[n][k][i] * g0[k][l] * v.SymOp[n][l][j] / v.SymOpCount;
+    for (int i = 0; i < 3; ++i) v.CellLen[static_cast<size_t>(i)] = std::sqrt(g[i][i]);
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3, k = (i + 2) % 3;
+      v.CellAng[static_cast<size_t>(i)] = std::acos(g[j][k] / std::sqrt(g[j][j] * g[k][k])) * 180 / M_PI;
+    }
+    AddAtom(v, "Fe1", {0.1234, 0.3456, 0.2345}, 1, 0);
+    v.AtomicNumber[1] = 26;
+    v.Biso[1] = 0.5;
+    v.FormulaUnits = -1;
+    const std::string file = Path(stem + ".cif");
+    ASSERT_TRUE(SaveCif(file, v, -1)) << name;
+    ClearVzd(back);
+    ASSERT_EQ(ReadCifFile(file, back), 0) << name << ": " << PendingMessages().front();
+    ClearMessages();
+    LoadSymmetry(back);
+    EXPECT_EQ(back.SymFileName.str(), name);
+    EXPECT_TRUE(SameOperatorsModuloCells({v.SymOp.v + 0, v.SymOp.v + v.SymOpCount},
+                                         {back.SymOp.v + 0, back.SymOp.v + back.SymOpCount}))
+        << name;
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(back.CellLen[k], v.CellLen[k], 1e-4) << name;
+      EXPECT_NEAR(back.CellAng[k], v.CellAng[k], 1e-3) << name;
+      EXPECT_NEAR(back.Xyz[1][k], v.Xyz[1][k], 1e-6) << name;
+    }
+    std::string hm;
+    for (const std::string& l : ReadLines(file))
+      if (l.rfind("_symmetry_space_group_name_H-M '", 0) == 0) hm = DelBlanks(l.substr(32, l.size() - 33));
+    saved.push_back({file, name, hm, v.SymOpCount});
+  }
+  if (access("/usr/bin/python3", X_OK) != 0) {
+    if (std::getenv("CI")) FAIL() << "python3 missing under CI";
+    GTEST_SKIP() << "no /usr/bin/python3";
+  }
+  std::vector<std::string> args = {std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/read_cif_groups_with_gemmi.py",
+                                   Path("gemmi.txt")};
+  for (const Saved& f : saved) args.push_back(f.file);
+  int code = -1;
+  ASSERT_EQ(StartProgram("/usr/bin/python3", args, true, &code, nullptr), 0);
+  if (code != 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed (scripts/deps/suite-structure.txt)";
+  ASSERT_EQ(code, 0);
+  const std::vector<std::string> lines = ReadLines(Path("gemmi.txt"));
+  ASSERT_EQ(lines.size(), saved.size());
+  for (size_t n = 0; n < saved.size(); ++n) {
+    std::istringstream in(lines[n]);
+    std::string file, xhm, same;
+    int sites = 0;
+    in >> file >> xhm >> same >> sites;
+    std::replace(xhm.begin(), xhm.end(), '_', ' ');
+    EXPECT_EQ(DelBlanks(xhm), saved[n].hm) << saved[n].listing;
+    EXPECT_EQ(same, "same") << saved[n].listing << ": gemmi's operators of " << xhm;
+    EXPECT_EQ(sites, saved[n].ops) << saved[n].listing;
+  }
 }
 
 TEST(CubicSymbols, BarRestoredWhateverTheCase) {
