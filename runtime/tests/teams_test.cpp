@@ -177,9 +177,10 @@ TEST(Free_Processors_Now, CountsOnlyTheProcessorsTheRunWasGiven) {
   EXPECT_EQ(rt::Region_Team(1.0e9, 100.0, 1000), 1);  // a region's team too
   omp_set_num_threads(keep);
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-  const int32_t back = rt::Free_Processors_Now(CPU_COUNT(&all));
-  EXPECT_GE(back, 1);
-  EXPECT_LE(back, CPU_COUNT(&all));
+  // given other processors, nothing counted yet: every processor it may use
+  std::this_thread::sleep_for(std::chrono::duration<double>(1.5 * rt::Load_Reading_Interval));
+  const int32_t n = CPU_COUNT(&all);
+  EXPECT_EQ(rt::Free_Processors_Now(n), rt::Usable_Processors(n, rt::Read_Processor_Quota().processors, n));
 }
 
 // A file tree standing for the machine's root: /proc/self's cgroup and
@@ -491,6 +492,32 @@ TEST(Free_Processors_Now, InsideARealQuotaTheQuotaAndItsUseSetTheTeam) {
     EXPECT_LT(rate, 2.3) << "throttled to the quota's two processors";
   }
   omp_set_num_threads(keep);
+}
+
+// Two processors given and both taken by busy processes (which inherit
+// them): the ticks of those two show no processor free, whatever the rest of
+// the machine has, and a team takes one thread.
+TEST(Free_Processors_Now, TheBusyProcessorsOfTheRunLeaveOneThread) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "SKIPPED: one processor given";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < 2; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &two);
+      ++taken;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  int32_t free = 0;
+  {
+    Busy_Processes busy(2);
+    ASSERT_EQ(busy.count(), 2u);
+    free = Free_After(1.5 * rt::Load_Window);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(free, 1);
 }
 
 }  // namespace
