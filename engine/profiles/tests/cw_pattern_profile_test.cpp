@@ -20,6 +20,7 @@
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/structure_factors/superspace_phase_records.h"
+#include "runtime/spin.h"
 #include "runtime/teams.h"
 
 namespace brovenix::testing {
@@ -240,10 +241,11 @@ TEST(Free_Processors, TheTeamTakesTheProcessorsOthersLeaveFree) {
     SCOPED_TRACE(::testing::Message() << c.asked << " asked, idle " << c.idle << ", own " << c.own);
     EXPECT_EQ(rt::Free_Processors(c.asked, c.usable, c.idle, c.own), c.threads);
   }
-  for (int call = 0; call < 2; ++call) {
-    const int32_t now = rt::Free_Processors_Now(3);
-    EXPECT_GE(now, 1);
-    EXPECT_LE(now, 3);
+  // on this machine: the count its reading published, within the threads
+  // asked (more than any machine has, and three)
+  for (const int32_t asked : {1 << 12, 3}) {
+    const int32_t now = rt::Free_Processors_Now(asked);
+    EXPECT_EQ(now, std::clamp(rt::Published_Free_Processors(), 1, asked));
   }
 }
 
