@@ -820,21 +820,18 @@ bool PcrSumReader::ReadPcrHeader() {
   return error_.empty();
 }
 
-// The charge of an atom from its scattering-type code (CU+2 -> 2, O-1 -> -1),
-// else from the element of its label.
-double ChargeOfTypeCode(const std::string& code, const std::string& label) {
+// The charge of an atom as its scattering-type code gives it (CU+2 -> 2,
+// O-1 -> -1); 0 when the code gives none (FE, C). No charge is guessed from
+// the element: the sign of C, Si, N, P or S depends on the compound (C is +4
+// in a carbonate), and a guessed -4 stood on screen until the bond-valence
+// sums set it.
+double ChargeOfTypeCode(const std::string& code) {
   std::string digits;
   for (char c : code)
     if (c == '-' || (c >= '0' && c <= '9')) digits.push_back(c);
   double q = 0;
   StrToRealOk(digits, q);
-  if (q != 0) return q;
-  std::string l = label;
-  std::string e = ElementFromLabel(l);
-  if (e == "O" || e == "S") return -2;
-  if (e == "N" || e == "P") return -3;
-  if (e == "C" || e == "Si") return -4;
-  return 0;
+  return q;
 }
 
 bool PcrSumReader::ReadPcrAtoms(int p, int count) {
@@ -861,7 +858,7 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
     CutHead(s, label, ' ');
     CutHead(s, code, ' ');
     v_.Label[i] = Copy(label, 1, 4);
-    v_.Charge[i] = ChargeOfTypeCode(code, v_.Label[i].str());
+    v_.Charge[i] = ChargeOfTypeCode(code);
     if (!nuclear) SkipFields(s, 2);  // Mag, Vek
     if (!ControlByteIn(raw).empty()) return Fail(raw, ControlByteIn(raw));
     // the engine writes x y z B occ In Fin N_t Spc

@@ -172,7 +172,7 @@ TEST_F(PcrReader, RoundTripThroughTheWriter) {
   EXPECT_TRUE(PendingMessages().empty());
 }
 
-// Charges from the type codes, the anisotropic line of an atom with two
+// Charges from the type codes (none guessed where a code gives none), the anisotropic line of an atom with two
 // extra lines, the overall factor added to B, and "P -1" of one centred
 // operator taken as "P 1".
 TEST_F(PcrReader, HandWrittenPhaseBlock) {
@@ -196,7 +196,7 @@ TEST_F(PcrReader, HandWrittenPhaseBlock) {
   ASSERT_EQ(Read(1, "h.pcr", phase), 0);
   const tvzd& v = vzdp[1];
   ASSERT_EQ(v.AtomCount, 6);
-  const double charges[] = {2, -1, -2, 0, -3, -4};
+  const double charges[] = {2, -1, 0, 0, 0, 0};
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(v.Charge[i], charges[i - 1]) << v.Label[i].str();
   EXPECT_EQ(v.SpaceGroup.str(), "P 1");
   EXPECT_TRUE(v.AnisoIsBeta[1]);
