@@ -36,6 +36,14 @@ std::string StructureOpenFilter() {
 
 namespace {
 
+// A control file's ATZ column is the engine's Z times the formula's mass
+// (233.69 for NaCl, 4 x 58.44) once the engine has rewritten the file: Z
+// is then taken from the cell's content at the next generation of the
+// atoms, unless the title carries it ("{ATZQQ=").
+void FormulaUnitsOfControlFile(tvzd& v) {
+  if (Pos("{ATZQQ=", v.Title.str()) == 0) v.DeriveFormulaUnits = true;
+}
+
 std::string FolderOf(const std::string& fileName) {
   std::filesystem::path p(ExpandFileName(fileName));
   std::string dir = p.parent_path().string();
@@ -105,6 +113,7 @@ int OpenStructureFile(TSelvaneView& view, std::string& fileName, tvzd& v) {
   v.FileName = fileName;
   OpenState.LastStructureDir = FolderOf(fileName);
   OpenState.OpenedFromPcr = (kind == 2 || kind == 3) && status <= 1;
+  if (OpenState.OpenedFromPcr) FormulaUnitsOfControlFile(v);
   // The RMT table beside the structure serves its WIEN2k files.
   const std::string lapwPar = OpenState.LastStructureDir + "LapwPar.ini";
   if (FileExists(lapwPar)) LapwParPath = lapwPar;

@@ -347,6 +347,42 @@ TEST_F(OpenSave, SiliconSavedAsCifReopensWithEightAtomsACell) {
   EXPECT_EQ(Read(Path("gemmi.txt")), saved + " F_d_-3_m:1 same 8\n");
 }
 
+// A control file the engine has rewritten carries Z times the formula's
+// mass in its ATZ column (NaCl 233.69, hematite 958.13): Z shown is the
+// cell's content, unless the title gives it. The charges are those of the
+// atoms' type codes (NA+1, CL-1), none where the code gives none (FE, O):
+// no -4 for a C, no -2 guessed for an O.
+TEST_F(OpenSave, ControlFileZIsTheCellContentAndChargesAreTheTypeCodes) {
+  auto example = [](const std::string& file, const std::string& atz, const std::string& title) {
+    std::string text = Read(std::string(MORVELAN_SOURCE_DIR) + "/examples/" + file);
+    const size_t at = text.find("         0.000   0   5");
+    EXPECT_NE(at, std::string::npos) << file;
+    if (at != std::string::npos) text.replace(at, 14, std::string(14 - atz.size(), ' ') + atz);
+    if (!title.empty()) text.replace(text.find(title + "\n!\n!Nat"), title.size(), title + " {ATZQQ=2.000}");
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    double z;
+    std::vector<double> charges;
+  } cases[] = {
+      {"nacl.pcr", example("nacl/nacl.pcr", "233.690", ""), 4, {1, -1}},
+      {"hematite.pcr", example("fe2o3-bvs/fe2o3_bvs.pcr", "958.130", ""), 6, {0, 0}},
+      {"given.pcr", example("nacl/nacl.pcr", "233.690", "NaCl"), 2, {1, -1}},
+  };
+  for (const auto& c : cases) {
+    Write(c.name, c.text);
+    std::string name = Path(c.name);
+    ASSERT_LT(OpenStructureFile(view, name, vzdp[0]), 2) << c.name << ": " << MessageCollector.text;
+    view.StructureChanged();
+    EXPECT_EQ(std::fabs(vzdp[0].FormulaUnits), c.z) << c.name;
+    ASSERT_EQ(vzdp[0].AtomCount, static_cast<int>(c.charges.size())) << c.name;
+    for (int i = 1; i <= vzdp[0].AtomCount; ++i)
+      EXPECT_EQ(vzdp[0].Charge[i], c.charges[static_cast<size_t>(i - 1)]) << c.name << " atom " << i;
+  }
+}
+
 // Every save command into a folder that is gone, or onto a name a folder
 // has: the failure is named in the messages the command shows, the status
 // does not say "saved", and nothing is left there, whole or half. The
