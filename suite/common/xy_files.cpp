@@ -226,6 +226,10 @@ static int ReadXyPoints(const std::string& path) {
   size_t layout = 0;  // the columns of the first point; every point has as many
   int semicolons = -1;  // whether the points are separated by semicolons (-1 before the first)
   std::string firstSkipped;
+  // _STEPTIME is read as sixtieths of its value, unless the file says its
+  // unit is the second (as this suite writes it).
+  double stepTimeKey = 0;
+  bool stepTimeGiven = false, stepTimeSeconds = false;
   while (!f.Eof()) {
     if (n > MaxXrdPoints - 1) {
       AddMessage(path + ": Too many data, maximum is " + "80001");
@@ -259,7 +263,10 @@ static int ReadXyPoints(const std::string& path) {
       if (key == "_ANODE") SetAnode(h, UnquoteText(value));
       else if (key == "_WL1" && StrToRealOk(value, v)) h.Alpha1 = v;
       else if (key == "_WLRATIO" && StrToRealOk(value, v)) h.Ratio = v;
-      else if (key == "_STEPTIME" && StrToRealOk(value, v)) h.StepTime = v / 60;
+      else if (key == "_STEPTIME" && StrToRealOk(value, v)) {
+        stepTimeKey = v;
+        stepTimeGiven = true;
+      } else if (key == "_STEPTIME_UNIT") stepTimeSeconds = LowerCase(UnquoteText(value)) == "s";
       continue;
     }
     if (!XyDataLine(line)) {
@@ -299,6 +306,7 @@ static int ReadXyPoints(const std::string& path) {
                           CutUtf8(firstSkipped, 80)));
     result = ReadWithWarnings;
   }
+  if (stepTimeGiven) h.StepTime = stepTimeSeconds ? stepTimeKey : stepTimeKey / 60;
   h.N = n;
   h.Site = "Transformed from XY";
   h.First2Theta = WorkXrd.X[1];
@@ -316,8 +324,9 @@ bool WriteXy(const std::string& path, bool keys) {
     if (!h.Anode.empty()) text += "_ANODE=" + h.Anode + "\n";
     if (h.Alpha1 > 0) text += "_WL1=" + GeneralText(h.Alpha1) + "\n";
     text += "_WLRATIO=" + GeneralText(h.Ratio) + "\n";
-    // the reader divides the key's value by 60
-    if (h.StepTime > 0) text += "_STEPTIME=" + GeneralText(h.StepTime * 60) + "\n";
+    // The step time as read, in seconds, and said to be so: a key read
+    // without its unit is taken as sixtieths.
+    if (h.StepTime > 0) text += "_STEPTIME=" + GeneralText(h.StepTime) + "\n_STEPTIME_UNIT='s'\n";
   }
   for (int i = 1; i <= n; ++i) text += FixedText(WorkXrd.X[i], 12, 8) + "  " + FixedText(WorkXrd.Y[i], 4, 2) + "\n";
   return SaveWholeFile(path, text);

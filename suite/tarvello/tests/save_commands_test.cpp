@@ -246,3 +246,33 @@ TEST_F(SaveCommandsTest, EveryFileReadsBackAndAMissingFolderIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each scan of the real RAS file saved as XY holds the counts as read and
+// the step time read (5.98 s, not 60 times that), and reads back to them.
+TEST_F(SaveCommandsTest, RealScanSavedAsXyKeepsCountsAndStepTime) {
+  const std::string ras = std::string(MORVELAN_TESTDATA_DIR) + "/real/inas_layer_radial_002_004.ras";
+  if (!std::ifstream(ras).good()) {
+    if (std::getenv("CI")) FAIL() << "no " << ras;
+    GTEST_SKIP() << "real instrument files not present";
+  }
+  const std::vector<int> before = ListUsedXrd();
+  ASSERT_GT(OpenXrd(5, ras), 0);
+  for (int s : ListUsedXrd()) {
+    if (std::find(before.begin(), before.end(), s) != before.end()) continue;
+    const std::vector<double> counts = Tarvello.Slots.Series[s].YValues();
+    const double stepTime = Tarvello.Slots.XrdSlots[s].StepTime;
+    ASSERT_GT(counts.size(), 100u);
+    ASSERT_NEAR(stepTime, 5.9834, 1e-4);  // 0.004 degrees at 0.0401 degrees a minute
+    const std::string xy = (dir_ / ("inas" + std::to_string(s) + ".xy")).string();
+    ASSERT_TRUE(SaveXrd(s, 7, xy, nullptr)) << morvelan::PendingMessages().front();
+    EXPECT_NE(Text(xy).find("\n_STEPTIME=5.983"), std::string::npos) << Text(xy).substr(0, 200);
+    ASSERT_EQ(ReadXy(xy), 0);
+    ASSERT_EQ(WorkXrd.H.N, static_cast<int>(counts.size()));
+    EXPECT_NEAR(WorkXrd.H.StepTime, stepTime, 1e-6);
+    for (size_t i = 0; i < counts.size(); ++i) ASSERT_NEAR(WorkXrd.Y[i + 1], counts[i], 0.0051) << i;
+  }
+}
+
+}  // namespace
