@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -255,7 +256,9 @@ bool sound_lines(Text_Lines lines, int32_t first, int32_t last, Cfl_Lines& at) {
     };
     if (keyword_is(w[0], "cell")) {
       if (at.cell == 0) at.cell = i;
-      if (w.size() != 7 || !all_numbers(1, 7)) {
+      std::array<float, 6> v{};
+      for (size_t k = 1; k < w.size() && k <= 6; ++k) v[k - 1] = std::strtof(w[k].c_str(), nullptr);
+      if (w.size() != 7 || !all_numbers(1, 7) || !io_detail::Cell_Stands(v)) {
         Set_IO_Formats_Error(" Bad Cell Parameters..." + line_ref(i));
         return false;
       }
@@ -300,7 +303,13 @@ bool sound_lines(Text_Lines lines, int32_t first, int32_t last, Cfl_Lines& at) {
         return false;
       }
       after_atom = true;
-    } else if (was_atom && (keyword_is(w[0], "u_ij") || keyword_is(w[0], "b_ij") || keyword_is(w[0], "beta"))) {
+    } else if (keyword_is(w[0], "u_ij") || keyword_is(w[0], "b_ij") || keyword_is(w[0], "beta")) {
+      // (the anisotropic values belong to the atom line just before: after
+      // any other line they would be lost without a word)
+      if (!was_atom) {
+        Set_IO_Formats_Error(" The anisotropic line follows no atom line" + line_ref(i));
+        return false;
+      }
       if (w.size() != 7 || !all_numbers(1, 7)) {
         Set_IO_Formats_Error("  Error reading the anisotropic thermal parameters of atom:" + label + line_ref(i));
         return false;
@@ -428,8 +437,8 @@ void Read_Cfl_Structure(Text_Lines text, int32_t nlines, CELL_TYPE& cell, SPACE_
   }
   // Multiplicities and default occupancies need a group.
   if (group.Multiplicity < 1) {
-    Set_IO_Formats_Error(" The space group of the structure could not be built: " + rt::trim(Symmetry_Error_Message) +
-                         line_ref(group_line));
+    Set_IO_Formats_Error(" The space group of the structure" + line_ref(group_line) + " could not be built: " +
+                         rt::trim(Symmetry_Error_Message));
     return;
   }
 
@@ -467,6 +476,31 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
   io_detail::Name_The_File(file_name, format);
 }
 
+namespace {
+
+// An atom given twice (the same label at the same place: a line or a block
+// repeated) would stand twice in the structure, so it is refused at the line
+// of its second appearance, the second line whose first word, or second
+// after an ATOM keyword, is its label.
+void refuse_atom_given_twice(Vector_View<const std::string> lines, const ATOM_LIST_TYPE& atoms) {
+  for (int32_t k = 2; k <= atoms.Num_Atoms; ++k)
+    for (int32_t j = 1; j < k; ++j) {
+      const ATOM_TYPE &a = atoms.Atoms(j), &b = atoms.Atoms(k);
+      if (rt::trim(a.Label) != rt::trim(b.Label) || !(a.X(1) == b.X(1) && a.X(2) == b.X(2) && a.X(3) == b.X(3))) continue;
+      const std::string label = rt::trim(a.Label);
+      int32_t seen = 0, at = 0;
+      for (int32_t i = 1; i <= lines.size() && at == 0; ++i) {
+        const std::vector<std::string> w = words_of(rt::adjustl(lines(i)));
+        const bool holds = !w.empty() && (w[0] == label || (w.size() > 1 && rt::lower(w[0]) == "atom" && w[1] == label));
+        if (holds && ++seen == 2) at = i;
+      }
+      Set_IO_Formats_Error(" The atom " + label + " is given twice" + (at > 0 ? line_ref(at) : std::string()));
+      return;
+    }
+}
+
+}  // namespace
+
 namespace io_detail {
 
 bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<const std::string> lines,
@@ -474,14 +508,13 @@ bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<co
                           std::optional<std::string_view> frame, std::optional<int32_t> phase, JOB_INFO_TYPE* job) {
   const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
   const int32_t n = lines.size();
+  const bool cfl = kind != "cif" && kind != "pcr" && kind != "shx";
   if (kind == "cif") Read_Cif_Structure(lines, n, cell, group, atoms, frame, phase);
   else if (kind == "pcr") Read_Pcr_Phase(lines, n, cell, group, atoms, frame, phase);
   else if (kind == "shx") Read_Shelx_Structure(lines, n, cell, group, atoms, frame);
-  else {
-    Read_Cfl_Structure(lines, n, cell, group, atoms, frame, phase, job);
-    return true;
-  }
-  return false;
+  else Read_Cfl_Structure(lines, n, cell, group, atoms, frame, phase, job);
+  if (!IO_Formats_Error) refuse_atom_given_twice(lines, atoms);
+  return cfl;
 }
 
 void Name_The_File(std::string_view file_name, std::optional<std::string_view> format) {

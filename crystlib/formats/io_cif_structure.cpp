@@ -153,16 +153,24 @@ std::array<int32_t, 12> key_of(const SYM_OPER_TYPE& op) {
   return k;
 }
 
-// The first product of two listed operators that the list does not hold;
-// -1 when the list is closed.
+// Whether the listed operators are closed under products; when not, a and b
+// give a product the list does not hold, a the operator in the most such
+// products (a damaged operator: its products with the others are missing,
+// where those of two sound operators are not).
 bool closed(const std::vector<SYM_OPER_TYPE>& ops, size_t& a, size_t& b) {
   std::vector<std::array<int32_t, 12>> keys;
   for (const auto& op : ops) keys.push_back(key_of(op));
   std::sort(keys.begin(), keys.end());
-  for (a = 0; a < ops.size(); ++a)
-    for (b = 0; b < ops.size(); ++b)
-      if (!std::binary_search(keys.begin(), keys.end(), key_of(Product_Sym_Op(ops[a], ops[b])))) return false;
-  return true;
+  std::vector<size_t> misses(ops.size(), 0), partner(ops.size(), 0);
+  for (size_t i = 0; i < ops.size(); ++i)
+    for (size_t j = 0; j < ops.size(); ++j)
+      if (!std::binary_search(keys.begin(), keys.end(), key_of(Product_Sym_Op(ops[i], ops[j])))) {
+        ++misses[i], ++misses[j];
+        partner[i] = j, partner[j] = i;
+      }
+  a = static_cast<size_t>(std::max_element(misses.begin(), misses.end()) - misses.begin());
+  b = partner[a];
+  return misses[a] == 0;
 }
 
 // The group the file asks for: the symbol's when the listed operators are
@@ -171,6 +179,7 @@ bool closed(const std::vector<SYM_OPER_TYPE>& ops, size_t& a, size_t& b) {
 bool cif_group(Cif_Value symbol, const Cif_Value& hall, const std::vector<Cif_Value>& listed, SPACE_GROUP_TYPE& group) {
   if (symbol.text.empty()) symbol = hall;
   std::vector<std::string> texts;
+  std::vector<int32_t> lines;
   std::vector<SYM_OPER_TYPE> list;
   for (const Cif_Value& v : listed) {
     SYM_OPER_TYPE op;
@@ -186,12 +195,13 @@ bool cif_group(Cif_Value symbol, const Cif_Value& hall, const std::vector<Cif_Va
     if (std::any_of(list.begin(), list.end(), [&](const SYM_OPER_TYPE& o) { return Equal_Sym_Op(o, op); })) continue;
     list.push_back(op);
     texts.push_back(rt::trim(v.text));
+    lines.push_back(v.line);
   }
   size_t a = 0, b = 0;
   const bool is_group = list.empty() || closed(list, a, b);
   const auto not_a_group = [&]() {
     Set_IO_Formats_Error(" => The listed operators form no group: '" + texts[a] + "' times '" + texts[b] +
-                         "' is not listed (line " + std::to_string(listed.front().line) + ")");
+                         "' is not listed (line " + std::to_string(lines[a]) + ")");
     return false;
   };
   if (symbol.text.empty()) {
@@ -457,6 +467,19 @@ bool parsed_atoms(Text_Lines lines, int32_t first, int32_t last, Cif_Block& bloc
   for (const Cif_Loop& loop : block.loops)
     if (!loop.complete(error)) {
       Set_IO_Formats_Error(error);
+      return false;
+    }
+  // A data name stands once in a block (a loop given twice, a name repeated
+  // in a loop's head): which of two the file means cannot be told.
+  std::vector<std::pair<std::string, int32_t>> named;
+  for (const Cif_Item& i : block.items) named.emplace_back(i.name, i.value.line);
+  for (const Cif_Loop& l : block.loops)
+    for (const std::string& n : l.names) named.emplace_back(n, l.line);
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t k = 1; k < named.size(); ++k)
+    if (named[k].first == named[k - 1].first) {
+      Set_IO_Formats_Error(" => " + named[k].first + " is given twice (lines " + std::to_string(named[k - 1].second) +
+                           " and " + std::to_string(named[k].second) + ")");
       return false;
     }
   return block_atoms(block, work, furthest);

@@ -29,6 +29,20 @@ namespace zorl::io_detail {
 // 8 pi^2 in single precision: B = 8 pi^2 U.
 inline constexpr float Eight_Pi2 = 78.95683f;
 
+// Whether six cell parameters (a b c alpha beta gamma, from `v`) make a cell:
+// positive lengths, angles strictly between 0 and 180 degrees, and a volume
+// that a 4-byte real holds (a length of 1e30 cubed is beyond it; a cell line
+// swapped with its codes line gives angles of 0).
+template <class Values>
+bool Cell_Stands(const Values& v) {
+  double product = 1.0;
+  for (int k = 0; k < 3; ++k) {
+    if (!(v[k] > 0.0f) || !(v[k + 3] > 0.0f && v[k + 3] < 180.0f)) return false;
+    product *= static_cast<double>(v[k]);
+  }
+  return product < 3.0e38;
+}
+
 // The chemical symbol of a type symbol or a label: its first letter upper
 // case and, unless it is a digit or a sign, its second letter lower case
 // (FE3+ gives Fe, O2- gives O, Ca1 gives Ca).
@@ -144,7 +158,7 @@ bool Comment_Or_Blank(const std::string& adjusted);
 // data line holding "NPATT ") the first number of the line after "!Nph" (when
 // that line holds more than one number), otherwise the third number of the
 // first data line from line 2 on with more than three numbers; 0 when none.
-int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines);
+int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines, int32_t* at = nullptr);
 
 // The block of phase `phase` of CFL text: from its "phase_" line to the next
 // one (the whole text without such lines). A phase outside 1..20 or more

@@ -43,7 +43,7 @@ bool Comment_Or_Blank(const std::string& adjusted) {
   return adjusted.empty() || adjusted[0] == ' ' || adjusted[0] == '!';
 }
 
-int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines) {
+int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines, int32_t* at) {
   const int32_t n = lines.size();
   // Only the first and the third number count: a longer line loses nothing
   // by the numbers beyond the buffers.
@@ -62,6 +62,7 @@ int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines) {
     for (int32_t i = 1; i < n; ++i) {
       if (line_at(i).compare(0, 4, "!Nph") != 0) continue;
       GETNUM(lines(i + 1), reals, integers, count);
+      if (at) *at = i + 1;
       if (count > 1) return integers[0];
     }
     return 0;
@@ -70,6 +71,7 @@ int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines) {
     const std::string line = line_at(i);
     if (Comment_Or_Blank(line)) continue;
     GETNUM(line, reals, integers, count);
+    if (at) *at = i;
     if (count > 3) return integers[2];
   }
   return 0;

@@ -94,7 +94,8 @@ std::string unquoted(const std::string& value) {
   return v;
 }
 
-// An integer read in free format from a text; false when there is none.
+// An integer read in free format from a text; false when there is none, or
+// when it lies beyond a 4-byte integer (it would be stored as another).
 bool integer_of(const std::string& text, int32_t& value) {
   std::array<float, 4> v{};
   std::array<int32_t, 4> iv{};
@@ -103,7 +104,7 @@ bool integer_of(const std::string& text, int32_t& value) {
   std::string t = rt::adjustl(text);
   if (!t.empty() && t[0] == '+') t[0] = ' ';
   GETNUM(t, v, iv, n);
-  if (n < 1) return false;
+  if (n < 1 || !(std::fabs(v[0]) < 2147483520.0f)) return false;
   value = static_cast<int32_t>(std::lround(v[0]));
   return true;
 }
@@ -229,7 +230,9 @@ class Walker {
         const std::string v = rt::trim(value);
         group_.Parent_Symbol = rt::fit(v.size() < 3 ? std::string() : v.substr(1, v.size() - 2), 20);
       } else if (is({"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
-        if (!integer_of(rt::lower(after), group_.Parent_Number))
+        // (the parent is one of the 230 space groups)
+        if (!integer_of(rt::lower(after), group_.Parent_Number) || group_.Parent_Number < 1 ||
+            group_.Parent_Number > 230)
           return fail(" Error reading the number of the parent space group" + line_ref(static_cast<int32_t>(i + 1)));
       } else if (is({"_magnetic_space_group_bns_number", "_space_group.magn_number_bns", "_space_group_magn.number_bns"})) {
         group_.BNS_Number = rt::fit(unquoted(value), 15);
@@ -261,6 +264,10 @@ class Walker {
         if (Str_Error_State.error)
           return fail(std::string(" Error reading the magnetic unit cell parameter '") + names[p] + "' -> " +
                       rt::trim(Str_Error_State.message) + line_ref(static_cast<int32_t>(i + 1)));
+        // (a length not above 0, or an angle outside 0 to 180 degrees, is no cell)
+        if (!(v[0] > 0.0f) || (p >= 3 && !(v[0] < 180.0f)))
+          return fail(std::string(" The magnetic unit cell parameter '") + names[p] + "' holds no cell value" +
+                      line_ref(static_cast<int32_t>(i + 1)));
         B.cell[p] = v[0];
         B.sigma[p] = s[0];
         if (p == 0) group_.Cell_Known = true;
@@ -589,6 +596,13 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
     const size_t b = s.find(' ');
     return b == std::string::npos ? std::string() : rt::adjustl(s.substr(b));
   };
+  // An operator row given twice would stand twice in the group.
+  for (const std::vector<Mcif_Row>* rows : {&B.ops, &B.centrings})
+    for (size_t k = 1; k < rows->size(); ++k)
+      for (size_t j = 0; j < k; ++j)
+        if (Remove_Blanks(body((*rows)[j].text)) == Remove_Blanks(body((*rows)[k].text)))
+          return fail(" => The operator '" + rt::trim(body((*rows)[k].text)) + "' is given twice" +
+                      line_ref((*rows)[k].line));
   const int32_t n = B.layout_a ? B.count_a : (B.count_b > 0 ? B.count_b : B.count_a);
   const int32_t c = static_cast<int32_t>(B.centrings.size());
   const int32_t total = (!B.layout_a && c > 0) ? n * c : n;
@@ -683,6 +697,12 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
 
 bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
   auto& B = Mcif_Line_Buffers;
+  // An irrep or a vector given twice (a row repeated) would be counted twice.
+  for (const std::vector<Mcif_Row>* rows : {&B.irreps, &B.kvectors})
+    for (size_t k = 1; k < rows->size(); ++k)
+      for (size_t j = 0; j < k; ++j)
+        if (Remove_Blanks((*rows)[j].text) == Remove_Blanks((*rows)[k].text))
+          return fail(" => The row '" + adjusted((*rows)[k].text) + "' is given twice" + line_ref((*rows)[k].line));
   g.Num_Irreps = 0;
   const int32_t ni = static_cast<int32_t>(B.irreps.size());
   if (ni > 0) {
@@ -776,6 +796,12 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
     }
     for (int i = 1; i <= 3; ++i)
       if (!value(static_cast<size_t>(1 + i), "coordinate", a.X(i), a.X_Sigma(i), false)) return false;
+    // A site given twice (a row repeated) would stand twice in the structure.
+    for (int32_t j = 1; j < k; ++j) {
+      const ATOM_TYPE& b = atoms.Atoms(j);
+      if (b.Label == a.Label && b.X(1) == a.X(1) && b.X(2) == a.X(2) && b.X(3) == a.X(3))
+        return fail(" => The site " + word(0) + " is given twice" + line_ref(row.line));
+    }
     float v = 0.0f, s = 0.0f;
     if (col[5] > 0) {
       if (!value(5, "U", v, s, true)) return false;

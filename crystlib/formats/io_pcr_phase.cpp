@@ -142,7 +142,7 @@ bool read_cell(Text_Lines lines, int32_t first, int32_t last, CELL_TYPE& cell,
   Line_Numbers v;
   const std::string values = before_remark(rt::adjustl(lines(i)));
   if (!read_numbers(values, i, v)) return false;
-  if (v.count != 6 || !plain_numbers(values)) {
+  if (v.count != 6 || !plain_numbers(values) || !io_detail::Cell_Stands(v.reals)) {
     Set_IO_Formats_Error(" => Problems reading Cell Parameters on PCR file" + at_line(i));
     return false;
   }
@@ -173,8 +173,8 @@ bool read_space_group(Text_Lines lines, int32_t first, int32_t last, SPACE_GROUP
     // Atoms' multiplicities need a group: a symbol that builds none is
     // refused at its line.
     if (group.Multiplicity < 1) {
-      Set_IO_Formats_Error(" => The space group of the PCR phase could not be built: " +
-                           rt::trim(Symmetry_Error_Message) + at_line(i));
+      Set_IO_Formats_Error(" => The space group of the PCR phase" + at_line(i) + " could not be built: " +
+                           rt::trim(Symmetry_Error_Message));
       return false;
     }
     return true;
@@ -207,7 +207,8 @@ int32_t announced_atoms(Text_Lines lines, int32_t first, int32_t last, int32_t& 
     }
     Line_Numbers v;
     if (!read_numbers(head, data, v)) return -1;
-    if (v.count == 0 || v.integers[0] < 0) {
+    const std::string count = rt::trim(head.substr(0, head.find(' ')));
+    if (v.count == 0 || v.integers[0] < 0 || count.find_first_not_of("+0123456789") != std::string::npos) {
       Set_IO_Formats_Error(" => The phase's atom count line of the PCR file gives no count of atoms" + at_line(data));
       return -1;
     }
@@ -275,7 +276,7 @@ int32_t further_lines(const Atom_Layout& layout, int32_t kind) {
 // Each atom line is followed by its codes line, then by the pairs of lines
 // its displacement kind gives; a line in the place of another is refused
 // at its line.
-bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last, bool ends_at_name,
+bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last, int32_t count_line, bool ends_at_name,
                 const SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms) {
   const Atom_Layout layout = atom_layout(lines(heading));
   const int32_t nat = atoms.Num_Atoms;
@@ -378,8 +379,9 @@ bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last,
     if (k == nat) break;
   }
   if (k < nat) {
-    Set_IO_Formats_Error(" => The phase announces " + std::to_string(nat) + " atoms; its lines hold " +
-                         std::to_string(k) + at_line(last));
+    Set_IO_Formats_Error(" => The phase announces " + std::to_string(nat) + " atoms at line " +
+                         std::to_string(count_line) + "; its lines up to line " + std::to_string(last) + " hold " +
+                         std::to_string(k));
     return false;
   }
   return true;
@@ -417,7 +419,8 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
     cut[static_cast<size_t>(i - 1)] = rt::fit(l, Pcr_Line_Length);
   }
   const Text_Lines text(cut);
-  const int32_t nphases = io_detail::Pcr_Announced_Phases(text);
+  int32_t count_at = 0;  // the line that announces the phases
+  const int32_t nphases = io_detail::Pcr_Announced_Phases(text, &count_at);
   if (nphases <= 0) return Set_IO_Formats_Error(No_Phase_Text);
   if (nphases > Phase_Table_Entries)
     return Set_IO_Formats_Error(" => The PCR file announces " + std::to_string(nphases) +
@@ -441,8 +444,8 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
   }
   if (located < nphases)
     return Set_IO_Formats_Error(" Locating Phases failed in this PCR. Please, check it! (" + std::to_string(nphases) +
-                                " phases announced, " + std::to_string(located) + " found up to line " +
-                                std::to_string(nlines) + ")");
+                                " phases announced at line " + std::to_string(count_at) + ", " + std::to_string(located) +
+                                " found up to line " + std::to_string(nlines) + ")");
 
   const int32_t first = table[static_cast<size_t>(p - 1)], last = table[static_cast<size_t>(p)];
   // The engine writes the lines of a phase in ASCII: a line that begins
@@ -469,8 +472,9 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
   if (nat == 0) return;
   // Every atom takes two lines at least (its line and its codes line).
   if (nat > (last - count_line) / 2)
-    return Set_IO_Formats_Error(" => The phase announces " + std::to_string(nat) +
-                                " atoms, more than its lines can hold" + at_line(last));
+    return Set_IO_Formats_Error(" => The phase announces " + std::to_string(nat) + " atoms at line " +
+                                std::to_string(count_line) + ", more than its lines up to line " + std::to_string(last) +
+                                " can hold");
   int32_t status = 0;
   Allocate_Atom_List(nat, atoms, &status);
   if (status != 0)
@@ -479,7 +483,7 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
   if (heading == 0 || heading == last)
     return Set_IO_Formats_Error(" => The phase announces " + std::to_string(nat) +
                                 " atoms and holds no atom lines" + at_line(last));
-  if (!read_atoms(text, nlines, heading, last, p < located, group, atoms)) return;
+  if (!read_atoms(text, nlines, heading, last, count_line, p < located, group, atoms)) return;
   if (!has_cell) return Set_IO_Formats_Error(" => The phase's atoms stand without its cell" + at_line(last));
 }
 

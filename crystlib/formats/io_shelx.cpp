@@ -139,6 +139,8 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
       continue;
     }
     std::string joined;
+    // (a plus sign before a number is legal in every number SHELX reads)
+    l = Without_Plus_Signs(l);
     for (;;) {
       const size_t bang = l.find('!');
       if (bang != std::string::npos) l.erase(bang);
@@ -149,7 +151,7 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
       s.word_lines.resize(blank_words(joined).size(), i);
       s.last_line = i;
       if (eq == std::string::npos || i >= last) break;
-      l = clean(++i);
+      l = Without_Plus_Signs(clean(++i));
     }
     s.words = blank_words(joined);
     if (s.words.empty()) continue;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,11 +74,16 @@ inline std::string Difference(const Read_Back& a, const Read_Back& b) {
   return std::string();
 }
 
-// A damaged copy of a file: what was done, to which line, and its bytes.
+// A damaged copy of a file: what was done, to which line, and its bytes;
+// the lines a refusal of it may name (the damaged line, or both lines of a
+// pair, or those of a repeated block); and whether the change is legal (the
+// copy must then read as the file).
 struct Damaged {
   std::string kind;
   int32_t line = 0;  // 0: the whole file
   std::string bytes;
+  std::vector<int32_t> expect = {};
+  bool legal = false;
 };
 
 inline std::vector<std::string> Lines_Of(const std::string& text) {
@@ -114,11 +120,16 @@ inline std::vector<std::pair<size_t, size_t>> Number_Runs(const std::string& l) 
 }
 
 // Every damaged copy of a file: cut after each line and inside it, each
-// line cut short, each number of a line dropped, doubled, split by a blank,
-// given a letter or a decimal comma, a blank made a tab, a byte flipped, a control byte put
-// before a number; and an empty and a binary file.
+// line cut short, each number of a line dropped, doubled, split by a blank
+// or a tab, given a letter or a decimal comma, a blank made a tab, a byte
+// flipped, a control byte put before a number; a number given a plus sign
+// (legal), set to 1e30, beyond a 4-byte integer or negative (a count), two
+// fields joined; a line repeated, swapped with the next, or given again at
+// the end (a name given twice), a block of three lines repeated; and an
+// empty and a binary file.
 inline std::vector<Damaged> Damaged_Copies(const std::string& text) {
   const std::vector<std::string> lines = Lines_Of(text);
+  const int32_t count = static_cast<int32_t>(lines.size());
   std::vector<Damaged> out{{"empty file", 0, ""}};
   std::string binary;
   for (int k = 0; k < 1024; ++k) binary += static_cast<char>((k * 37) % 256);
@@ -128,13 +139,48 @@ inline std::vector<Damaged> Damaged_Copies(const std::string& text) {
     const std::string& l = lines[i];
     const std::string before = Joined(lines, i), after = Joined(lines, lines.size()).substr(Joined(lines, i + 1).size());
     const auto with = [&](const std::string& kind, const std::string& changed) {
-      out.push_back({kind, n, before + changed + "\n" + after});
+      out.push_back({kind, n, before + changed + "\n" + after, {n}});
     };
-    if (i + 1 < lines.size()) out.push_back({"file cut after the line", n, Joined(lines, i + 1)});
+    if (i + 1 < lines.size()) out.push_back({"file cut after the line", n, Joined(lines, i + 1), {n}});
     const size_t half = rt::trim(l).size() / 2;
-    out.push_back({"file cut inside the line", n, before + l.substr(0, half)});
+    out.push_back({"file cut inside the line", n, before + l.substr(0, half), {n}});
     if (half > 0) with("line cut", l.substr(0, half));
-    for (const auto& [p, len] : Number_Runs(l)) {
+    if (rt::trim(l).empty()) continue;
+    out.push_back({"line repeated", n, before + l + "\n" + l + "\n" + after, {n, n + 1}});
+    if (i + 1 < lines.size() && lines[i + 1] != l)
+      out.push_back({"lines swapped", n, before + lines[i + 1] + "\n" + l + "\n" + after.substr(lines[i + 1].size() + 1),
+                     {n, n + 1}});
+    const size_t first_word = l.find_first_not_of(' ');
+    if (std::isalpha(static_cast<unsigned char>(l[first_word])) || l[first_word] == '_')
+      out.push_back({"name given twice", n, Joined(lines, lines.size()) + l + "\n", {n, count + 1}});
+    if (i + 3 <= lines.size()) {
+      const std::string block = Joined(lines, i + 3).substr(before.size());
+      out.push_back({"block repeated", n, before + block + block + Joined(lines, lines.size()).substr(before.size() + block.size()),
+                     {n, n + 1, n + 2, n + 3, n + 4, n + 5}});
+    }
+    const auto runs = Number_Runs(l);
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const auto [p, len] = runs[r];
+      const std::string run = l.substr(p, len);
+      const bool signed_run = p > 0 && (l[p - 1] == '-' || l[p - 1] == '+');
+      const bool word = (p == 0 || l[p - 1] == ' ' || signed_run) && (p + len == l.size() || l[p + len] == ' ');
+      if (word && !signed_run) out.push_back({"plus sign", n, before + l.substr(0, p) + "+" + l.substr(p) + "\n" + after, {}, true});
+      if (len >= 2) with("tab inside a number", l.substr(0, p + len / 2) + "\t" + l.substr(p + len / 2));
+      if (word && (r == 0 || r + 1 == runs.size())) {
+        with("value 1e30", l.substr(0, p) + "1e30" + l.substr(p + len));
+        if (run.find('.') == std::string::npos) {
+          with("value beyond int", l.substr(0, p) + "2147483650" + l.substr(p + len));
+          if (!signed_run && run != "0") with("negative count", l.substr(0, p) + "-" + l.substr(p));
+        }
+      }
+      // Two numbers joined: the blanks between this one and the next go.
+      if (r + 1 < runs.size() && word) {
+        const size_t gap_end = l.find_first_not_of(' ', p + len);
+        if (gap_end == runs[r + 1].first && gap_end > p + len && (r == 0 || r + 2 == runs.size()))
+          with("fields joined", l.substr(0, p + len) + l.substr(gap_end));
+      }
+    }
+    for (const auto& [p, len] : runs) {
       const std::string run = l.substr(p, len);
       size_t from = p, to = p + len;
       // A number that is a word of its own goes with its sign and a blank.
@@ -173,88 +219,125 @@ inline std::vector<Damaged> Damaged_Copies(const std::string& text) {
   return out;
 }
 
-// The damages no reader can tell: each row says on what line and why.
+// The damages no reader can tell, or that a reader tells at another line
+// than the damaged one: each row says on what line and why.
 struct Unseen {
   const char* kind;
   std::function<bool(const std::string& line, const std::string& damaged)> where;
   const char* why;
 };
 
-// Every damaged copy of `text` (the file `name`, read by `read`, which
-// returns the refusal's message or a blank) reads as the intact file (no
-// `difference`), or is refused with a message that names the file and a
-// line (an empty file has none, nor a refusal holding one of `missing`, the
-// format's messages for a part the file lacks); a copy that reads otherwise
-// must be a row of `unseen`, whose uses are counted in `used`.
-template <class Read>
-void Expect_Damaged_Copies_Read_By(const std::string& name, const std::string& text,
-                                   const std::function<std::string(const std::string& path, Read&)>& read,
-                                   const std::function<std::string(const Read&, const Read&)>& difference,
-                                   const std::vector<Unseen>& unseen, std::vector<size_t>& used,
-                                   const std::vector<const char*>& missing = {}) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "damaged_copies";
-  std::filesystem::create_directories(dir);
-  // "line 12" or "lines 4 and 5".
-  const auto names_line = [](const std::string& m) {
-    for (size_t at = m.find("line"); at != std::string::npos; at = m.find("line", at + 1)) {
-      const size_t digit = m.find_first_not_of("s ", at + 4);
-      if (digit != std::string::npos && digit > at + 4 && std::isdigit(static_cast<unsigned char>(m[digit]))) return true;
-    }
-    return false;
+// The line numbers a message names: the number after each "line", and
+// both of "lines 4 and 5" or "lines 4 to 9".
+inline std::vector<int32_t> Named_Lines(const std::string& m) {
+  std::vector<int32_t> named;
+  const auto number_at = [&](size_t at, size_t& end) {
+    end = at;
+    while (end < m.size() && std::isdigit(static_cast<unsigned char>(m[end]))) ++end;
+    return end > at && end - at < 9 ? std::stoi(m.substr(at, end - at)) : -1;
   };
-  const std::string path = (dir / name).string();
-  Write_File(path, text);
-  Read intact;
-  const std::string intact_refusal = read(path, intact);
-  ASSERT_TRUE(intact_refusal.empty()) << name << ": " << intact_refusal;
-  const std::vector<std::string> lines = Lines_Of(text);
-  size_t copies = 0, refused = 0;
-  for (const Damaged& d : Damaged_Copies(text)) {
-    ++copies;
-    Write_File(path, d.bytes);
-    Read r;
-    const std::string refusal = read(path, r);
-    const std::string what = name + ", " + d.kind + (d.line > 0 ? " at line " + std::to_string(d.line) : "");
-    if (!refusal.empty()) {
-      ++refused;
-      EXPECT_NE(refusal.find(name), std::string::npos) << what << ": " << refusal;
-      const bool lacks = std::any_of(missing.begin(), missing.end(),
-                                     [&](const char* m) { return refusal.find(m) != std::string::npos; });
-      if (d.kind != "empty file" && !lacks) {
-        EXPECT_TRUE(names_line(refusal)) << what << ": " << refusal;
+  for (size_t at = m.find("line"); at != std::string::npos; at = m.find("line", at + 1)) {
+    size_t p = at + 4;
+    if (p < m.size() && m[p] == 's') ++p;
+    if (p >= m.size() || m[p] != ' ') continue;
+    size_t end = 0;
+    const int32_t first = number_at(p + 1, end);
+    if (first < 0) continue;
+    named.push_back(first);
+    for (const char* joint : {" and ", " to "})
+      if (m.compare(end, std::strlen(joint), joint) == 0) {
+        size_t last_end = 0;
+        if (const int32_t second = number_at(end + std::strlen(joint), last_end); second >= 0) named.push_back(second);
       }
-      continue;
-    }
-    const std::string differs = difference(intact, r);
-    if (differs.empty()) continue;
-    const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
-    const std::vector<std::string> damaged_lines = Lines_Of(d.bytes);
-    const std::string damaged =
-        d.line > 0 && d.line <= static_cast<int32_t>(damaged_lines.size()) ? damaged_lines[static_cast<size_t>(d.line - 1)]
-                                                                           : std::string();
-    size_t k = 0;
-    while (k < unseen.size() && !(d.kind == unseen[k].kind && unseen[k].where(line, damaged))) ++k;
-    if (k < unseen.size()) {
-      ++used[k];
-      continue;
-    }
-    ADD_FAILURE() << what << " reads as good with another " << differs << ":\n  " << line << "\n  " << damaged;
   }
-  std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
+  return named;
 }
 
-// The contract for the structure-file reader: every damaged copy of `text`
-// (the file `name`, read in `format`), as above.
-inline void Expect_Damaged_Copies_Refused_Or_Intact(const std::string& name, const std::string& text, const char* format,
-                                                    const std::vector<Unseen>& unseen, std::vector<size_t>& used,
-                                                    const std::vector<const char*>& missing = {}) {
+// The damaged-copy contract over a reader's fixtures (name and text each):
+// every damaged copy reads as its intact file (no `difference`), or is
+// refused with a message that names the file and the line the damage
+// struck (an empty file has none, nor a refusal holding one of `missing`,
+// the format's messages for a part the file lacks); a legal change (a plus
+// sign) must read as the file. A copy that reads otherwise must be a row of
+// `unseen`; every row must be needed by some copy, unless `rows_counted` is
+// false (fixtures that are missing outside CI leave rows unused).
+template <class Read>
+void Expect_Damaged_Copies_Read_By(const std::vector<std::pair<std::string, std::string>>& fixtures,
+                                   const std::function<std::string(const std::string& path, Read&)>& read,
+                                   const std::function<std::string(const Read&, const Read&)>& difference,
+                                   const std::vector<Unseen>& unseen, const std::vector<const char*>& missing = {},
+                                   bool rows_counted = true) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "damaged_copies";
+  std::filesystem::create_directories(dir);
+  std::vector<size_t> used(unseen.size(), 0);
+  for (const auto& [name, text] : fixtures) {
+    const std::string path = (dir / name).string();
+    Write_File(path, text);
+    Read intact;
+    const std::string intact_refusal = read(path, intact);
+    ASSERT_TRUE(intact_refusal.empty()) << name << ": " << intact_refusal;
+    const std::vector<std::string> lines = Lines_Of(text);
+    size_t copies = 0, refused = 0;
+    for (const Damaged& d : Damaged_Copies(text)) {
+      ++copies;
+      Write_File(path, d.bytes);
+      Read r;
+      const std::string refusal = read(path, r);
+      const std::string what = name + ", " + d.kind + (d.line > 0 ? " at line " + std::to_string(d.line) : "");
+      const std::string line = d.line > 0 ? lines[static_cast<size_t>(d.line - 1)] : std::string();
+      const std::vector<std::string> damaged_lines = Lines_Of(d.bytes);
+      const std::string damaged = d.line > 0 && d.line <= static_cast<int32_t>(damaged_lines.size())
+                                      ? damaged_lines[static_cast<size_t>(d.line - 1)]
+                                      : std::string();
+      const auto row = [&]() {
+        size_t k = 0;
+        while (k < unseen.size() && !(d.kind == unseen[k].kind && unseen[k].where(line, damaged))) ++k;
+        if (k < unseen.size()) ++used[k];
+        return k < unseen.size();
+      };
+      if (!refusal.empty()) {
+        ++refused;
+        EXPECT_NE(refusal.find(name), std::string::npos) << what << ": " << refusal;
+        const bool lacks = std::any_of(missing.begin(), missing.end(),
+                                       [&](const char* m) { return refusal.find(m) != std::string::npos; });
+        if (d.legal) {
+          if (!row()) ADD_FAILURE() << what << ", a legal change, is refused: " << refusal << "\n  " << damaged;
+        } else if (d.kind != "empty file" && d.kind != "binary file" && !lacks) {
+          // (a damaged name or heading shows at the line before, where its
+          // loop or block begins, or at the line after, which lacks what it
+          // announced: the lines next to the damage count too)
+          const std::vector<int32_t> named = Named_Lines(refusal);
+          const bool right = std::any_of(named.begin(), named.end(), [&](int32_t n) {
+            return std::any_of(d.expect.begin(), d.expect.end(), [&](int32_t e) { return n >= e - 1 && n <= e + 1; });
+          });
+          if (!right && !row()) ADD_FAILURE() << what << " is refused naming no line of the damage: " << refusal;
+        }
+        continue;
+      }
+      const std::string differs = difference(intact, r);
+      if (differs.empty() || row()) continue;
+      ADD_FAILURE() << what << " reads as good with another " << differs << ":\n  " << line << "\n  " << damaged;
+    }
+    std::cout << name << ": " << copies << " damaged copies, " << refused << " refused\n";
+  }
+  if (!rows_counted) return;
+  for (size_t k = 0; k < unseen.size(); ++k)
+    EXPECT_GT(used[k], 0u) << "a row that never fires: " << unseen[k].kind << ": " << unseen[k].why;
+}
+
+// The contract for the structure-file reader: every damaged copy of each
+// fixture, read in `format`, as above.
+inline void Expect_Damaged_Copies_Refused_Or_Intact(const std::vector<std::pair<std::string, std::string>>& fixtures,
+                                                    const char* format, const std::vector<Unseen>& unseen,
+                                                    const std::vector<const char*>& missing = {},
+                                                    bool rows_counted = true) {
   Expect_Damaged_Copies_Read_By<Read_Back>(
-      name, text,
+      fixtures,
       [format](const std::string& path, Read_Back& r) {
         Read_Structure_Copy(path, format, r);
         return r.refusal;
       },
-      [](const Read_Back& x, const Read_Back& y) { return Difference(x, y); }, unseen, used, missing);
+      [](const Read_Back& x, const Read_Back& y) { return Difference(x, y); }, unseen, missing, rows_counted);
 }
 
 // A change made to every line of a text (each line ended by a new line).

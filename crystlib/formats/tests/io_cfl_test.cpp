@@ -297,9 +297,10 @@ TEST_F(CflStructure, PhasesOperatorLinesAndBetas) {
   Read_Cfl_Structure(Lines({"cell 4 5 6 90 90 90", "atom A1 Fe3+ 0 0 0"}), 2, cell, group, atoms);
   EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number (no SPGR, GEN or SYMM line in lines 1 to 2)");
   EXPECT_EQ(atoms.Num_Atoms, 0);
-  // A phase beyond the phase_ lines is the last line alone.
+  // A phase beyond the phase_ lines is the last line alone: here an
+  // anisotropic line whose atom line stands outside it.
   Read_Cfl_Structure(lines, 11, cell, group, atoms, std::nullopt, 3);
-  EXPECT_EQ(Message(), " Bad Cell Parameters... (no CELL line in lines 11 to 11)");
+  EXPECT_EQ(Message(), " The anisotropic line follows no atom line (line 11)");
   // A 22nd phase_ line is refused at its line.
   std::vector<std::string> many;
   for (int k = 1; k <= 22; ++k) many.push_back(rt::fit("phase_" + std::to_string(k), 180));
@@ -404,6 +405,10 @@ TEST(CflStructureDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
     for (std::string w; in >> w;) ++words;
     return words - 3;
   };
+  const auto anisotropic = [](const std::string& line) {
+    const std::string head = rt::lower(rt::adjustl(line)).substr(0, 4);
+    return head == "u_ij" || head == "b_ij" || head == "beta";
+  };
   const auto legal_atom = [&](const std::string& line, const std::string& damaged) {
     return atom_numbers(line) >= 3 && atom_numbers(damaged) >= 3 && atom_numbers(damaged) <= 7;
   };
@@ -418,11 +423,21 @@ TEST(CflStructureDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
       {"number dropped", legal_atom, counts},
       {"number doubled", legal_atom, counts},
       {"number split", legal_atom, counts},
+      {"tab inside a number", legal_atom, "a tab is a blank in a CFL line: a number split by one is two numbers, as above"},
+      {"lines swapped",
+       [&](const std::string& l, const std::string& d) { return atom_numbers(l) >= 3 && atom_numbers(d) >= 3; },
+       "two atom lines swapped list the same atoms in another order, as legal as the first"},
+      {"lines swapped",
+       [&](const std::string& l, const std::string& d) { return anisotropic(l) && atom_numbers(d) >= 3; },
+       "an anisotropic line swapped with the atom line after it belongs to that atom: a legal file in which the "
+       "other atom is the anisotropic one"},
+      {"name given twice", [&](const std::string& l, const std::string&) { return anisotropic(l); },
+       "an anisotropic line given again at the end follows the last atom line, whose atom it then makes anisotropic"},
+      {"value 1e30", [](const std::string&, const std::string&) { return true; },
+       "1e30 is a real a 4-byte real holds: a cell length, coordinate, B or occupancy of 1e30 reads as written (what "
+       "the copy tests is that no reader converts it beyond its type, which the sanitizers stop)"},
   };
-  std::vector<size_t> used(unseen.size(), 0);
-  for (const auto& [name, text] : fixtures)
-    testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "CFL", unseen, used, {"contains nothing"});
-  for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
+  testing::Expect_Damaged_Copies_Refused_Or_Intact(fixtures, "CFL", unseen, {"contains nothing"});
 }
 
 }  // namespace

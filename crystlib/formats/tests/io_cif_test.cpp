@@ -580,7 +580,8 @@ TEST(CifStructure, DamagedFilesAreRefusedWithTheItemAndLine) {
       {"O1 O 0.3 0.2 0.1 1 0.02", "O1 O 0.3 0.2", {"fewer values", "line 22"}},
       {"-x,-y,-z", "-x,-y,-q", {"'-x,-y,-q'", "cannot be read", "line 12"}},
       {"-x,-y,-z", "x,x,z", {"'x,x,z'", "line 12"}},
-      {"-x,-y,-z", "-x,-y,z+1/3", {"form no group", "line 11"}},
+      // (named at the operator in the most products the list lacks)
+      {"-x,-y,-z", "-x,-y,z+1/3", {"form no group", "'-x,-y,z+1/3' times", "line 12"}},
       {"'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z", "'P 7/q'", {"'P 7/q'", "cannot be built", "line 8"}},
       {"'P -1'", "'P -1", {"not closed", "line 8"}},
       // A number split by a blank, an item given twice, control bytes.
@@ -807,7 +808,7 @@ TEST(CifStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
     return !a.empty() && a[0] != '_' && a[0] != '\'' && rt::lower(a).rfind("loop_", 0) != 0;
   };
   const auto name = [](const std::string& l) { return rt::adjustl(l).rfind('_', 0) == 0; };
-  const std::vector<testing::Unseen> unseen = {
+  std::vector<testing::Unseen> unseen = {
       {"file cut after the line", [&](const std::string& l, const std::string&) { return row(l); },
        "a CIF has no end mark and its loops no count: a file cut after a row reads the rows before the cut"},
       {"line cut", [&](const std::string& l, const std::string& d) { return name(l) && name(d); },
@@ -817,16 +818,39 @@ TEST(CifStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
        "a data name with a byte changed is another name: what it named is not read"},
       {"flipped byte",
        [&](const std::string& l, const std::string& d) {
-         return row(l) && l.substr(l.find(' ')) == d.substr(d.find(' '));
+         const size_t a = l.find(' '), b = d.find(' ');
+         return row(l) && a != std::string::npos && b != std::string::npos && l.substr(a) == d.substr(b);
        },
        "a label is a name: with a byte changed (and a type symbol to give the species) it is another name"},
+      {"lines swapped", [&](const std::string& l, const std::string& d) { return name(l) && name(d); },
+       "two data names of a loop's head swapped swap its columns: a legal loop of other values"},
+      {"lines swapped", [&](const std::string& l, const std::string& d) { return row(l) && row(d); },
+       "two rows of a loop swapped list the same atoms in another order, as legal as the first"},
+      {"value 1e30", [](const std::string&, const std::string&) { return true; },
+       "1e30 is a real a 4-byte real holds: a cell length or a coordinate of 1e30 reads as written (what the copy "
+       "tests is that no reader converts it beyond its type, which the sanitizers stop)"},
+      {"control byte", [](const std::string& l, const std::string&) { return rt::adjustl(l).rfind(';', 0) == 0; },
+       "a control byte before the ';' that closes a text field leaves the field open: refused at the line that opens it"},
   };
-  std::vector<size_t> used(unseen.size(), 0);
-  for (const auto& [name, text] : fixtures) testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "CIF", unseen, used,
-                                                     {" Error reading atoms", "No Space Group/No Symmetry information"});
-  if (fixtures.size() == 3) {
-    for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
+  // Damage to a data name of a loop's head shows where the loop begins, or
+  // at its first row, which no longer fills the names: refused there.
+  // A text field's ';' damaged leaves the field open, or opens one: refused
+  // at the line that opens it.
+  const auto head = [&](const std::string& l) { return name(l) || rt::lower(rt::trim(rt::adjustl(l))) == "loop_"; };
+  const auto field_mark = [](const std::string& l) { return rt::adjustl(l).rfind(';', 0) == 0; };
+  for (const char* kind : {"line repeated", "lines swapped", "flipped byte", "file cut inside the line", "block repeated",
+                           "file cut after the line", "line cut"}) {
+    unseen.push_back({kind, [&](const std::string& l, const std::string&) { return head(l); },
+                      "a loop's head damaged is refused where the loop begins or at its first row"});
   }
+  for (const char* kind : {"line repeated", "flipped byte", "file cut inside the line"})
+    unseen.push_back({kind, [&](const std::string& l, const std::string&) { return field_mark(l); },
+                      "a text field's ';' damaged is refused at the line that opens the field"});
+  unseen.push_back({"lines swapped", [&](const std::string&, const std::string& d) { return head(d); },
+                    "a loop's last row swapped with the next loop's head stands among its names: refused at the first "
+                    "row left without a name"});
+  testing::Expect_Damaged_Copies_Refused_Or_Intact(
+      fixtures, "CIF", unseen, {" Error reading atoms", "No Space Group/No Symmetry information"}, fixtures.size() == 3);
 }
 
 }  // namespace

@@ -569,20 +569,45 @@ TEST(McifReaderDamage, EveryDamagedCopyIsRefusedWithFileAndLineOrReadsAsTheFile)
   };
   const char* no_end = "a CIF has no end mark: a file cut after a whole line is a shorter file";
   const char* label = "the BNS symbol is a label kept as written; the group is built from its listed operators";
-  const std::vector<testing::Unseen> unseen = {
+  const auto name = [](const std::string& l) { return rt::adjustl(l).rfind('_', 0) == 0; };
+  const auto head = [&](const std::string& l) { return name(l) || rt::lower(rt::trim(rt::adjustl(l))) == "loop_"; };
+  const auto row = [&](const std::string& l) {
+    const std::string a = rt::trim(rt::adjustl(l));
+    return !a.empty() && !head(a) && a[0] != ';' && a[0] != '#';
+  };
+  const auto field_mark = [](const std::string& l) { return rt::adjustl(l).rfind(';', 0) == 0; };
+  std::vector<testing::Unseen> unseen = {
+      {"value 1e30", any,
+       "1e30 is a real a 4-byte real holds: a cell length, coordinate or moment of 1e30 reads as written (what the "
+       "copy tests is that no reader converts it beyond its type, which the sanitizers stop)"},
+      {"value beyond int", [&](const std::string& l, const std::string&) { return row(l); },
+       "a site's occupancy or U is a real: 2147483650 is one"},
+      {"negative count", [&](const std::string& l, const std::string&) { return row(l); },
+       "a site's occupancy or coordinate is a real: -1 is one"},
+      {"name given twice", [&](const std::string& l, const std::string&) { return row(l); },
+       "a row given again at the end joins the file's last loop, whose rows it fills"},
+      {"lines swapped", [&](const std::string& l, const std::string& d) { return name(l) && name(d); },
+       "two data names of a loop's head swapped swap its columns: a legal loop of other values"},
+      {"lines swapped", [&](const std::string& l, const std::string& d) { return row(l) && row(d); },
+       "two rows of a loop swapped list the same sites in another order, as legal as the first"},
       {"file cut after the line", any, no_end},
       {"file cut inside the line", blank_line, no_end},
       {"number dropped", bns_symbol, label},
       {"number doubled", bns_symbol, label},
       {"letter in a number", bns_symbol, label},
   };
-  std::vector<size_t> used(unseen.size(), 0);
-  const std::vector<const char*> missing = {"No symmetry operators have been provided"};
-  for (const auto& [name, text] : {std::pair<std::string, std::string>{"fixture.mcif", Mcif_Text},
-                                   std::pair<std::string, std::string>{"written.mcif", Written_Mcif()}})
-    testing::Expect_Damaged_Copies_Read_By<Mcif_Back>(name, text, Read_Mcif_Copy, Mcif_Difference, unseen, used,
-                                                      missing);
-  for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << unseen[k].kind << ": " << unseen[k].why;
+  // Damage to a data name of a loop's head shows where the loop begins, or
+  // at its first row, which no longer fills the names; a text field's ';'
+  // damaged, at the line that opens the field.
+  for (const char* kind : {"line repeated", "lines swapped", "file cut inside the line", "block repeated", "line cut"})
+    unseen.push_back({kind, [&](const std::string& l, const std::string&) { return head(l); },
+                      "a loop's head damaged is refused where the loop begins or at its first row"});
+  for (const char* kind : {"line repeated", "flipped byte", "control byte"})
+    unseen.push_back({kind, [&](const std::string& l, const std::string&) { return field_mark(l); },
+                      "a text field's ';' damaged is refused at the line that opens the field"});
+  testing::Expect_Damaged_Copies_Read_By<Mcif_Back>({{"fixture.mcif", Mcif_Text}, {"written.mcif", Written_Mcif()}},
+                                                    Read_Mcif_Copy, Mcif_Difference, unseen,
+                                                    {"No symmetry operators have been provided"});
 }
 
 }  // namespace

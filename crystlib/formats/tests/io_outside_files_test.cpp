@@ -3,6 +3,7 @@
 // magnetic CIF): each refused naming the file and its line, or read right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -144,7 +145,8 @@ TEST(OutsideFilesThirdRound, EngineControlFileCutInsideItsPhaseIsRefusedAtItsEnd
       EXPECT_EQ(r.refusal, "");
       EXPECT_EQ(testing::Difference(whole, r), "");
     } else {
-      EXPECT_NE(r.refusal.find("(line " + std::to_string(n) + ")"), std::string::npos) << r.refusal;
+      const std::vector<int32_t> named = testing::Named_Lines(r.refusal);
+      EXPECT_NE(std::find(named.begin(), named.end(), static_cast<int32_t>(n)), named.end()) << r.refusal;
     }
   }
 }

@@ -258,7 +258,7 @@ TEST_F(PcrPhase, FailuresGiveTheirMessagesExactly) {
       {{}, no_phase},
       {Changed(3, "   0   5   0   3   0   0"), no_phase},  // the job line announces no phase
       {Changed(3, "   0   5   3   3   0   0"),
-       " Locating Phases failed in this PCR. Please, check it! (3 phases announced, 2 found up to line 43)"},
+       " Locating Phases failed in this PCR. Please, check it! (3 phases announced at line 3, 2 found up to line 43)"},
       {Changed(27, "   5.035600   5.035600  13.748900  90.000000  90.000000"),
        " => Problems reading Cell Parameters on PCR file (line 27)"},
       {Changed(16, "   <--Space group symbol"), " => Problems reading Space group on PCR file (line 16)"},
@@ -324,7 +324,7 @@ TEST_F(PcrPhase, AtomCountTypesAndAtomsNotMet) {
   } counts[] = {
       {"   4   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0",
        " => A line of numbers stands where the line of atom 3 of 4 is expected (line 27)"},
-      {"  123456", " => The phase announces 123456 atoms, more than its lines can hold (line 32)"},
+      {"  123456", " => The phase announces 123456 atoms at line 13, more than its lines up to line 32 can hold"},
       {"2147483650   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0",
        " => The phase's atom count line of the PCR file holds a value beyond its type (line 13)"},
       {"  -2   0   0", " => The phase's atom count line of the PCR file gives no count of atoms (line 13)"},
@@ -339,7 +339,7 @@ TEST_F(PcrPhase, AtomCountTypesAndAtomsNotMet) {
   cut.resize(43);
   Reset_IO_Formats_Error();
   Read(cut);
-  EXPECT_EQ(Message(), " => The phase announces 2 atoms; its lines hold 1 (line 43)");
+  EXPECT_EQ(Message(), " => The phase announces 2 atoms at line 28; its lines up to line 43 hold 1");
 
   // Type words: a charge after the symbol, one letter, a lower-case word.
   struct Case {
@@ -552,8 +552,30 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> fixtures = {
       {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}, {"engine_cr_helix_sx.pcr", Example_Text("cr-helix-sx/cr_helix_sx.pcr")},
       {"engine_rigid_so4.pcr", Example_Text("rigid-so4/rigid_so4.pcr")}};
+  const auto holds = [](const char* text) {
+    return [text](const std::string& l, const std::string&) { return l.find(text) != std::string::npos; };
+  };
+  const auto number_led = [](const std::string& l, const std::string&) {
+    const std::string a = rt::adjustl(l);
+    return !a.empty() && (std::isdigit(static_cast<unsigned char>(a[0])) || a[0] == '-');
+  };
   const std::vector<testing::Unseen> unseen = {
-      {"line cut", [](const std::string& l, const std::string&) { return l.find("<--Space") != std::string::npos; },
+      {"value 1e30", [](const std::string&, const std::string&) { return true; },
+       "1e30 is a real a 4-byte real holds: a cell length or a coordinate of 1e30 reads as written (what the copy "
+       "tests is that no reader converts it beyond its type, which the sanitizers stop)"},
+      {"plus sign", holds("<--Space"), "a space-group symbol holds no numbers: +21 is no screw axis, refused at its line"},
+      {"lines swapped", holds("!Nat"),
+       "the count heading and its count swapped: the count is sought after the heading and the next data line, two "
+       "lines on, is refused as the count"},
+      {"line cut", holds("alpha"), "the cell's heading damaged leaves no heading: the phase is refused where it ends, "
+                                   "its atoms standing without a cell"},
+      {"flipped byte", holds("alpha"), "the same: a letter of the cell's heading changed"},
+      {"flipped byte", holds("!Atom"),
+       "a title of the atom heading changed names another layout: refused at the first atom line"},
+      {"line repeated", number_led,
+       "the rigid-group layout names no displacement kind, so the lines of numbers after an atom are not counted: a "
+       "codes line given twice is taken for one of them and the file refused where the lines no longer pair"},
+      {"line cut", holds("<--Space"),
        "the symbol line cut before its \"<--Space\" mark is no symbol line: the group is missing, which is no failure"},
       {"number dropped",
        [](const std::string& l, const std::string& d) {
@@ -565,12 +587,8 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
        "the atom count is the first word of its line: with it dropped the next one, "
        "0, is read, and a phase without atoms is legal"},
   };
-  std::vector<size_t> used(unseen.size(), 0);
-  for (const auto& [name, text] : fixtures) {
-    ASSERT_FALSE(text.empty()) << name;
-    testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "PCR", unseen, used, {"No Phase information"});
-  }
-  for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
+  for (const auto& [name, text] : fixtures) ASSERT_FALSE(text.empty()) << name;
+  testing::Expect_Damaged_Copies_Refused_Or_Intact(fixtures, "PCR", unseen, {"No Phase information"});
 }
 
 // The engine's file written with CR LF, a byte-order mark, tabs for

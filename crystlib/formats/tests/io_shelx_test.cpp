@@ -631,12 +631,31 @@ TEST(ShelxStructure, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
        "FVAR holds any number of free variables"},
       {"number doubled", [&](const std::string& l, const std::string&) { return starts(l, "PART"); },
        "PART n may give a sof for its atoms"},
+      {"lines swapped",
+       [](const std::string& l, const std::string& d) { return Isotropic_Atom_Words(l) >= 5 && Isotropic_Atom_Words(d) >= 5; },
+       "two isotropic atom lines swapped list the same atoms in another order, as legal as the first"},
+      {"tab inside a number", [](const std::string& l, const std::string&) { return Isotropic_Atom_Words(l) >= 5; },
+       "a tab is a blank in a SHELX line: a number split by one is two numbers, as above"},
+      {"tab inside a number", [&](const std::string& l, const std::string&) { return starts(l, "FVAR"); },
+       "FVAR holds any number of free variables"},
+      {"value 1e30", [](const std::string&, const std::string&) { return true; },
+       "1e30 is a real a 4-byte real holds: a coordinate, deviation or free variable of 1e30 reads as written (what the "
+       "copy tests is that no reader converts it beyond its type, which the sanitizers stop)"},
+      {"value beyond int", [&](const std::string& l, const std::string&) { return starts(l, "ZERR"); },
+       "ZERR's deviations are reals: 2147483650 is one"},
+      {"negative count", [&](const std::string& l, const std::string&) { return starts(l, "LATT"); },
+       "LATT -1 is as legal as LATT 1: the lattice without the inversion"},
+      {"lines swapped", [&](const std::string&, const std::string& d) { return starts(d, "HKLF"); },
+       "the last atom swapped with HKLF stands after it, where SHELX reads nothing: a legal file of one atom fewer"},
+      {"line cut", [&](const std::string& l, const std::string&) { return starts(l, "SFAC") || starts(l, "FVAR"); },
+       "SFAC or FVAR cut short gives fewer types or free variables: the first atom naming one beyond is refused at its "
+       "line"},
+      {"flipped byte", [&](const std::string& l, const std::string&) { return starts(l, "SFAC"); },
+       "a letter of an SFAC element changed names no element: the first atom of that type is refused at its line"},
+      {"number dropped", [&](const std::string& l, const std::string&) { return starts(l, "FVAR"); },
+       "FVAR one number short gives one free variable fewer: the first atom using it is refused at its line"},
   };
-  std::vector<size_t> used(unseen.size(), 0);
-  for (const auto& [name, text] : fixtures) testing::Expect_Damaged_Copies_Refused_Or_Intact(name, text, "SHX", unseen, used);
-  if (fixtures.size() == 3) {
-    for (size_t k = 0; k < unseen.size(); ++k) EXPECT_GT(used[k], 0u) << "a row no copy needs: " << unseen[k].why;
-  }
+  testing::Expect_Damaged_Copies_Refused_Or_Intact(fixtures, "SHX", unseen, {}, fixtures.size() == 3);
 }
 
 }  // namespace
