@@ -28,8 +28,9 @@
 #include "suite/structure/cif_writer.h"
 #include "suite/structure/dialogs/brovudlg.h"
 #include "suite/structure/generated_atoms.h"
-#include "suite/structure/space_group_files.h"
+#include "suite/structure/pcr_records.h"
 #include "suite/structure/pcr_writer.h"
+#include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/structure_transform.h"
 #include "suite/structure/vasp_box_jana.h"
@@ -341,6 +342,9 @@ void TForm1::FormCreate() {
   State.HelpFile = JoinPath(State.SelvanePath, "ostrevan.hlp");
   SpgDir = State.SpgPath;
   SelvaneDataDir = State.SelvanePath;
+  // The control-file dialog lists the presets of this file: it read a path
+  // only the structure programs set, and said "No parameter file".
+  PcrState.PcrParFile = State.PcrParPath;
   std::error_code ec;
   const auto here = std::filesystem::current_path(ec) / "LapwPar.ini";
   if (!ec && std::filesystem::is_regular_file(here, ec)) State.LapwParPath = here.string();

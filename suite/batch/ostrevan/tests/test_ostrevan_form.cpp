@@ -516,6 +516,30 @@ TEST_F(Window, BrovenixPcrThroughTheDialog) {
   EXPECT_NEAR(vzdp[0].CellAng[2], 24.17, 1e-6);
 }
 
+// The control-file dialog lists the presets of the PcrPar.ini the suite
+// ships in its selvane folder.
+TEST_F(Window, ControlFileDialogListsTheShippedPresets) {
+  fs::copy_file(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/selvane/PcrPar.ini",
+                Path("root/selvane/PcrPar.ini"));
+  std::vector<std::string> sections;
+  TIniFile(Path("root/selvane/PcrPar.ini")).ReadSections(sections);
+  ASSERT_FALSE(sections.empty());
+  TForm1& f = Create();
+  f.LoadPhaseFile(List(1));
+  f.SelectRow(1);
+  int listed = -1;
+  std::string memo;
+  QTimer::singleShot(50, &f, [&] {
+    if (!f.BrovUDlg) return;
+    listed = f.BrovUDlg->ListBox1->count();
+    memo = f.BrovUDlg->Memo1->toPlainText().toStdString();
+    f.BrovUDlg->CancelBtn->click();
+  });
+  ui::FindMenuItem(&f, "miSaveBrovenixPCR1")->trigger();
+  EXPECT_EQ(listed, static_cast<int>(sections.size()));
+  EXPECT_EQ(memo.find("No parameter file"), std::string::npos) << memo;
+}
+
 TEST_F(Window, SiliconsGroupIsShownWithItsOrigin) {
   // The real file writes the group bar-less ('F d 3 m') with the operators
   // of origin choice 1: the group name was shown as "F d 3 ms".
