@@ -465,11 +465,21 @@ int32_t Free_After(double seconds) {
 // the quota's usage counter counts what runs inside it (throttled to two
 // processors), and two busy processes inside the quota leave a team one
 // thread, where the machine's ticks show the processors idle. Skipped
-// outside CI where this process may make no cgroup (a container, no root).
+// where this process may make no cgroup (a container, no root), and
+// outside CI where a cgroup that should be made is not.
 TEST(Free_Processors_Now, InsideARealQuotaTheQuotaAndItsUseSetTheTeam) {
   Quota_Cgroup cgroup(200000);
   if (!cgroup.made()) {
-    if (std::getenv("CI") != nullptr) FAIL() << "no cgroup with a processor quota could be made here";
+    // A machine that lets root write a processor hierarchy must give the
+    // case under CI; one that does not (no root, a read-only cgroup mount in
+    // a container) cannot make it anywhere.
+    bool expected = ::geteuid() == 0;
+    if (expected) {
+      expected = false;
+      for (const rt::Cgroup_Place& p : rt::Processor_Quota_Places())
+        expected = expected || ::access(p.folder.c_str(), W_OK) == 0;
+    }
+    if (std::getenv("CI") != nullptr && expected) FAIL() << "no cgroup with a processor quota could be made here";
     GTEST_SKIP() << "SKIPPED: this process may make no cgroup with a processor quota";
   }
   const rt::Processor_Quota quota = rt::Read_Processor_Quota();
