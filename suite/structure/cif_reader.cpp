@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -244,6 +245,7 @@ private:
   int64_t awaitingLine_ = 0;
   bool tagLooped_ = false;     // the line's name was taken as a loop column
   std::string shownLine_;      // the line being read before its names were folded
+  std::map<std::string, int64_t> names_;  // the block's data names and the lines that give them
 };
 
 void CifBlockReader::Fail(int64_t line, const std::string& text) {
@@ -411,6 +413,15 @@ void CifBlockReader::Read() {
     // be dropped unread).
     const bool name = StartsWith(line, "_");
     const bool word = line == "loop_" || StartsWith(line, "data_");
+    // A data name stands once in a block: given twice, no reader can tell
+    // which value is meant (the later must not silently win).
+    if (!textBlock && name) {
+      const std::string tag = line.substr(0, line.find(' '));
+      const auto known = names_.emplace(tag, thisLine);
+      if (!known.second)
+        Fail(thisLine, FormatText("%s is given twice (lines %d and %d)", shownLine_.substr(0, tag.size()),
+                                  static_cast<int>(known.first->second), static_cast<int>(thisLine)));
+    }
     if (!textBlock && !line.empty() && !StartsWith(line, "#")) {
       if (!awaiting_.empty()) {
         if (name || word) Fail(awaitingLine_, awaiting_ + " has no value");

@@ -131,6 +131,16 @@ private:
   // `shown`: the line as the message shows it (raw when empty).
   bool Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what,
                bool exact = false, const std::string& shown = std::string());
+  // A number of the line read last that the engine takes as an integer;
+  // one beyond the range of `int` refuses the file at that line (0 is
+  // given back, the caller tests error_ where it goes on).
+  int Int(double x) {
+    if (x >= static_cast<double>(std::numeric_limits<int>::min()) &&
+        x <= static_cast<double>(std::numeric_limits<int>::max()))
+      return static_cast<int>(x);
+    Fail(pos_ > 0 ? lines_[pos_ - 1] : std::string(), FormatText("%g is beyond the range of an integer", x));
+    return 0;
+  }
   bool NumbersLine(size_t need, std::vector<double>& out, const std::string& what, bool exact = false) {
     return Numbers(NextDataLine(), need, out, what, exact);
   }
@@ -404,7 +414,7 @@ void PcrSumReader::SkipInstrumentLines(int k) {
     header_.SycosCode = x[3];
   }
   int more = 0;
-  if (h.uni != 1 || h.npr == 10) more = static_cast<int>(x[8]);
+  if (h.uni != 1 || h.npr == 10) more = Int(x[8]);
   if (h.npr == 10) SkipDataLines(2);
   if (more == 1 || more == 3) SkipDataLines(1);
   if (more == 2 || more == 3) {
@@ -546,13 +556,8 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
         InitPcrJob(job_);
         refused_.clear();
         ReadPcrPhaseBlock(i);
-        if (!error_.empty() && k == 0 && i > 1) {
-          // a later phase refused: those before it are offered, with the reason
-          scanNote_ = error_;
-          error_.clear();
-          header_.Nph = n = i - 1;
-          break;
-        }
+        // a damaged phase, the first or a later one, refuses the file: the
+        // phases before it are not the file's model without it
         if (!error_.empty()) break;
         if (!refused_.empty()) {
           // A phase whose layout is not followed ends the file's phases
@@ -651,27 +656,27 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   std::vector<double> x;
   std::string npatt = CompactSpaces(NextDataLine());
   if (!Numbers(npatt.substr(std::min<size_t>(5, npatt.size())), 1, x, "the NPATT line")) return false;
-  const int count = static_cast<int>(x[0]);
+  const int count = Int(x[0]);
   if (x[0] < 1 || x[0] > 80 || count != x[0]) return Fail(npatt, "the number of patterns must be 1 to 80");
   std::string w = NextDataLine();
   if (!StartsWith(UpperCase(CompactSpaces(w)), "W_PAT")) return w.empty() && AtEnd() ? Ends("its W_PAT line") : Fail(w, "no W_PAT line");
   if (!NumbersLine(7, x, "the phase-count line (Nph Dum Ias Nre Cry Opt Aut)")) return false;
-  header_.Nph = std::min(static_cast<int>(x[0]), MaxPcrPhases);
+  header_.Nph = std::min(Int(x[0]), MaxPcrPhases);
   if (x[0] < 0) return Fail(lines_[pos_ - 1], "a negative number of phases");
-  header_.Ias = static_cast<int>(x[2]);
-  cry_ = static_cast<int>(x[4]);
+  header_.Ias = Int(x[2]);
+  cry_ = Int(x[4]);
   patt_.assign(static_cast<size_t>(count), PatternHead());
   for (PatternHead& h : patt_) {
     if (!NumbersLine(14, x, "the job line of a pattern (Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int)"))
       return false;
-    h.job = static_cast<int>(x[0]);
-    h.npr = static_cast<int>(x[1]);
-    h.nba = static_cast<int>(x[2]);
-    h.nex = static_cast<int>(x[3]);
-    h.nsc = static_cast<int>(x[4]);
-    h.iwg = static_cast<int>(x[6]);
-    h.res = static_cast<int>(x[8]);
-    h.uni = static_cast<int>(x[10]);
+    h.job = Int(x[0]);
+    h.npr = Int(x[1]);
+    h.nba = Int(x[2]);
+    h.nex = Int(x[3]);
+    h.nsc = Int(x[4]);
+    h.iwg = Int(x[6]);
+    h.res = Int(x[8]);
+    h.uni = Int(x[10]);
     h.integrated = x[13] != 0;
     if (h.uni == 10 && cry_ == 0) cry_ = 1;
   }
@@ -693,10 +698,10 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   if (!NumbersLine(6, x, "the switch line (Mat Pcr NLI Rpa Sym Sho)")) return false;
   for (PatternHead& h : patt_) {
     if (!NumbersLine(11, x, "the output switches of a pattern (Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana)")) return false;
-    h.ipr = static_cast<int>(x[0]);
+    h.ipr = Int(x[0]);
     if (&h == &patt_[0]) {
-      header_.Prf = static_cast<int>(x[6]);
-      header_.Ins = static_cast<int>(x[7]);
+      header_.Prf = Int(x[6]);
+      header_.Ins = Int(x[7]);
     }
   }
   for (const PatternHead& h : patt_)
@@ -711,7 +716,7 @@ bool PcrSumReader::ReadSeveralPatternHead() {
     if (!ReadInstrumentLine(h.uni, k == 0)) return false;
   }
   if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl)")) return false;
-  header_.NCY = static_cast<int>(x[0]);
+  header_.NCY = Int(x[0]);
   header_.Eps = x[1];
   header_.Relax = x[5];
   bool firstRange = true;
@@ -736,14 +741,14 @@ bool PcrSumReader::ReadSeveralPatternHead() {
     }
   for (int k = 1; k <= count; ++k) SkipScatteringFactorLines(k);
   if (!NumbersLine(1, x, "the number of refined parameters")) return false;
-  header_.NRefined = static_cast<int>(x[0]);
+  header_.NRefined = Int(x[0]);
   if (cry_ == 0)
     for (int k = 1; k <= count; ++k) {
       if (patt_[static_cast<size_t>(k - 1)].integrated) continue;
       SkipInstrumentLines(k);
       if (!error_.empty()) return false;
     }
-  return true;
+  return error_.empty();
 }
 
 bool PcrSumReader::ReadPcrHeader() {
@@ -765,18 +770,18 @@ bool PcrSumReader::ReadPcrHeader() {
   x.resize(std::max<size_t>(x.size(), 19), 0.0);
   patt_.assign(1, PatternHead());
   PatternHead& h = patt_[0];
-  header_.Job = h.job = static_cast<int>(x[0]);
-  header_.Npr = h.npr = static_cast<int>(x[1]);
-  header_.Nph = static_cast<int>(x[2]);
-  header_.Nba = h.nba = static_cast<int>(x[3]);
-  header_.Nex = h.nex = static_cast<int>(x[4]);
-  header_.Nsc = h.nsc = static_cast<int>(x[5]);
-  header_.Nor = static_cast<int>(x[6]);
-  h.iwg = static_cast<int>(x[8]);
-  header_.Ias = static_cast<int>(x[10]);
-  header_.Res = h.res = static_cast<int>(x[11]);
-  cry_ = static_cast<int>(x[14]);
-  uni_ = h.uni = static_cast<int>(x[15]);
+  header_.Job = h.job = Int(x[0]);
+  header_.Npr = h.npr = Int(x[1]);
+  header_.Nph = Int(x[2]);
+  header_.Nba = h.nba = Int(x[3]);
+  header_.Nex = h.nex = Int(x[4]);
+  header_.Nsc = h.nsc = Int(x[5]);
+  header_.Nor = Int(x[6]);
+  h.iwg = Int(x[8]);
+  header_.Ias = Int(x[10]);
+  header_.Res = h.res = Int(x[11]);
+  cry_ = Int(x[14]);
+  uni_ = h.uni = Int(x[15]);
   if (header_.Nph < 0) return Fail(lines_[pos_ - 1], "a negative number of phases");
   // A Laue pattern is one of integrated intensities. A job of integrated
   // intensities (single crystal, Monte Carlo, simulated annealing) has no
@@ -791,8 +796,8 @@ bool PcrSumReader::ReadPcrHeader() {
   if (!NumbersLine(1, x, "the output switches")) return false;
   if (x[0] == -2) SkipDataLines(1);  // Ipr -2: the name of the profile-points file
   if (x.size() >= 11) {
-    header_.Prf = static_cast<int>(x[9]);
-    header_.Ins = static_cast<int>(x[10]);
+    header_.Prf = Int(x[9]);
+    header_.Ins = Int(x[10]);
   }
   if (uni_ == 10) {
     SkipLaueBlock();
@@ -801,7 +806,7 @@ bool PcrSumReader::ReadPcrHeader() {
   }
   if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl ...)")) return false;
   x.resize(std::max<size_t>(x.size(), 11), 0.0);
-  header_.NCY = static_cast<int>(x[0]);
+  header_.NCY = Int(x[0]);
   header_.Eps = x[1];
   header_.Relax = x[5];
   header_.Thmin = x[6];
@@ -815,7 +820,7 @@ bool PcrSumReader::ReadPcrHeader() {
   }
   SkipScatteringFactorLines(1);
   if (!NumbersLine(1, x, "the number of refined parameters")) return false;
-  header_.NRefined = static_cast<int>(x[0]);
+  header_.NRefined = Int(x[0]);
   if (!integrated) SkipInstrumentLines(1);
   return error_.empty();
 }
@@ -875,7 +880,7 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
     int e = 0, extra = 0;
     if (nuclear) {
       // In and Fin, then N_t: none of them gives a line of six displacements
-      if (x.size() > 5) e = x.size() > 7 ? static_cast<int>(x[7]) : 2;
+      if (x.size() > 5) e = x.size() > 7 ? Int(x[7]) : 2;
       // N_t: 2 and 3 a line of six displacement values and its codes, 4
       // and 5 two pairs of form-factor lines (5 with the displacements).
       if (e == 3) extra = 2;
@@ -965,24 +970,24 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     // Nat Dis Ang Jbt Isy Str Furth ATZ [Nvk More]
     if (!Numbers(s, 8, x, phaseLine)) return;
     x.resize(std::max<size_t>(x.size(), 10), 0.0);
-    count = static_cast<int>(x[0]);
-    job_.Jbt = static_cast<int>(x[3]);
-    isy = static_cast<int>(x[4]);
+    count = Int(x[0]);
+    job_.Jbt = Int(x[3]);
+    isy = Int(x[4]);
     atz = x[7];
-    more = static_cast<int>(x[9]);
+    more = Int(x[9]);
   } else {
     // Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More
     if (!Numbers(s, 15, x, phaseLine)) return;
-    count = static_cast<int>(x[0]);
+    count = Int(x[0]);
     job_.Pr1 = x[3];
     job_.Pr2 = x[4];
     job_.Pr3 = x[5];
-    job_.Jbt = static_cast<int>(x[6]);
-    job_.Irf = static_cast<int>(x[7]);
-    isy = static_cast<int>(x[8]);
+    job_.Jbt = Int(x[6]);
+    job_.Irf = Int(x[7]);
+    isy = Int(x[8]);
     atz = x[11];
-    npr = static_cast<int>(x[13]);
-    more = static_cast<int>(x[14]);
+    npr = Int(x[13]);
+    more = Int(x[14]);
   }
   if (x[0] != count) {
     Fail(s, "the number of atoms is no whole number");
@@ -997,10 +1002,10 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   job_.ATZ = atz == 0 ? 1.0 : atz;
   if (more > 0) {
     if (!NumbersLine(several_ ? 7 : 14, x, FormatText("the second phase line of phase %d", p))) return;
-    jvi = static_cast<int>(x[0]);
-    jdi = static_cast<int>(x[1]);
-    domains = static_cast<int>(several_ ? x[6] : x[13]);
-    if (!several_) phShift = static_cast<int>(x[12]);
+    jvi = Int(x[0]);
+    jdi = Int(x[1]);
+    domains = Int(several_ ? x[6] : x[13]);
+    if (!several_) phShift = Int(x[12]);
   }
   if (several_) {
     // the patterns the phase contributes to, each with its Irf/Npr and Pr lines
@@ -1019,18 +1024,18 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
         return;
       TPcrPatternProfile f;
       f.Pattern = static_cast<int32_t>(k + 1);
-      f.Irf = static_cast<int32_t>(irf[0]);
+      f.Irf = Int(irf[0]);
       f.Pr1 = pr[0];
       f.Pr2 = pr[1];
       f.Pr3 = pr[2];
       profiles.push_back(f);
-      blocks.emplace_back(k, static_cast<int>(irf[1]));
+      blocks.emplace_back(k, Int(irf[1]));
       if (found) continue;
       found = true;
       pattern = k;
-      job_.Irf = static_cast<int>(irf[0]);
-      npr = static_cast<int>(irf[1]);
-      phShift = static_cast<int>(irf[4]);
+      job_.Irf = Int(irf[0]);
+      npr = Int(irf[1]);
+      phShift = Int(irf[4]);
       job_.Pr1 = pr[0];
       job_.Pr2 = pr[1];
       job_.Pr3 = pr[2];
@@ -1107,7 +1112,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   if (crystal) {
     if (!NumbersLine(1, x, "the scale line" + of)) return;
     job_.Scale = x[0];
-    const int nscale = domains != 0 || x.size() < 7 ? 0 : static_cast<int>(x[6]);
+    const int nscale = domains != 0 || x.size() < 7 ? 0 : Int(x[6]);
     SkipLines(1);
     const int n = std::max(nscale, job_.Irf == 4 || job_.Irf == -4 ? domains : 0);
     if (n >= 7) SkipDataLines(n >= 19 ? 6 : n >= 13 ? 4 : 2);
@@ -1118,13 +1123,13 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true)) return;
     double* scale[] = {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3};
     for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
-    job_.StrainModel = static_cast<int>(x[6]);
+    job_.StrainModel = Int(x[6]);
     for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
     SkipLines(1);
     if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true)) return;
     double* width[] = {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz};
     for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
-    job_.SizeModel = static_cast<int>(x[7]);
+    job_.SizeModel = Int(x[7]);
     SkipLines(1);
     if (npr == 11 || h.uni == 1) SkipDataLines(2);  // the second set of width terms
   }
@@ -1228,12 +1233,12 @@ bool PcrSumReader::ReadPatternBlock(int p, size_t pattern, int npr, const TPcrPa
   if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true)) return false;
   double* scale[] = {&f.Scale, &f.Shape1, &f.Bov, &f.Str1, &f.Str2, &f.Str3};
   for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
-  f.StrainModel = static_cast<int>(x[6]);
+  f.StrainModel = Int(x[6]);
   SkipLines(1);
   if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true)) return false;
   double* width[] = {&f.U, &f.V, &f.W, &f.X, &f.Y, &f.GauSiz, &f.LorSiz};
   for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
-  f.SizeModel = static_cast<int>(x[7]);
+  f.SizeModel = Int(x[7]);
   SkipLines(1);
   if (npr == 11 || h.uni == 1) SkipDataLines(2);
   // the cell again, as the phase has one

@@ -108,6 +108,27 @@ std::string FormatValueEsd(int decimals, int mode, double value, double esd) {
 
 // ------------------------------------------------------------------ reader
 
+// The fewest numbers a cell line may give for the group of a Hermann-Mauguin
+// symbol ("Pbnm", "P 63/m m c", "Fd-3m"), the lengths left out being the
+// one before and the angles 90 degrees: one length for a cubic group (and
+// for P 1 and P -1, whose cell the file may give as it likes), three for
+// the other groups of right angles, all six for a hexagonal or trigonal one
+// (gamma is 120). One length for an orthorhombic group is a cell line cut
+// short, not a cubic cell.
+static size_t CellNumbersOfSymbol(const std::string& symbol) {
+  std::string s = DelBlanks(symbol);
+  if (s.empty()) return 1;
+  s.erase(0, 1);  // the lattice letter
+  if (StartsWith(s, "3") || StartsWith(s, "-3") || StartsWith(s, "6") || StartsWith(s, "-6")) return 6;
+  // cubic: 3 as the second element (23, 2_13, m-3, m3m, 432, 4_132, -43m);
+  // a screw 4_3 of a tetragonal group (4_32_12, 4_322) is none
+  const bool bar3 = s.size() > 1 && std::string("mnad").find(s[0]) != std::string::npos &&
+                    (s[1] == '3' || StartsWith(s.substr(1), "-3"));
+  for (const char* c : {"23", "213", "2_13", "432", "4132", "4232", "4332", "4_132", "4_232", "4_332", "1", "-1"})
+    if (s == c) return 1;
+  return bar3 || StartsWith(s, "-43") ? 1 : 3;
+}
+
 std::string ReadVzeComments(TextFile& f, tvzd& v) {
   std::string comment = v.Comment.str();
   for (;;) {
@@ -153,6 +174,7 @@ int ReadVze(std::string& fileName, tvzd& v) {
   v.Title = CompactSpaces(f.ReadLine());
 
   const std::string cellLine = ReadVzeComments(f, v);
+  const int64_t cellLineNumber = f.LinesRead();
   if (CompactSpaces(cellLine).empty()) return ends("its cell");
   std::string line = CompactSpaces(PrepareNumberList(cellLine)), field;
   double value = 0, esd = 0;
@@ -192,6 +214,16 @@ int ReadVze(std::string& fileName, tvzd& v) {
   if (std::string("PABCFIRpabcfir").find(field[0]) == std::string::npos)
     return refuse(groupLine, field + " is no space-group symbol");
   v.SpaceGroup = CutUtf8(field, 100);
+  // One length stands for a cubic cell, three for right angles: a group of
+  // another system given fewer numbers is a cell line cut short.
+  const size_t needed = CellNumbersOfSymbol(field);
+  if (cellNumbers < needed) {
+    AddMessage(FormatText("%s: ERROR line %d: %s: %d number(s), the cell of %s needs %d", fileName, cellLineNumber,
+                          CutUtf8(CompactSpaces(cellLine), 80), static_cast<int64_t>(cellNumbers), field,
+                          static_cast<int64_t>(needed)));
+    ClearVzd(v);
+    return 2;
+  }
   CutHead(line, field, ' ');
   double z = 0;
   if (!field.empty() && field[0] != '#' && !StrToRealPlain(field, z)) return refuse(groupLine, field + " is no number of formula units");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "suite/common/file_io.h"
 #include "suite/common/ini_file.h"
@@ -174,6 +175,14 @@ bool StructReader::CellLine(const std::string& cell) {
     else v_.CellAng[k - 3] = x;
   }
   if (trimmed.size() > 60) return Refuse(cell, "more than the six fields of a cell");
+  // The fields are written right-aligned: one that ends in a blank has had
+  // a character dropped, and every later field took a digit of the next
+  // ("32.95588390.000000 90.000000120.000006" reads gamma as 20).
+  for (size_t k = 0; k < 6 && 10 * k + 9 < trimmed.size(); ++k)
+    if (trimmed[10 * k + 9] == ' ')
+      return Refuse(cell, FormatText("field %d (columns %d-%d) does not end at column %d: numbers joined or shifted",
+                                     static_cast<int64_t>(k + 1), static_cast<int64_t>(1 + 10 * k),
+                                     static_cast<int64_t>(10 + 10 * k), static_cast<int64_t>(10 + 10 * k)));
   return true;
 }
 
@@ -275,12 +284,25 @@ bool StructReader::Symmetry() {
           opsCut_ = true;
           return true;
         }
-        std::string s = NextLine(f_);
+        const std::string row = NextLine(f_);
+        std::string s = row;
         for (size_t q = s.find('-'); q != std::string::npos; q = s.find('-', q + 2)) s.insert(q, " ");
-        s = CompactSpaces(s);
-        for (int c = 0; c < 4; ++c) CutReal(s, v_.SymOp[j][static_cast<size_t>(r)][static_cast<size_t>(c)], ' ');
+        // three integers and a translation, nothing more: a row with a
+        // number lost would take the next row's first and shift the rest
+        const std::vector<std::string> items = SplitItems(CompactSpaces(s), ' ');
+        if (items.size() != 4)
+          return Refuse(row, FormatText("%d numbers, a row of operation %d holds 4", static_cast<int64_t>(items.size()), j));
+        for (int c = 0; c < 4; ++c) {
+          double& x = v_.SymOp[j][static_cast<size_t>(r)][static_cast<size_t>(c)];
+          if (!StrToRealPlain(items[static_cast<size_t>(c)], x) || (c < 3 && x != std::round(x)))
+            return Refuse(row, items[static_cast<size_t>(c)] + " is no " + (c < 3 ? "rotation integer" : "translation"));
+        }
       }
-      NextLine(f_);
+      // the operation's number closes its rows
+      const std::string closing = NextLine(f_);
+      int number = 0;
+      if (!(closing.empty() && f_.Eof()) && (!StrToIntOk(DelBlanks(closing), number) || number != j))
+        return Refuse(closing, FormatText("the rows of operation %d end without its number", j));
     }
     return true;
   }

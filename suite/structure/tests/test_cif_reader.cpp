@@ -312,12 +312,15 @@ TEST_F(CifWithListings, DamagedFilesAreRefusedWithTheLine) {
       {"O1 O 0.4 0.5 0.6 1 0.02\n", "O1 O 0.4 0.5", "line 22: the loop of _atom_site_label ends inside a row"},
       {"-x,-y,-z", "-x,-q,-z", "line 12: symmetry operator '-x,-q,-z' cannot be read"},
       {"-x,-y,-z", "-x,-y,z+1/3", "the symmetry operators do not form a group"},
-      {"x,y,z\n-x,-y,-z\n", "x,y,z\n-x,-y,-z\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n",
+      {"x,y,z\n-x,-y,-z\n", "x,y,z\n-x,-y,-z\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n",
        "two symmetry-operator loops give different operators"},
       {"'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", "'X 9 9'\n",
        "space group X 9 9: no listing of this symbol"},
       {"_atom_site_U_iso_or_equiv\n", "_atom_site_U_iso_or_equiv\n_atom_site_extra\n",
        "line 22: the loop of _atom_site_label ends inside a row: 6 values for 8 columns"},
+      // the same loop name twice: which loop is meant cannot be told
+      {"x,y,z\n-x,-y,-z\n", "x,y,z\n-x,-y,-z\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n",
+       "line 14: _symmetry_equiv_pos_as_xyz is given twice (lines 10 and 14)"},
       // an item of two values, a quote left open, a control byte read as a blank
       {"_cell_length_b 5.3", "_cell_length_b 5.3 697462", "line 3: _cell_length_b holds 2 values: 5.3 697462"},
       {"_cell_angle_gamma 90", "\"cell_angle_gamma 90", "line 7: a quote that is not closed: \"cell_angle_gamma 90"},

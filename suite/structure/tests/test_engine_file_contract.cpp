@@ -431,3 +431,39 @@ TEST_F(EngineFileContract, FieldFilesReadRightOrRefusedWithTheirLine) {
   }
   ClearMessages();
 }
+
+// The third round's damaged control files: a damaged number in a later
+// phase refuses the file as one in the first does (its phases before it are
+// not the file's model), and a count beyond the range of an integer is
+// refused at its line, never converted.
+TEST_F(EngineFileContract, ThirdSetControlFilesRefusedWithTheirLine) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-3/";
+  const struct {
+    const char* file;
+    const char* message;
+  } refused[] = {
+      {"pcr_letter_in_second_phase_drops_it.pcr",
+       ": Error: line 66: Mn MMN2 1 0 0.00000 0.00000 0.00000 0.5l000 1.00000 0.000 0.000 3.500: 0.5l000 is no number "
+       "(an atom line)"},
+      {"pcr_cycle_count_beyond_int_undefined_conversion.pcr",
+       ": Error: line 12: 4294967296 0.10 1.00 1.00 1.00 1.00 20.0000 0.020000 100.0000 0.000 0.000: 4294967296 is "
+       "beyond the range of an integer"},
+      {"pcr_atom_ntype_beyond_int_undefined_conversion.pcr",
+       ": Error: line 32: Na NA+1 0.00000 0.00000 0.00000 1.00000 0.02083 0 0 4294967296 0: 4294967296 is beyond the "
+       "range of an integer"},
+  };
+  for (const auto& c : refused) {
+    const std::string path = folder + c.file;
+    if (!contract::Present(path)) continue;
+    for (int phase : {0, 1}) {
+      ClearMessages();
+      tvzd& v = vzdp[1];
+      TPcrJob job;
+      tpcrhead header;
+      int p = phase;
+      EXPECT_EQ(ReadPcrPhase(1, path, p, v, job, header), 2) << c.file << " phase " << phase;
+      EXPECT_EQ(PendingMessages(), std::vector<std::string>{path + c.message}) << c.file << " phase " << phase;
+    }
+  }
+  ClearMessages();
+}

@@ -310,7 +310,7 @@ TEST_F(ReaderContract, ReadersHostileSecondSet) {
       {"cif_suite_star_in_number_multiplies.cif", cif,
        "line 16: _atom_site_fract_z '0.5*3' of atom Cl1 cannot be read", "", 0},
       {"cif_suite_number_as_element.cif", cif, "line 17: _atom_site_type_symbol '0.5' names no element", "", 0},
-      {"cif_suite_rows_after_stray_names_dropped.cif", cif, "line 16: _atom_site_fract_x has no value", "", 0},
+      {"cif_suite_rows_after_stray_names_dropped.cif", cif, "line 16: _atom_site_fract_x is given twice (lines 12 and 16)", "", 0},
       {"jana_symbol_used_against_number_and_operators.m40", jana,
        "ERROR line 19: spgroup P-1 166 1: the symbol P-1 is group 2, not 166", "", 0,
        "jana_symbol_used_against_number_and_operators.m50"},
@@ -350,6 +350,44 @@ TEST_F(ReaderContract, ReadersHostileSecondSet) {
   }
 }
 
+// The third round's smallest files: each damaged one refused with its file
+// and line, where it was read differently without a word.
+TEST_F(ReaderContract, ReadersHostileThirdSet) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-3/";
+  auto cif = [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); };
+  auto wien = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    TOptions o;
+    o.WienOpenSymm = true;
+    return ReadStruct(name, v, o);
+  };
+  auto vze = [](const std::string& p, tvzd& v) {
+    std::string name = p;
+    return ReadVze(name, v);
+  };
+  const struct {
+    const char* name;
+    std::function<int(const std::string&, tvzd&)> read;
+    const char* message;  // after "<path>: "
+  } refused[] = {
+      {"cif_suite_data_name_twice_last_taken.cif", cif, "line 5: _cell_length_c is given twice (lines 4 and 5)"},
+      {"wien2k_cell_numbers_joined_gamma_20.struct", wien,
+       "ERROR line 4: 6.028823 6.028822 32.95588390.000000 90.000000120.000006: field 4 (columns 31-40) does not end "
+       "at column 40: numbers joined or shifted"},
+      {"wien2k_operator_number_dropped_read_as_other_operator.struct", wien,
+       "ERROR line 70: -1 0 0: 3 numbers, a row of operation 7 holds 4"},
+      {"vze_cell_line_cut_read_as_cubic.vze", vze, "ERROR line 2: 5.380(1): 1 number(s), the cell of Pbnm needs 3"},
+  };
+  for (const auto& c : refused) {
+    const std::string p = folder + c.name;
+    if (!contract::Present(p)) continue;
+    ClearMessages();
+    EXPECT_EQ(c.read(p, vzdp[1]), 2) << c.name;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + c.message}) << c.name;
+    ClearMessages();
+  }
+}
+
 // The same faults in small files of the project, read in a plain clone too:
 // legal forms read as the plain file, damaged ones refused with the line.
 TEST_F(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
@@ -376,7 +414,9 @@ TEST_F(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
       // damage: a number with '*', a numeric type symbol, rows after stray data names
       {testfiles::Replace(plain, "Cl 0.5 0.5 0.5", "Cl 0.5 0.5 0.5*3"), "line 16: _atom_site_fract_z '0.5*3' of atom Cl1 cannot be read"},
       {plain + "0.5 0.5 0.5 0.5 0.5\n", "line 17: _atom_site_type_symbol '0.5' names no element"},
-      {testfiles::Replace(plain, "Cl1 Cl", "_atom_site_fract_x\n_atom_site_fract_y\nCl1 Cl"), "line 16: _atom_site_fract_x has no value"},
+      {testfiles::Replace(plain, "Cl1 Cl", "_atom_site_fract_x\n_atom_site_fract_y\nCl1 Cl"), "line 16: _atom_site_fract_x is given twice (lines 12 and 16)"},
+      {testfiles::Replace(plain, "_symmetry_space", "_symmetry_cell_setting\n_symmetry_space"),
+       "line 8: _symmetry_cell_setting has no value"},
       // a hexagonal cell without its gamma is no cell of 90 degrees
       {testfiles::Replace(testfiles::Replace(plain, "_cell_angle_gamma 90\n", ""), "F m -3 m", "P 63/m m c"),
        "_cell_angle_gamma missing: the group does not fix it"},
