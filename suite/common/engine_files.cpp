@@ -353,12 +353,76 @@ int OpenDatByKind(const std::string& pathIn, int& kind) {
   }
 }
 
+// The IGOR text file of Prf 2: "IGOR", the names of the waves (the axis,
+// then Iobs, Icalc and Diff of a fit, Icalc alone of a calculation), and the
+// points between BEGIN and END, four (or two) numbers each, the axis rising.
+// Tick and command lines follow; they are not the pattern's.
+static int ReadPrfIgor(TextFile& f, const std::string& path, int curve) {
+  txdat& h = WorkXrd.H;
+  const std::string waves = f.ReadLine();
+  std::vector<std::string> names = Words(ReplaceChars(waves, ",", ' '));
+  const bool axisOk = names.size() >= 3 && names[0] == "WAVES" && (names[1] == "TwoTheta" || names[1] == "TOF");
+  const bool fit = names.size() == 5 && names[2] == "Iobs" && names[3] == "Icalc" && names[4] == "Diff";
+  const bool calculation = names.size() == 3 && names[2] == "Icalc";
+  if (!axisOk || !(fit || calculation))
+    return Refuse(path, 2, waves, "no waves of a profile (axis, Iobs, Icalc, Diff or axis, Icalc)");
+  if (curve != 2 && !fit)
+    return Refuse(path, 2, waves, "a calculated profile: no observed intensities");
+  const bool tof = names[1] == "TOF";
+  const std::string begin = f.ReadLine();
+  if (CompactSpaces(begin) != "BEGIN") return Refuse(path, 3, begin, "no BEGIN of the points");
+  const size_t columns = fit ? 4 : 2, yc = curve == 2 ? (fit ? 2 : 1) : 1;
+  int n = 0;
+  for (;;) {
+    const int64_t lineNo = f.LinesRead() + 1;
+    if (f.Eof()) {
+      AddMessage(FormatText("%s: Error: line %d: the file ends before the END of its points", path, lineNo));
+      return ReadFailed;
+    }
+    const std::string line = f.ReadLine();
+    if (CompactSpaces(line) == "END") break;
+    if (!ControlByteIn(line).empty()) return Refuse(path, lineNo, line, ControlByteIn(line));
+    const std::vector<std::string> w = Words(line);
+    if (w.size() != columns)
+      return Refuse(path, lineNo, line,
+                    FormatText("%d values, a point holds %d", static_cast<int64_t>(w.size()), static_cast<int64_t>(columns)));
+    double v[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < columns; ++k)
+      if (!StrToRealPlain(w[k], v[k]) || !std::isfinite(v[k])) return Refuse(path, lineNo, line, w[k] + " is no number");
+    const double x = tof ? v[0] / kTofFactor : v[0];
+    const std::string order = XOrderFault(1, n, x);
+    if (!order.empty() || (n == 1 && x < WorkXrd.X[1]))
+      return Refuse(path, lineNo, line, order.empty() ? std::string("the axis falls") : order);
+    if (n >= MaxXrdPoints) {
+      AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
+      return ReadFailed;
+    }
+    ++n;
+    WorkXrd.X[n] = x;
+    WorkXrd.Y[n] = v[yc];
+  }
+  if (n < 2) {
+    AddMessage(h.Name + ": Warning: Less than 2 data points");
+    return ReadFailed;
+  }
+  h.N = n;
+  h.First2Theta = WorkXrd.X[1];
+  h.Last2Theta = WorkXrd.X[n];
+  h.Step = 0;
+  h.Alpha1 = h.Alpha2 = 0;  // the file names no wavelength
+  h.Site = std::string("Brovenix_Prf2_") + (curve == 2 ? "Calc" : "Obs");
+  if (curve == 2) h.Name += "_c";
+  h.Group = curve == 2 ? 1 : -1;
+  return ReadOk;
+}
+
 static int ReadPrfPoints(const std::string& path, int curve) {
   BeginXrdRead(path);
   txdat& h = WorkXrd.H;
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
   std::string title = f.ReadLine();
+  if (CompactSpaces(title) == "IGOR") return ReadPrfIgor(f, path, curve);
   size_t cell = title.find("CELL:");
   if (cell != std::string::npos) h.Sample = TrimRightSpaces(title.substr(0, cell));
   std::string line2 = f.ReadLine();
@@ -389,6 +453,17 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     auto w4 = Words(raw4);
     double last = 0, first = 0, nn = 0;
     if (w3.size() < 3 || !Num(w3[0], last) || !Num(w3[1], first)) return Refuse(path, 3, raw3, "no last and first 2-theta");
+    // the x unit after the step and the values per line: 0 2-theta, 1 time
+    // of flight, 2 energy (keV), which take no 2-theta corrections
+    double unit = 0;
+    if (w3.size() >= 5 && (!Num(w3[4], unit) || (unit != 0 && unit != 1 && unit != 2)))
+      return Refuse(path, 3, raw3, w3[4] + " is no x unit (0 2-theta, 1 time of flight, 2 energy)");
+    tof = unit == 1;
+    energy = unit == 2;
+    if (tof) {
+      last /= kTofFactor;
+      first /= kTofFactor;
+    }
     if (w4.size() < 6 || !Num(w4[1], nn) || !Num(w4[2], h.Alpha1) || !Num(w4[3], h.Alpha2) || !Num(w4[4], h.Zero) ||
         !Num(w4[5], h.Displacement))
       return Refuse(path, 4, raw4, "no count of points, wavelengths, zero shift and displacement");
@@ -481,13 +556,48 @@ static int ReadPrfPoints(const std::string& path, int curve) {
         return ReadFailed;
       }
     }
-    const std::string line3 = f.ReadLine();
-    auto w3 = Words(line3);
-    int phases = RoundInt(p);
-    double r = 0, m = 0;
-    if (phases < 0 || static_cast<int>(w3.size()) <= phases || !Num(w3[phases], r) || !Num(w3.back(), m))
-      return Refuse(path, 3, line3, "no phase names and counts of lines to skip");
-    for (double k = 0; k < r + m && !f.Eof(); ++k) f.SkipLine();
+    // The counts: each phase's reflections, then each phase's propagation
+    // vectors, then the excluded regions (two lines of them beyond eight
+    // phases); a line of three numbers follows for each vector and a line
+    // of two for each region.
+    if (!(p >= 0 && p <= 16 && p == std::floor(p))) return Refuse(path, 2, line2, w2[0] + " is no count of phases");
+    const int phases = static_cast<int>(p);
+    int skip = 0;
+    if (wordLine) {
+      // the layout without a count of points: the phases' names, then a
+      // count of lines before the last count of lines to skip
+      const std::string line3 = f.ReadLine();
+      auto w3 = Words(line3);
+      double r = 0, m = 0;
+      if (static_cast<int>(w3.size()) <= phases || !Num(w3[static_cast<size_t>(phases)], r) || !Num(w3.back(), m) ||
+          !(r >= 0 && m >= 0 && r + m <= MaxXrdPoints))
+        return Refuse(path, 3, line3, "no phase names and counts of lines to skip");
+      skip = static_cast<int>(r + m);
+    }
+    std::vector<std::string> counts;
+    for (int part = 0; engineLine && part < (phases > 8 ? 2 : 1); ++part) {
+      const int64_t lineNo = f.LinesRead() + 1;
+      const std::string line3 = f.ReadLine();
+      const std::vector<std::string> w3 = Words(line3);
+      const size_t inLine = 2 * static_cast<size_t>(part == 0 ? std::min(phases, 8) : phases - 8) +
+                            (part + 1 == (phases > 8 ? 2 : 1) ? 1 : 0);
+      if (w3.size() != inLine)
+        return Refuse(path, lineNo, line3,
+                      FormatText("%d counts, the line of %d phases holds %d", static_cast<int64_t>(w3.size()),
+                                 static_cast<int64_t>(phases), static_cast<int64_t>(inLine)));
+      for (const std::string& c : w3) {
+        int count = 0;
+        if (!StrToIntOk(c, count) || count < 0) return Refuse(path, lineNo, line3, c + " is no count");
+      }
+      const size_t half = (w3.size() - (inLine % 2)) / 2;
+      for (size_t k = half; k < w3.size(); ++k) counts.push_back(w3[k]);
+    }
+    for (const std::string& c : counts) {
+      int count = 0;
+      StrToIntOk(c, count);
+      skip += std::min(count, MaxXrdPoints);
+    }
+    for (int k = 0; k < skip && !f.Eof(); ++k) f.SkipLine();
     std::string titles = f.ReadLine();
     size_t px = titles.find("2Theta");
     if (px == std::string::npos) {
@@ -552,9 +662,23 @@ static int ReadPrfPoints(const std::string& path, int curve) {
           return Refuse(path, lineNo, s,
                         FormatText("column %d of the point is no one number", static_cast<int64_t>(k + 1)));
       }
+      // a point line holds its values and nothing after them (in Prf -3
+      // the first lines also a reflection: position, tick, (hkl), number):
+      // a tab inside a number moves every later value one column on
+      size_t filled = cols.size();
+      while (filled > valueColumns && cols[filled - 1].empty()) --filled;
+      bool withReflection = false;
+      for (size_t k = valueColumns; k < filled; ++k) withReflection = withReflection || StartsWith(cols[k], "(");
+      if (filled != valueColumns && !withReflection)
+        return Refuse(path, lineNo, s,
+                      FormatText("%d columns, a point holds the %d values its titles name",
+                                 static_cast<int64_t>(filled), static_cast<int64_t>(valueColumns)));
+      const double at = tof ? x / kTofFactor : x;
+      const std::string order = XOrderFault(1, n, at);
+      if (!order.empty() || (n == 1 && at < WorkXrd.X[1])) return Refuse(path, lineNo, s, order.empty() ? std::string("x falls") : order);
       if (s.find('(') != std::string::npos) layout = -3;
       ++n;
-      WorkXrd.X[n] = tof ? x / kTofFactor : x;
+      WorkXrd.X[n] = at;
       WorkXrd.Y[n] = y;
     }
     if (declared >= 0 && n < declared) {

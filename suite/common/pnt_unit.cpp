@@ -235,11 +235,34 @@ int ReadHkl(const std::string& pathIn) {
       continue;
     }
     if (c == 'C') { layout = 1; phaseWords = 0; continue; }
+    auto refuse = [&](const std::string& why) {
+      AddMessage(FormatText("%s: Error: line %d: %s: %s", path, lineNo, CutUtf8(CompactSpaces(raw), 80), why));
+      ClearPdat();
+      PhaseTable.Count = 0;
+      return 2;
+    };
     if (c == 'h') {
+      // the names of the columns, blank-separated ASCII from h k l on: a
+      // name joined to the next (by a no-break space) moves every column
+      // after it, the position onto the structure factor
+      for (unsigned char b : raw)
+        if (b >= 0x80) return refuse(FormatText("a byte outside ASCII among the column names (code %d)", static_cast<int>(b)));
+      const std::vector<std::string> names = SplitItems(CompactSpaces(raw), ' ');
+      if (names.size() >= 2 && (names.size() < 3 || names[1] != "k" || names[2] != "l"))
+        return refuse("the column names do not begin h k l");
       layout = 2;
       phaseWords = 0;
       columns = ColumnsOfHead(raw);
       continue;
+    }
+    // A line of the coded list begins with its wavelength's code: 1 (the
+    // first, read) or 2 (the second, passed over); a code damaged would
+    // drop the reflection without a word.
+    const bool number = c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9');
+    if (layout == 1 && number && adding && !magnetic) {
+      std::string rest = prepared, code;
+      CutHead(rest, code, ' ');
+      if (code != "1" && code != "2") return refuse(code + " is no wavelength code (1 or 2)");
     }
     bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
     if (!data || !adding) continue;

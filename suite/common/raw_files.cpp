@@ -34,6 +34,28 @@ std::string CutText(BinFile& f, int64_t offset, int64_t n) {
   return TrimRightSpaces(s);
 }
 
+// The scan of a range in degrees 2-theta: a start and end within a turn of
+// the circle and a rising step. A damaged header (a start of 1e30 puts
+// every point at one x, a step of 1e20 or -0.02 places the points where
+// none was measured) gives the reason; "" for a sound one.
+std::string ScanFault(double first, double step, int64_t points) {
+  const double last = first + static_cast<double>(points - 1) * step;
+  if (!(std::fabs(first) <= 360)) return FormatText("the start angle %g is no 2-theta", first);
+  if (points > 1 && !(step > 0)) return FormatText("the step %g is no rising step", step);
+  if (!(std::fabs(last) <= 360)) return FormatText("the last angle %g of the scan is no 2-theta", last);
+  return "";
+}
+
+// The first count of a range's points that is negative ("" when none is;
+// a value that is no finite number is set to 0 with the common warning).
+std::string CountFault(const std::vector<float>& y, int64_t dataStart) {
+  for (size_t i = 0; i < y.size(); ++i)
+    if (std::isfinite(y[i]) && y[i] < 0)
+      return FormatText("byte %d: the count %g of point %d is negative", dataStart + 4 * static_cast<int64_t>(i),
+                        static_cast<double>(y[i]), static_cast<int64_t>(i + 1));
+  return "";
+}
+
 // The shortest decimal that gives the file's 4-byte value: a wavelength as
 // it was given (0.8265), not the binary digits of its 4-byte form
 // (0.82649999856...), which every later file would carry.
@@ -89,6 +111,16 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
     AddMessage(FormatText("%s: Error: byte 12: the step %g is no step", path, static_cast<double>(step)));
     return ReadFailed;
   }
+  if (const std::string why = ScanFault(first, step, n); !why.empty()) {
+    AddMessage(FormatText("%s: Error: byte %d: %s", path, static_cast<int64_t>(std::fabs(first) <= 360 ? 12 : 24), why));
+    return ReadFailed;
+  }
+  std::vector<float> y(static_cast<size_t>(n));
+  f.ReadAt(156, y.data(), 4 * static_cast<int64_t>(n));
+  if (const std::string why = CountFault(y, 156); !why.empty()) {
+    AddMessage(FormatText("%s: Error: %s", path, why));
+    return ReadFailed;
+  }
   h.N = n;
   h.First2Theta = Round8(first);
   h.Step = Round8(step);
@@ -108,8 +140,6 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
   // K-alpha-1 alone: the table's K-alpha-2 would bring back a doublet that
   // is not in the data.
   if (!h.Anode.empty() && a2 == 0) h.Alpha2 = h.Ratio = 0;
-  std::vector<float> y(static_cast<size_t>(n));
-  f.ReadAt(156, y.data(), 4 * static_cast<int64_t>(n));
   for (int i = 0; i < n; ++i) {
     WorkXrd.X[i + 1] = Round8(h.First2Theta + i * h.Step);
     WorkXrd.Y[i + 1] = y[static_cast<size_t>(i)];
@@ -215,8 +245,16 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
       AddMessage(FormatText("%s: Error: byte %d: Range:%d: its data run past the end of the file", path, size, j));
       return ReadFailed;
     }
+    if (const std::string why = ScanFault(h.First2Theta, h.Step, points); !why.empty()) {
+      AddMessage(FormatText("%s: Error: byte %d: Range:%d: %s", path, offset + (std::fabs(h.First2Theta) <= 360 ? 176 : 16), j, why));
+      return ReadFailed;
+    }
     std::vector<float> y(static_cast<size_t>(points));
     f.ReadAt(dataStart, y.data(), dataBytes);
+    if (const std::string why = CountFault(y, dataStart); !why.empty()) {
+      AddMessage(FormatText("%s: Error: Range:%d: %s", path, j, why));
+      return ReadFailed;
+    }
     for (int i = 1; i <= points; ++i) {
       double x = (i - 1) * h.Step + h.First2Theta;
       double v = y[static_cast<size_t>(i - 1)] / factor;

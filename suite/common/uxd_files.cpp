@@ -370,15 +370,26 @@ static int ReadUxdPoints(const std::string& pathIn) {
     }
     if (mode < 2) break;
     ++blocks;
+    const int64_t headLine = r.lineNo;
     marker = ReadUxdData(r, mode, n, full);
     if (!declaredCount(before)) return ReadFailed;
+    // The ranges follow one another up the axis: a range that begins at or
+    // below the end of the one before (a scan given twice, or ranges that
+    // overlap) would join into a pattern whose x falls back.
+    if (!r.failed && n > before && before > 0 && !(WorkXrd.X[before + 1] > WorkXrd.X[before])) {
+      AddMessage(FormatText("%s: Error: line %d: range %d begins at %s, not above the %s where range %d ends", path,
+                            headLine, blocks, GeneralText(WorkXrd.X[before + 1]), GeneralText(WorkXrd.X[before]),
+                            blocks - 1));
+      return ReadFailed;
+    }
     if (n > before && h.StepTime != first.StepTime && h.StepTime != 0) {
       double f = first.StepTime / h.StepTime;
       for (int i = before + 1; i <= n; ++i) WorkXrd.Y[i] *= f;
     }
   }
   if (r.failed) return ReadFailed;
-  int result = ReadOk;
+  // a scan cut to the capacity is read with a warning, as by the other readers
+  int result = full ? ReadWithWarnings : ReadOk;
   if (r.skipped > 0) {
     AddMessage(FormatText("%s: Warning: %d line(s) without a 2-theta and an intensity skipped, the first is line %d",
                           path, r.skipped, r.firstSkipped));

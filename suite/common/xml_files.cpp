@@ -426,6 +426,8 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   // A damaged container loses only its comment: the data are read, and the
   // read warns with the container's message.
   bool containerRefused = false;
+  int negativeCounts = 0;  // data passed over for a negative count
+  int64_t firstNegative = 0;
   if (FileExists(container)) {
     const int c = ReadBrmlComment(container);
     if (c == 0) comment = WorkXrd.H.Site;
@@ -712,10 +714,14 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
         runFields = parts.size();
         ++runDatums;
         runAngles.push_back(x);
+        // A datum with a negative count is no point; it is passed over with
+        // a word, a gap no one sees being lost data.
         if (y >= 0) {
           adder.Add(x, y);
           runLines.push_back(lineNo);
           runIndex.push_back(static_cast<int>(runAngles.size()) - 1);
+        } else if (negativeCounts++ == 0) {
+          firstNegative = lineNo;
         }
       }
     }
@@ -738,6 +744,11 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
     std::printf("%s\n", FormatText("fix1th=%3.2f", h.Theta).c_str());
     std::printf("%s\n", FormatText("fix2th=%3.2f", h.TwoTheta).c_str());
     std::printf("%s\n", FormatText("fixphi=%3.2f", h.Phi).c_str());
+  }
+  if (negativeCounts > 0) {
+    AddMessage(FormatText("%s: Warning: %d datum(s) with a negative count passed over, the first at line %d", path,
+                          negativeCounts, firstNegative));
+    return ReadWithWarnings;
   }
   return containerRefused ? ReadWithWarnings : ReadOk;
 }

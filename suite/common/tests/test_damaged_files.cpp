@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "suite/common/konstant.h"
+#include "suite/common/pnt_unit.h"
 #include "suite/common/xrd_files.h"
 #include "test_helpers.h"
 
@@ -219,7 +220,25 @@ TEST(DamagedFiles, Uxd) {
                 "line 5: 10.1 2 1: 3 values, the lines before hold 2"},
                {"pairs_decimal_comma.uxd", Replace(pairs, "10.1 2", "10,1 2"), ReadFailed, {}, {},
                 "line 5: 10,1 2: separated by commas and by blanks: a decimal comma?"},
+               // a scan given twice, or a range that falls back into the one before, would
+               // join into a pattern whose x falls back
+               {"scan_twice.uxd", good + "_START=10\n_STEPSIZE=0.1\n_COUNT\n1 2 3\n4 5\n", ReadFailed, {}, {},
+                "line 11: range 2 begins at 10, not above the 10.4 where range 1 ends"},
+               {"range_overlaps.uxd", good + "_START=10.35\n_STEPSIZE=0.1\n_COUNT\n1 2\n", ReadFailed, {}, {},
+                "line 11: range 2 begins at 10.35, not above the 10.4 where range 1 ends"},
+               {"two_ranges.uxd", good + "_START=10.5\n_STEPSIZE=0.1\n_COUNT\n6 7\n", ReadOk, {10, 10.1, 10.2, 10.3, 10.4, 10.5, 10.6},
+                {1, 2, 3, 4, 5, 6, 7}, ""},
            });
+  // a scan beyond the capacity is cut to it with a warning, not read as whole
+  std::string big = "_START=10\n_STEPSIZE=0.001\n_COUNT\n";
+  for (int i = 0; i < MaxXrdPoints + 2; ++i) big += "7\n";
+  const std::string p = Write("damaged_uxd", "big.uxd", big);
+  ClearMessages();
+  EXPECT_EQ(ReadUxd(p), ReadWithWarnings);
+  EXPECT_EQ(WorkXrd.H.N, MaxXrdPoints);
+  const auto m = TakeMessages();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.front(), p + ": Too many data, Maximum is 80001");
 }
 
 TEST(DamagedFiles, Rigaku) {
@@ -410,4 +429,102 @@ TEST(DamagedFiles, ReadersHostileCopies) {
     EXPECT_NE(m[0].find(c.message), std::string::npos) << m[0];
     EXPECT_EQ(WorkXrd.H.N, 0);
   }
+}
+
+// The third round's smallest files: the damaged ones refused with the file
+// and the line where they were read differently without a word, the
+// engine's layouts that were refused read as they are written.
+TEST(DamagedFiles, ThirdSetFilesReadRightOrRefusedWithTheirLine) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-3/";
+  if (!testfiles::HaveRealFile("../readers-hostile-3/README.md")) {
+    if (std::getenv("CI")) FAIL() << folder << " missing under CI";
+    GTEST_SKIP() << folder << " not found";
+  }
+  auto prf = [](const std::string& p) { return ReadPrf(p, 1); };
+  auto hkl = [](const std::string& p) { return ReadHkl(p) == 2 ? ReadFailed : ReadOk; };
+  const struct {
+    const char* name;
+    Reader read;
+    const char* message;  // after "<path>: "
+  } refused[] = {
+      {"prf_two_points_swapped_x_falls_back.prf", prf,
+       "Error: line 10: 20.0400 31.000 34.954 -231.500 30.639: x 20.04 turns back after 20.06: the scan runs upwards"},
+      {"prf_point_line_repeated_last_point_lost.prf", prf,
+       "Error: line 10: 20.0400 31.000 34.954 -231.500 30.639: x 20.04 repeats the point before"},
+      {"prf_tab_inside_number_fields_shifted.prf", prf,
+       "Error: line 9: 20 .0400 31.000 34.954 -231.500 30.639: 6 columns, a point holds the 5 values its titles name"},
+      // the smallest files of the layouts once refused are cut: refused as cut
+      {"prf_engine_igor_layout2_refused.prf", prf, "Error: line 13: the file ends before the END of its points"},
+      {"prf_engine_layout3_with_propagation_vector_refused.prf", prf,
+       "Error: line 10: the file ends before its 2401 points"},
+      {"hkl_damaged_code_reflection_dropped.hkl", hkl,
+       "Error: line 8: 0x1 2 2 0 12 1.994112 45.446 0.097921 761.4 760.8 0.5: 0x1 is no wavelength code (1 or 2)"},
+      {"hkl_nbsp_in_column_head_columns_shifted.hkl", hkl,
+       "Error: line 3: h k l\xC2\xA0Mult Intensity S.Factor 2T D(A) Q(A-1 ): a byte outside ASCII among the column "
+       "names (code 194)"},
+      {"raw_start_1e30_every_x_equal.raw", ReadRaw, "Error: byte 24: the start angle 1.00000001504747E30 is no 2-theta"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string p = folder + c.name;
+    ClearXdat();
+    ClearMessages();
+    EXPECT_EQ(c.read(p), ReadFailed);
+    const auto m = TakeMessages();
+    ASSERT_EQ(m.size(), 1u) << testing::PrintToString(m);
+    EXPECT_EQ(m[0], p + ": " + c.message);
+    EXPECT_EQ(WorkXrd.H.N, 0);
+  }
+  // a datum with a negative count is no point: passed over with a word
+  ClearMessages();
+  const std::string negativeFile = folder + "brml_negative_count_datum_dropped.xml";
+  EXPECT_EQ(ReadBrml(negativeFile, 0), ReadWithWarnings);
+  const auto negative = TakeMessages();
+  ASSERT_EQ(negative.size(), 1u);
+  EXPECT_EQ(negative[0], negativeFile + ": Warning: 1 datum(s) with a negative count passed over, the first at line 59")
+      << negative[0];
+
+  struct Points {
+    int n;
+    double x1, y1, xn;
+  };
+  auto read = [](const std::string& p, int curve) {
+    ClearMessages();
+    const int r = ReadPrf(p, curve);
+    EXPECT_EQ(r, ReadOk) << p << testing::PrintToString(TakeMessages());
+    return Points{WorkXrd.H.N, WorkXrd.X[1], WorkXrd.Y[1], WorkXrd.X[WorkXrd.H.N]};
+  };
+  // energy-dispersive block layout: x in keV, no 2-theta corrections
+  const Points energy = read(folder + "prf_energy_dispersive_block_layout_x_shifted.prf", 1);
+  EXPECT_EQ(energy.n, 2851);
+  EXPECT_NEAR(energy.x1, 15, 1e-9);
+  EXPECT_NEAR(energy.xn, 72, 1e-9);
+  EXPECT_EQ(energy.y1, 135);
+  EXPECT_EQ(WorkXrd.H.Alpha1, 0);
+  // the IGOR layout whole (with its END): observed or calculated curve
+  const std::string igor = Write("third_set", "igor.prf", testfiles::ReadAll(folder + "prf_engine_igor_layout2_refused.prf") + "END\n");
+  const Points obs = read(igor, 1), calc = read(igor, 2);
+  EXPECT_EQ(obs.n, 9);
+  EXPECT_NEAR(obs.x1, 20, 1e-9);
+  EXPECT_NEAR(obs.xn, 20.16, 1e-9);
+  EXPECT_EQ(obs.y1, 88);
+  EXPECT_EQ(calc.n, 9);
+  EXPECT_EQ(calc.y1, 100);
+  EXPECT_EQ(WorkXrd.H.Site, "Brovenix_Prf2_Calc");
+  // layout 3 with a propagation vector: its line is passed over
+  const std::string vector = Write("third_set", "vector.prf",
+      testfiles::Replace(testfiles::ReadAll(folder + "prf_engine_layout3_with_propagation_vector_refused.prf"), "  2   2401 ", "  2      5 "));
+  const Points k = read(vector, 1);
+  EXPECT_EQ(k.n, 5);
+  EXPECT_NEAR(k.x1, 10 - 0.02883, 1e-9);  // less the zero shift, as the engine places the points
+  EXPECT_NEAR(k.xn, 10.2 - 0.02883, 1e-9);
+  EXPECT_EQ(k.y1, 212);
+  const Points intact = read(folder + "prf_intact_six_points.prf", 1);
+  EXPECT_EQ(intact.n, 6);
+  EXPECT_EQ(intact.y1, 49);
+  // the h k l list of the intact head: the position from its 2T column
+  ClearMessages();
+  ASSERT_EQ(ReadHkl(folder + "hkl_intact_baf2_head.hkl"), 0) << testing::PrintToString(TakeMessages());
+  EXPECT_NEAR(WorkPnt.Pos[1], 24.8519, 1e-9);
+  ClearMessages();
 }

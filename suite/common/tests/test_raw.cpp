@@ -85,7 +85,7 @@ TEST(RawFiles, Version1WriteReadAndLimits) {
   Bytes t;
   t.Text(0, "RAW ");
   t.I32(4, 90000);
-  t.F32(12, 0.02f);  // (a step of 0 places no point: refused)
+  t.F32(12, 0.004f);  // (a step of 0 places no point, one of 0.02 runs past 360 degrees: refused)
   t.b.resize(156 + 4 * 90000, 0);
   ASSERT_EQ(ReadRaw(t.Save("big.raw")), ReadWithWarnings);
   EXPECT_EQ(WorkXrd.H.N, 80001);

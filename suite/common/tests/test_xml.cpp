@@ -180,9 +180,11 @@ TEST(Brml, LockedCoupledDetectorScanAndComment) {
   std::string dir = testfiles::Folder("brml");
   std::remove((dir + "/MeasurementContainer.xml").c_str());
   std::string p = Write("brml", "RawData0.xml", BrmlRaw("LockedCoupled", kData));
-  ASSERT_EQ(ReadBrml(p), ReadOk);
+  ASSERT_EQ(ReadBrml(p), ReadWithWarnings);
+  EXPECT_EQ(TakeMessages(),
+            std::vector<std::string>{p + ": Warning: 1 datum(s) with a negative count passed over, the first at line 18"});
   const txdat& h = WorkXrd.H;
-  ASSERT_EQ(h.N, 2);  // a negative intensity is no point
+  ASSERT_EQ(h.N, 2);  // a negative intensity is no point, passed over with a word
   EXPECT_EQ(WorkXrd.Y[1], 100);  // the fifth field for a locked-coupled scan
   EXPECT_DOUBLE_EQ(WorkXrd.X[2], 10.02);
   EXPECT_EQ(h.Step, 0.02);
