@@ -470,19 +470,15 @@ TEST(DamagedFiles, ThirdSetFilesReadRightOrRefusedWithTheirLine) {
     ClearXdat();
     ClearMessages();
     EXPECT_EQ(c.read(p), ReadFailed);
-    const auto m = TakeMessages();
-    ASSERT_EQ(m.size(), 1u) << testing::PrintToString(m);
-    EXPECT_EQ(m[0], p + ": " + c.message);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": " + c.message});
     EXPECT_EQ(WorkXrd.H.N, 0);
   }
   // a datum with a negative count is no point: passed over with a word
   ClearMessages();
   const std::string negativeFile = folder + "brml_negative_count_datum_dropped.xml";
   EXPECT_EQ(ReadBrml(negativeFile, 0), ReadWithWarnings);
-  const auto negative = TakeMessages();
-  ASSERT_EQ(negative.size(), 1u);
-  EXPECT_EQ(negative[0], negativeFile + ": Warning: 1 datum(s) with a negative count passed over, the first at line 59")
-      << negative[0];
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{negativeFile + ": Warning: 1 datum(s) with a negative count passed "
+                                                                     "over, the first at line 59"});
 
   struct Points {
     int n;
@@ -524,7 +520,7 @@ TEST(DamagedFiles, ThirdSetFilesReadRightOrRefusedWithTheirLine) {
   EXPECT_EQ(intact.y1, 49);
   // the h k l list of the intact head: the position from its 2T column
   ClearMessages();
-  ASSERT_EQ(ReadHkl(folder + "hkl_intact_baf2_head.hkl"), 0) << testing::PrintToString(TakeMessages());
+  EXPECT_EQ(ReadHkl(folder + "hkl_intact_baf2_head.hkl"), 0) << testing::PrintToString(TakeMessages());
   EXPECT_NEAR(WorkPnt.Pos[1], 24.8519, 1e-9);
   ClearMessages();
 }
