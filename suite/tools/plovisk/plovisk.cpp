@@ -905,11 +905,17 @@ bool ReadBlockProfile(const std::vector<std::string>& lines, EngineProfile& prof
   const std::vector<double> zeroLine = NumbersOf(lines[1]), range = NumbersOf(lines[2]), sizes = NumbersOf(lines[3]);
   if (zeroLine.size() < 3 || range.size() < 5 || sizes.size() < 2) return false;
   profile.layout = 1;
+  const double low = std::min(range[0], range[1]), step = range[2];
+  // (each count held to its range before it is taken as an integer)
+  if (!(sizes[0] >= 1 && sizes[0] <= 99) || !(sizes[1] >= 1) || sizes[1] > MaxXrdPoints || !(step > 0)) {
+    profile.damage = "its phase and point counts cannot be read";
+    return false;
+  }
   const int phases = static_cast<int>(sizes[0]);
   const double npts = sizes[1];
-  const double low = std::min(range[0], range[1]), step = range[2];
-  if (phases < 1 || phases > 99 || !(npts >= 1) || npts > MaxXrdPoints || !(step > 0)) {
-    profile.damage = "its phase and point counts cannot be read";
+  if (range[4] != 0 && range[4] != 1 && range[4] != 2) {
+    profile.damage = FormatText("its line 3 gives the x unit %s (0 2-theta, 1 time of flight, 2 energy)",
+                                GeneralText(range[4]));
     return false;
   }
   const int uni = static_cast<int>(range[4]);
@@ -960,11 +966,12 @@ bool ReadBlockProfile(const std::vector<std::string>& lines, EngineProfile& prof
   constexpr double Two27 = 134217728.0;  // the phase field of an index word
   for (size_t i = 0; i < reflections; ++i) {
     const double w = words[i];
-    const int phase = static_cast<int>(w >= 0 ? std::floor(w / Two27) : 8 - std::ceil(w / Two27));
+    const double field = w >= 0 ? std::floor(w / Two27) : 8 - std::ceil(w / Two27);
+    const int phase = static_cast<int>(std::clamp(field, 1.0, static_cast<double>(phases)));
     profile.ticks.push_back({positions[i] + zero, 0, std::clamp(phase, 1, phases), {}});
   }
   if (take(1, regions)) {
-    const int nex = static_cast<int>(regions[0]);
+    const int nex = static_cast<int>(std::clamp(regions[0], 0.0, 30.0));
     for (int j = 0; j < nex && line < lines.size(); ++j) {
       const std::vector<double> r = NumbersOf(lines[line++]);
       if (r.size() == 2 && r[0] < r[1]) profile.excluded.push_back({r[0], r[1]});
@@ -980,8 +987,8 @@ bool ReadIgorProfile(const std::vector<std::string>& lines, EngineProfile& profi
   profile.layout = 2;
   std::vector<std::string> waves;
   bool inside = false;
-  for (const std::string& raw : lines) {
-    const std::string line = CompactSpaces(raw);
+  for (size_t at = 0; at < lines.size(); ++at) {
+    const std::string line = CompactSpaces(lines[at]);
     if (StartsWith(line, "WAVES")) {
       std::string rest = line.substr(5);
       waves.clear();
@@ -997,8 +1004,15 @@ bool ReadIgorProfile(const std::vector<std::string>& lines, EngineProfile& profi
       continue;
     }
     if (!inside || waves.empty()) continue;
+    // a line between BEGIN and END holds one number for each wave: one with
+    // a word or a number more or fewer is damaged, not passed over
     const std::vector<double> v = NumbersOf(line);
-    if (v.empty()) continue;
+    if (line.empty()) continue;  // an empty list is written as one blank line
+    if (v.size() != waves.size()) {
+      profile.damage = FormatText("its line %d holds %d numbers for its %d waves", static_cast<int>(at + 1),
+                                  static_cast<int>(v.size()), static_cast<int>(waves.size()));
+      return false;
+    }
     const std::string& first = waves[0];
     if ((first == "TwoTheta" || first == "TOF") && v.size() == waves.size()) {
       profile.xName = first == "TOF" ? "T.O.F." : "2Theta";
@@ -1009,7 +1023,7 @@ bool ReadIgorProfile(const std::vector<std::string>& lines, EngineProfile& profi
       profile.observed = v.size() >= 4;
     } else if (StartsWith(first, "Phase") && v.size() == 2) {
       double phase = 0;
-      if (StrToRealOk(first.substr(5), phase) && phase >= 1) {
+      if (StrToRealOk(first.substr(5), phase) && phase >= 1 && phase <= 99) {
         profile.ticks.push_back({v[0], v[1], static_cast<int>(phase), {}});
         profile.phases = std::max(profile.phases, static_cast<int>(phase));
       }

@@ -54,7 +54,11 @@ TEST_F(Readers, CifItemRules) {
   for (const Case& k : cases) {
     std::string text =
         CifBlock(7, "Fe", "P m -3 m", 3, "Fe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\nFe2 Fe 0.5 0 0\n");
-    text.insert(text.find("loop_"), k.item + " " + k.value + "\n");
+    // (an item the block gives already takes the new value: a data name
+    // given twice is refused)
+    const size_t given = text.find(k.item + " ");
+    if (given != std::string::npos) text.replace(given, text.find('\n', given) - given, k.item + " " + k.value);
+    else text.insert(text.find("loop_"), k.item + " " + k.value + "\n");
     Read(Write("a.cif", text), 4);
     SCOPED_TRACE(k.item);
     EXPECT_EQ(c->SpaceGroup.str(), k.group);

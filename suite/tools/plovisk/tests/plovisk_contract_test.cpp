@@ -189,3 +189,36 @@ TEST_F(PloviskContract, SuperspaceTicksGiveTheirIndicesAndPhase) {
 }
 
 }  // namespace
+
+// The third round's files: an IGOR point line with a word after its numbers
+// is refused at its line (it was dropped), a block profile's x unit beyond
+// the range of an integer is refused, never converted; the intact IGOR file
+// reads its six points.
+TEST_F(PloviskContract, ThirdSetProfilesReadRightOrRefusedWithTheirLine) {
+  const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile-3/";
+  if (!fs::exists(folder + "README.md")) {
+    if (std::getenv("CI")) FAIL() << folder << " missing under CI";
+    GTEST_SKIP() << folder << " not found";
+  }
+  EngineProfile p;
+  ASSERT_TRUE(ReadEngineProfile(folder + "plovisk_igor_intact_six_points.prf", p)) << p.damage;
+  EXPECT_EQ(p.layout, 2);
+  ASSERT_EQ(p.points.size(), 6u);
+  EXPECT_EQ(p.points[2][0], 20.04);
+  EXPECT_EQ(p.points[2][1], 101);
+  EXPECT_TRUE(p.observed);
+  const struct {
+    const char* file;
+    const char* damage;
+  } refused[] = {
+      {"plovisk_igor_point_with_word_dropped.prf", "its line 6 holds 0 numbers for its 4 waves"},
+      {"plovisk_block_profile_count_beyond_int_undefined_conversion.prf",
+       "its line 3 gives the x unit 4294967296 (0 2-theta, 1 time of flight, 2 energy)"},
+  };
+  for (const auto& c : refused) {
+    EngineProfile q;
+    EXPECT_FALSE(ReadEngineProfile(folder + c.file, q)) << c.file;
+    EXPECT_EQ(q.damage, c.damage) << c.file;
+    EXPECT_TRUE(q.points.empty()) << c.file;
+  }
+}
