@@ -228,6 +228,28 @@ TEST_F(ReaderContract, StructureReaders) {
   contract::ExpectEveryRowFires(Table(), used, allFixtures);
 }
 
+namespace {
+
+// A field file each reader refuses with one message, "<path>: <message>".
+struct FieldRefusal {
+  const char* name;
+  std::function<int(const std::string&, tvzd&)> read;
+  const char* message;
+};
+
+void ExpectRefusals(const std::string& folder, const std::vector<FieldRefusal>& refused, tvzd& v) {
+  for (const FieldRefusal& c : refused) {
+    const std::string p = folder + c.name;
+    if (!contract::Present(p)) continue;
+    ClearMessages();
+    EXPECT_EQ(c.read(p, v), 2) << c.name;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + c.message}) << c.name;
+    ClearMessages();
+  }
+}
+
+}  // namespace
+
 // The smallest damaged copies of published structures and VASP files that
 // the readers once read as good: each refused with the file and the line,
 // or read right.
@@ -235,11 +257,7 @@ TEST_F(ReaderContract, ReadersHostileCopies) {
   const std::string folder = std::string(MORVELAN_TESTDATA_DIR) + "/readers-hostile/";
   auto cif = [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); };
   auto vasp = [](const std::string& p, tvzd& v) { return ReadVasp(p, v); };
-  const struct {
-    const char* name;
-    std::function<int(const std::string&, tvzd&)> read;
-    const char* message;
-  } refused[] = {
+  ExpectRefusals(folder, {
       {"cif_suite_item_two_values_first_taken.cif", cif, "line 4: _cell_length_b holds 2 values: 3.86 697462"},
       {"cif_suite_unclosed_quote_line_skipped.cif", cif, "line 8: a quote that is not closed: \"cell_angle_gamma 60.0"},
       {"cif_suite_no_symmetry_read_as_P1.cif", cif, "No Space Group/No Symmetry information in this file"},
@@ -252,14 +270,7 @@ TEST_F(ReaderContract, ReadersHostileCopies) {
       {"vasp_vector_letter_in_number.vaspin", vasp,
        "ERROR line 4: -2.08x52299788115007 3.6117232476351271 -0.0000000000000000: -2.08x52299788115007 is no number"},
       {"vasp_count_dropped.vaspin", vasp, "ERROR line 7: 2: 1 count(s) for the 2 species Cd S"},
-  };
-  for (const auto& c : refused) {
-    const std::string p = folder + c.name;
-    if (!contract::Present(p)) continue;
-    ClearMessages();
-    EXPECT_EQ(c.read(p, vzdp[1]), 2) << c.name;
-    EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + c.message}) << c.name;
-  }
+  }, vzdp[1]);
   // each operator twice: the four distinct ones are those of P 1 2/c 1
   // (the C centring is not among them), not eight operators named C2/c
   const std::string twice = folder + "cif_suite_duplicate_operators_kept.cif";
@@ -365,11 +376,7 @@ TEST_F(ReaderContract, ReadersHostileThirdSet) {
     std::string name = p;
     return ReadVze(name, v);
   };
-  const struct {
-    const char* name;
-    std::function<int(const std::string&, tvzd&)> read;
-    const char* message;  // after "<path>: "
-  } refused[] = {
+  ExpectRefusals(folder, {
       {"cif_suite_data_name_twice_last_taken.cif", cif, "line 5: _cell_length_c is given twice (lines 4 and 5)"},
       {"wien2k_cell_numbers_joined_gamma_20.struct", wien,
        "ERROR line 4: 6.028823 6.028822 32.95588390.000000 90.000000120.000006: field 4 (columns 31-40) does not end "
@@ -377,15 +384,7 @@ TEST_F(ReaderContract, ReadersHostileThirdSet) {
       {"wien2k_operator_number_dropped_read_as_other_operator.struct", wien,
        "ERROR line 70: -1 0 0: 3 numbers, a row of operation 7 holds 4"},
       {"vze_cell_line_cut_read_as_cubic.vze", vze, "ERROR line 2: 5.380(1): 1 number(s), the cell of Pbnm needs 3"},
-  };
-  for (const auto& c : refused) {
-    const std::string p = folder + c.name;
-    if (!contract::Present(p)) continue;
-    ClearMessages();
-    EXPECT_EQ(c.read(p, vzdp[1]), 2) << c.name;
-    EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": " + c.message}) << c.name;
-    ClearMessages();
-  }
+  }, vzdp[1]);
 }
 
 // The same faults in small files of the project, read in a plain clone too:
