@@ -210,7 +210,21 @@ void Symm_Oper_From_Symbol(const std::string& symbol, SYMM_OPER_TYPE& op) {
       Group_Error_State.set(" Wrong operator symbol: " + rt::trim(symbol));
       return;
     }
+  // A symbol that lost a digit ("x1,x2,x,x4": x read as x1) still reads as
+  // rows, but as a singular matrix: no symmetry operator, and a group built
+  // from it is wrong without a word.
+  if (!Rational_Operator_Invertible(op.Mat)) {
+    Group_Error_State.set(" The operator " + rt::trim(symbol) + " is not invertible (its matrix is singular)");
+    return;
+  }
   op.Det = Det_Of_Block3(op.Mat);
+}
+
+bool Rational_Operator_Invertible(const rt::Array<RATIONAL, 2>& mat) {
+  const int32_t D = static_cast<int32_t>(mat.size(1));
+  if (D < 2 || mat.size(2) != D) return false;
+  const Matrix_View<const RATIONAL> block(mat.data(), D - 1, D - 1, 1, D);
+  return Rational_Not_Equal_Int(Rational_Determinant(block), 0);
 }
 
 std::string Get_Symb_Op_From_Mat(const rt::Array<RATIONAL, 2>& mat, const std::string& letters,

@@ -247,6 +247,23 @@ std::string two_digits(int32_t k) { return rt::write_string("(I2)", k); }
 // vector the user never gave.
 bool finite_vector(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
+// Each generator symbol of one line read on its own, so that a symbol that
+// is unreadable or singular is refused with the line it stands on.
+bool generators_readable(const std::vector<std::string>& symbols, const std::string& text, int32_t line) {
+  for (const std::string& symbol : symbols) {
+    Group_Error_State.reset();
+    SYMM_OPER_TYPE op;
+    Symm_Oper_From_Symbol(symbol, op);
+    if (Group_Error_State.error) {
+      SSG_Error_State.set(" Error in generating SSG: " + rt::trim(rt::adjustl(Group_Error_State.message)) +
+                          " from the generators: " + rt::trim(text));
+      SSG_Error_State.line = line;
+      return false;
+    }
+  }
+  return true;
+}
+
 void read_lines(const std::string& database_folder, const std::vector<std::string>& lines,
                 SUPERSPACEGROUP_TYPE& g, CELL_TYPE* cell, KVECT_INFO_TYPE* kinfo, const std::string* letters) {
   g = SUPERSPACEGROUP_TYPE{};
@@ -255,6 +272,7 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
   // all six keeps the earlier ones.
   static float cell_values[6] = {0, 0, 0, 0, 0, 0};
   std::string generator_text;
+  int32_t generator_line = 0;
   std::vector<std::string> genr;
   int32_t number = 0, nq = 0, k = 0;
   std::string spgr, shubgr;
@@ -336,10 +354,16 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
       shubgr = rt::fit(rt::adjustl(rest), 20);
     } else if (key == "GENR") {
       const std::string s = rt::fit(rt::adjustl(rest), 40);
+      if (!generators_readable({s}, s, static_cast<int32_t>(i) + 1)) return;
       if (genr.size() < 10) genr.push_back(s);
       else genr[9] = s;
     } else if (key == "GENERATORS") {
       generator_text = rt::fit(rt::adjustl(rest), 132);
+      int32_t dimension = 0, count = 0;
+      std::vector<std::string> symbols;
+      Get_Generators_From_String(rt::trim(generator_text), dimension, count, symbols);
+      if (!generators_readable(symbols, generator_text, static_cast<int32_t>(i) + 1)) return;
+      generator_line = static_cast<int32_t>(i) + 1;
     }
   }
 
@@ -356,7 +380,9 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
         msg += rt::trim(generator_text);
       else
         for (const auto& s : genr) msg += rt::trim(s) + "; ";
-      return SSG_Error_State.set(msg);
+      SSG_Error_State.set(msg);
+      SSG_Error_State.line = generator_line;
+      return;
     }
     if (g.Centred != 1) g.Centrosymmetry = "Centrosymmetric";
     g.d = g.Op_Dimension - 4;

@@ -76,8 +76,12 @@ int32_t Det_Of_Block3(const rt::Array<RATIONAL, 2>& mat);
 
 // Reads "x,-y,z+1/2,t,-1" style symbols: coordinates x y z t u v w p q r, or
 // x1 x2 ..., or a b c d ...; a last item that reads as an integer is the
-// time-inversion sign. A symbol that cannot be read sets Group_Error_State.
+// time-inversion sign. A symbol that cannot be read, or whose matrix is
+// singular, sets Group_Error_State.
 void Symm_Oper_From_Symbol(const std::string& symbol, SYMM_OPER_TYPE& op);
+// False when the linear part (the first D - 1 rows and columns) of an
+// augmented matrix is singular: no operator of any group.
+bool Rational_Operator_Invertible(const rt::Array<RATIONAL, 2>& mat);
 // Symbol of an augmented matrix in the letters "xyz" (x, y, z, t, u, ...),
 // "x1x2x3" (x1, x2, ...) or "abc" (a, b, c, d, ...); the time-inversion sign
 // is appended when given.

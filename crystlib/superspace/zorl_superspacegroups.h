@@ -50,6 +50,9 @@ struct SSG_Error_State_Type {
   static constexpr int message_length = 180;
   bool error = false;
   std::string message;
+  // The line of the given group lines (from 1) that the error stands on; 0
+  // when the error belongs to no one line.
+  int32_t line = 0;
   void reset() { *this = SSG_Error_State_Type{}; }
   void set(const std::string& text);
 };

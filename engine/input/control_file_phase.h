@@ -84,6 +84,7 @@ bool FIRST_NUMBERED_LABEL(std::string_view label);
 struct Group_Reader_State_Type {
   bool error = false;
   std::string message;
+  int32_t line = 0;  // the line of the group lines (from 1) the error stands on, 0 when none
   void reset() { *this = Group_Reader_State_Type{}; }
 };
 inline Group_Reader_State_Type Group_Reader_State;

@@ -75,11 +75,12 @@ bool read_domain_line(int32_t ph, int32_t s, int32_t n, const std::string& upper
     const size_t m = find(upper, "MAGDOM");
     const std::string uvw = m + 6 <= colon ? upper.substr(m + 6, std::min<size_t>(colon - m - 6, 30)) : std::string();
     float chirality = 0.0f;
-    zorl::Read_Uvw_Rotation(uvw, rot, chirality);
+    zorl::Read_Uvw_Rotation(uvw, rot, chirality, true);
     if (chirality > 0.001f) p.MD_Chirality(s) = true;
   }
   if (zorl::Symmetry_Error) {
-    Fail({" Error reading the operator of a magnetic domain. Phase: " + Phase_Tag3(ph),
+    Fail({" Error reading the operator of a magnetic domain. Phase: " + Phase_Tag3(ph) + " (line" +
+              rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ")",
           " " + rt::trim(zorl::Symmetry_Error_Message)});
     return false;
   }
@@ -642,7 +643,15 @@ bool read_symmetry_block(int32_t ph) {
   } else
     brovenix::Readn_Set_Magnetic_Space_Group(lines, 1, n, p.PHASE_MAG_GROUP(ph), "PCR", "uvw");
   if (Group_Reader_State.error) {
-    Fail({rt::fit(Group_Reader_State.message, 132)});
+    // Lines 2 to n of the block were read up to the line just before the
+    // current one (the head that ended the block).
+    const int32_t k = Group_Reader_State.line;
+    if (k >= 2 && k <= n)
+      Fail({rt::fit(Group_Reader_State.message, 132),
+            " in line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count - 1 - (n - k)) + ": " +
+                rt::trim(rt::adjustl(lines[static_cast<size_t>(k - 1)]))});
+    else
+      Fail({rt::fit(Group_Reader_State.message, 132)});
     return false;
   }
   if (p.SUPERSPACE_PHASE(ph)) {
@@ -836,6 +845,7 @@ void Readn_set_SuperSpace_Group(const std::string& database_folder, const std::v
   if (zorl::SSG_Error_State.error) {
     Group_Reader_State.error = true;
     Group_Reader_State.message = rt::trim(zorl::SSG_Error_State.message);
+    Group_Reader_State.line = zorl::SSG_Error_State.line;
   }
 }
 

@@ -121,9 +121,19 @@ zorl::IntMat3 time_reversed(const zorl::IntMat3& r, int32_t t) {
 }
 
 bool operator_text_error(Operator_Block& b, const std::string& line) {
-  Fail({" Error reading the symmetry operator: " + rt::trim(line) + " of phase " + Phase_Tag2(b.ph),
+  Fail({" Error reading the symmetry operator: " + rt::trim(line) + " of phase " + Phase_Tag2(b.ph) + " (line" +
+            rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ")",
         " " + rt::trim(zorl::Symmetry_Error_Message)});
   return false;
+}
+
+// A matrix that lost a sign or a letter can still read as a singular one
+// (x,y,x; u,v,u): no operator of any group, and the run would go on with a
+// wrong group or end on a singular matrix far from the line.
+bool operator_invertible(Operator_Block& b, const std::string& line, const zorl::IntMat3& m) {
+  if (zorl::Determinant_Int3(m) != 0) return true;
+  zorl::Set_Symmetry_Error(" The operator is not invertible (its matrix is singular)");
+  return operator_text_error(b, line);
 }
 
 // Step 3.3 for Isy 2: a Shubnikov operator with its time reversal or magnetic part.
@@ -187,6 +197,7 @@ bool read_shubnikov_operator(Operator_Block& b, int32_t i, std::string line, zor
         Fail({time_error});
         return false;
       }
+      if (!operator_invertible(b, line, mag)) return false;
     }
   }
   b.texts[i - 1] = rt::fit(rt::trim(words[1]), 80);
@@ -227,7 +238,8 @@ bool read_operator(Operator_Block& b, int32_t i, zorl::IntMat3& rot, zorl::RealV
   }
   if (isy == 1) {
     if (!Read_Items("iiifiiifiiif", rot(1, 1), rot(1, 2), rot(1, 3), trans(1), rot(2, 1), rot(2, 2), rot(2, 3),
-                    trans(2), rot(3, 1), rot(3, 2), rot(3, 3), trans(3)))
+                    trans(2), rot(3, 1), rot(3, 2), rot(3, 3), trans(3)) ||
+        !operator_invertible(b, Last_Item_Line, rot))
       return false;
     b.texts[i - 1] = rt::fit(zorl::Op_Symbol_From_Matrix(rot, trans), 80);
     if (!b.magnetic) return true;
@@ -235,7 +247,8 @@ bool read_operator(Operator_Block& b, int32_t i, zorl::IntMat3& rot, zorl::RealV
       zorl::IntMat3 mag{};
       float phase = 0.0f;
       if (!Read_Items("iiiiiiiiif", mag(1, 1), mag(1, 2), mag(1, 3), mag(2, 1), mag(2, 2), mag(2, 3), mag(3, 1),
-                      mag(3, 2), mag(3, 3), phase))
+                      mag(3, 2), mag(3, 3), phase) ||
+          !operator_invertible(b, Last_Item_Line, mag))
         return false;
       set_magnetic_index(b, i, m, mag, phase);
     }
@@ -265,6 +278,7 @@ bool read_operator(Operator_Block& b, int32_t i, zorl::IntMat3& rot, zorl::RealV
     zorl::Reset_Symmetry_Error();
     zorl::Read_Uvw_Rotation(mline, mag, phase);
     if (zorl::Symmetry_Error) return operator_text_error(b, mline);
+    if (!operator_invertible(b, mline, mag)) return false;
     set_magnetic_index(b, i, m, mag, phase);
   }
   return true;

@@ -190,6 +190,23 @@ TEST_F(SuperspaceGroups, ReadingChoosesSourceAndReportsErrors) {
   EXPECT_TRUE(SSG_Error_State.error);
   EXPECT_NE(SSG_Error_State.message.find(" Error in generating SSG: "), std::string::npos);
   EXPECT_NE(SSG_Error_State.message.find("from the generators: x,y,z,t;-x,-y,2.5q"), std::string::npos);
+  // A symbol that reads as a singular matrix (x3's digit lost: x read as x1)
+  // is no operator: refused, in either form of the generators, with the line.
+  const std::vector<std::vector<std::string>> singular = {
+      {"DIMD 1", "KVEC 0.1 0 0.3", "GENERATORS x1,x2,x,x4,1;-x1,-x2,-x3,-x4,1"},
+      {"DIMD 1", "KVEC 0.1 0 0.3", "GENR -x1,-x2,-x3,-x4,1", "!", "GENR x,y,y,t"},
+  };
+  for (const auto& lines : singular) {
+    SSG_Error_State.reset();
+    Readn_set_SuperSpace_Group("nowhere", lines, g);
+    EXPECT_TRUE(SSG_Error_State.error) << lines.back();
+    EXPECT_NE(SSG_Error_State.message.find("is not invertible"), std::string::npos) << SSG_Error_State.message;
+    EXPECT_EQ(SSG_Error_State.line, static_cast<int32_t>(lines.size())) << lines.back();
+  }
+  SSG_Error_State.reset();
+  Readn_set_SuperSpace_Group("nowhere", {"DIMD 1", "KVEC 0.1 0 0.3", "GENERATORS x1,x2,x3,x4,1;-x1,-x2,-x3,-x4,1"}, g);
+  EXPECT_FALSE(SSG_Error_State.error) << SSG_Error_State.message;
+  EXPECT_EQ(g.Multiplicity, 2);
 }
 
 TEST_F(SuperspaceGroups, DatabaseMissingGivesClearMessage) {

@@ -79,6 +79,21 @@ TEST_F(OperatorsTest, ReadSymmetryOp) {
   EXPECT_FALSE(Symmetry_Error) << "a trailing separator adds no component";
 }
 
+// A list of operators or generators with one that reads as a singular
+// matrix (a sign or letter lost: x,y,x) builds no group.
+TEST_F(OperatorsTest, GroupFromOperatorsRefusesASingularOne) {
+  for (const char* mode : {"FIX", "GEN"}) {
+    const std::vector<std::string> texts = {"x,y,z", "-x,-y,z", "x,y,x"};
+    SPACE_GROUP_TYPE g;
+    Set_SpaceGroup(" ", g, &texts, static_cast<int32_t>(texts.size()), mode);
+    EXPECT_TRUE(Symmetry_Error) << mode;
+    const std::vector<std::string> sound = {"x,y,z", "-x,-y,z", "x,y,-z", "-x,-y,-z"};
+    Set_SpaceGroup(" ", g, &sound, static_cast<int32_t>(sound.size()), mode);
+    EXPECT_FALSE(Symmetry_Error) << mode << message();
+    EXPECT_EQ(g.Multiplicity, 4) << mode;
+  }
+}
+
 TEST_F(OperatorsTest, OperatorTextsFromMatrices) {
   struct Case {
     const char* op;

@@ -626,6 +626,17 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"nacl/nacl.pcr", 33, "Cl     CL-1   0.50000  0.50000  -1E30  1.00000   0.02083   0   0   0    0",
        "The fractional coordinate -0.100000E+31 of atom Cl (line    34) has no fractional part in single precision"},
       {"nacl/nacl.pcr", 31, "Na     NA+1   8388607.0  0.00000  -8388607.0  1.00000   0.02083   0   0   0    0", ""},
+      // An operator that reads as a singular matrix (a digit, a sign or a
+      // letter lost) is no operator of any group, in every form of input.
+      {"cr-helix/cr_helix.pcr", 37, "GENERATORS x1,x2,x,x4,1;-x1,-x2,-x3,-x4,1",
+       "The operator x1,x2,x,x4,1 is not invertible"},
+      {"cr-helix/cr_helix.pcr", 37, "GENERATORS x1,x2,x,x4,1;-x1,-x2,-x3,-x4,1", "\n in line     38: GENERATORS x1,x2,x,x4,1"},
+      {"cr-helix/cr_helix.pcr", 37, "GENR x1,x2,x3,-x3",
+       "is not invertible (its matrix is singular) from the generators: x1,x2,x3,-x3\n in line     38: GENR x1,x2,x3,-x3"},
+      {"cr-helix/cr_helix.pcr", 37, "GENR -x1,-x2,-x3,-x4,1", ""},
+      {"mn-af/mn_af.pcr", 60, "SYMM x,y,x", "Error reading the symmetry operator: SYMM x,y,x of phase  2 (line    61)"},
+      {"mn-af/mn_af.pcr", 61, "MSYM u,v,u,0.0",
+       "Error reading the symmetry operator: MSYM u,v,u,0.0 of phase  2 (line    62)\n  The operator is not invertible"},
       // Background points out of order; two at one place make a step.
       {"nacl/nacl.pcr", 14, "   10.0000   100.0     0.00",
        "The background points of pattern 1: point 2 at 10.0000 (line 15) is not above the point before it, at 20.0000"},
