@@ -13,9 +13,16 @@
 
 namespace zorl {
 
+namespace {
+// The line (from 1) of the group lines being read, 0 outside that reading:
+// an error set meanwhile stands on it.
+int32_t group_line_being_read = 0;
+}  // namespace
+
 void SSG_Error_State_Type::set(const std::string& text) {
   error = true;
   message = rt::fit(text, message_length);
+  line = group_line_being_read;
 }
 
 void Init_Kvect_Info(int32_t d, int32_t nq, KVECT_INFO_TYPE& info) {
@@ -247,9 +254,23 @@ std::string two_digits(int32_t k) { return rt::write_string("(I2)", k); }
 // vector the user never gave.
 bool finite_vector(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
+// The items of a keyword's values (separated by blanks or commas): a list
+// read stops quietly where the line ends, so a line that lost a value would
+// leave the ones after it 0.
+size_t item_count(const std::string& text) {
+  size_t n = 0;
+  bool in_item = false;
+  for (const char c : text) {
+    const bool separator = c == ' ' || c == ',' || c == '\t';
+    if (!separator && !in_item) ++n;
+    in_item = !separator;
+  }
+  return n;
+}
+
 // Each generator symbol of one line read on its own, so that a symbol that
 // is unreadable or singular is refused with the line it stands on.
-bool generators_readable(const std::vector<std::string>& symbols, const std::string& text, int32_t line) {
+bool generators_readable(const std::vector<std::string>& symbols, const std::string& text) {
   for (const std::string& symbol : symbols) {
     Group_Error_State.reset();
     SYMM_OPER_TYPE op;
@@ -257,7 +278,6 @@ bool generators_readable(const std::vector<std::string>& symbols, const std::str
     if (Group_Error_State.error) {
       SSG_Error_State.set(" Error in generating SSG: " + rt::trim(rt::adjustl(Group_Error_State.message)) +
                           " from the generators: " + rt::trim(text));
-      SSG_Error_State.line = line;
       return false;
     }
   }
@@ -277,7 +297,11 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
   int32_t number = 0, nq = 0, k = 0;
   std::string spgr, shubgr;
   g.d = 0;
+  struct Line_Guard {
+    ~Line_Guard() { group_line_being_read = 0; }
+  } guard;
   for (size_t i = 0; i < lines.size(); ++i) {
+    group_line_being_read = static_cast<int32_t>(i) + 1;
     const std::string line = rt::fit(rt::adjustl(lines[i]), 132);
     const std::string t = rt::trim(line);
     if (t.empty() || t[0] == '!' || t[0] == '#') continue;
@@ -288,14 +312,14 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
       if (rt::read_list_ios(rest, number) != 0) return SSG_Error_State.set(" Error reading the number of the group SSG");
     } else if (key == "DIMD" || key == "N_KV") {
       int32_t d = 0;
-      if (rt::read_list_ios(rest, d) != 0)
+      if (item_count(rest) < 1 || rt::read_list_ios(rest, d) != 0)
         return SSG_Error_State.set(" The d-value (3+d) was not properly read in the instruction 'DIM  d' !");
       g.d = d;
       g.Kvec.allocate(3, std::max(d, 0));
       k = 0;
       if (kinfo && nq != 0) Init_Kvect_Info(d, nq, *kinfo);
     } else if (key == "N_QC") {
-      if (rt::read_list_ios(rest, nq) != 0)
+      if (item_count(rest) < 1 || rt::read_list_ios(rest, nq) != 0)
         return SSG_Error_State.set(" The number of Q_coeff was not properly read in the instruction 'DIM  d' !");
       if (kinfo && g.d != 0) Init_Kvect_Info(g.d, nq, *kinfo);
     } else if (key == "CELL") {
@@ -319,7 +343,8 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
                                      "  comes before the instructions 'DIMD d' and 'N_QC nq' !");
         float kx = 0, ky = 0, kz = 0, smax = 0;
         int32_t nh = 0;
-        if (rt::read_list_ios(rest, kx, ky, kz, nh, smax) != 0 || !finite_vector(kx, ky, kz) || !std::isfinite(smax))
+        if (item_count(rest) < 3 || rt::read_list_ios(rest, kx, ky, kz, nh, smax) != 0 || !finite_vector(kx, ky, kz) ||
+            !std::isfinite(smax))
           return SSG_Error_State.set(" The k-vector #" + two_digits(k) +
                                      "  was not properly read in the instruction 'KVEC  kx ky kz   nharm  sintl-max' !");
         kinfo->Kv(1, k) = kx;
@@ -330,7 +355,7 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
         for (int32_t c = 1; c <= 3; ++c) g.Kvec(c, k) = kinfo->Kv(c, k);
       } else {
         float kx = 0, ky = 0, kz = 0;
-        if (rt::read_list_ios(rest, kx, ky, kz) != 0 || !finite_vector(kx, ky, kz))
+        if (item_count(rest) < 3 || rt::read_list_ios(rest, kx, ky, kz) != 0 || !finite_vector(kx, ky, kz))
           return SSG_Error_State.set(" The k-vector #" + two_digits(k) +
                                      "  was not properly read in the instruction 'KVEC  kx ky kz' !");
         g.Kvec(1, k) = kx;
@@ -354,7 +379,7 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
       shubgr = rt::fit(rt::adjustl(rest), 20);
     } else if (key == "GENR") {
       const std::string s = rt::fit(rt::adjustl(rest), 40);
-      if (!generators_readable({s}, s, static_cast<int32_t>(i) + 1)) return;
+      if (!generators_readable({s}, s)) return;
       if (genr.size() < 10) genr.push_back(s);
       else genr[9] = s;
     } else if (key == "GENERATORS") {
@@ -362,10 +387,11 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
       int32_t dimension = 0, count = 0;
       std::vector<std::string> symbols;
       Get_Generators_From_String(rt::trim(generator_text), dimension, count, symbols);
-      if (!generators_readable(symbols, generator_text, static_cast<int32_t>(i) + 1)) return;
+      if (!generators_readable(symbols, generator_text)) return;
       generator_line = static_cast<int32_t>(i) + 1;
     }
   }
+  group_line_being_read = 0;
 
   if (!rt::trim(generator_text).empty() || !genr.empty()) {
     std::string wrapped = " Error in generating SSG: ";

@@ -728,6 +728,10 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!read_atom_line("64ffffffffi", a, value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5), value(a, 6),
                         value(a, 7), value(a, 8), at.Spc(a)))
       return false;
+    // A rigid-body atom line ends in one switch after its eight values: a
+    // line one item short cannot be told from one that lost a value (B lost,
+    // the occupancy read from the next value), so it holds every item.
+    if (!Items_Count_Allowed({11}, Last_Item_Line)) return false;
     float unused[5] = {};
     int32_t value_line = 0;  // the line of the internal coordinates
     if (UNNUMBERED_LABEL(at.ATOM_LABEL(a))) {

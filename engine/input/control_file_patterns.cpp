@@ -393,11 +393,15 @@ bool comment_follows() {
   return false;
 }
 
-// Step 1: the zero line of a pattern.
+// Step 1: the zero line of a pattern: the zero and its code alone, the
+// seven items the writer writes for an energy or a two-crossing time axis
+// (up to 2ThetaBank), or the whole line. A line between lost a value: with
+// the zero lost its code (11.0) would be read as a zero shift of 11 degrees.
 bool read_zero_items(int32_t k) {
   PATTERN_SETTINGS_Type& s = S();
+  const std::vector<size_t> counts = s.Uni(k) == 0 ? std::vector<size_t>{2, 9} : std::vector<size_t>{2, 7, 9};
   if (s.Uni(k) != 1 || s.Npr(k) == 10)
-    return Read_Items_Short("ffffffffi", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k),
+    return Read_Items_Counts(counts, "ffffffffi", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k),
                       code(9, k), s.More(k));
   std::string line;
   if (!Next_Text_Line(line)) {

@@ -215,7 +215,24 @@ bool read_basis_line(Operator_Block& b, int32_t op, int32_t r, bool imaginary) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t nb = p.N_Bas(b.ph);
   std::vector<float> values(static_cast<size_t>(3 * nb), 0.0f);
-  if (rt::read_list_ios(rt::sub(line, 5, static_cast<int>(std::max<size_t>(line.size(), 5))), values) != 0) {
+  const std::string items = rt::sub(line, 5, static_cast<int>(std::max<size_t>(line.size(), 5)));
+  // A list read stops quietly where the line ends: a line that lost a value
+  // would leave the components after it 0.
+  size_t found = 0;
+  bool in_item = false;
+  for (const char c : items.substr(0, items.find('!'))) {
+    const bool separator = c == ' ' || c == ',' || c == '\t';
+    if (!separator && !in_item) ++found;
+    in_item = !separator;
+  }
+  if (found < values.size()) {
+    Fail({std::string(imaginary ? " Error Reading BASI!" : " Error Reading BASR!") +
+              " ...less Basis Functions than asked. Phase: " + Phase_Tag2(b.ph),
+          " line" + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + " holds " + std::to_string(found) +
+              " of its " + std::to_string(values.size()) + " components: " + rt::trim(line)});
+    return false;
+  }
+  if (rt::read_list_ios(items, values) != 0) {
     Fail({std::string(imaginary ? " Error Reading BASI!" : " Error Reading BASR!") +
           " ...less Basis Functions than asked. Phase: " + Phase_Tag2(b.ph)});
     return false;

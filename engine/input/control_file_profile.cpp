@@ -269,8 +269,10 @@ bool read_cell(const Block& b) {
   const size_t hash = line.find('#');
   if (hash != std::string::npos && b.pat == 1) P().CELL_INFO_TEXT(b.ph) = rt::fit(line.substr(hash), 80);
   if (P().Jbt(b.ph) == 3 || P().Jbt(b.ph) == -3) check_cell_in_hkl_file(b);
+  // Its codes line too: a code lost in the middle would refine the next
+  // cell value in its place.
   std::vector<float> codes(6, 0.0f);
-  if (!Read_Items_Short("ffffff", codes)) return false;
+  if (!Read_Items_Counts({6}, "ffffff", codes)) return false;
   for (int32_t k = 0; k < 6; ++k) b.c(6 + k) = codes[static_cast<size_t>(k)];
   struct Key {
     const char* word;
@@ -314,7 +316,8 @@ bool read_orientation_and_shape(const Block& b) {
     const int32_t scales = Crystal_Block_Scale_Factors(b.ph, b.pat);
     float scale[3], code[3];
     for (int32_t i = 0; i < 3; ++i) scale[i] = b.v(36 + i), code[i] = b.c(36 + i);
-    if (!value_line(b, run(35, 39), true, 0, lambda_half)) return false;
+    // The fraction alone or with the four values, and the codes the same.
+    if (!value_line(b, run(35, 39), true, 0, lambda_half, {1, 5})) return false;
     for (int32_t i = 0; i < 3 && 22 + i <= scales; ++i) b.v(36 + i) = scale[i], b.c(36 + i) = code[i];
   } else {
     // The preferred orientation and the asymmetry terms, named as the
@@ -673,8 +676,11 @@ void read_modulation_vectors(int32_t ph) {
   size_t end = 0;
   const int32_t nqc_line = command_line_with(ph, "n_qc", end);
   int32_t nqc = 0;
-  // Without the count the moment waves of the phase cannot be told apart.
-  if (nqc_line == 0 || rt::read_list_ios(p.CMD_LINES(nqc_line, ph).substr(std::min(end + 1, p.CMD_LINES(nqc_line, ph).size())), nqc) != 0 || nqc < 0) {
+  const std::string count =
+      nqc_line == 0 ? std::string() : p.CMD_LINES(nqc_line, ph).substr(std::min(end + 1, p.CMD_LINES(nqc_line, ph).size()));
+  // Without the count the moment waves of the phase cannot be told apart (a
+  // keyword without its number would read as 0).
+  if (nqc_line == 0 || rt::trim(count).empty() || rt::read_list_ios(count, nqc) != 0 || nqc < 0) {
     Fail({" The superspace phase" + Phase_Tag2(ph) + " needs the number of Q coefficients in its command lines (N_QC n)"});
     return;
   }
@@ -708,9 +714,10 @@ void read_modulation_vectors(int32_t ph) {
         !vector_in_range(ph, n) || !In_Range_Of_Line("nharm", kinfo.Nharm(n), Last_Item_Line, vector_tag(n)) ||
         !In_Range_Of_Line("sintl_lim", kinfo.Sintl_Max(n), Last_Item_Line, vector_tag(n)))
       return;
-    // The three codes at least: a codes line short of one would leave a
-    // component refined or fixed against the user's line.
-    if (!Read_Items_Needing(3, "fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f))
+    // The three codes alone or with the two of the values line: a codes line
+    // short of one would leave a component refined or fixed against the
+    // user's line.
+    if (!Read_Items_Counts({3, 5}, "fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f))
       return;
   }
   for (int32_t n = 1; n <= nvk; ++n)

@@ -491,8 +491,9 @@ bool read_cycle_and_ranges() {
   // writes after them (no PSD and Sent0 in a time-of-flight or energy
   // pattern): a line that lost a relaxation factor would read Thmin as R_gl.
   const auto cycle_counts = [](int32_t uni) -> std::vector<size_t> {
-    if (uni == 0) return {6, 9, 11};
-    return uni == 10 ? std::vector<size_t>{6} : std::vector<size_t>{6, 9};
+    // PSD and Sent0 are written after the range for every x axis but the
+    // Laue one: a line of ten has lost a value.
+    return uni == 10 ? std::vector<size_t>{6} : std::vector<size_t>{6, 9, 11};
   };
   if (s.Single_Pattern_Layout) {
     if (!Read_Items_Counts(cycle_counts(s.Uni(1)), "iffffffffff", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, r[0],

@@ -801,6 +801,108 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
   }
 }
 
+// Every line of every example cut short of its last value: refused with the
+// line's number (the values after a lost one would be read moved left),
+// unless its layout lets the line end there. The lines that may end early
+// are known by the head comment above them.
+TEST_F(Control_File_Test, EveryLineShortOfItsLastValueIsRefusedWithItsNumber) {
+  namespace fs = std::filesystem;
+  struct Short_Form {
+    const char* head;    // the start of the head comment above the line (or of the line), blanks squeezed
+    const char* reason;  // why the layout lets the line end early
+  };
+  static const Short_Form short_forms[] = {
+      {"Job Npr", "the job line: the switches left out read as 0"},
+      {"ISwap", "a switch line: the switches left out read as 0"},
+      {"Atom Typ", "an atom line ends in switches that may be left out (its values are checked), and its "
+                   "codes line may hold the older files' extra code"},
+      {"r/xc/rho", "a plain atom's codes line holds five codes, or six as older files write them"},
+      {"2Theta/TOF/E(Kev) Background", "a background point's code may be left out (the points agree on their form)"},
+      {"lambda1 Lambda2", "the wavelength line: older files end before 2nd-muR"},
+      {"2Th1/TOF1", "the plot range: a line that does not hold it whole names no pattern and is passed over"},
+      {"Scale Scale2", "a single-crystal scale line: the count of further scale factors may be left out"},
+      {"T_ini Anneal", "the annealing line: the seed may be left out (the run time's own is taken)"},
+      {"Lambda_min", "the Laue wavelength lines: the values after the range may be left out"},
+      {"h k l nvk", "a reflection of its own: its later values and codes may be left out"},
+      {"Amplitudes of Symmetry Modes", "a mode's code may be left out"},
+      {"Data for PHASE", "a command line: the count of Q coefficients is refused with the keyword named"},
+      {"Nsym Cen", "the magnetic group's lines are read by the group reader"},
+      {"Anti-Centring", "the magnetic group's lines are read by the group reader"},
+      {"Parent Space Group:", "the magnetic group's lines are read by the group reader"},
+  };
+  const auto squeeze = [](const std::string& text) {
+    std::string out;
+    for (const char c : text)
+      if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+    return out;
+  };
+  const auto is_number = [](const std::string& w) {
+    char* end = nullptr;
+    std::strtod(w.c_str(), &end);
+    return !w.empty() && end == w.c_str() + w.size();
+  };
+  const fs::path examples = fs::path(MORVELAN_TEST_SOURCE_DIR) / "../../../examples";
+  std::vector<fs::path> jobs;
+  for (const auto& entry : fs::recursive_directory_iterator(examples))
+    if (entry.path().extension() == ".pcr") jobs.push_back(entry.path());
+  std::sort(jobs.begin(), jobs.end());
+  ASSERT_GT(jobs.size(), 20u);
+  std::set<std::string> forms_used;
+  size_t refused = 0;
+  for (const fs::path& job : jobs) {
+    // the job's data files beside its control file, as a run has them
+    for (const auto& file : fs::directory_iterator(job.parent_path()))
+      if (file.path().extension() != ".pcr")
+        fs::copy_file(file.path(), file.path().filename(), fs::copy_options::overwrite_existing);
+    std::vector<std::string> intact;
+    {
+      std::ifstream in(job);
+      for (std::string l; std::getline(in, l);) intact.push_back(l);
+    }
+    fresh_case();
+    read(intact);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << job << "\n" << messages();
+    const size_t read_lines = static_cast<size_t>(zorl::Line_Reader_State.line_count);
+    std::string head;
+    for (size_t k = 0; k < intact.size() && k < read_lines; ++k) {
+      const std::string t = rt::trim(rt::adjustl(intact[k]));
+      if (t.rfind("!", 0) == 0) {
+        if (t.size() > 3 && t.rfind("!---", 0) != 0) head = squeeze(t.substr(1));
+        continue;
+      }
+      // the last of a run of numbers (words before them, a label, stay; a
+      // line whose numbers are followed by words ends in text)
+      const std::string body = t.substr(0, t.find('!'));
+      std::istringstream words(body);
+      std::vector<std::string> items;
+      for (std::string w; words >> w;) items.push_back(w);
+      const auto first_number = std::find_if(items.begin(), items.end(), is_number);
+      if (items.size() < 2 || first_number == items.end() || !std::all_of(first_number, items.end(), is_number)) continue;
+      std::vector<std::string> lines = intact;
+      lines[k] = body.substr(0, body.find_last_of(' ', body.find_last_not_of(' ')));
+      fresh_case();
+      read(lines);
+      std::string said;
+      for (const char c : messages())
+        if (c != ' ') said += c;
+      const bool named = said.find("line" + std::to_string(k + 1)) != std::string::npos;
+      if (zorl::Line_Reader_State.status != 0 && named) {
+        ++refused;
+        continue;
+      }
+      const Short_Form* form = nullptr;
+      for (const Short_Form& f : short_forms)
+        if (head.rfind(squeeze(f.head), 0) == 0 || squeeze(t).rfind(f.head, 0) == 0) form = &f;
+      EXPECT_NE(form, nullptr) << job.filename() << " line " << k + 1 << " (under \"" << head << "\"): " << lines[k]
+                               << "\n" << messages();
+      if (form) forms_used.insert(form->head);
+    }
+  }
+  // every form listed is one an example has, and most lines are refused
+  for (const Short_Form& f : short_forms) EXPECT_TRUE(forms_used.count(f.head)) << f.head;
+  EXPECT_GT(refused, 300u);
+}
+
 // The fixture of the range table's size, strain and multi-axial cases: its
 // lines read into the slots they stand for (Npr 7, Str 1 with the cubic
 // strain model 14, the cubic size model 17, two axes of Nor 2).

@@ -197,8 +197,13 @@ TEST_F(Control_File_Values_Test, AtomLineShortOfOneValueIsRefusedWithItsLine) {
       {"Na, values alone, Occ 1", replaced(nacl, na, "Na     NA+1   0.00000  0.00000  0.00000  1.00000   1"), ""},
       {"Na, values alone, Occ 0.0", replaced(nacl, na, "Na NA+1 0 0 0 0.02083 0.0"), ""},
       {"Na, every switch, Occ 0", replaced(nacl, na, "Na NA+1 0 0 0 0.02083 0 0 0 0 0"), ""},
+      // A rigid-body line's one switch left out cannot be told from a value
+      // lost (B lost, the occupancy read from the next value): refused.
       {"a group member, values alone", replaced(rigid, s3, "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0   0   0"),
-       ""},
+       "Error reading line     45: it holds 10 items, its layout 11: a value is missing"},
+      {"a group member without B, its values written as reals",
+       replaced(rigid, s3, "S3     O      0.00000  0.00000  0.00000  1.00000   0.0   0.0   0.0   0"),
+       "Error reading line     45: it holds 10 items, its layout 11: a value is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
