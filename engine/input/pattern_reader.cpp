@@ -13,6 +13,7 @@
 
 #include "engine/input/input_value_ranges.h"
 #include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
@@ -762,8 +763,21 @@ void finish_pattern(Data_File& f, int32_t count, std::vector<int> lines_of_point
     P.VAR(i, n) = static_cast<float>(std::max(c * c * var, static_cast<double>(std::numeric_limits<float>::min())));
   }
   if (S.Ste(n) > 1) {
+    const int32_t read = count;
     count = thin_points(n, count, S.Ste(n));
     lines_of_points.clear();  // an averaged point has no line of its own
+    // Fewer points than refined parameters leave the normal equations
+    // singular or the fit meaningless, and the control file would be
+    // rewritten with the reduced range and step of that fit.
+    if (count < 2 || count <= RUN_ARRAYS.N_Refined) {
+      rt::close(Data_File_Unit);
+      STOP_MESSAGE("The reduction of pattern " + std::to_string(n) + " by Ste " + std::to_string(S.Ste(n)) +
+                       " (the job line of " + rt::trim(JOB_NAMES.CODFIL) + ".pcr) leaves " + std::to_string(count) + " of its " +
+                       std::to_string(read) + " points, " +
+                       (count < 2 ? std::string("fewer than two")
+                                  : "not more than the " + std::to_string(RUN_ARRAYS.N_Refined) + " refined parameters"),
+                   1);
+    }
   }
   if (count < 2) f.fail("fewer than two points after the reduction by Ste");
   double ymax = P.Y(1, n);

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "engine/input/pattern_reader.h"
+#include "engine/run/job_names.h"
+#include "engine/run/run_arrays.h"
 #include "engine/run/tests/run_test_support.h"
 #include "runtime/console.h"
 
@@ -176,6 +178,35 @@ TEST_F(Pattern_Reader, SteAveragesConsecutivePoints) {
   EXPECT_FLOAT_EQ(Y(5), 260.0f);
   EXPECT_NEAR(PATTERN_SETTINGS.Step(1), 0.09375, 1e-5);  // (10.4 - 10.025) / 4
   EXPECT_EQ(PATTERN_SETTINGS.CONSTANT_STEP(1), 0);        // the last step is shorter
+}
+
+// A reduction that leaves no more points than refined parameters (or fewer
+// than two) is refused with Ste and the control file named; one that leaves
+// a point more reads.
+TEST_F(Pattern_Reader, SteThatLeavesTooFewPointsForTheRefinementIsRefused) {
+  JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+  struct Case {
+    int32_t ste, refined;
+    const char* message;  // "" when the pattern reads
+  };
+  const Case cases[] = {
+      {2, 5, "The reduction of pattern 1 by Ste 2 (the job line of job.pcr) leaves 5 of its 9 points, "
+             "not more than the 5 refined parameters"},
+      {2, 4, ""},
+      {501, 0, "The reduction of pattern 1 by Ste 501 (the job line of job.pcr) leaves 1 of its 9 points, fewer than two"},
+      {5, 1, ""},
+  };
+  for (const Case& c : cases) {
+    PATTERN_SETTINGS.Ste(1) = c.ste;
+    RUN_ARRAYS.N_Refined = c.refined;
+    const int status = Read("free.dat", 0);
+    if (*c.message == '\0') {
+      EXPECT_EQ(status, -1) << c.ste << " " << console_;
+    } else {
+      EXPECT_EQ(status, 1) << c.ste;
+      EXPECT_EQ(Lines_Of(console_), (std::vector<std::string>{std::string(" => ") + c.message})) << c.ste;
+    }
+  }
 }
 
 TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
