@@ -248,6 +248,15 @@ void SumAllXrd() {
   if (list.size() > 1) SumXrdList(1, static_cast<int>(list.size()), list);
 }
 
+// Adds o to every count of s and of its group as a stacking offset, which
+// the saves take off again.
+static void AddStackOffset(int s, double o) {
+  BasicMathGroup(s, 0, 1, 1, 0, o);
+  const int g = std::abs(H(s).Group);
+  for (int a : ListUsedXrd())
+    if (a == s || (g != 0 && std::abs(H(a).Group) == g)) S(a).StackOffset += o;
+}
+
 void SuccessiveAdd(double step) {
   std::array<double, LastXrdSlot + 1> offset{};
   double total = 0;
@@ -263,7 +272,7 @@ void SuccessiveAdd(double step) {
     }
   }
   for (int s : ListUsedXrd())
-    if (offset[static_cast<size_t>(s)] != 0) BasicMathGroup(s, 0, 1, 1, 0, offset[static_cast<size_t>(s)]);
+    if (offset[static_cast<size_t>(s)] != 0) AddStackOffset(s, offset[static_cast<size_t>(s)]);
 }
 
 void AskSuccessiveAdd() {
@@ -285,7 +294,7 @@ void SuccessiveAddTemperature(double factor) {
   }
   for (int s : ListObsXrd()) {
     const double o = offset[static_cast<size_t>(s)] - smallest;
-    if (o != 0) BasicMathGroup(s, 0, 1, 1, 0, o);
+    if (o != 0) AddStackOffset(s, o);
   }
 }
 

@@ -74,6 +74,7 @@ bool BasicMath(int slot, int order, double divisor, double multiplier, double su
   double m = 1, c = 0;
   BasicMathFactors(divisor, multiplier, subtrahend, addend, m, c);
   if (!ApplyToSeries(slot, m, c, order)) return false;
+  S(slot).StackOffset *= m;  // the counts' own part takes the addend
   if (IsPntIndex(slot) && Tarvello.Slots.PntSlots[slot].LabelMode == 7) Call(Tarvello.Ops.LabelPnt, slot, 7);
   return true;
 }

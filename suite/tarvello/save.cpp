@@ -54,6 +54,12 @@ bool SaveXrd(int slot, int type, const std::string& path, const ZoomRange* zoom)
     h.First2Theta = t.X(first);
     h.Last2Theta = t.X(last);
   }
+  // The stacked view's offset is no part of the counts.
+  const double offset = Tarvello.Slots.Series[slot].StackOffset;
+  if (offset != 0) {
+    for (int i = 1; i <= std::min(h.N, MaxXrdPoints); ++i) WorkXrd.Y[static_cast<size_t>(i)] -= offset;
+    Call(Tarvello.Ops.PomZpravaM, FormatText("Intensity-(%g) before saving", offset));
+  }
   std::string file = path;
   if (ExtractFileExt(file).empty()) file += TypeTableExtension(type);
   // An XY file keeps its step time (and anode) in key lines, so it holds

@@ -93,6 +93,10 @@ public:
   bool MarksVisible = false;  // point mark texts shown (name marks, peak mark)
   int MarkArrowLength = 0;    // pixels
   double BarBase = 0;         // y origin of bars
+  // What the successive additions (the stacked view) added to every count
+  // of a diffractogram, scaled by the intensity arithmetic since; a save
+  // takes it off, so the file holds the counts as read.
+  double StackOffset = 0;
   // False for a chain of points drawn in the order added (the histogram's
   // lines run from the first to the last 2theta and back): AddMany keeps it.
   bool AscendingX = true;

@@ -137,6 +137,7 @@ int TTarvelloForm::NovaData(const std::string& fileName) {
     if (std::fabs(t.X(k + 1) - t.X(k) - h.Step) > CommonPointTolerance) h.Step = 0;
 
   t.Title = h.Name;
+  t.StackOffset = 0;
   h.IntMin = t.MinY();
   h.IntMax = t.MaxY();
   h.FileName = fileName.empty() ? std::string() : ExpandFileName(fileName);

@@ -10,6 +10,7 @@
 #include "suite/common/pdf_unit.h"
 #include "suite/common/pnt_unit.h"
 #include "suite/common/xrd_files.h"
+#include "suite/tarvello/combine.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/ranges.h"
 #include "suite/tarvello/seaunit.h"
@@ -250,7 +251,9 @@ TEST_F(SaveCommandsTest, EveryFileReadsBackAndAMissingFolderIsNamed) {
 namespace {
 
 // Each scan of the real RAS file saved as XY holds the counts as read and
-// the step time read (5.98 s, not 60 times that), and reads back to them.
+// the step time read (5.98 s, not 60 times that), and reads back to them;
+// so it does after the successive addition has stacked the scans (the
+// second lowered by its minimum less 1 on screen).
 TEST_F(SaveCommandsTest, RealScanSavedAsXyKeepsCountsAndStepTime) {
   const std::string ras = std::string(MORVELAN_TESTDATA_DIR) + "/real/inas_layer_radial_002_004.ras";
   if (!std::ifstream(ras).good()) {
@@ -259,19 +262,29 @@ TEST_F(SaveCommandsTest, RealScanSavedAsXyKeepsCountsAndStepTime) {
   }
   const std::vector<int> before = ListUsedXrd();
   ASSERT_GT(OpenXrd(5, ras), 0);
-  for (int s : ListUsedXrd()) {
-    if (std::find(before.begin(), before.end(), s) != before.end()) continue;
-    const std::vector<double> counts = Tarvello.Slots.Series[s].YValues();
-    const double stepTime = Tarvello.Slots.XrdSlots[s].StepTime;
-    ASSERT_GT(counts.size(), 100u);
-    ASSERT_NEAR(stepTime, 5.9834, 1e-4);  // 0.004 degrees at 0.0401 degrees a minute
-    const std::string xy = (dir_ / ("inas" + std::to_string(s) + ".xy")).string();
-    ASSERT_TRUE(SaveXrd(s, 7, xy, nullptr)) << morvelan::PendingMessages().front();
-    EXPECT_NE(Text(xy).find("\n_STEPTIME=5.983"), std::string::npos) << Text(xy).substr(0, 200);
-    ASSERT_EQ(ReadXy(xy), 0);
-    ASSERT_EQ(WorkXrd.H.N, static_cast<int>(counts.size()));
-    EXPECT_NEAR(WorkXrd.H.StepTime, stepTime, 1e-6);
-    for (size_t i = 0; i < counts.size(); ++i) ASSERT_NEAR(WorkXrd.Y[i + 1], counts[i], 0.0051) << i;
+  std::vector<std::pair<int, std::vector<double>>> scans;
+  for (int s : ListUsedXrd())
+    if (std::find(before.begin(), before.end(), s) == before.end()) scans.push_back({s, Tarvello.Slots.Series[s].YValues()});
+  ASSERT_EQ(scans.size(), 2u);
+  for (const bool stacked : {false, true}) {
+    if (stacked) {
+      SuccessiveAdd(0);
+      bool moved = false;
+      for (const auto& [s, counts] : scans) moved = moved || Tarvello.Slots.Series[s].YValues() != counts;
+      ASSERT_TRUE(moved) << "the stacked view changes the shown intensities";
+    }
+    for (const auto& [s, counts] : scans) {
+      SCOPED_TRACE("slot " + std::to_string(s) + (stacked ? " stacked" : ""));
+      const double stepTime = Tarvello.Slots.XrdSlots[s].StepTime;
+      ASSERT_NEAR(stepTime, 5.9834, 1e-4);  // 0.004 degrees at 0.0401 degrees a minute
+      const std::string xy = (dir_ / ("inas" + std::to_string(s) + ".xy")).string();
+      ASSERT_TRUE(SaveXrd(s, 7, xy, nullptr)) << morvelan::PendingMessages().front();
+      EXPECT_NE(Text(xy).find("\n_STEPTIME=5.983"), std::string::npos) << Text(xy).substr(0, 200);
+      ASSERT_EQ(ReadXy(xy), 0);
+      ASSERT_EQ(WorkXrd.H.N, static_cast<int>(counts.size()));
+      EXPECT_NEAR(WorkXrd.H.StepTime, stepTime, 1e-6);
+      for (size_t i = 0; i < counts.size(); ++i) ASSERT_NEAR(WorkXrd.Y[i + 1], counts[i], 0.0051) << i;
+    }
   }
 }
 
