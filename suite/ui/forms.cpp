@@ -124,7 +124,7 @@ void TForm::LoadPlacement(const TIniFile& ini, const std::string& section, const
 }
 
 bool TForm::SavePlacement(TIniFile& ini, const std::string& section, const std::string& prefix) const {
-  QRect g = isMaximized() ? normalGeometry() : frameGeometry();
+  QRect g = isMaximized() ? normalGeometry() : ExpectedFrameGeometry(this);
   bool ok = true;
   ok &= ini.WriteInteger(section, prefix + "Left", g.left());
   ok &= ini.WriteInteger(section, prefix + "Top", g.top());
@@ -157,9 +157,18 @@ int seenTitleBar = 0;
 // How often and how long a window is watched for its frame.
 constexpr int kLookMs = 40, kLooks = 75;
 
-QMargins FrameOf(const QWidget* w) {
+// The frame as Qt knows it (frameGeometry less geometry).
+QMargins QtFrameOf(const QWidget* w) {
   const QRect f = w->frameGeometry(), g = w->geometry();
   return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+// The frame round a shown window: Qt's, or where Qt knows none (a dialog
+// under fluxbox) the one the window manager states.
+QMargins FrameOf(const QWidget* w) {
+  const QMargins qt = QtFrameOf(w);
+  if (!qt.isNull() || !w->isVisible() || !UnderWindowManager()) return qt;
+  return ManagerFrameExtents(w).value_or(qt);
 }
 
 // A frame is known once it has its title bar: the first margins Qt finds
@@ -175,6 +184,8 @@ bool TakesFrame(const QWidget* w) {
 }
 
 }  // namespace
+
+bool UnderWindowManager() { return QGuiApplication::platformName() == "xcb" && WindowManagerRunning(); }
 
 QMargins ExpectedFrame(const QWidget* window) {
   if (!window) return QMargins();
@@ -194,10 +205,10 @@ void NoteWindowFrame(const QWidget* window) {
 QRect ExpectedFrameGeometry(const QWidget* window) {
   const QMargins m = ExpectedFrame(window);
   const QRect g = window->geometry();
-  // pos() is the frame's corner once the frame is known, and the place the
-  // frame will take when it is not (the window manager keeps it there).
-  const QPoint corner = Framed(window) ? window->frameGeometry().topLeft() : window->pos();
-  return QRect(corner, QSize(g.width() + m.left() + m.right(), g.height() + m.top() + m.bottom()));
+  // Once the frame is known it lies round the client area; before, pos() is
+  // the place the frame will take (the window manager keeps it there).
+  if (Framed(window)) return g.marginsAdded(m);
+  return QRect(window->pos(), QSize(g.width() + m.left() + m.right(), g.height() + m.top() + m.bottom()));
 }
 
 int BarsBottom(const QWidget* main) {
@@ -278,8 +289,7 @@ int TitleWidthNeeded(const QWidget* window, int titleBar) {
 }
 
 void KeepTitleWhole(QWidget* window) {
-  if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen() ||
-      QGuiApplication::platformName() != "xcb")
+  if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen() || !UnderWindowManager())
     return;
   QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!s) return;
@@ -310,18 +320,22 @@ void WidenWindow(QWidget* window, int width) {
 
 void MoveFrameTo(QWidget* window, QPoint corner) {
   if (!window) return;
-  window->move(corner);
+  // move() puts the frame Qt knows at the point: a frame only the window
+  // manager states is counted here.
+  const QMargins known = QtFrameOf(window), drawn = Framed(window) ? FrameOf(window) : known;
+  window->move(corner + QPoint(drawn.left() - known.left(), drawn.top() - known.top()));
   // A window shown but not framed yet is put with its client area at the
   // point (the frame it gets then lies above and left of it): moved once
   // more when the frame is known.
   // Not when the window was moved elsewhere meanwhile (a program centres a
   // dialog just after it was shown): the stale corner put it back, in the
   // screen's corner, its frame past the edge.
-  if (window->isVisible() && !Framed(window) && QGuiApplication::platformName() == "xcb") {
+  if (window->isVisible() && !Framed(window) && UnderWindowManager()) {
     QPointer<QWidget> w(window);
     const QPoint client = window->geometry().topLeft();
     WhenFramed(window, [w, corner, client] {
-      if (w && w->geometry().topLeft() == client && w->frameGeometry().topLeft() != corner) w->move(corner);
+      if (w && w->geometry().topLeft() == client && ExpectedFrameGeometry(w).topLeft() != corner)
+        MoveFrameTo(w, corner);
     });
   }
 }
@@ -357,7 +371,7 @@ void LookForFrame(QPointer<QWidget> w, std::function<void()> then, int looks, QM
 
 void WhenFramed(QWidget* window, std::function<void()> then) {
   if (!window) return;
-  if ((window->isVisible() && Framed(window)) || QGuiApplication::platformName() != "xcb") {
+  if ((window->isVisible() && Framed(window)) || !UnderWindowManager()) {
     then();
     return;
   }
@@ -368,7 +382,7 @@ void WhenFramed(QWidget* window, std::function<void()> then) {
 bool PlacementSettled(const QWidget* window) {
   if (!window) return true;
   if (window->property(kPendingPlacements).toInt() > 0) return false;
-  return QGuiApplication::platformName() != "xcb" || !window->isVisible() || !TakesFrame(window) || Framed(window);
+  return !UnderWindowManager() || !window->isVisible() || !TakesFrame(window) || Framed(window);
 }
 
 bool PlaceBeside(QWidget* window, const QWidget* owner) {
@@ -428,6 +442,9 @@ namespace {
 // frame fills the screen's work area (as far as its greatest size lets it).
 bool GeometrySettled(const QWidget* main) {
   if (!(main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return true;
+  // On X without a window manager nothing maximises the window: it keeps
+  // its place.
+  if (QGuiApplication::platformName() == "xcb" && !WindowManagerRunning()) return true;
   QScreen* s = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
   if (!s) return true;
   const QRect area = main->isFullScreen() ? s->geometry() : s->availableGeometry();
@@ -637,7 +654,7 @@ QSize WorkAreaClientSize(const QWidget* window) {
   // Before any window was framed: a little more than the frames of openbox
   // and icewm (title bars of 20 and 24 pixels, borders of 1 to 5) rather
   // than none.
-  if (m.isNull() && QGuiApplication::platformName() == "xcb") m = QMargins(8, 32, 8, 8);
+  if (m.isNull() && UnderWindowManager()) m = QMargins(8, 32, 8, 8);
   const QRect area = s->availableGeometry();
   return QSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
 }

@@ -130,6 +130,9 @@ void WidenWindow(QWidget* window, int width);
 // also for a shown window that the window manager would otherwise put with
 // its client area at the point.
 void MoveFrameTo(QWidget* window, QPoint corner);
+// True when the program's windows are framed by a window manager: on X
+// with a manager running (without one, nothing frames or places them).
+bool UnderWindowManager();
 // The frame a window manager draws round the window (title bar, borders):
 // the window's own once it is framed, before that the last frame seen on a
 // window of the program (none without a window manager).

@@ -1,12 +1,15 @@
 // The window manager's title font from its own settings files.
 #include "suite/ui/title_font.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QScreen>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 // xcb's header found and a Qt built for X: the server is asked.
@@ -137,34 +140,98 @@ std::optional<TitleFontSetting> IcewmTitleFont(const std::vector<std::string>& t
   return std::nullopt;
 }
 
-std::string WindowManagerName() {
 #ifdef MORVELAN_ASK_X_SERVER
+namespace {
+
+xcb_connection_t* Connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return std::string();
-  auto atom = [c](const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-  };
-  auto property = [c](xcb_window_t w, xcb_atom_t p, xcb_atom_t type) {
-    std::string out;
-    xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, p, type, 0, 256), nullptr);
-    if (r && r->type == type) out.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
-    std::free(r);
-    return out;
-  };
+  return x11 ? x11->connection() : nullptr;
+}
+
+// Atoms are kept once the server knows them (a program speaks to one
+// server); one a manager has not made yet is asked again.
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  static std::map<std::string, xcb_atom_t> known;
+  const auto k = known.find(name);
+  if (k != known.end()) return k->second;
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  if (a != XCB_ATOM_NONE) known[name] = a;
+  return a;
+}
+
+// The property's value when it has that type (empty otherwise); at most
+// 256 32-bit units are read.
+std::string Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t p, xcb_atom_t type) {
+  std::string out;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, p, type, 0, 256), nullptr);
+  if (r && r->type == type) out.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+  std::free(r);
+  return out;
+}
+
+// The window the manager names itself on (_NET_SUPPORTING_WM_CHECK of the
+// root window), 0 without a manager.
+xcb_window_t ManagerCheckWindow(xcb_connection_t* c) {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK"), name = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
-  if (!screen || check == XCB_ATOM_NONE || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return std::string();
-  const std::string child = property(screen->root, check, XCB_ATOM_WINDOW);
-  if (child.size() != sizeof(xcb_window_t)) return std::string();
+  const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+  if (!screen || check == XCB_ATOM_NONE) return 0;
+  const std::string child = Property(c, screen->root, check, XCB_ATOM_WINDOW);
+  if (child.size() != sizeof(xcb_window_t)) return 0;
   xcb_window_t w = 0;
   std::memcpy(&w, child.data(), sizeof w);
-  return property(w, name, utf8);
+  return w;
+}
+
+}  // namespace
+#endif
+
+std::string WindowManagerName() {
+#ifdef MORVELAN_ASK_X_SERVER
+  xcb_connection_t* c = Connection();
+  if (!c) return std::string();
+  const xcb_window_t w = ManagerCheckWindow(c);
+  const xcb_atom_t name = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING");
+  if (!w || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return std::string();
+  return Property(c, w, name, utf8);
 #else
   return std::string();
+#endif
+}
+
+bool WindowManagerRunning() {
+#ifdef MORVELAN_ASK_X_SERVER
+  static QElapsedTimer asked;
+  static bool running = false;
+  if (!asked.isValid() || asked.elapsed() > 1000) {
+    xcb_connection_t* c = Connection();
+    running = c && ManagerCheckWindow(c) != 0;
+    asked.start();
+  }
+  return running;
+#else
+  return false;
+#endif
+}
+
+std::optional<QMargins> ManagerFrameExtents(const QWidget* window) {
+#ifdef MORVELAN_ASK_X_SERVER
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  if (extents == XCB_ATOM_NONE) return std::nullopt;
+  const std::string v = Property(c, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL);
+  if (v.size() != 4 * sizeof(uint32_t)) return std::nullopt;
+  uint32_t e[4];  // left, right, top, bottom
+  std::memcpy(e, v.data(), sizeof e);
+  // A frame wider than any screen is no frame a manager draws.
+  for (uint32_t x : e)
+    if (x > 4096) return std::nullopt;
+  return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+#else
+  (void)window;
+  return std::nullopt;
 #endif
 }
 

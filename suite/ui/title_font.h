@@ -6,11 +6,13 @@
 // _NET_WM_NAME). Under other managers, or without X, there is none and the
 // title width is estimated from the frame (forms.h, TitleWidthNeeded).
 #pragma once
+#include <QMargins>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QFont;
+class QWidget;
 
 namespace ui {
 
@@ -30,6 +32,16 @@ std::optional<TitleFontSetting> IcewmTitleFont(const std::vector<std::string>& t
 
 // The window manager's name (empty without one or without X).
 std::string WindowManagerName();
+// True when a window manager runs on the program's X server (one names
+// itself on the root window); false without one or without X. Asked of the
+// server at most once a second.
+bool WindowManagerRunning();
+// The frame the window manager states it drew round the window
+// (_NET_FRAME_EXTENTS: borders and title bar), asked of the X server; none
+// before the window is framed, without a manager or without X. Qt does not
+// report it for every window: under fluxbox a dialog's frame stays unknown
+// to Qt although the manager frames it.
+std::optional<QMargins> ManagerFrameExtents(const QWidget* window);
 // The title font of the running window manager at the screen's dots per
 // inch, read once; none where it cannot be read.
 std::optional<QFont> WindowManagerTitleFont();

@@ -66,7 +66,7 @@ QWidget* MainWindow() {
   return main;
 }
 
-bool WindowManagerFrames() { return QGuiApplication::platformName() == "xcb"; }
+bool WindowManagerFrames() { return UnderWindowManager(); }
 
 // The content of a scroll area may be larger than the area's view: the user
 // scrolls to what lies past the view's edge, which is not cut.
@@ -83,26 +83,27 @@ void Pause(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Under a window manager, waits for the window's settled place: framed
-// (its frame's extents known), every placement that waited for the frame
-// run, and then the window manager's answer to the last of them (the frame
+// Waits for the window's settled place: every placement waiting for the
+// end of its show run, and under a window manager the window framed (its
+// frame's extents known), every placement that waited for the frame run,
+// and then the window manager's answer to the last of them (the frame
 // the same at two looks in a row). What is waited for is these events, not
 // a time, so a loaded machine sees what an idle one sees; ten seconds
 // bound the wait for a window the manager never frames.
 void WaitForFrame(const QWidget* w) {
   QCoreApplication::processEvents();
-  if (!WindowManagerFrames()) return;
   QElapsedTimer t;
   t.start();
   constexpr int kBoundMs = 10000, kLookMs = 30;
   QPointer<const QWidget> guard(w);
   while (guard && guard->isVisible() && !PlacementSettled(guard) && t.elapsed() < kBoundMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (!WindowManagerFrames()) return;
   QRect last;
   for (int same = 0; guard && guard->isVisible() && same < 2 && t.elapsed() < kBoundMs;) {
     Pause(kLookMs);
     if (!guard) return;
-    const QRect now = guard->frameGeometry();
+    const QRect now = ExpectedFrameGeometry(guard);
     same = now == last && PlacementSettled(guard) ? same + 1 : 0;
     last = now;
   }
@@ -205,6 +206,17 @@ public:
     w->grab().save(QString::fromStdString(file));
   }
 
+  // With MORVELAN_WINDOW_CHECK_SCREENS=<folder>, a picture of the whole
+  // screen (frames and the other windows in it) as each window is checked.
+  void ScreenShot(QWidget* w) {
+    const char* dir = std::getenv("MORVELAN_WINDOW_CHECK_SCREENS");
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!dir || !*dir || !screen) return;
+    const std::string file = std::string(dir) + "/" + std::to_string(++screens_) + "-" + WindowName(w) +
+                             (current_.empty() ? "" : "-" + current_) + ".png";
+    screen->grabWindow(0).save(QString::fromStdString(file));
+  }
+
   void Findings(const std::vector<TextFinding>& found, QWidget* shown = nullptr) {
     if (!found.empty()) Shot(shown);
     for (const TextFinding& f : found) {
@@ -220,7 +232,8 @@ public:
     if (!Shown(w)) return;
     ++windows_;
     checked_.insert(w);
-    Line("window " + WindowName(w) + " \"" + w->windowTitle().toStdString() + "\" " + Span(w->frameGeometry()));
+    Line("window " + WindowName(w) + " \"" + w->windowTitle().toStdString() + "\" " + Span(ExpectedFrameGeometry(w)));
+    ScreenShot(w);
     std::vector<TextFinding> placed = FindPlacementFaults(w);
     // A window the program or the placer moves once it is framed: told
     // when it stays off the screen a moment later.
@@ -337,7 +350,7 @@ public:
     const QRect frame = ExpectedFrameGeometry(w), overlap = frame & ExpectedFrameGeometry(main_);
     if (overlap.isEmpty()) return;
     const std::string name = WindowName(w), title = w->windowTitle().toStdString();
-    if (WindowManagerFrames()) {
+    if (QGuiApplication::platformName() == "xcb") {
       // What the screen shows at points of the overlap: the topmost window.
       int under = 0, points = 0;
       for (int i = 1; i < 8; ++i)
@@ -429,7 +442,7 @@ private:
   int run_ = 0, windows_ = 0;
   std::set<QWidget*> checked_;
   std::set<std::string> told_;  // findings of the main window told already
-  int shots_ = 0;
+  int shots_ = 0, screens_ = 0;
   QElapsedTimer commandClock_;
   std::string current_;
 };
@@ -451,7 +464,7 @@ std::vector<TextFinding> FindPlacementFaults(const QWidget* window) {
     found.push_back({"off-screen", WindowName(window), window->windowTitle().toStdString(), 0, 0,
                      "spans " + Span(frame) + ", the work area " + Span(area)});
   // A title wider than its title bar is elided by the window manager.
-  if (WindowManagerFrames() && window->frameGeometry() != window->geometry()) {
+  if (WindowManagerFrames() && !ExpectedFrame(window).isNull()) {
     const int need = std::min(TitleWidthNeeded(window, ExpectedFrame(window).top()), area.width());
     if (need > frame.width())
       found.push_back({"cut", WindowName(window) + " title", window->windowTitle().toStdString(), need, frame.width()});

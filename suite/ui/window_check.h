@@ -8,6 +8,10 @@
 // or over the main window's menu and tool bars. Then the program ends with
 // status 0 (no close query runs, nothing is saved).
 //
+// MORVELAN_WINDOW_CHECK_SCREENS=<folder> keeps a picture of the whole
+// screen (the manager's frames and the other windows in it) as each window
+// is checked.
+//
 // MORVELAN_WINDOW_CHECK_LEAVE=<file> names the commands left out, one a
 // line ("<action name> <why>"; blank lines and lines starting with '#'
 // ignored): commands that end the program or wait for an instrument.
