@@ -27,14 +27,20 @@ std::string upper_adjusted(Text_Lines lines, int32_t i) {
 bool molecule_start(Text_Lines lines, int32_t i) { return upper_adjusted(lines, i).compare(0, 4, "MOLE") == 0; }
 
 // The XYZ_FRAME line of molecule j: its nine numbers place the molecule
-// (centre at the frame's origin, angles and matrix of the frame). Eight
-// numbers or fewer change nothing; a word that is no number, or points that
-// span no frame, end the reading with a message. False on such a failure.
+// (centre at the frame's origin, angles and matrix of the frame). A line of
+// other than nine numbers (one cut short would leave the molecule where its
+// block put it, one number split would move the rest), a word that is no
+// number, or points that span no frame, end the reading with a message.
+// False on such a failure.
 bool place_by_frame(const std::string& adjusted, int32_t j, const CELL_TYPE& cell, MOLECULE_TYPE& m) {
   std::array<float, 9> v{};
-  const int ios = rt::read_list_ios(std::string_view(adjusted).substr(9), v);
-  if (ios < 0) return true;  // fewer than nine numbers
-  if (ios > 0) {
+  const std::string numbers = std::string(adjusted).substr(9);
+  std::array<float, 10> r{};
+  std::array<int32_t, 10> k{};
+  int32_t count = 0;
+  GETNUM(Without_Plus_Signs(numbers), r, k, count);
+  const int ios = count == 9 && !Str_Error_State.error ? rt::read_list_ios(numbers, v) : 1;
+  if (ios != 0) {
     Set_IO_Formats_Error(" => Error reading the XYZ_FRAME line of molecule " + std::to_string(j) + ": " +
                          rt::trim(adjusted));
     return false;

@@ -1,6 +1,7 @@
 // The reader of MOLE and MOLEX molecule blocks of keyword structure files,
 // in its two forms: from an open file unit and from lines held in memory.
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -232,7 +233,19 @@ bool read_atom(Block_Source& source, MOLECULE_TYPE& M, int32_t i) {
   }
 
   const Numbers n(rest);
-  if (n.count > 8 || !n.whole) {
+  // An atom line names its atom (a name that is a number is a codes line in
+  // its place), gives a species that begins with a letter (a frame line in
+  // its place has a number there) and names no atom of the block twice (a
+  // line repeated).
+  const std::string atom_name = rt::trim(name);
+  bool named_before = false;
+  for (int32_t j = 1; j < i && !atom_name.empty(); ++j) named_before = named_before || rt::trim(M.Atom_Name(j)) == atom_name;
+  const bool number_name =
+      !atom_name.empty() && (std::isdigit(static_cast<unsigned char>(atom_name[0])) || atom_name[0] == '-' ||
+                             atom_name[0] == '+' || atom_name[0] == '.');
+  const std::string kind = rt::trim(species);
+  const bool species_ok = kind.empty() || std::isalpha(static_cast<unsigned char>(kind[0]));
+  if (n.count > 8 || !n.whole || number_name || named_before || !species_ok) {
     fail("Error reading the atoms in the molecule: " + trimmed_name(M));
     return false;
   }

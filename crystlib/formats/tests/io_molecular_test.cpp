@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "crystlib/formats/zorl_io_formats_writers.h"
 #include "runtime/stop.h"
@@ -151,17 +152,20 @@ TEST_F(MolecularCrystal, FramePlacesTheFirstMoleculeTheSecondKeepsItsBlock) {
   }
 }
 
-TEST_F(MolecularCrystal, FrameLinesThatChangeNothing) {
-  // Eight numbers: the line is consumed and the molecule keeps its block's
-  // placement; the next block is still read.
-  for (const char* line : {"XYZ_FRAME 0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25", "xyz_frame"}) {
+TEST_F(MolecularCrystal, FrameLinesHoldNineNumbersAndPlaceTheirOwnMolecule) {
+  // A frame line of other than nine numbers (cut short, a number split) is
+  // refused at its line: it would leave the molecule where its block put it
+  // or move the numbers after the split.
+  for (const char* line : {"XYZ_FRAME 0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25", "xyz_frame",
+                           "XYZ_FRAME 0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25 0.2 5"}) {
     Read(With(Crystal, Frame_Line, line));
-    ASSERT_FALSE(IO_Formats_Error) << line << ": " << Message();
-    ASSERT_EQ(crystal.N_Molecules, 2) << line;
-    EXPECT_FLOAT_EQ(crystal.Molecules(1).Centre(1), 0.1f) << line;
-    EXPECT_FLOAT_EQ(crystal.Molecules(1).Orientation(2), 20.0f) << line;
-    EXPECT_EQ(crystal.Molecules(2).N_Atoms, 2) << line;
+    EXPECT_EQ(Message(), " => " + Scratch("crystal.cfl") + ": Error reading the XYZ_FRAME line of molecule 1: " + line +
+                             " (line 12)");
   }
+  // A plus sign is read.
+  Read(With(Crystal, Frame_Line, "XYZ_FRAME +0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25 +0.25"));
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(crystal.Molecules(1).Centre(1), 0.25f);
   // A frame line after another block is not this molecule's: the search
   // stops at the next MOLE line, so the frame places molecule 2.
   Text moved = Crystal;
@@ -363,6 +367,106 @@ TEST_F(MolecularCrystal, DamagedFilesGiveTheReadersMessages) {
   Read(With(With(Crystal, 13, "MOLEX 2000000000 DIM Zmatrix"), 1, "Title " + std::string(10000, 'M')));
   EXPECT_TRUE(IO_Formats_Error);
   EXPECT_EQ(crystal.N_Molecules, 1);
+}
+
+// A molecular crystal as read: the crystal, or the message of its refusal.
+struct Crystal_Back {
+  MOLECULAR_CRYSTAL_TYPE c;
+};
+
+std::string Read_Crystal_Copy(const std::string& path, Crystal_Back& back) {
+  Reset_Molecule_Error();
+  Read_Molecular_Crystal_File(path, back.c);
+  return IO_Formats_Error ? Message() : std::string();
+}
+
+// The first part in which two reads differ; blank when they are the same.
+std::string Crystal_Difference(const Crystal_Back& x, const Crystal_Back& y) {
+  const MOLECULAR_CRYSTAL_TYPE &a = x.c, &b = y.c;
+  for (int i = 1; i <= 3; ++i)
+    if (a.Crystal_Cell.Lengths(i) != b.Crystal_Cell.Lengths(i) || a.Crystal_Cell.Angles(i) != b.Crystal_Cell.Angles(i))
+      return "the cell";
+  if (a.Space_Group.Number != b.Space_Group.Number || a.Space_Group.Multiplicity != b.Space_Group.Multiplicity)
+    return "the group";
+  if (a.N_Free_Atoms != b.N_Free_Atoms) return "the number of free atoms";
+  for (int32_t k = 1; k <= a.N_Free_Atoms; ++k) {
+    const ATOM_TYPE &p = a.Free_Atoms(k), &q = b.Free_Atoms(k);
+    if (p.Label != q.Label || p.Biso != q.Biso || p.Occ != q.Occ || p.X(1) != q.X(1) || p.X(2) != q.X(2) || p.X(3) != q.X(3))
+      return "free atom " + rt::trim(p.Label);
+  }
+  if (a.N_Molecules != b.N_Molecules) return "the number of molecules";
+  for (int32_t j = 1; j <= a.N_Molecules; ++j) {
+    const MOLECULE_TYPE &m = a.Molecules(j), &n = b.Molecules(j);
+    const std::string which = "molecule " + rt::trim(m.Molecule_Name);
+    if (m.Molecule_Name != n.Molecule_Name || m.N_Atoms != n.N_Atoms || m.Coordinates_Type != n.Coordinates_Type ||
+        m.Orientation_Type != n.Orientation_Type || m.TLS_Type != n.TLS_Type || m.In_Crystal != n.In_Crystal)
+      return which;
+    for (int d = 1; d <= 3; ++d)
+      if (m.Centre(d) != n.Centre(d) || m.Orientation(d) != n.Orientation(d)) return which + "'s placement";
+    for (int32_t i = 1; i <= m.N_Atoms; ++i) {
+      bool same = m.Atom_Name(i) == n.Atom_Name(i) && m.Atom_Species(i) == n.Atom_Species(i) && m.Biso(i) == n.Biso(i) &&
+                  m.Occ(i) == n.Occ(i);
+      for (int d = 1; d <= 3; ++d) same = same && m.Coor(d, i) == n.Coor(d, i) && m.Ref_Atoms(d, i) == n.Ref_Atoms(d, i);
+      if (!same) return which + ", atom " + rt::trim(m.Atom_Name(i));
+    }
+  }
+  return std::string();
+}
+
+// Every damaged copy of the crystal reads as the file or is refused naming
+// the file and the line, but for the damages of the table below.
+TEST(MolecularCrystalDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
+  std::string text;
+  for (const std::string& l : Crystal) text += l + "\n";
+  const auto any = [](const std::string&, const std::string&) { return true; };
+  // The numbers of an atom line (free: after "Atom", label and species; in a
+  // block: after name and species); -1 for another line.
+  const auto numbers = [](const std::string& line, bool free) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    const bool keyword = !w.empty() && (rt::lower(w[0]) == "atom" || rt::upper(w[0]).rfind("MOLE", 0) == 0 ||
+                                        rt::upper(w[0]).rfind("XYZ", 0) == 0);
+    if (w.size() < 2 || keyword != free || (free && w.size() < 3) || !std::isalpha(static_cast<unsigned char>(w[1][0])))
+      return -1;
+    return static_cast<int>(w.size()) - (free ? 3 : 2);
+  };
+  const auto legal = [&](bool free, int least, int most) {
+    return [=](const std::string& l, const std::string& d) {
+      return numbers(l, free) >= 3 && numbers(d, free) >= least && numbers(d, free) <= most;
+    };
+  };
+  const char* const free_counts = "a free atom line holds three to seven numbers: one dropped, doubled or split leaves "
+                                  "another legal line";
+  const char* const block_counts = "an atom line of a molecule holds up to eight numbers (a Z-matrix's first atoms "
+                                   "fewer; the reference atoms, Biso and Occ have defaults): one dropped, or the line "
+                                   "cut, leaves another legal line";
+  std::vector<testing::Unseen> unseen = {
+      {"file cut after the line", any,
+       "a CFL file has no end mark: a file cut after a line reads what stands before the cut (a molecule whose frame "
+       "line is lost stays where its block put it)"},
+      {"file cut inside the line", any, "the same cut, inside a line"},
+      {"value 1e30", any,
+       "1e30 is a real a 4-byte real holds: a coordinate, B or occupancy of 1e30 reads as written (what the copy tests "
+       "is that no reader converts it beyond its type, which the sanitizers stop)"},
+      {"name given twice", [](const std::string& l, const std::string&) { return rt::upper(rt::adjustl(l)).rfind("XYZ", 0) == 0; },
+       "a frame line given again at the end follows the last block, which it then places"},
+  };
+  unseen.push_back({"lines swapped",
+                    [&](const std::string& l, const std::string& d) { return numbers(l, true) >= 3 && numbers(d, true) >= 3; },
+                    "two free atom lines swapped list the same atoms in another order, as legal as the first"});
+  unseen.push_back({"lines swapped",
+                    [&](const std::string& l, const std::string& d) { return numbers(l, false) >= 3 && numbers(d, false) >= 3; },
+                    "two atom lines of a block swapped list its atoms in another order (their reference atoms then name "
+                    "other atoms: a fractional block keeps them, a Z-matrix refuses what it cannot build)"});
+  for (const char* kind : {"number dropped", "number doubled", "number split", "tab inside a number"})
+    unseen.push_back({kind, legal(true, 3, 7), free_counts});
+  for (const char* kind : {"number dropped", "fields joined", "line cut"}) unseen.push_back({kind, legal(false, 0, 8), block_counts});
+  unseen.push_back({"flipped byte",
+                    [](const std::string& l, const std::string&) { return rt::upper(rt::adjustl(l)).rfind("MOLE", 0) == 0; },
+                    "a molecule's name is the user's text: with a byte changed it is another name"});
+  testing::Expect_Damaged_Copies_Read_By<Crystal_Back>({{"molecules.cfl", text}}, Read_Crystal_Copy, Crystal_Difference,
+                                                       unseen, {"contains nothing"});
 }
 
 }  // namespace

@@ -551,7 +551,8 @@ std::string Example_Text(const char* file) {
 TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> fixtures = {
       {"engine_nacl.pcr", Example_Text("nacl/nacl.pcr")}, {"engine_cr_helix_sx.pcr", Example_Text("cr-helix-sx/cr_helix_sx.pcr")},
-      {"engine_rigid_so4.pcr", Example_Text("rigid-so4/rigid_so4.pcr")}};
+      {"engine_rigid_so4.pcr", Example_Text("rigid-so4/rigid_so4.pcr")},
+      {"engine_mn_af_combined.pcr", Example_Text("mn-af-combined/mn_af_combined.pcr")}};
   const auto holds = [](const char* text) {
     return [text](const std::string& l, const std::string&) { return l.find(text) != std::string::npos; };
   };
@@ -570,6 +571,8 @@ TEST(PcrPhaseDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
       {"line cut", holds("alpha"), "the cell's heading damaged leaves no heading: the phase is refused where it ends, "
                                    "its atoms standing without a cell"},
       {"flipped byte", holds("alpha"), "the same: a letter of the cell's heading changed"},
+      {"flipped byte", holds("<--Space"),
+       "a letter of the \"<--Space\" mark changed leaves no symbol line: the group is missing, which is no failure"},
       {"flipped byte", holds("!Atom"),
        "a title of the atom heading changed names another layout: refused at the first atom line"},
       {"line repeated", number_led,
