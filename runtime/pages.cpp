@@ -12,7 +12,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+// GCC names AddressSanitizer by a macro, clang (before 16) by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define RT_PAGES_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RT_PAGES_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(RT_PAGES_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -120,7 +128,7 @@ void* allocate_lasting_large_pages(size_t bytes, size_t align) noexcept {
       munmap(reinterpret_cast<void*>(first + reserved), a + large - first);  // first - a < large: never empty
       region->base = reinterpret_cast<unsigned char*>(first);
       madvise(region->base, reserved, MADV_HUGEPAGE);  // only advice
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RT_PAGES_LEAK_CHECKED)
       // The objects here hold the program's heap blocks: the leak checker
       // must look into them as into the heap.
       __lsan_register_root_region(region->base, reserved);
