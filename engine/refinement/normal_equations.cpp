@@ -264,8 +264,19 @@ float Condition_Of(double norm_a, double norm_inverse) {
 // The row updates are element by element with no fused multiply-add in any
 // of them (the 512-bit instruction set has one, which contraction would
 // use: it is off), so all give the same bits.
+// Under ThreadSanitizer one version alone: the sanitizer instruments the
+// clones' chooser, which the loader runs before the sanitizer is set up.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BROVENIX_ELIMINATION_ONE_VERSION 1
+#endif
+#endif
+#if defined(BROVENIX_ELIMINATION_ONE_VERSION)
+#define BROVENIX_ELIMINATION_CLONES
+#else
 #define BROVENIX_ELIMINATION_CLONES \
   [[gnu::target_clones("avx512f", "avx2", "default"), gnu::optimize("fp-contract=off")]]
+#endif
 
 BROVENIX_ELIMINATION_CLONES double Load_Rows(Elimination& e, const rt::Array<float, 2>& a,
                                              const rt::Array<float>& b, size_t i0, size_t i1) {
