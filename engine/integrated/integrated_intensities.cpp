@@ -15,6 +15,7 @@
 #include "engine/input/intensity_corrections.h"
 #include "engine/integrated/integrated_normal_rows.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/team_places.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -869,9 +870,10 @@ void Walk_Stretches(int32_t n, int32_t f, const Integrated_Block& b, int32_t npa
     const int32_t ahead = computes ? next.Count() : 0;
     rt::ParallelStop walking, computing;
     std::atomic<int32_t> handed{0};
+    Team_Places places;  // the walk is this thread's alone
 #pragma omp parallel
     {
-      if (omp_get_thread_num() == 0)
+      if (places.Take() == 0)
         walking.run([&] {
           for (int32_t r = held.Hi(); r >= held.Lo(); --r) take(held, s % 3, into, r);
         });

@@ -23,6 +23,7 @@
 #include "engine/profiles/profile_shapes.h"
 #include "engine/profiles/profiles_internal.h"
 #include "engine/profiles/tch_widths.h"
+#include "engine/profiles/team_places.h"
 #include "engine/run/background_slots.h"
 #include "engine/run/build_variant_tables.h"
 #include "engine/run/job_names.h"
@@ -1638,9 +1639,12 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     std::vector<Taken> taken(static_cast<size_t>(max_threads));
     std::vector<std::atomic<bool>> done(static_cast<size_t>(wave));
     for (std::atomic<bool>& d : done) d.store(false, std::memory_order_relaxed);
+    // Place 0 (this thread) computes the reflections; a member the team's
+    // count leaves out does nothing, so every share of the sums is one
+    // member's.
+    Team_Places places;
 #pragma omp parallel num_threads(max_threads) if (threads > 1)
-    {
-      const int32_t members = omp_get_num_threads(), me = omp_get_thread_num();
+    if (const int32_t members = omp_get_num_threads(), me = places.Take(); me < members) {
       if (me == 0)
         guard.run([&] {
           for (; next <= wave_last; ++next) {

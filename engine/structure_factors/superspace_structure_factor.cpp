@@ -77,12 +77,6 @@ C3 rotate_moment(const std::array<std::array<double, 3>, 3>& Q, const C3& m) {
 // Jbt -7: spherical form through the phase's cell).
 void build_moment_store(int32_t phase, int32_t nat, int32_t a0, int32_t nqc, bool derivs) {
   SSG_MOMENT_STORE_Type& st = SSG_MOMENT_STORE;
-  const size_t need = static_cast<size_t>(Max_Atoms) + 1;
-  if (st.M.size() < need) {
-    st.M.resize(need);
-    st.D0.resize(need);
-    st.DW.resize(need);
-  }
   const ATOM_ARRAYS_Type& A = ATOM_ARRAYS;
   const bool spherical = PHASE_SETTINGS.Jbt(phase) < 0;
   const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(phase);

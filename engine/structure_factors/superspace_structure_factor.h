@@ -9,19 +9,29 @@
 #include <vector>
 
 #include "crystlib/superspace/zorl_superspacegroups.h"
+#include "engine/run/job_names.h"
 
 namespace brovenix {
 
-// Per atom over all phases: M_0 (real) and M_1 .. M_6, M_n = (C_n + i S_n)/2
-// along a, b, c; for spherical moments (Jbt -7) the derivatives of M_0 by its
-// three parameters (9 values) and of the components C_n, S_n of each wave by
-// its six parameters (18 values, in the order GET_MOMENT_COMPONENTS gives).
+// Per atom over all phases (1 .. Max_Atoms): M_0 (real) and M_1 .. M_6,
+// M_n = (C_n + i S_n)/2 along a, b, c; for spherical moments (Jbt -7) the
+// derivatives of M_0 by its three parameters (9 values) and of the
+// components C_n, S_n of each wave by its six parameters (18 values, in the
+// order GET_MOMENT_COMPONENTS gives). Made whole with the store and never
+// resized (a reset clears it in place), so that filling it never moves what
+// another thread may read.
 struct SSG_MOMENT_STORE_Type {
   using C3 = std::array<std::complex<double>, 3>;
   std::vector<std::array<C3, 7>> M;
   std::vector<std::array<double, 9>> D0;
   std::vector<std::array<std::array<float, 18>, 6>> DW;
-  void reset() { *this = SSG_MOMENT_STORE_Type{}; }
+  SSG_MOMENT_STORE_Type() { reset(); }
+  void reset() {
+    const size_t atoms = static_cast<size_t>(Max_Atoms) + 1;
+    M.assign(atoms, {});
+    D0.assign(atoms, {});
+    DW.assign(atoms, {});
+  }
 };
 inline SSG_MOMENT_STORE_Type SSG_MOMENT_STORE;
 
