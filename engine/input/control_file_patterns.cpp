@@ -536,6 +536,13 @@ void Read_Instrument_Lines() {
         Fail({" Too many profiles contributing to background of pattern# " + Pattern_Tag(k)});
         return;
       }
+      // The count and a height for each profile: a height lost would leave
+      // the profiles after it moved left. Each height scales a background in
+      // counts, so it lies in the background's range (3E38 would make every
+      // calculated point infinite).
+      if (!Items_Present("iffffffffff", static_cast<size_t>(n) + 1, Last_Item_Line)) return;
+      for (int32_t i = 0; i < n; ++i)
+        if (!In_Range_As("Background", "height of profile " + std::to_string(i + 1), v[i])) return;
       if (!Read_Items_Short("ffffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9])) return;
       s.BKG_PROFILE_COUNT(k) = n;
       for (int32_t i = 1; i <= n; ++i) {

@@ -637,6 +637,13 @@ TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
       {"mn-af/mn_af.pcr", 60, "SYMM x,y,x", "Error reading the symmetry operator: SYMM x,y,x of phase  2 (line    61)"},
       {"mn-af/mn_af.pcr", 61, "MSYM u,v,u,0.0",
        "Error reading the symmetry operator: MSYM u,v,u,0.0 of phase  2 (line    62)\n  The operator is not invertible"},
+      // The heights of additional background profiles (More 2): one for
+      // each profile counted, each in the background's range.
+      {"nacl/nacl.pcr", 20, "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   2\n   2   0.5   3E38\n   0.0  0.0",
+       "The height of profile 2 0.300000E+39 in line    22 lies outside -1E12 to 1E12:"},
+      {"nacl/nacl.pcr", 20, "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   2\n   2   0.5\n   0.0  0.0",
+       "Error reading line     22: it holds 2 items, its layout 3: item 3 is missing"},
+      {"nacl/nacl.pcr", 20, "  0.00000   11.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   2\n   2   0.5  -1E12\n   0.0  0.0", ""},
       // Background points out of order; two at one place make a step.
       {"nacl/nacl.pcr", 14, "   10.0000   100.0     0.00",
        "The background points of pattern 1: point 2 at 10.0000 (line 15) is not above the point before it, at 20.0000"},
