@@ -339,6 +339,9 @@ void Character_Set_Trailer() {
 
 void WRITE_SIMPLE_CIF(const std::string& file, int32_t nph, int32_t p) {
   using namespace cif;
+  // The parent structure of a symmetry-mode job is written before the other
+  // CIFs set the normaliser, which is 0 until then (occupancies INF).
+  Set_Occupancy_Normalisers();
   Open_Replace(file);
   const std::string hashes(78, '#');
   Line(hashes);

@@ -277,20 +277,37 @@ void Atoms_Moments_And_Modulation(int32_t u, int32_t n, int32_t p) {
           "#  Depending of the way the run has been performed they can be much smaller than those",
           "#  obtained using a Least Squares Fit.", " "})
       Line(u, t);
+  // A spherical refinement gives its moments and waves in both forms: the
+  // components in the crystal axes stand in the same loops as the spherical
+  // ones (a second loop of a category repeats its data names, which CIF
+  // readers refuse).
   const bool spherical = jbt == -7;
+  if (spherical)
+    for (const char* t :
+         {" ", "#  The refinement has been performed using spherical components for moments and amplitudes.",
+          "#  The components transformed to the crystallographic unitary frame (moments in Bohr magnetons) are given",
+          "#  beside them for compatibility with external programs. Their standard deviations have been calculated",
+          "#  using the propagation error formula without taking into account the correlations between parameters."})
+      Line(u, t);
   for (const char* t : {" ", "", "loop_", "    _atom_site_moment.label"}) Line(u, t);
   if (spherical)
     for (const char* t : {"    _atom_site_moment.spherical_modulus", "    _atom_site_moment.spherical_azimuthal",
                           "    _atom_site_moment.spherical_polar"})
       Line(u, t);
-  else
-    for (const char* t : {"    _atom_site_moment.crystalaxis_x", "    _atom_site_moment.crystalaxis_y",
-                          "    _atom_site_moment.crystalaxis_z"})
-      Line(u, t);
+  for (const char* t : {"    _atom_site_moment.crystalaxis_x", "    _atom_site_moment.crystalaxis_y",
+                        "    _atom_site_moment.crystalaxis_z"})
+    Line(u, t);
+  // Tiny components and deviations are written as 0.
+  const auto clean = [](float c, float s) { return N(std::fabs(c) <= 1.0e-4f ? 0.0f : c, s <= 0.001f ? 0.0f : s); };
   for (int32_t k = f + 1; k <= f + nat; ++k) {
     if (!Is_Magnetic(k)) continue;
     std::string row = " " + rt::fit(at.ATOM_LABEL(k), 6);
     for (int32_t s = 6; s <= 8; ++s) Append(row, Stored(k, s));
+    if (spherical) {
+      std::array<float, 6> c{}, sd{};
+      GET_MOMENT_COMPONENTS(n, k, 6, c, &sd);
+      for (size_t a = 0; a < 3; ++a) Append(row, clean(c[a], sd[a]));
+    }
     Line(u, row);
   }
   const zorl::SUPERSPACEGROUP_TYPE& g = *ph.PHASE_SSG(n);
@@ -305,14 +322,11 @@ void Atoms_Moments_And_Modulation(int32_t u, int32_t n, int32_t p) {
     for (int32_t c = 1; c <= d; ++c) text += rt::write_string("(I4)", kinfo->Q_Coeff(c, l));
     Line(u, text);
   }
-  const auto fourier_head = [&] {
-    for (const char* t : {"loop_", "    _atom_site_moment_Fourier.atom_site_label", "    _atom_site_moment_Fourier.axis",
-                          "    _atom_site_moment_Fourier.wave_vector_seq_id", "    _atom_site_moment_Fourier_param.cos",
-                          "    _atom_site_moment_Fourier_param.sin"})
-      Line(u, t);
-  };
   Line(u, "");
-  fourier_head();
+  for (const char* t : {"loop_", "    _atom_site_moment_Fourier.atom_site_label", "    _atom_site_moment_Fourier.axis",
+                        "    _atom_site_moment_Fourier.wave_vector_seq_id", "    _atom_site_moment_Fourier_param.cos",
+                        "    _atom_site_moment_Fourier_param.sin"})
+    Line(u, t);
   static const char* const axes[3] = {" x", " y", " z"};
   static const char* const spherical_axes[3] = {" mod", " azi", " pol"};
   for (int32_t k = f + 1; k <= f + nat; ++k) {
@@ -325,42 +339,21 @@ void Atoms_Moments_And_Modulation(int32_t u, int32_t n, int32_t p) {
         Line(u, row);
       }
   }
-  Line(u, "");
-  if (!spherical) return;
-  for (const char* t :
-       {" ", "#  The refinement has been performed using spherical components for moments and amplitudes.",
-        "#  Here we give the components transformed to the crystallographic unitary frame (moments in Bohr magnetons) ",
-        "#  for compatibility with external programs. The standard deviations have been calculated  using the ",
-        "#  propagation error formula without taking into account the correlations between parameters.", " ", "",
-        "loop_", "    _atom_site_moment.label", "    _atom_site_moment.crystalaxis_x",
-        "    _atom_site_moment.crystalaxis_y", "    _atom_site_moment.crystalaxis_z"})
-    Line(u, t);
-  // Tiny components and deviations are written as 0.
-  const auto clean = [](float c, float s) { return N(std::fabs(c) <= 1.0e-4f ? 0.0f : c, s <= 0.001f ? 0.0f : s); };
-  for (int32_t k = f + 1; k <= f + nat; ++k) {
-    if (!Is_Magnetic(k)) continue;
-    std::array<float, 6> c{}, s{};
-    GET_MOMENT_COMPONENTS(n, k, 6, c, &s);
-    std::string row = " " + rt::fit(at.ATOM_LABEL(k), 6);
-    for (size_t a = 0; a < 3; ++a) Append(row, clean(c[a], s[a]));
-    Line(u, row);
-  }
-  Line(u, " ");
-  Line(u, " ");
-  fourier_head();
-  for (int32_t k = f + 1; k <= f + nat; ++k) {
-    if (!Is_Magnetic(k)) continue;
-    for (int32_t l = 1; l <= nq; ++l) {
-      std::array<float, 6> c{}, s{};
-      GET_MOMENT_COMPONENTS(n, k, 21 + 6 * (l - 1), c, &s);
-      for (size_t a = 0; a < 3; ++a) {
-        std::string row = " " + rt::write_string("(A,I3,A)", rt::fit(at.ATOM_LABEL(k), 6) + axes[a] + " ", l, "  ");
-        Append(row, clean(c[a], s[a]));
-        Append(row, clean(c[a + 3], s[a + 3]));
-        Line(u, row);
+  if (spherical)
+    for (int32_t k = f + 1; k <= f + nat; ++k) {
+      if (!Is_Magnetic(k)) continue;
+      for (int32_t l = 1; l <= nq; ++l) {
+        std::array<float, 6> c{}, sd{};
+        GET_MOMENT_COMPONENTS(n, k, 21 + 6 * (l - 1), c, &sd);
+        for (size_t a = 0; a < 3; ++a) {
+          std::string row = " " + rt::write_string("(A,I3,A)", rt::fit(at.ATOM_LABEL(k), 6) + axes[a] + " ", l, "  ");
+          Append(row, clean(c[a], sd[a]));
+          Append(row, clean(c[a + 3], sd[a + 3]));
+          Line(u, row);
+        }
       }
     }
-  }
+  Line(u, "");
 }
 
 }  // namespace

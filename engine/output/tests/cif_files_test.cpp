@@ -329,6 +329,13 @@ TEST_F(Cif_Files, HexagonalCellTypeSymbolsAndOverallDisplacement) {
   WRITE_SIMPLE_CIF("job_parent.cif", 1, 1);
   REQUIRE_GEMMI("job_parent.cif", g);
   EXPECT_NEAR(std::stod(Fields(g, "atom O1")[6]), 0.5 / Eight_Pi2, 5e-6);
+  // A symmetry-mode job writes its parent structure before any other CIF
+  // has set the occupancy normaliser (0 until then, which gave INF): the
+  // simple CIF sets it. Fe1 and Fe2 share the first site, each full.
+  ph.OCC_NORM(1) = 0.0f;
+  WRITE_SIMPLE_CIF("job_parent.cif", 1, 1);
+  REQUIRE_GEMMI("job_parent.cif", g);
+  for (const char* label : {"Fe1", "O1"}) EXPECT_NEAR(std::stod(Fields(g, std::string("atom ") + label)[8]), 0.5, 1e-5) << label;
 }
 
 TEST_F(Cif_Files, SymmetryModePhaseTakesItsDeviationsFromTheModes) {

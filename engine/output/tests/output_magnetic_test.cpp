@@ -275,13 +275,16 @@ TEST_F(Output_Magnetic_Test, SuperspaceMagneticCifOfSphericalMoments) {
   WRITE_MCIF_SSG("job_ssg1.mcif", 1, 1);
   const auto lines = Lines("job_ssg1.mcif");
   EXPECT_TRUE(Has_Line(lines, "    _atom_site_moment.spherical_modulus"));
-  EXPECT_TRUE(Has_Line(lines, " Fe1  2.00000  0.00000  0.00000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1  2.00000  0.00000  0.00000  0.00000  0.00000  2.00000"));
   EXPECT_TRUE(Has_Line(lines, " Fe1    mod  1  3.00000  0.00000"));
   EXPECT_TRUE(Has_Line(lines, " Fe1    pol  1  90.0000  0.00000"));
-  EXPECT_TRUE(Has_Line(lines, " Fe1  0.00000  0.00000  2.00000"));
   EXPECT_TRUE(Has_Line(lines, " Fe1    x   1  3.00000  0.00000"));
   EXPECT_TRUE(Has_Line(lines, " Fe1    z   1  0.00000  0.00000"));
-  EXPECT_EQ(lines.back(), " Fe1    z   1  0.00000  0.00000");
+  // Both forms in one loop each: a data name given twice makes the file
+  // unreadable to CIF readers.
+  for (const char* name : {"    _atom_site_moment.label", "    _atom_site_moment.crystalaxis_x",
+                           "    _atom_site_moment_Fourier.atom_site_label"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(name)), 1) << name;
   Superspace_Phase_Store.reset();
 }
 
