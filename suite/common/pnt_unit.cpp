@@ -258,11 +258,12 @@ int ReadHkl(const std::string& pathIn) {
     // A line of the coded list begins with its wavelength's code: 1 (the
     // first, read) or 2 (the second, passed over); a code damaged would
     // drop the reflection without a word.
-    const bool number = c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9');
-    if (layout == 1 && number && adding && !magnetic) {
-      std::string rest = prepared, code;
+    if (layout == 1 && adding && !magnetic) {
+      std::string rest = CompactSpaces(raw), code;
       CutHead(rest, code, ' ');
-      if (code != "1" && code != "2") return refuse(code + " is no wavelength code (1 or 2)");
+      auto digit = [](char d) { return d >= '0' && d <= '9'; };
+      const bool number = !code.empty() && (digit(code[0]) || (code.size() > 1 && std::strchr("+-.", code[0]) && digit(code[1])));
+      if (number && code != "1" && code != "2") return refuse(code + " is no wavelength code (1 or 2)");
     }
     bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
     if (!data || !adding) continue;

@@ -349,9 +349,10 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
     // both, the summary's values over the control file's model
     ClearMessages();
     phase = p;
-    if (ReadPcrPhase(-1, pcr, phase, v, job, header) == 0) {
-      ExpectPhase(want, v, 6e-4, "control file and summary");
-    }
+    const int both = ReadPcrPhase(-1, pcr, phase, v, job, header);
+    // (a control file whose phase is of a kind not read leaves the summary's values)
+    ASSERT_EQ(both, 0) << testing::PrintToString(PendingMessages());
+    ExpectPhase(want, v, 6e-4, "control file and summary");
   }
 
   // The batch summary program's tables of the summary.
