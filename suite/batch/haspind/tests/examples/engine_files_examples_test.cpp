@@ -25,6 +25,7 @@
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pnt_unit.h"
+#include "suite/common/unit_pom.h"
 #include "suite/common/xrd_files.h"
 #include "suite/structure/pcr_reader.h"
 #include "suite/structure/rpa_file.h"
@@ -284,6 +285,53 @@ void ExpectPhase(const ListedPhase& want, const tvzd& v, double tolerance, const
   }
 }
 
+// Phase p of the control file the engine wrote back against the same phase
+// of its summary: the same group, cell and atoms (or the same refusal of a
+// kind of phase not read). A summary without the phase's results (a
+// simulation, Monte Carlo or annealing run) leaves the control file it was
+// given: the same group, cell and atom labels, the positions its own.
+void ExpectSamePhase(const std::string& written, const std::string& summary, const fs::path& given, int p) {
+  static tvzd before, after;
+  TPcrJob job;
+  tpcrhead header;
+  int phase = p;
+  ClearMessages();
+  int r0 = ReadPcrPhase(2, summary, phase, before, job, header);
+  std::vector<std::string> m0 = PendingMessages();
+  ClearMessages();
+  const bool noResults = r0 == 2 && m0.size() == 1 && m0[0].find("the file ends before the results of phase") != std::string::npos;
+  if (noResults) {
+    phase = p;
+    r0 = ReadPcrPhase(1, given.string(), phase, before, job, header);
+    m0 = PendingMessages();
+    ClearMessages();
+  }
+  phase = p;
+  const int r1 = ReadPcrPhase(1, written, phase, after, job, header);
+  const std::vector<std::string> m1 = PendingMessages();
+  ClearMessages();
+  ASSERT_EQ(r1, r0) << testing::PrintToString(m0) << testing::PrintToString(m1);
+  if (r0 != 0) {
+    ASSERT_FALSE(m1.empty());
+    EXPECT_NE(m1[0].find("whose lines this program does not read"), std::string::npos) << m1[0];
+    return;
+  }
+  EXPECT_EQ(DelBlanks(after.SpaceGroup.str()), DelBlanks(before.SpaceGroup.str()));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(after.CellLen[k], before.CellLen[k], 1e-4 * before.CellLen[k]) << k;
+    EXPECT_NEAR(after.CellAng[k], before.CellAng[k], 1e-3) << k;
+  }
+  ASSERT_EQ(after.AtomCount, before.AtomCount);
+  for (int i = 1; i <= before.AtomCount; ++i) {
+    EXPECT_EQ(TrimRightSpaces(after.Label[i].str()), TrimRightSpaces(before.Label[i].str())) << i;
+    if (noResults) continue;
+    // (the summary writes fewer decimals)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(after.Xyz[i][k], before.Xyz[i][k], 6e-4) << before.Label[i].str();
+    EXPECT_NEAR(after.Biso[i], before.Biso[i], 6e-3) << before.Label[i].str();
+    EXPECT_NEAR(after.SiteOcc[i], before.SiteOcc[i], 6e-4) << before.Label[i].str();
+  }
+}
+
 TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
   const Example& ex = GetParam();
   const fs::path source = fs::path(MORVELAN_SOURCE_DIR) / "examples" / ex.folder;
@@ -316,8 +364,14 @@ TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
   tpcrhead header;
   for (int p = 1; p <= nph; ++p) {
     const ListedPhase& want = listing.phases[static_cast<size_t>(p - 1)];
-    if (want.atoms.empty() || want.cell.size() != 6) continue;  // not refined: no final values listed
     SCOPED_TRACE(ex.code + " phase " + std::to_string(p));
+    if (want.atoms.empty() || want.cell.size() != 6) {
+      // no final values in a listing of this kind (single crystal, Monte
+      // Carlo, annealing): the rewritten control file and the summary, each
+      // read by its own reader, give one structure
+      ExpectSamePhase(pcr, sum, source / (ex.code + ".pcr"), p);
+      continue;
+    }
     // the control file as the engine rewrote it
     ClearMessages();
     int phase = p;
