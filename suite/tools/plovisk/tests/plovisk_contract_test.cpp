@@ -190,6 +190,20 @@ TEST_F(PloviskContract, SuperspaceTicksGiveTheirIndicesAndPhase) {
 
 }  // namespace
 
+// The reflections of each phase are as many as its count on the counts
+// line: a tick moved to another phase (the total kept) is refused at the
+// last reflection, not drawn in the other phase's row.
+TEST_F(PloviskContract, EachPhaseHoldsTheReflectionsItsCountSays) {
+  std::string text = kEngineProfile;
+  const std::string third = "(  1  1  2)\t  3  2 :  1\n";
+  ASSERT_NE(text.find(third), std::string::npos);
+  text.replace(text.find(third), third.size(), "(  1  1  2)\t  3  2 :  2\n");
+  EngineProfile p;
+  EXPECT_FALSE(ReadEngineProfile(Write("moved.prf", text), p));
+  EXPECT_EQ(p.damage, "its line 14 ends the reflections: 2 of phase 1, its count says 3");
+  EXPECT_TRUE(p.ticks.empty());
+}
+
 // The third round's files: an IGOR point line with a word after its numbers
 // is refused at its line (it was dropped), a block profile's x unit beyond
 // the range of an integer is refused, never converted; the intact IGOR file
