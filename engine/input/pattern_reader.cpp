@@ -768,14 +768,14 @@ void finish_pattern(Data_File& f, int32_t count, std::vector<int> lines_of_point
     lines_of_points.clear();  // an averaged point has no line of its own
     // Fewer points than refined parameters leave the normal equations
     // singular or the fit meaningless, and the control file would be
-    // rewritten with the reduced range and step of that fit.
-    if (count < 2 || count <= RUN_ARRAYS.N_Refined) {
+    // rewritten with the reduced range and step of that fit. Fewer than two
+    // points are the data file's own refusal below, at its last line.
+    if (count >= 2 && count <= RUN_ARRAYS.N_Refined) {
       rt::close(Data_File_Unit);
       STOP_MESSAGE("The reduction of pattern " + std::to_string(n) + " by Ste " + std::to_string(S.Ste(n)) +
                        " (the job line of " + rt::trim(JOB_NAMES.CODFIL) + ".pcr) leaves " + std::to_string(count) + " of its " +
-                       std::to_string(read) + " points, " +
-                       (count < 2 ? std::string("fewer than two")
-                                  : "not more than the " + std::to_string(RUN_ARRAYS.N_Refined) + " refined parameters"),
+                       std::to_string(read) + " points, not more than the " + std::to_string(RUN_ARRAYS.N_Refined) +
+                       " refined parameters",
                    1);
     }
   }

@@ -180,9 +180,9 @@ TEST_F(Pattern_Reader, SteAveragesConsecutivePoints) {
   EXPECT_EQ(PATTERN_SETTINGS.CONSTANT_STEP(1), 0);        // the last step is shorter
 }
 
-// A reduction that leaves no more points than refined parameters (or fewer
-// than two) is refused with Ste and the control file named; one that leaves
-// a point more reads.
+// A reduction that leaves no more points than refined parameters is refused
+// with Ste and the control file named, one that leaves fewer than two points
+// as a data file of fewer than two; one that leaves a point more reads.
 TEST_F(Pattern_Reader, SteThatLeavesTooFewPointsForTheRefinementIsRefused) {
   JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
   struct Case {
@@ -193,7 +193,7 @@ TEST_F(Pattern_Reader, SteThatLeavesTooFewPointsForTheRefinementIsRefused) {
       {2, 5, "The reduction of pattern 1 by Ste 2 (the job line of job.pcr) leaves 5 of its 9 points, "
              "not more than the 5 refined parameters"},
       {2, 4, ""},
-      {501, 0, "The reduction of pattern 1 by Ste 501 (the job line of job.pcr) leaves 1 of its 9 points, fewer than two"},
+      {501, 0, "Error reading the data file free.dat, line 6: fewer than two points after the reduction by Ste"},
       {5, 1, ""},
   };
   for (const Case& c : cases) {
