@@ -3,6 +3,7 @@
 
 #include "runtime/console.h"
 
+#include <new>
 #include <ostream>
 
 namespace rt {
@@ -26,6 +27,10 @@ int run_main(const std::function<void()>& body) {
   } catch (const Stop& s) {
     code = exit_code(s.status);
     shown = s.text;
+  } catch (const std::bad_alloc&) {
+    // Whatever the run held goes (close_all_units below): nothing is lost.
+    code = 1;
+    shown = " => There is not enough memory for the run: it stops, and its files are kept as they were";
   } catch (const std::exception& e) {
     code = 1;
     shown = std::string("Error: ") + e.what();

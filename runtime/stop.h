@@ -30,8 +30,9 @@ struct Stop : std::exception {
 // Runs the program body and turns its end into an exit status: flushes and
 // closes every unit, shows a stop's text on the error console, and returns the
 // stop's status (0 for a normal end; a fatal status whose low byte is zero
-// becomes 1 so the shell still sees a failure). Any other exception is shown
-// and gives 1. Use as: int main(int c, char** v) { return rt::run_main([&]{ ... }); }
+// becomes 1 so the shell still sees a failure). A failed allocation says
+// there is not enough memory for the run; any other exception is shown;
+// both give 1. Use as: int main(int c, char** v) { return rt::run_main([&]{ ... }); }
 int run_main(const std::function<void()>& body);
 
 // Exit code that a stop's status becomes (see run_main).

@@ -482,10 +482,13 @@ int open_ios(int n, const Open& how) {
   u->action = how.action;
   int fd = -1;
   if (how.status == Status::Scratch) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/rt_scratch_XXXXXX";
+    std::string templ = temporary_folder() + "/rt_scratch_XXXXXX";
     fd = ::mkstemp(templ.data());
-    if (fd < 0) return set_iomsg(errno, "Cannot open scratch file: " + std::string(std::strerror(errno)));
+    if (fd < 0) {
+      const int e = errno;
+      return set_iomsg(e, "Cannot open a scratch file in the temporary folder " + temporary_folder() + ": " +
+                              std::strerror(e));
+    }
     ::unlink(templ.c_str());  // gone when closed, even if the run dies
     u->name = templ;
     u->scratch = true;
@@ -559,9 +562,20 @@ int open_ios(int n, const Open& how) {
   return 0;
 }
 
+std::string temporary_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
 void open(int unit, const Open& how) {
   int ios = open_ios(unit, how);
-  if (ios) fail(iomsg());
+  if (ios == 0) return;
+  // A file that cannot be made or written (a folder in its place, a name
+  // too long) is a failed write of that file, which its caller reports.
+  if (how.action != Action::Read && how.status != Status::Old && how.status != Status::Scratch && ios > 0 &&
+      ios < kIoAfterEnd)
+    record_write_failure(how.file, ios, "Fortran runtime error: " + iomsg());
+  fail(iomsg());
 }
 
 void close(int n, bool delete_file) {

@@ -83,6 +83,9 @@ void rewind(int unit);
 void backspace(int unit);
 void endfile(int unit);
 
+// The folder of scratch files: $TMPDIR, else /tmp.
+std::string temporary_folder();
+
 // INQUIRE.
 bool is_open(int unit);
 bool file_exists(const std::string& path);

@@ -108,7 +108,8 @@ TEST(Array, FailedAllocationsStopOrReportAndNeverWrap) {
     FAIL();
   } catch (const rt::Stop& s) {
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.text.find("Allocation would exceed memory limit"), std::string::npos);
+    EXPECT_EQ(s.text,
+              " => There is not enough memory for an array of 16 KB: the run stops, and its files are kept as they were");
   }
   rt::set_allocation_cap(SIZE_MAX);
   // Extents whose product overflows are refused rather than wrapped round.
