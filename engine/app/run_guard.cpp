@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "engine/run/job_files.h"
@@ -154,7 +155,9 @@ std::string Temporary_Marker(const std::string& code) {
   for (const unsigned char c : job.string()) hash = (hash ^ c) * 16777619u;
   char digits[9];
   std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
-  return ".brovenix-" + fs::path(code).filename().string() + "-" + digits + ".";
+  // The code's first 64 characters (the hash tells jobs apart), so that a
+  // long code leaves room in a temporary's name for the file's own.
+  return ".brovenix-" + fs::path(code).filename().string().substr(0, 64) + "-" + digits + ".";
 }
 
 namespace {
@@ -278,10 +281,18 @@ void Install_Stop_Signal_Handling() {
   // Blocked in this thread before any other starts, so every thread of the
   // process inherits it and only the waiting thread takes these signals.
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    int sig = 0;
-    if (sigwait(&set, &sig) == 0) stop_by_signal(sig);
-  }).detach();
+  try {
+    std::thread([set] {
+      int sig = 0;
+      if (sigwait(&set, &sig) == 0) stop_by_signal(sig);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread (a memory or process limit): the run cannot be stopped
+    // safely, so it does not start.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    STOP_MESSAGE(" => There is not enough memory for the engine's threads: the run stops before it opens any file",
+                 1);
+  }
 }
 
 void Set_Run_In_Progress(bool on) {

@@ -215,7 +215,9 @@ std::vector<std::string> Read_Back_Control_File(const std::string& file) {
   const int32_t messages = Message_Unit;
   std::vector<std::string> refusal;
   const int scratch = rt::free_unit();
-  if (scratch < 0 || rt::open_ios(scratch, rt::Open{.status = rt::Status::Scratch}) != 0) return {};
+  if (scratch < 0) return {};
+  if (const int ios = rt::open_ios(scratch, rt::Open{.status = rt::Status::Scratch}); ios != 0)
+    Stop_On_Temporary_Folder(ios);
   Message_Unit = scratch;
   Engine_Error_State.reset();
   try {

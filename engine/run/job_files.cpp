@@ -24,10 +24,12 @@
 #include "engine/run/job_files.h"
 #include "engine/run/job_title.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 
 #include "engine/run/messages.h"
@@ -303,6 +305,51 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
 std::string Job_Title_Text() {
   const std::string title = rt::fit(JOB_NAMES.JOB_TITLE, Title_Length);
   return rt::trim(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
+}
+
+std::string Control_File_Kept_Reason(const std::string& control_file) {
+  struct stat st {};
+  if (::stat(control_file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (::access(control_file.c_str(), W_OK) != 0 && errno == EACCES)
+    return "this run may not write it";
+  if (st.st_nlink > 1)
+    return "it has " + std::to_string(st.st_nlink) +
+           " names (hard links): a new file in its place would leave the others with the old values";
+  return {};
+}
+
+void Stop_On_Temporary_Folder(int ios) {
+  STOP_MESSAGE(" => The temporary folder " + rt::temporary_folder() + " (TMPDIR) cannot be used: " + Io_Reason(ios), 1);
+  throw rt::Stop(Fatal_Stop_Status);  // not reached
+}
+
+namespace {
+
+// The folder of the job code ("" when it names none).
+std::filesystem::path control_file_folder() {
+  return std::filesystem::path(rt::trim(JOB_NAMES.CODFIL)).parent_path();
+}
+
+}  // namespace
+
+std::string Beside_Control_File(const std::string& name) {
+  const std::filesystem::path folder = control_file_folder();
+  if (name.empty() || folder.empty() || name.front() == '/') return name;
+  return (folder / name).lexically_normal().string();
+}
+
+std::string As_Named_In_Control_File(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path folder = control_file_folder();
+  if (name.empty() || folder.empty()) return name;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(name, ec).lexically_normal();
+  const fs::path from = fs::absolute(folder, ec).lexically_normal();
+  if (ec) return name;
+  const fs::path relative = absolute.lexically_relative(from);
+  // An absolute name outside the folder stays as it was given.
+  if (relative.empty() || (name.front() == '/' && *relative.begin() == "..")) return name;
+  return relative.string();
 }
 
 }  // namespace brovenix

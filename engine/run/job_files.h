@@ -81,4 +81,25 @@ std::string Job_File_Write_Failure(const std::string& name, const std::string& r
 void Write_Job_File_Whole(const std::string& name, const std::function<void(int unit)>& writes,
                           rt::Open how = {.action = rt::Action::Write});
 
+// A scratch file that could not be made (open_ios returned ios): the run
+// stops with the temporary folder's name (TMPDIR) and the reason, never
+// blaming a file of the job.
+[[noreturn]] void Stop_On_Temporary_Folder(int ios);
+
+// Why the control file may not be replaced by a new one ("" when it may):
+// the run may not write it (its mode, another user's file), or it has other
+// names (hard links) that a new file in its place would leave with the old
+// values. The new values then go to <code>.new.
+std::string Control_File_Kept_Reason(const std::string& control_file);
+
+// Names the control file gives (data files, resolution files) are the
+// control file's folder's, wherever the run is started from: a job run as
+// `brovenix job/nacl` reads what `brovenix nacl` inside job/ reads and
+// writes names that run reads. Beside_Control_File gives the name as the
+// run opens it (the folder of the job code put before a relative name);
+// As_Named_In_Control_File the name as the control file holds it (relative
+// to that folder; an absolute name outside it stays absolute).
+std::string Beside_Control_File(const std::string& name);
+std::string As_Named_In_Control_File(const std::string& name);
+
 }  // namespace brovenix

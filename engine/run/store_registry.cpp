@@ -2,6 +2,9 @@
 // the run-time array groups, and the in-place reset of the large stores.
 #include "engine/run/store_registry.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <initializer_list>
 #include <mutex>
 #include <utility>
@@ -14,6 +17,18 @@
 #include "engine/run/run_arrays.h"
 
 namespace brovenix {
+
+void Stop_Without_Memory_For_Store(size_t bytes) noexcept {
+  // Before main: no stream, no unit and no allocation, only the error
+  // console's descriptor.
+  char text[160];
+  const int n = std::snprintf(text, sizeof text,
+                              " => There is not enough memory for the engine's stores (%zu MB): the run stops "
+                              "before it opens any file\n",
+                              (bytes + (size_t{1} << 20) - 1) >> 20);
+  if (n > 0 && ::write(2, text, static_cast<size_t>(n)) < 0) { /* no console: the status says it */ }
+  ::_exit(1);
+}
 
 template <>
 struct Record_Traits<WGHT_Record> {

@@ -759,11 +759,20 @@ void Reset_Store(S& store, const char* group) {
 // it: the constructor's writes of its megabytes then fault once for every
 // large page, and the stores share them. Held for the whole program, never
 // freed.
+// The stores come to life before main, where nothing catches a failed
+// allocation: without the memory the program says so in its own words
+// and ends with status 1 before it opens any file.
+[[noreturn]] void Stop_Without_Memory_For_Store(size_t bytes) noexcept;
+
 template <class S>
 S& New_Written_Store() {
-  void* p = rt::allocate_lasting_large_pages(sizeof(S), std::max<size_t>(alignof(S), 64));
-  if (p == nullptr) throw std::bad_alloc();
-  return *::new (p) S();
+  try {
+    void* p = rt::allocate_lasting_large_pages(sizeof(S), std::max<size_t>(alignof(S), 64));
+    if (p == nullptr) throw std::bad_alloc();
+    return *::new (p) S();
+  } catch (const std::bad_alloc&) {
+    Stop_Without_Memory_For_Store(sizeof(S));
+  }
 }
 
 // The entries of a store built as it came to life, kept for the registry,
@@ -803,10 +812,14 @@ S& New_Zeroed_Store(const char* group) {
   static_assert(std::is_trivially_copyable_v<S> && std::is_trivially_destructible_v<S>,
                 "only a store of plain numbers comes to life in zeroed memory");
   void* p = std::calloc(1, sizeof(S));
-  if (p == nullptr) throw std::bad_alloc();
+  if (p == nullptr) Stop_Without_Memory_For_Store(sizeof(S));
   rt::adopt_zero_pages(p, sizeof(S));
   S& store = *std::launder(static_cast<S*>(p));
-  Set_Initial_Values_Of_New_Store(store, group, true);
+  try {
+    Set_Initial_Values_Of_New_Store(store, group, true);
+  } catch (const std::bad_alloc&) {
+    Stop_Without_Memory_For_Store(sizeof(S));
+  }
   return store;
 }
 
