@@ -18,6 +18,7 @@
 #include "engine/input/instrumental_resolution.h"
 #include "engine/run/dimension_file.h"
 #include "engine/run/engine_error_state.h"
+#include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -281,7 +282,7 @@ bool read_data_names() {
       JOB_NAMES.DATA_EXT(k) = JOB_NAMES.DATA_EXT(1);
       continue;
     }
-    const std::string text = rt::trim(line);
+    const std::string text = Beside_Control_File(rt::trim(line));
     const size_t dot = text.rfind('.');
     if (dot != std::string::npos) {
       split_name(text, dot, k);
@@ -328,7 +329,7 @@ bool read_resolution_names() {
       Fail({" Error reading the name of resolution file of pattern " + Pattern_Tag(k)});
       return false;
     }
-    const std::string name = rt::trim(line);
+    const std::string name = Beside_Control_File(rt::trim(line));
     if (!file_exists(name)) {
       Fail({" The IRF file: " + name + " does not exist! -> Pattern#" + Pattern_Tag(k)});
       return false;

@@ -89,8 +89,9 @@ int write_new_text(std::vector<std::string>& text, std::string& why) {
   CONTROL_FILE_WRITER_Type& w = CONTROL_FILE_WRITER;
   const int unit = rt::free_unit();
   const int opened = unit < 0 ? rt::kIoBadUnit : rt::open_ios(unit, rt::Open{.status = rt::Status::Scratch});
+  if (unit >= 0 && opened != 0) Stop_On_Temporary_Folder(opened);
   if (opened != 0) {
-    why = unit < 0 ? "no free unit for the new text" : "no scratch file for the new text: " + Io_Reason(opened);
+    why = "no free unit for the new text";
     return opened;
   }
   const auto before = rt::last_write_failure();
@@ -219,6 +220,12 @@ void WRITE_PCR() {
   for (const std::string& value : w.Unfit_Values) WRITE_MESSAGE_AND_LISTING(value);
   if (!w.Unfit_Values.empty() && !as_new) {
     WRITE_MESSAGE_AND_LISTING(" => The control file " + target + " is kept as it was: the new values are in " + code + ".new");
+    target = code + ".new";
+    as_new = true;
+  }
+  if (const std::string kept = as_new ? std::string() : Control_File_Kept_Reason(target); !kept.empty()) {
+    WRITE_MESSAGE_AND_LISTING(" => The control file " + target + " is kept as it was (" + kept +
+                              "): the new values are in " + code + ".new");
     target = code + ".new";
     as_new = true;
   }

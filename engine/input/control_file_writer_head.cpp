@@ -14,6 +14,7 @@
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
 #include "engine/input/input_value_ranges.h"
+#include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -116,7 +117,7 @@ void data_file_names(int32_t unit) {
     const std::string ext = rt::trim(JOB_NAMES.DATA_EXT(k));
     if (stepping)
       name = Step_Sequential_Name(name, ext, SEQUENTIAL_SETTINGS.SEQ_ASCENDING, SEQUENTIAL_SETTINGS.SEQ_LAST);
-    line(unit, rt::trim(name) + ext);
+    line(unit, As_Named_In_Control_File(rt::trim(name) + ext));
   }
 }
 
@@ -456,7 +457,7 @@ void Write_Pcr_Head(int32_t unit) {
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (s.Res(k) == 0) continue;
     pcr_writer::write(unit, "(A,I3)", "!  Resolution file for Pattern# ", k);
-    line(unit, rt::trim(JOB_NAMES.IRF_FILE(k)));
+    line(unit, As_Named_In_Control_File(rt::trim(JOB_NAMES.IRF_FILE(k))));
   }
   output_flags(unit);
   line(unit, "!");
