@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -41,7 +42,7 @@ class Run_Against_System : public Driver_Folder_Test {
 
   // Starts the engine with the words, stdin from /dev/null, stdout to
   // stdout_fd (-1: out.txt), stderr to err.txt; its process id.
-  pid_t Start(const std::vector<std::string>& arguments, int stdout_fd = -1) {
+  pid_t Start(const std::vector<std::string>& arguments, int stdout_fd = -1, const std::string& more_env = {}) {
     std::vector<std::string> words{testing::Executable.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -49,9 +50,14 @@ class Run_Against_System : public Driver_Folder_Test {
     argv.push_back(nullptr);
     const std::string env_home = "BROVENIX=" + home_;
     std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).substr(0, 9) != "BROVENIX=") env.push_back(*e);
+    const std::string more_name = more_env.substr(0, more_env.find('=') + 1);
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (entry.substr(0, 9) != "BROVENIX=" && (more_name.empty() || !entry.starts_with(more_name)))
+        env.push_back(*e);
+    }
     env.push_back(const_cast<char*>(env_home.c_str()));
+    if (!more_env.empty()) env.push_back(const_cast<char*>(more_env.c_str()));
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -74,8 +80,8 @@ class Run_Against_System : public Driver_Folder_Test {
     return status;
   }
 
-  int Run(const std::vector<std::string>& arguments) {
-    const int status = Wait(Start(arguments));
+  int Run(const std::vector<std::string>& arguments, const std::string& more_env = {}) {
+    const int status = Wait(Start(arguments, -1, more_env));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
 
@@ -180,6 +186,141 @@ TEST_F(Run_Against_System, AStopSignalWhileTheFilesArePutInPlaceFindsThemAllNew)
     EXPECT_NE(Read_File("job/nacl.pcr"), before);
     EXPECT_TRUE(fs::exists("job/nacl.prf"));
     EXPECT_FALSE(Has_Temporaries("job"));
+  }
+}
+
+// A job run by a path from another folder (relative or absolute) reads and
+// writes its files beside its control file, and the control file it leaves
+// names them as a run inside that folder reads them; a joint job (its data
+// files named in the control file) the same.
+TEST_F(Run_Against_System, AJobRunFromAnotherFolderWritesNamesItsFolderReads) {
+  const fs::path joint = fs::path(MORVELAN_TESTDATA_DIR) / "engine-hostile-6" /
+                         "13-stop-signal-after-the-last-rename-says-the-control-file-was-kept";
+  std::vector<std::pair<std::string, std::string>> jobs = {{"single", "nacl"}};
+  if (fs::is_directory(joint)) {
+    jobs.push_back({"joint", "pbso4nx"});
+  } else if (std::getenv("CI")) {
+    FAIL() << "no folder " << joint;
+  }
+  for (const auto& [folder, code] : jobs) {
+    for (const bool absolute : {false, true}) {
+      SCOPED_TRACE(folder + (absolute ? ", absolute" : ", relative"));
+      fs::remove_all(folder);
+      if (folder == "single") {
+        Copy_Nacl(folder);
+      } else {
+        fs::create_directory(folder);
+        for (const char* file : {"pbso4nx.pcr", "pbso4n.dat", "pbso4x.dat"}) fs::copy_file(joint / file, folder + "/" + file);
+      }
+      const std::string path = absolute ? (folder_ / folder / code).string() : folder + "/" + code;
+      ASSERT_EQ(Run({path}), 0) << Read_File("out.txt");
+      const std::string pcr = Read_File(folder + "/" + code + ".pcr");
+      EXPECT_EQ(pcr.find(folder + "/"), std::string::npos) << pcr.substr(0, 800);
+      fs::current_path(folder_ / folder);
+      const int again = Run({code});
+      fs::current_path(folder_);
+      EXPECT_EQ(again, 0) << Read_File(folder + "/out.txt");
+    }
+  }
+}
+
+// A file the run cannot make, in the engine's own words with exit 1 and
+// every file as it was; a job code so long that its temporaries' names
+// would pass the file system's limit runs.
+TEST_F(Run_Against_System, AFileThatCannotBeWrittenIsNamedWithItsReason) {
+  struct Case {
+    const char* what;
+    std::string code, env, message;
+    std::function<void()> prepare;
+  };
+  const std::string long_code(113, 'c');
+  const std::vector<Case> cases = {
+      {"a folder in a result file's place", "nacl", "", " => Error writing the file nacl1.zuv: Is a directory",
+       [] { fs::create_directory("job/nacl1.zuv"); }},
+      {"a temporary folder that is not there", "nacl", "TMPDIR=/nonexistent-207",
+       " => The temporary folder /nonexistent-207 (TMPDIR) cannot be used: No such file or directory", [] {}},
+      {"a job code of 113 characters", long_code, "", "", [&] {
+         for (const char* ext : {".pcr", ".dat"}) fs::rename("job/nacl" + std::string(ext), "job/" + long_code + ext);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("job");
+    Copy_Nacl("job");
+    c.prepare();
+    const auto before = Files_Of("job");
+    fs::current_path(folder_ / "job");
+    const int status = Run({c.code}, c.env);
+    fs::current_path(folder_);
+    const std::string out = Read_File("job/out.txt") + Read_File("job/err.txt");
+    if (c.message.empty()) {
+      EXPECT_EQ(status, 0) << out;
+      EXPECT_NE(Read_File("job/" + c.code + ".pcr"), before.at(c.code + ".pcr"));
+      continue;
+    }
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(out.find("Fortran runtime error"), std::string::npos) << out;
+    auto after = Files_Of("job");
+    for (const char* written : {"nacl.out", "nacl.sum", "out.txt", "err.txt"}) after.erase(written);
+    EXPECT_EQ(after, before);
+  }
+}
+
+// The control file as its user sees it: one with a second name (a hard
+// link) is not replaced, which would leave that name with the old values:
+// the new values go to <code>.new and the run says why; a file the run may
+// not write (as a user: mode 0444) the same; a file of another user that
+// the run may replace (as root) keeps its owner.
+TEST_F(Run_Against_System, TheControlFileKeepsItsLinksItsOwnerAndItsMode) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string kept_because;  // "" when the control file is replaced
+  };
+  const std::vector<Case> cases = {
+      {"a second name", [] { fs::create_hard_link("nacl.pcr", "other.pcr"); },
+       "(it has 2 names (hard links): a new file in its place would leave the others with the old values)"},
+      {root ? "another user's file" : "a file of mode 0444",
+       [root] {
+         if (root) {
+           ASSERT_EQ(::chown("nacl.pcr", 65534, 65534), 0);
+         } else {
+           ::chmod("nacl.pcr", 0444);
+         }
+       },
+       root ? "" : "(this run may not write it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("job");
+    Copy_Nacl("job");
+    fs::current_path(folder_ / "job");
+    c.prepare();
+    const std::string before = Read_File("nacl.pcr");
+    struct stat old_st {};
+    ::stat("nacl.pcr", &old_st);
+    const int status = Run({"nacl"});
+    const std::string out = Read_File("out.txt");
+    struct stat st {};
+    ::stat("nacl.pcr", &st);
+    const std::string after = Read_File("nacl.pcr"), written = fs::exists("nacl.new") ? Read_File("nacl.new") : "";
+    fs::current_path(folder_);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(st.st_uid, old_st.st_uid);
+    EXPECT_EQ(st.st_mode, old_st.st_mode);
+    if (c.kept_because.empty()) {
+      EXPECT_NE(after, before);
+      continue;
+    }
+    EXPECT_NE(out.find(" => The control file nacl.pcr is kept as it was " + c.kept_because +
+                       ": the new values are in nacl.new"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(after, before);
+    EXPECT_NE(written, before);
+    EXPECT_NE(written.find("NPATT"), std::string::npos) << written;
   }
 }
 
