@@ -28,6 +28,7 @@ signal. The moments and sizes are sampled (seed FAULT_SWEEP_SEED, default
 202) so that the sweep stays within a few minutes under the sanitizers.
 """
 import concurrent.futures
+import fcntl
 import hashlib
 import os
 import random
@@ -412,7 +413,8 @@ def read_only(job, b):
 
 
 def read_only_inputs(job, b):
-    """Input files that only their owner may write, in a folder the run may write: read, never refused."""
+    """Input files that only their owner may write, in a folder the run may write: read, never refused;
+    a control file the run may not write is kept, the new values in <code>.new."""
     run = copy_job(job, "readonly-inputs")
     user = unprivileged_user(run, True)
     for n in os.listdir(run):
@@ -423,7 +425,51 @@ def read_only_inputs(job, b):
     check_end(job, b, status, text, label)
     if status != b.status:
         fail(job, label, f"exit {status}, the first run's {b.status}: read-only input files must be read", text)
+    pcr, new = job.code + ".pcr", job.code + ".new"
+    said = f"The control file {pcr} is kept as it was (this run may not write it): the new values are in {new}"
+    rewritten = b.final.get(pcr) != b.original.get(pcr)
+    if said in text:
+        now = state(run)
+        if now.get(pcr) != b.original.get(pcr):
+            fail(job, label, f"{pcr} was replaced while the run said it was kept", text)
+        if rewritten and new not in b.original:
+            if pcr not in b.varying and now.get(new) != b.final.get(pcr):
+                fail(job, label, f"{new} does not hold what a whole run writes to {pcr}", text)
+            # As a whole run leaves them, the new values in the control file.
+            if new in now:
+                os.replace(os.path.join(run, new), os.path.join(run, pcr))
+    elif status == 0 and rewritten:
+        fail(job, label, f"{pcr} may not be written by the run, which said nothing of it", text)
     check_files(job, b, run, label, text)
+
+
+def stopped_state(pid):
+    """Waits until the process is stopped or has ended: 'T' (stopped), or 'Z' or None (ended)."""
+    for _ in range(20000):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                st = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
+        if st in ("T", "t", "Z", "X"):
+            return st
+        time.sleep(0.001)
+    return "?"
+
+
+def holds_lock(path):
+    """Whether another process holds the lock of the file (as a second run of the job would find it)."""
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except OSError:
+        return False
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)
 
 
 def twice(job, b):
@@ -438,13 +484,39 @@ def twice(job, b):
         if b"=> START Date" in line:
             first.send_signal(signal.SIGSTOP)
             break
+    # Under load the first run may end before the stop reaches it: the
+    # second then runs on its result and is no second run at once. Told
+    # by the lock as the second run finds it.
+    control = os.path.join(run, job.code + ".pcr")
+    held = (stopped_state(first.pid) in ("T", "t") and holds_lock(control)) if os.path.isfile(control) else None
+    state_between = state(run)
     status2, text2 = run_plain(job, run)
+    after_second = state(run)
     first.send_signal(signal.SIGCONT)
     status1, rest = finish(first)
     text1 = seen.decode("utf-8", "replace") + rest
     label = "two runs at once"
     check_end(job, b, status1, text1, label + " (the first)")
-    if "is running in this folder" in text2:
+    if held:
+        count("second runs refused")
+        if "is running in this folder" not in text2 or status2 != 1:
+            fail(job, label, f"the second run, started while the first held the job, was not refused "
+                             f"(exit {status2})", text2)
+        elif {n: v for n, v in after_second.items() if n not in accounts(job)} != \
+                {n: v for n, v in state_between.items() if n not in accounts(job)}:
+            fail(job, label, "the refused second run changed the job's files", text2)
+    elif held is False:
+        # The first had ended: the second ran on its results, a run of its
+        # own, whose files no baseline tells.
+        count("first runs ended before the second")
+        if "is running in this folder" in text2:
+            fail(job, label, "the second run was refused while no run held the job", text2)
+        if SANITIZER.search(text2):
+            fail(job, label + " (the second)", "a sanitizer report", text2)
+        if temporaries(run, job.code):
+            fail(job, label, "temporary files left: " + ", ".join(temporaries(run, job.code)), text2)
+        return
+    elif "is running in this folder" in text2:
         count("second runs refused")
         if status2 != 1:
             fail(job, label, f"the refused second run ended with exit {status2}", text2)
@@ -523,10 +595,26 @@ def main():
     only = os.environ.get("FAULT_SWEEP_ONLY")  # a pattern of job names, to look at a few
     all_jobs = [j for j in jobs() if not only or re.search(only, j.name)]
     disks = namespaces_work()
-    global read_only_possible
+    global read_only_possible, engine, home
+    if not nobody_runs_the_engine():
+        # The build's folders closed to other users: the engine and its home
+        # copied where every user may reach them.
+        reachable = os.path.join(scratch, "engine")
+        os.makedirs(reachable)
+        shutil.copy2(engine, os.path.join(reachable, os.path.basename(engine)))
+        shutil.copytree(home, os.path.join(reachable, "home"), symlinks=True)
+        for root, dirs, names in os.walk(reachable):
+            os.chmod(root, 0o755)
+            for n in names:
+                os.chmod(os.path.join(root, n), os.stat(os.path.join(root, n)).st_mode | 0o444)
+        engine = os.path.join(reachable, os.path.basename(engine))
+        home = os.path.join(reachable, "home") + ("/" if home.endswith("/") else "")
     read_only_possible = nobody_runs_the_engine()
     if not read_only_possible:
         print("The unprivileged user cannot reach the engine here: the read-only folders and files are left out.")
+        if os.environ.get("CI"):
+            failures.append("the read-only folders and files cannot be run: the unprivileged user cannot reach "
+                            "a copy of the engine either")
     if not disks:
         print("No user and mount namespace here: the small file systems are left out (the file-size limits stay).")
     workers = min(6, os.cpu_count() or 1)
