@@ -42,7 +42,8 @@ class Run_Against_System : public Driver_Folder_Test {
 
   // Starts the engine with the words, stdin from /dev/null, stdout to
   // stdout_fd (-1: out.txt), stderr to err.txt; its process id.
-  pid_t Start(const std::vector<std::string>& arguments, int stdout_fd = -1, const std::string& more_env = {}) {
+  pid_t Start(const std::vector<std::string>& arguments, int stdout_fd = -1, const std::string& more_env = {},
+              int stdin_fd = -1) {
     std::vector<std::string> words{testing::Executable.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -61,7 +62,10 @@ class Run_Against_System : public Driver_Folder_Test {
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (stdin_fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (stdout_fd >= 0)
       posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
     else
@@ -187,6 +191,35 @@ TEST_F(Run_Against_System, AStopSignalWhileTheFilesArePutInPlaceFindsThemAllNew)
     EXPECT_TRUE(fs::exists("job/nacl.prf"));
     EXPECT_FALSE(Has_Temporaries("job"));
   }
+}
+
+// The new control file holds the job's lock from before it replaces the old
+// one to the end of the run: a run of the job started once the files are in
+// place (the first waiting at its end for Enter) is refused.
+TEST_F(Run_Against_System, TheNewControlFileHoldsTheJobsLock) {
+  Copy_Nacl();
+  const std::string before = Read_File("nacl.pcr");
+  int enter[2];
+  ASSERT_EQ(::pipe(enter), 0);
+  const int first_out = ::open("first.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t first = Start({"nacl", "nacl.dat", "lprompt"}, first_out, {}, enter[0]);
+  ::close(first_out);
+  ::close(enter[0]);
+  bool waiting = false;
+  for (int k = 0; k < 600000 && !waiting; ++k) {
+    waiting = Read_File("first.txt").find("Please press <Enter> to finish") != std::string::npos;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  ASSERT_TRUE(waiting) << Read_File("first.txt");
+  EXPECT_NE(Read_File("nacl.pcr"), before);
+  EXPECT_EQ(Run({"nacl"}), 1);
+  EXPECT_NE(Read_File("out.txt").find(" => The job nacl is running in this folder (nacl.pcr is locked by that run)"),
+            std::string::npos)
+      << Read_File("out.txt");
+  ASSERT_EQ(::write(enter[1], "\n", 1), 1);
+  ::close(enter[1]);
+  const int status = Wait(first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read_File("first.txt");
 }
 
 // A job run by a path from another folder (relative or absolute) reads and
