@@ -108,14 +108,9 @@ const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
       {"pcr", "letter changed", "", "", "a title, label, group symbol or type code changed is another legal text"},
       {"sum", "letter changed", "", "", "a title, label or group symbol changed is another legal text"},
-      {"rpa", "letter changed", "", "", "a title, label or group symbol changed is another legal text"},
       // a group symbol is text: "F m -3 m" with a digit lost, doubled or
       // split may name another group; the group is looked up when its
       // symmetry is loaded
-      {"pcr", "number dropped", "<--Space group", "", "a group symbol is text"},
-      {"pcr", "number doubled", "<--Space group", "", "a group symbol is text"},
-      {"pcr", "number split", "<--Space group", "", "a group symbol is text"},
-      {"pcr", "letter in a number", "<--Space group", "", "a group symbol is text"},
       {"rpa", "number dropped", "SPGR", "", "a group symbol is text"},
       {"rpa", "number doubled", "SPGR", "", "a group symbol is text"},
       {"rpa", "number split", "SPGR", "", "a group symbol is text"},
@@ -143,7 +138,10 @@ const std::string MicText =
 
 class EngineFileContract : public StructurePoolTest {
 protected:
-  void Run(const std::vector<EngineReader>& readers);
+  // Each reader over its fixtures; the rows of the table the copies of
+  // `kind` take are counted, and every one of them must fire (a row that
+  // never fires excuses nothing and hides what it names).
+  void Run(const std::vector<EngineReader>& readers, const std::string& kind);
   void SetUp() override {
     StructurePoolTest::SetUp();
     ClearMessages();
@@ -197,7 +195,8 @@ Read ReadMicAs(const std::string& p) {
 
 // Each reader over its fixtures: every damaged copy reads as the intact
 // file or is refused naming the file; the legal variants read as it.
-void EngineFileContract::Run(const std::vector<EngineReader>& readers) {
+void EngineFileContract::Run(const std::vector<EngineReader>& readers, const std::string& kind) {
+  std::vector<size_t> used(Table().size(), 0);
   for (const EngineReader& reader : readers) {
     SCOPED_TRACE(reader.name + " " + reader.fixture);
     const std::string text = reader.fixture.empty() ? MicText : Fixture(reader.fixture);
@@ -233,23 +232,25 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers) {
           ClearMessages();
           return o;
         },
-        {reader.name, &Table(), nullptr, true, true, Lacking});
+        {reader.name, &Table(), &used, true, true, Lacking});
+  }
+  used.resize(Table().size(), 0);
+  for (size_t k = 0; k < Table().size(); ++k) {
+    if (Table()[k].reader != kind) continue;
+    EXPECT_GT(used[k], 0u) << "a row that never fires: " << kind << ", " << Table()[k].kind << ", \""
+                           << Table()[k].lineHolds << "\": " << Table()[k].reason;
   }
 }
 
 
-TEST_F(EngineFileContract, ControlFileOfOnePhase) {
-  Run({{"pcr", "nacl.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 1); }}});
-}
-
-TEST_F(EngineFileContract, SecondPhaseOfAControlFile) {
-  Run({{"pcr", "sic_zn.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 2); }}});
-}
-
+// A control file of one phase, the second phase of one of two, and
 // nacl2.pcr: the engine's rewrite of a job of one phase in two patterns
 // (the NaCl pattern twice, its second profile started elsewhere).
-TEST_F(EngineFileContract, ControlFileOfTwoPatterns) {
-  Run({{"pcr", "nacl2.pcr", ".pcr", [](const std::string& p) { return ReadPcrProfiles(p, 1); }}});
+TEST_F(EngineFileContract, ControlFiles) {
+  Run({{"pcr", "nacl.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 1); }},
+       {"pcr", "sic_zn.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 2); }},
+       {"pcr", "nacl2.pcr", ".pcr", [](const std::string& p) { return ReadPcrProfiles(p, 1); }}},
+      "pcr");
 }
 
 // Each pattern's block of the phase is read, not the first alone; the
@@ -301,31 +302,30 @@ TEST_F(EngineFileContract, EachPatternsProfileOfAPhase) {
   ClearMessages();
 }
 
-TEST_F(EngineFileContract, SummaryOfOnePhase) {
-  Run({{"sum", "nacl.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }}});
-}
-
-TEST_F(EngineFileContract, SecondPhaseOfASummary) {
-  Run({{"sum", "sic_zn.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 2); }}});
-}
-
-TEST_F(EngineFileContract, SingleCrystalSummaryBesideItsControlFile) {
-  Run({{"sum", "nacl_sx.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }, "nacl_sx.pcr"}});
+// A summary of one phase, the second phase of one of two, and a single-
+// crystal summary beside its control file.
+TEST_F(EngineFileContract, Summaries) {
+  Run({{"sum", "nacl.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }},
+       {"sum", "sic_zn.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 2); }},
+       {"sum", "nacl_sx.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }, "nacl_sx.pcr"}},
+      "sum");
 }
 
 TEST_F(EngineFileContract, PhaseFiles) {
   Run({{"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 1); }},
-       {"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 2); }}});
+       {"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 2); }}},
+      "rpa");
 }
 
 TEST_F(EngineFileContract, MicrostructureFiles) {
-  Run({{"mic", "", ".mic", ReadMicAs}});
+  Run({{"mic", "", ".mic", ReadMicAs}}, "mic");
 }
 
 // The profiles are long: fewer of their lines are damaged.
 TEST_F(EngineFileContract, Profiles) {
   Run({{"prf", "nacl.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 2)); }, "", 30},
-       {"prf", "caf2_ed.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 1)); }, "", 30}});
+       {"prf", "caf2_ed.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 1)); }, "", 30}},
+      "prf");
 }
 
 // The smallest damaged or legal engine files found in the field: each read

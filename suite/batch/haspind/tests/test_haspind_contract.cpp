@@ -64,16 +64,9 @@ protected:
 // The damages no reader of these tables can tell.
 const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
-      // the fractions are taken where they stand: the lines of a summary
-      // are optional to them (a phase line lost is a summary of fewer phases)
-      {"fractions", "line removed", "=> Phase No.", "", "a summary of one phase fewer"},
-      {"fractions", "letter changed", "", "", "a phase name changed is another name"},
+      // the name stands in columns after the phase's number
       {"fractions", "number doubled", "=> Phase No.", "", "the name stands in columns: a wider number moves it"},
-      {"fractions", "number split", "=> Phase No.", "", "the name stands in columns: a wider number moves it"},
       {"fractions", "number dropped", "=> Phase No.", "", "the name stands in columns: a number lost moves it"},
-      {"fractions", "letter in a number", "=> Phase No.", "", "the name stands in columns: a longer number moves it"},
-      {"rfactors", "letter changed", "", "", "a marker renamed: the block is missing and the summary refused, or a text"},
-      {"rfactors", "number dropped", "=> Phase:", "", "the phase line names its phase by number"},
   };
   return t;
 }
@@ -85,6 +78,7 @@ TEST_F(HaspindContract, SummaryTablesReadAsIntactOrRefusedWithTheFile) {
     std::string name, fixture;
     int phase;
   } readers[] = {{"rfactors", "nacl.sum", 1}, {"rfactors", "sic_zn.sum", 2}, {"fractions", "sic_zn.sum", 0}};
+  std::vector<size_t> used(Table().size(), 0);  // each row's copies
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.name + " " + reader.fixture);
     const std::string text = FixtureText(reader.fixture);
@@ -103,13 +97,15 @@ TEST_F(HaspindContract, SummaryTablesReadAsIntactOrRefusedWithTheFile) {
           return contract::Outcome{got.refused, !got.refused && got.text == intact.text, false, got.said,
                                    got.text + " against " + intact.text};
         },
-        {reader.name, &Table(), nullptr, true, true,
+        {reader.name, &Table(), &used, true, true,
          [](const std::vector<std::string>& m) {  // a part the file lacks: no line to name
            return std::any_of(m.begin(), m.end(), [](const std::string& s) {
              return s.find("no phase in the summary") != std::string::npos;
            });
          }});
   }
+  // a row that never fires excuses nothing and hides what it names
+  contract::ExpectEveryRowFires(Table(), used, true);
 }
 
 TEST_F(HaspindContract, FieldFilesReadRightOrRefusedWithTheirLine) {
