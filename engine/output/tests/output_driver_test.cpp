@@ -233,9 +233,9 @@ TEST_F(Nacl_Control_File, SequentialModeAlwaysRewritesTheControlFile) {
   EXPECT_NE(Read("nacl.pcr"), original_);
 }
 
-// A new control file that cannot be made while the driver holds it (no
-// scratch file for its read-back) stops the run with the control file as it
-// was, and leaves the writer holding nothing: its next write, a later
+// A new control file that cannot be made while the driver holds it (its
+// scratch file's temporary folder missing, named as such) stops the run
+// with the control file as it was, and leaves the writer holding nothing: its next write, a later
 // problem's or a call of its own, writes at once.
 TEST_F(Nacl_Control_File, AWriteStoppedWhileHeldLeavesTheWriterNotHolding) {
   REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
@@ -248,7 +248,7 @@ TEST_F(Nacl_Control_File, AWriteStoppedWhileHeldLeavesTheWriterNotHolding) {
   else unsetenv("TMPDIR");
   EXPECT_NE(stop.status, 0);
   const auto log = Lines("nacl.log");
-  EXPECT_TRUE(Has_Line(log, " => Error writing the file nacl.pcr: no scratch file for the new text: No such file or directory"));
+  EXPECT_TRUE(Has_Line(log, " => The temporary folder no_such_folder (TMPDIR) cannot be used: No such file or directory"));
   EXPECT_EQ(Read("nacl.pcr"), original_);
   EXPECT_FALSE(CONTROL_FILE_WRITER.Hold);
   EXPECT_FALSE(CONTROL_FILE_WRITER.Held);
