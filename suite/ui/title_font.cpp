@@ -235,6 +235,19 @@ std::optional<QMargins> ManagerFrameExtents(const QWidget* window) {
 #endif
 }
 
+void SetTransientFor(QWidget* window, QWidget* owner) {
+#ifdef MORVELAN_ASK_X_SERVER
+  xcb_connection_t* c = Connection();
+  if (!c || !window || !owner || window == owner) return;
+  const xcb_window_t w = xcb_window_t(window->winId()), o = xcb_window_t(owner->winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
+  xcb_flush(c);
+#else
+  (void)window;
+  (void)owner;
+#endif
+}
+
 std::optional<QFont> WindowManagerTitleFont() {
   static const std::optional<QFont> font = []() -> std::optional<QFont> {
     const std::string wm = WindowManagerName();

@@ -42,6 +42,10 @@ bool WindowManagerRunning();
 // report it for every window: under fluxbox a dialog's frame stays unknown
 // to Qt although the manager frames it.
 std::optional<QMargins> ManagerFrameExtents(const QWidget* window);
+// Marks the window transient for its owner (WM_TRANSIENT_FOR), so that
+// window managers keep it in front of the owner, as Qt does for dialogs and
+// tool windows alone. Nothing without X.
+void SetTransientFor(QWidget* window, QWidget* owner);
 // The title font of the running window manager at the screen's dots per
 // inch, read once; none where it cannot be read.
 std::optional<QFont> WindowManagerTitleFont();

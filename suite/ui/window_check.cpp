@@ -109,6 +109,15 @@ void WaitForFrame(const QWidget* w) {
   }
 }
 
+// A command's name in the report: its object name, or for one without a
+// name its caption with blanks made '_' (the report's words are split at
+// blanks).
+std::string CommandName(const QString& objectName, const std::string& caption) {
+  std::string name = objectName.isEmpty() ? caption : objectName.toStdString();
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name.empty() ? "_" : name;
+}
+
 struct Command {
   QPointer<QAction> action;
   std::string name, caption;
@@ -125,7 +134,7 @@ void AddMenu(const QList<QAction*>& actions, const std::string& path, std::vecto
       continue;
     }
     if (!seen.insert(a).second) continue;
-    out.push_back({a, a->objectName().toStdString(), caption});
+    out.push_back({a, CommandName(a->objectName(), caption), caption});
   }
 }
 
@@ -143,8 +152,8 @@ std::vector<Command> CommandsOf(QWidget* main) {
     if (b->window() != main || !b->isVisible() || b->menu()) continue;
     Command c;
     c.button = b;
-    c.name = b->objectName().toStdString();
     c.caption = "[button] " + b->text().remove('&').toStdString();
+    c.name = CommandName(b->objectName(), c.caption);
     out.push_back(c);
   }
   return out;
@@ -285,6 +294,9 @@ public:
     for (QWidget* w : ShownWindows())
       if (w != main) CheckAgainstMain(w, {});
     commands_ = CommandsOf(main);
+    // Every command the walk is to reach, so that a walk cut short or a
+    // program that lost or gained a command is seen.
+    for (const Command& c : commands_) Line("list " + c.name + " \"" + c.caption + "\"");
     watchdog_->start(1000);
     QTimer::singleShot(0, [this] { Next(); });
   }
@@ -299,7 +311,10 @@ public:
         Line("left " + c.name + " \"" + c.caption + "\"");
         continue;
       }
-      if (c.action ? !c.action->isEnabled() : !c.button->isEnabled()) continue;
+      if (c.action ? !c.action->isEnabled() : !c.button->isEnabled()) {
+        Line("disabled " + c.name + " \"" + c.caption + "\"");
+        continue;
+      }
       if (!main_) break;
       Line("command " + c.name + " \"" + c.caption + "\"");
       ++run_;
