@@ -18,9 +18,11 @@
 #include <QEvent>
 #include <QScreen>
 #include <QSlider>
+#include <algorithm>
 #include <memory>
 
 #include "suite/common/file_io.h"
+#include "suite/ui/title_font.h"
 #include "suite/common/messages.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/morv_ini.h"
@@ -338,8 +340,13 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   band.TrackBar1->setTickInterval(4);
   band.TrackBar1->setValue(position);
   cbEigVecSqClick();
+  // "Bands&DOS" is kept in front of the main window by the window manager
+  // (transient for it); without a manager by the order of the raises: the
+  // main window first, "Bands&DOS" last, when it is placed.
+  ui::SetTransientFor(&band, this);
   band.show();
   if (QScreen* sc = screen()) move(sc->availableGeometry().topLeft());
+  raise();
   // Placed once the window manager has framed both windows: the main
   // window's menu and tool bar lie where its frame puts them, and the frame
   // of "Bands&DOS" takes its room.
@@ -347,7 +354,6 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   ui::WhenFramed(this, [this, bandWindow] {
     ui::WhenFramed(bandWindow, [this, bandWindow] { PlaceStartWindows(*bandWindow); });
   });
-  raise();
   if (modelRead) {
     band.PlotGamma33(false);
     morvelan::ProcessMessages();
@@ -359,8 +365,10 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
 
 void TFormBrantel::PlaceStartWindows(TBandDlg& band) {
   // The main window at the top left, "Bands&DOS" beside it (where the
-  // screen is too narrow for both, at the work area's right edge below the
-  // main window's menu and tool bar), the "Eigen Values" window (hidden) at
+  // screen is too narrow for both, in the work area's bottom right corner,
+  // where it leaves the main window's k-point controls and Calculation
+  // button free, and never over the main window's menu), the "Eigen
+  // Values" window (hidden) at
   // the top with its right edge on the work area's. Frames (title bars)
   // count.
   QScreen* sc = screen();
@@ -372,7 +380,9 @@ void TFormBrantel::PlaceStartWindows(TBandDlg& band) {
   if (work.left() + mainWidth + bandWidth <= work.right() + 1)
     ui::MoveFrameTo(&band, QPoint(work.left() + mainWidth, work.top()));
   else if (!ui::PlaceBeside(&band, this))
-    ui::MoveFrameTo(&band, QPoint(work.right() + 1 - bandWidth, std::max(work.top(), ui::BarsBottom(this) + 1)));
+    ui::MoveFrameTo(&band, QPoint(work.right() + 1 - bandWidth,
+                                  std::max({work.top(), ui::BarsBottom(this) + 1,
+                                            work.bottom() + 1 - ui::ExpectedFrameGeometry(&band).height()})));
   // Over the main window where the two share the screen: under it, its
   // BANDS button and step box were hidden by the main window.
   band.raise();
