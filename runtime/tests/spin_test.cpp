@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,16 +35,22 @@ int64_t Naps_Of_A_Wait(int pauses) {
 // A wait first spins some half a millisecond (a team's member a little late
 // costs no wake-up), even with no processor free, and then gives the
 // processor back: the time before the first nap is spent spinning, no less
-// than 0.3 ms. A spin of a few pauses would nap at once.
+// than 0.3 ms (a pause lasts at least its processor's pause; a loaded
+// machine only makes it longer). A spin of a few pauses would nap at once,
+// and one that never ended would never nap.
 TEST(Spin_Wait, AWaitSpinsAboutHalfAMillisecondFirst) {
   const Published none(0);
   rt::Spin_Wait wait;
   const auto start = Clock::now();
-  while (wait.naps() == 0) wait.pause();
+  int64_t pauses = 0;
+  while (wait.naps() == 0 && pauses <= 4 * rt::Spin_Wait::Spin_Pauses) {
+    wait.pause();
+    ++pauses;
+  }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const double nap = std::chrono::duration<double, std::milli>(rt::Spin_Wait::Nap).count();
+  EXPECT_EQ(pauses, rt::Spin_Wait::Spin_Pauses + 1) << "the pause that napped first";
   EXPECT_GE(ms - nap, 0.3);
-  EXPECT_LT(ms, 50.0);
 }
 
 // Past the spin a wait goes on spinning while the team's threads have
@@ -62,26 +68,29 @@ TEST(Spin_Wait, PastTheSpinItSpinsWhileTheProcessorsAreFreeAndNapsWhenNot) {
   }
 }
 
-// A nap lasts about what it asks: groups of naps past the spin take, in
-// their median, under three naps' time a nap (at the default timer slack a
-// nap of 20 us took some 88 us here, four naps' time).
-TEST(Spin_Wait, ANapLastsAboutWhatItAsks) {
-  const Published none(0);
-  rt::Spin_Wait wait;
-  for (int i = 0; i < rt::Spin_Wait::Spin_Pauses; ++i) wait.pause();
-  ASSERT_EQ(wait.naps(), 0);
-  constexpr int groups = 7, naps = 10;
-  std::vector<double> each;
-  for (int g = 0; g < groups; ++g) {
+// A nap asks its time with the thread's timer slack cut to a microsecond
+// (at the default slack of 50 us a nap of 20 us took some 88 us here: the
+// kernel groups wake-ups within the slack), and lasts no less than it asks.
+// What a nap lasts on a quiet machine is the runtime benchmark's figure; a
+// test of it would fail on any loaded machine.
+TEST(Spin_Wait, ANapCutsTheTimerSlackAndLastsWhatItAsks) {
+  std::thread napper([] {
+    const Published none(0);
+    rt::Spin_Wait wait;
+    for (int i = 0; i < rt::Spin_Wait::Spin_Pauses; ++i) wait.pause();
+    ASSERT_EQ(wait.naps(), 0);
+    // the usual default, whatever slack this thread took from the one that made it
+    ASSERT_EQ(prctl(PR_SET_TIMERSLACK, 50000UL, 0UL, 0UL, 0UL), 0);
+    constexpr int naps = 10;
     const auto start = Clock::now();
     for (int i = 0; i < naps; ++i) wait.pause();
-    each.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / naps);
-  }
-  EXPECT_EQ(wait.naps(), groups * naps);
-  std::sort(each.begin(), each.end());
-  const double nap = std::chrono::duration<double, std::micro>(rt::Spin_Wait::Nap).count();
-  EXPECT_GE(each.front(), nap);
-  EXPECT_LT(each[groups / 2], 3.0 * nap) << "microseconds a nap, in the median group";
+    const double each = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / naps;
+    EXPECT_EQ(wait.naps(), naps);
+    EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1000) << "nanoseconds of timer slack after a nap";
+    const double asked = std::chrono::duration<double, std::micro>(rt::Spin_Wait::Nap).count();
+    EXPECT_GE(each, asked);
+  });
+  napper.join();
 }
 
 }  // namespace

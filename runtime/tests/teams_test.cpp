@@ -388,6 +388,10 @@ class Quota_Cgroup {
       const bool set = p.v2 ? Put(made_[0].first + "/cpu.max", std::to_string(quota_us) + " 100000")
                             : Put(made_[0].first + "/cpu.cfs_period_us", "100000") &&
                                   Put(made_[0].first + "/cpu.cfs_quota_us", std::to_string(quota_us));
+      // The cgroup's weight at its most, so that what runs inside it gets
+      // the quota's processors on a loaded machine too (at the default
+      // weight a cgroup beside sixty busy processes gets less than one).
+      if (set) (void)Put(made_[0].first + (p.v2 ? "/cpu.weight" : "/cpu.shares"), p.v2 ? "10000" : "262144");
       bool moved = set;
       for (const auto& m : made_) moved = moved && Put(m.first + "/cgroup.procs", std::to_string(::getpid()));
       if (moved) return;
