@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <omp.h>
@@ -193,15 +194,43 @@ bool Readable(const std::string& path) {
   return !path.empty() && Read_Text(path.c_str(), text);
 }
 
+
+// The cgroup mounts of the machine's own root, read again only when the
+// process's cgroups change: the mount table is the costly file of a load
+// reading (some 30 us of its 100 here, at every reading of a 1 ms cycle's
+// teams), and the cgroup file systems are mounted before a run starts.
+bool Machine_Cgroup_Mounts(const std::string& groups, std::vector<Cgroup_Mount>& mounts) {
+  static std::mutex lock;
+  static std::string read_for;  // the cgroups the mounts were read with
+  static std::vector<Cgroup_Mount> kept;
+  static bool have = false;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (!have || groups != read_for) {
+    std::string mountinfo;
+    if (!Read_Text("/proc/self/mountinfo", mountinfo)) return have = false;
+    kept = Parse_Cgroup_Mounts(mountinfo);
+    read_for = groups;
+    have = true;
+  }
+  mounts = kept;
+  return true;
+}
+
 }  // namespace
 
 std::vector<Cgroup_Place> Processor_Quota_Places(const std::string& root) {
   std::string groups, mountinfo;
   std::vector<Cgroup_Mount> mounts;
-  if (Read_Text((root + "/proc/self/cgroup").c_str(), groups) &&
-      Read_Text((root + "/proc/self/mountinfo").c_str(), mountinfo)) {
-    mounts = Parse_Cgroup_Mounts(mountinfo);
-  } else {
+  bool have_mounts = false;
+  if (Read_Text((root + "/proc/self/cgroup").c_str(), groups)) {
+    if (root.empty()) {
+      have_mounts = Machine_Cgroup_Mounts(groups, mounts);
+    } else if (Read_Text((root + "/proc/self/mountinfo").c_str(), mountinfo)) {
+      mounts = Parse_Cgroup_Mounts(mountinfo);
+      have_mounts = true;
+    }
+  }
+  if (!have_mounts) {
     // /proc masked: the usual mounts, the process's cgroup their top
     groups = "0::/\n1:cpu,cpuacct:/\n";
     mounts = {{"/", "/sys/fs/cgroup", true, ""},
