@@ -22,6 +22,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,7 +68,7 @@ QString ColorCss(uint32_t c) {
 
 TFormG::TFormG(TForm1* main) : ui::TForm(nullptr, "FormG"), main_(main) {
   SetCaption("Graph");
-  setMinimumSize(500, 300);
+  setMinimumSize(500, Lower_Least_Height);
   Chart1 = new ui::TChart(this, "Chart1");
   Layout()->addWidget(Chart1);
   Chart1->SetTitleVisible(false);
@@ -108,7 +110,7 @@ TFormG::TFormG(TForm1* main) : ui::TForm(nullptr, "FormG"), main_(main) {
 
 TFormT::TFormT(TForm1* main) : ui::TForm(nullptr, "FormT"), main_(main) {
   SetCaption("Text");
-  setMinimumSize(900, 250);
+  setMinimumSize(900, Text_Least_Height);
   GroupBox2 = new QGroupBox(" Data ", this);
   GroupBox2->setObjectName("GroupBox2");
   Layout()->addWidget(GroupBox2);
@@ -175,10 +177,19 @@ bool TFormT::eventFilter(QObject* o, QEvent* e) {
 TFormF::TFormF(TForm1* main) : ui::TForm(nullptr, "FormF"), main_(main) {
   SetCaption("Files");
   // Low enough for the main window on an 800 x 600 screen.
-  setMinimumSize(318, 300);
-  GroupBox1 = new QGroupBox(" File List  ", this);
+  setMinimumSize(318, Lower_Least_Height);
+  // The group scrolls in a window shorter than its controls' least
+  // heights (below the text window on an 800 x 600 screen: the frame hid
+  // the lists' lower part and the count).
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("FileListScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Layout()->addWidget(scroll);
+  GroupBox1 = new QGroupBox(" File List  ");
   GroupBox1->setObjectName("GroupBox1");
-  Layout()->addWidget(GroupBox1);
+  scroll->setWidget(GroupBox1);
   auto* col = new QVBoxLayout(GroupBox1);
   DriveComboBox1 = new QComboBox(GroupBox1);
   DriveComboBox1->setObjectName("DriveComboBox1");
@@ -237,6 +248,9 @@ TFormF::TFormF(TForm1* main) : ui::TForm(nullptr, "FormF"), main_(main) {
   // (a file on the command line moves it to that file's folder).
   const std::string here = S(QDir::currentPath());
   SetFolder(morvelan::DirectoryExists(here) ? here : S(QDir::homePath()));
+  // Its controls keep their least width beside the scroll bar.
+  scroll->setMinimumWidth(GroupBox1->minimumSizeHint().width() +
+                          scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
 }
 
 // A folder's path longer than its label is shortened in its middle, the
@@ -741,6 +755,15 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
   return ui::TForm::eventFilter(o, e);
 }
 
+TextLowerHeights ShareWindowHeights(int room, int textLeast, int lowerLeast) {
+  TextLowerHeights h{Text_Least_Height, Lower_Least_Height};
+  if (h.Text + h.Lower <= room) return h;
+  h.Text = std::max(textLeast, room * Text_Least_Height / (Text_Least_Height + Lower_Least_Height));
+  h.Lower = std::max(lowerLeast, room - h.Text);
+  if (h.Text + h.Lower > room) h.Text = std::max(textLeast, room - h.Lower);
+  return h;
+}
+
 void TForm1::ArrangeWindows(bool maximise) {
   arranging_ = true;
   if (maximise) showMaximized();
@@ -752,10 +775,18 @@ void TForm1::ArrangeWindows(bool maximise) {
   // file window keeps its least and gives up the rest first.
   const int room = std::max(cw - 12, 300);
   const auto frame = [](QMdiSubWindow* w) { return std::max(0, w->width() - w->contentsRect().width()); };
+  const auto frameHeight = [](QMdiSubWindow* w) { return std::max(0, w->height() - w->contentsRect().height()); };
+  const TextLowerHeights heights =
+      ShareWindowHeights(std::max(ch - 12, 0) - frameHeight(SubT) - std::max(frameHeight(SubF), frameHeight(SubG)),
+                         FormT->minimumSizeHint().height(),
+                         std::max(FormF->minimumSizeHint().height(), FormG->minimumSizeHint().height()));
+  FormT->setMinimumHeight(heights.Text);
+  FormF->setMinimumHeight(heights.Lower);
+  FormG->setMinimumHeight(heights.Lower);
   FormT->setMinimumWidth(std::min(900, room - frame(SubT)));
   SubT->setGeometry(0, 0, room, SubT->minimumSizeHint().height());
   const int top = SubT->height();
-  const int filesLeast = FormF->minimumWidth() + frame(SubF);
+  const int filesLeast = std::max(FormF->minimumWidth(), FormF->minimumSizeHint().width()) + frame(SubF);
   FormG->setMinimumWidth(std::clamp(room - filesLeast - frame(SubG), 300, 500));
   const int graphLeast = FormG->minimumWidth() + frame(SubG);
   const int files = std::clamp(room - graphLeast, filesLeast, std::max(filesLeast, 400));
@@ -777,6 +808,9 @@ void TForm1::StartUp() {
     FormF->GroupBox1->setStyleSheet(ColorCss(LoadingColor));
   }
   state.ProcessCommandLine(args_);
+  // A file read makes the text window's content taller (its tables' rows):
+  // on a short frame the heights are shared again.
+  if (arrangeFollows_) ArrangeWindows(false);
   FormT->GroupBox2->setStyleSheet(QString());
   FormF->GroupBox1->setStyleSheet(QString());
   if (!state.fileWindowFolder.empty()) FormF->SetFolder(state.fileWindowFolder);

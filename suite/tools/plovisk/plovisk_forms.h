@@ -30,6 +30,20 @@ namespace plovisk {
 
 class TForm1;
 
+// The least client heights the windows are designed with: the text window
+// 250, the graph and file windows (side by side below it) 300.
+constexpr int Text_Least_Height = 250, Lower_Least_Height = 300;
+struct TextLowerHeights {
+  int Text, Lower;
+};
+// The least heights of the text window and of the two windows below it in
+// `room` pixels of client height: the designed ones where they fit; in a
+// shorter frame (an 800 x 600 screen leaves about 420) shared in the
+// designed proportion, none below its content's least (`textLeast`,
+// `lowerLeast`), the text window giving up height first where a content's
+// least asks more than its share.
+TextLowerHeights ShareWindowHeights(int room, int textLeast, int lowerLeast);
+
 class TFormG : public ui::TForm {
   Q_OBJECT
 public:

@@ -380,31 +380,47 @@ TEST_F(PloviskFormsTest, ChildWindowsFollowTheFrameUntilOneIsTaken) {
 // On an 800 x 600 screen the three windows lie inside the frame, none
 // below its own content's least size (the file window was laid narrower
 // than its content, which the frame then cut, label and all; the graph
-// window ran past the frame's right edge), the file and graph windows side
-// by side, and no text of the file window cut.
+// window ran past the frame's right edge; the graph and file windows were
+// laid 200 px high with 300 px of content, whose lower part the frame hid:
+// the chart's axis and the file lists), the file and graph windows side by
+// side, and no text of the file window cut. Frames of the heights an
+// 800 x 600 screen leaves under the window managers' bars and less.
 TEST_F(PloviskFormsTest, WindowsFitAnEightHundredPixelScreen) {
-  TForm1* f = Make();
+  TForm1* f = Make({(dir / "a.txt").string()});
   f->show();
   QApplication::processEvents();
-  f->showNormal();
-  f->resize(800, 560);
+  for (const QSize size : {QSize(800, 560), QSize(800, 540), QSize(790, 520), QSize(800, 500)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    f->showNormal();
+    f->resize(size);
+    QApplication::processEvents();
+    f->ArrangeWindows(false);
+    QApplication::processEvents();
+    const QRect frame = f->MdiArea->viewport()->rect();
+    for (QMdiSubWindow* w : {f->SubT, f->SubF, f->SubG}) {
+      SCOPED_TRACE(w->widget()->objectName().toStdString());
+      EXPECT_TRUE(frame.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                                 << w->width() << "x" << w->height() << " in " << frame.width()
+                                                 << "x" << frame.height();
+      EXPECT_GE(w->width(), w->minimumSizeHint().width());
+      EXPECT_GE(w->height(), w->minimumSizeHint().height());
+      // The content fills its window (a content larger than its window is cut).
+      EXPECT_LE(w->widget()->width(), w->contentsRect().width());
+      EXPECT_LE(w->widget()->height(), w->contentsRect().height());
+      EXPECT_GE(w->widget()->height(), w->widget()->minimumSizeHint().height());
+    }
+    EXPECT_LE(f->SubF->geometry().right(), f->SubG->geometry().left());
+    EXPECT_LE(f->SubT->geometry().bottom(), f->SubF->geometry().top());
+    for (const ui::TextFinding& t : ui::FindCutTexts(f->FormF))
+      ADD_FAILURE() << t.kind << " " << t.widget << " \"" << t.text << "\" needs " << t.need << ", has " << t.room;
+  }
+  // Where the frame holds them the windows keep their designed least heights.
+  f->resize(1200, 900);
   QApplication::processEvents();
   f->ArrangeWindows(false);
-  QApplication::processEvents();
-  const QRect frame = f->MdiArea->viewport()->rect();
-  for (QMdiSubWindow* w : {f->SubT, f->SubF, f->SubG}) {
-    SCOPED_TRACE(w->widget()->objectName().toStdString());
-    EXPECT_TRUE(frame.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
-                                               << w->width() << "x" << w->height() << " in " << frame.width()
-                                               << "x" << frame.height();
-    EXPECT_GE(w->width(), w->minimumSizeHint().width());
-    EXPECT_GE(w->height(), w->minimumSizeHint().height());
-    // The content fills its window (a content wider than its window is cut).
-    EXPECT_LE(w->widget()->width(), w->contentsRect().width());
-  }
-  EXPECT_LE(f->SubF->geometry().right(), f->SubG->geometry().left());
-  for (const ui::TextFinding& t : ui::FindCutTexts(f->FormF))
-    ADD_FAILURE() << t.kind << " " << t.widget << " \"" << t.text << "\" needs " << t.need << ", has " << t.room;
+  EXPECT_EQ(f->FormT->minimumHeight(), Text_Least_Height);
+  EXPECT_EQ(f->FormG->minimumHeight(), Lower_Least_Height);
+  EXPECT_GE(f->SubG->contentsRect().height(), Lower_Least_Height);
 }
 
 // Data > Derivation: Cancel leaves the curves as they are; OK derives.
