@@ -13,11 +13,11 @@
 
 namespace {
 
-void BM_NapOverAsked(benchmark::State& state) {
+void BM_NapOverAsked(benchmark::State &state) {
   const int32_t keep = rt::Published_Free_Processors();
   rt::Publish_Free_Processors(0);  // no processor free: every pause past the spin naps
   rt::Spin_Wait wait;
-  for (int i = 0; i < rt::Spin_Wait::Spin_Pauses; ++i) wait.pause();
+  while (!wait.spun()) wait.pause();
   const double asked = std::chrono::duration<double, std::micro>(rt::Spin_Wait::Nap).count();
   std::vector<double> each;
   for (auto _ : state) {

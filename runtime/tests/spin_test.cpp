@@ -18,39 +18,40 @@ class Published {
  public:
   explicit Published(int32_t free) : old_(rt::Published_Free_Processors()) { rt::Publish_Free_Processors(free); }
   ~Published() { rt::Publish_Free_Processors(old_); }
-  Published(const Published&) = delete;
-  Published& operator=(const Published&) = delete;
+  Published(const Published &) = delete;
+  Published &operator=(const Published &) = delete;
 
  private:
   const int32_t old_;
 };
 
-// The naps of a wait of `pauses` pauses.
-int64_t Naps_Of_A_Wait(int pauses) {
+// The naps a wait takes in `pauses` pauses past its first spin.
+int64_t Naps_Past_The_Spin(int pauses) {
   rt::Spin_Wait wait;
+  while (!wait.spun()) wait.pause();
+  const int64_t before = wait.naps();
   for (int i = 0; i < pauses; ++i) wait.pause();
-  return wait.naps();
+  return wait.naps() - before;
 }
 
-// A wait first spins some half a millisecond (a team's member a little late
-// costs no wake-up), even with no processor free, and then gives the
-// processor back: the time before the first nap is spent spinning, no less
-// than 0.3 ms (a pause lasts at least its processor's pause; a loaded
-// machine only makes it longer). A spin of a few pauses would nap at once,
-// and one that never ended would never nap.
-TEST(Spin_Wait, AWaitSpinsAboutHalfAMillisecondFirst) {
+// A wait first spins half a millisecond by the clock (a team's member a
+// little late costs no wake-up), even with no processor free, and then
+// gives the processor back: the first nap comes at the pause that finds the
+// spin over, none before it. A spin of a few pauses would nap at once, one
+// counted in pauses would spin less on a processor with shorter pauses, and
+// one that never ended would never nap.
+TEST(Spin_Wait, AWaitSpinsHalfAMillisecondFirst) {
   const Published none(0);
   rt::Spin_Wait wait;
   const auto start = Clock::now();
-  int64_t pauses = 0;
-  while (wait.naps() == 0 && pauses <= 4 * rt::Spin_Wait::Spin_Pauses) {
+  while (wait.naps() == 0 && Clock::now() - start < std::chrono::seconds(60)) {
+    EXPECT_FALSE(wait.spun());
     wait.pause();
-    ++pauses;
   }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  const double nap = std::chrono::duration<double, std::milli>(rt::Spin_Wait::Nap).count();
-  EXPECT_EQ(pauses, rt::Spin_Wait::Spin_Pauses + 1) << "the pause that napped first";
-  EXPECT_GE(ms - nap, 0.3);
+  const auto spent = Clock::now() - start;
+  EXPECT_TRUE(wait.spun());
+  EXPECT_EQ(wait.naps(), 1);
+  EXPECT_GE(spent, rt::Spin_Wait::Spin_Time + rt::Spin_Wait::Nap);
 }
 
 // Past the spin a wait goes on spinning while the team's threads have
@@ -60,11 +61,11 @@ TEST(Spin_Wait, AWaitSpinsAboutHalfAMillisecondFirst) {
 TEST(Spin_Wait, PastTheSpinItSpinsWhileTheProcessorsAreFreeAndNapsWhenNot) {
   {
     const Published plenty(64);
-    EXPECT_EQ(Naps_Of_A_Wait(3 * rt::Spin_Wait::Spin_Pauses), 0);
+    EXPECT_EQ(Naps_Past_The_Spin(60000), 0);
   }
   {
     const Published none(0);
-    EXPECT_EQ(Naps_Of_A_Wait(rt::Spin_Wait::Spin_Pauses + 50), 50);
+    EXPECT_EQ(Naps_Past_The_Spin(50), 50);
   }
 }
 
@@ -76,16 +77,17 @@ TEST(Spin_Wait, PastTheSpinItSpinsWhileTheProcessorsAreFreeAndNapsWhenNot) {
 TEST(Spin_Wait, ANapCutsTheTimerSlackAndLastsWhatItAsks) {
   std::thread napper([] {
     const Published none(0);
-    rt::Spin_Wait wait;
-    for (int i = 0; i < rt::Spin_Wait::Spin_Pauses; ++i) wait.pause();
-    ASSERT_EQ(wait.naps(), 0);
-    // the usual default, whatever slack this thread took from the one that made it
+    // the usual default, whatever slack this thread took from the one that made
+    // it
     ASSERT_EQ(prctl(PR_SET_TIMERSLACK, 50000UL, 0UL, 0UL, 0UL), 0);
+    rt::Spin_Wait wait;
+    while (!wait.spun()) wait.pause();
+    const int64_t before = wait.naps();
     constexpr int naps = 10;
     const auto start = Clock::now();
     for (int i = 0; i < naps; ++i) wait.pause();
     const double each = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / naps;
-    EXPECT_EQ(wait.naps(), naps);
+    EXPECT_EQ(wait.naps() - before, naps);
     EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1000) << "nanoseconds of timer slack after a nap";
     const double asked = std::chrono::duration<double, std::micro>(rt::Spin_Wait::Nap).count();
     EXPECT_GE(each, asked);
