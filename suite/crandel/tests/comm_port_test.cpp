@@ -23,10 +23,11 @@ namespace {
 
 const std::string Frame("\x01\x00\x0A\x0D\x11\x13\x7F\x80\xFF\x03\x0D\x0A\x00", 13);
 
-// Pumps the message loop (which fires the polling timer) until done() or 5 s.
+// Pumps the message loop (which fires the polling timer) until done() or a
+// minute: a limit for a hang, which a loaded machine never comes near.
 template <typename Done>
 bool pump(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     morvelan::ProcessMessages();

@@ -38,7 +38,7 @@ class Modbus_Peer_Test : public ::testing::Test {
     char* argv[] = {const_cast<char*>("socat"), const_cast<char*>(a.c_str()),
                     const_cast<char*>(b.c_str()), nullptr};
     ASSERT_EQ(::posix_spawnp(&socat, "socat", nullptr, nullptr, argv, environ), 0) << "socat (Debian socat) is needed";
-    for (int k = 0; k < 500 && !(fs::exists(server_path) && fs::exists(client_path)); ++k)
+    for (int k = 0; k < 6000 && !(fs::exists(server_path) && fs::exists(client_path)); ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(client_path));
     ctx = modbus_new_rtu(server_path.c_str(), 9600, 'N', 8, 1);

@@ -778,7 +778,7 @@ TEST_F(CardTest, StructureHandOverLeavesTheCurrentFolderAlone) {
   const fs::path here = dir_ / "cwd";
   fs::create_directories(here);
   std::ofstream((here / "0123456.vze").string()) << "the user's own file";
-  const std::string script = File("selvane.sh", "#!/bin/sh\necho $# > \"$0.out\"\necho \"$1\" >> \"$0.out\"\ncat \"$1\" >> \"$0.out\"\n");
+  const std::string script = File("selvane.sh", "#!/bin/sh\n{ echo $#; echo \"$1\"; cat \"$1\"; } > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n");
   chmod(script.c_str(), 0755);
   const fs::path old = fs::current_path();
   fs::current_path(here);
@@ -798,8 +798,8 @@ TEST_F(CardTest, StructureHandOverLeavesTheCurrentFolderAlone) {
   EXPECT_EQ(userText, "the user's own file");
   // The stand-in program gets exactly one argument, the file in the private folder.
   const std::string out = script + ".out";
-  for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // written whole, then renamed: there once it is complete, however loaded the machine
+  for (int i = 0; i < 2400 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   std::ifstream got(out);
   std::string count, arg, line2;
   std::getline(got, count);

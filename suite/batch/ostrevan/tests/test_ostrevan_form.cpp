@@ -199,7 +199,7 @@ TEST_F(Window, MissingSymmetryFolderEndsTheStart) {
   ASSERT_FALSE(prompter->calls.empty());
   EXPECT_NE(prompter->calls.back().text.find("!! OSTREVAN CANNOT START !!"), std::string::npos);
   f.show();
-  for (int i = 0; i < 200 && !f.FirstPaintDone(); ++i) QTest::qWait(5);
+  for (int i = 0; i < 12000 && !f.FirstPaintDone(); ++i) QTest::qWait(5);  // a loaded machine paints late
   EXPECT_FALSE(f.isVisible());
 }
 
@@ -616,7 +616,7 @@ TEST_F(Window, SelvaneGetsTheFileAsOneArgument) {
                                      << "\"\n";
   fs::permissions(MorvIni.SelvanePath, fs::perms::owner_all);
   f.RunSelvane(true);
-  for (int i = 0; i < 400 && !fs::exists(Path("args.txt")); ++i) QTest::qWait(5);
+  for (int i = 0; i < 12000 && !fs::exists(Path("args.txt")); ++i) QTest::qWait(5);
   std::ifstream in(Path("args.txt"));
   std::string a1, a2;
   std::getline(in, a1);

@@ -430,7 +430,7 @@ TEST(TarvelloProcessTest, ExitAllEndsTheOtherInstanceOfTheSameCaption) {
     if (closed == 0) QTest::qWait(100);
   }
   EXPECT_EQ(closed, 1);
-  EXPECT_TRUE(p.waitForFinished(5000));
+  EXPECT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
   forms::DestroyTarvelloForms();

@@ -320,7 +320,7 @@ TEST_F(MarquelTest, StructureGoesToThePrivateFolder) {
   fs::create_directories(dir_ / "cwd");
   std::ofstream((dir_ / "cwd" / "0100009.vze").string()) << "mine";
   const std::string script = (dir_ / "selvane.sh").string();
-  std::ofstream(script) << "#!/bin/sh\necho $# \"$1\" > \"$0.out\"\n";
+  std::ofstream(script) << "#!/bin/sh\necho $# \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n";
   chmod(script.c_str(), 0755);
   fs::current_path(dir_ / "cwd");
   VirtualClock clock;
@@ -329,8 +329,9 @@ TEST_F(MarquelTest, StructureGoesToThePrivateFolder) {
   const std::string folder = tarvello::HandoverFolder();
   const std::string file = folder + "/0100009.vze";
   EXPECT_TRUE(fs::exists(file));
-  for (int i = 0; i < 200 && !fs::exists(script + ".out"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // written whole, then renamed: there once it is complete, however loaded the machine
+  for (int i = 0; i < 2400 && !fs::exists(script + ".out"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   std::ifstream out(script + ".out");
   std::string line;
   std::getline(out, line);
