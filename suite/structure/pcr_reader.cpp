@@ -90,6 +90,13 @@ void SkipFields(std::string& s, int n) {
   for (int i = 0; i < n; ++i) CutHead(s, item, ' ');
 }
 
+// A line of the results of a refinement: the results block's head, or a
+// line of a phase's results (one of them is left where the head is damaged).
+bool ResultsLine(const std::string& l) {
+  return Contains(l, "==> RESULTS OF REFINEMENT") || Contains(l, "=> Phase No.") || Contains(l, "==> ATOM PARAMETERS") ||
+         Contains(l, "=> Cell parameters") || Contains(l, "SCALE, EXTINCTION, CELL PARAMETERS");
+}
+
 class PcrSumReader {
 public:
   PcrSumReader(int mode, const std::string& fileName, tvzd& v, TPcrJob& job, tpcrhead& header)
@@ -195,6 +202,8 @@ private:
   std::vector<size_t> phaseMarks_;  // index after the last mark line of phase p (0: none)
   void CountSumPhases();
   bool SumListsNoCell() const;
+  bool SumHoldsNoResults() const;
+  bool sumResults_ = true;  // the summary holds the results of a refinement
   bool overall_ = false;  // the phase's overall temperature factor was read
   bool engineSummary_ = false;  // the summary opens with the engine's banner
   // The overall temperature factor and its uncertainty into the job.
@@ -479,7 +488,9 @@ int PcrSumReader::Read(int& phase) {
   if (!pcrUsed_ && !sumUsed_) return 2;
   // A single-crystal summary lists no cell: its model, cell included, is
   // the control file's beside it (when that is not newer than it).
-  if (sumUsed_ && !pcrUsed_ && mode_ == 2 && Load(sumName_) && SumListsNoCell() &&
+  // So is that of a summary without results (a simulation, a Monte Carlo
+  // or an annealing run refines nothing, and lists no phase).
+  if (sumUsed_ && !pcrUsed_ && mode_ == 2 && Load(sumName_) && (SumListsNoCell() || SumHoldsNoResults()) &&
       FileTime(pcrName_, pcrTime_) && pcrTime_ - sumTime_ <= 2.0)
     pcrUsed_ = true;
 
@@ -1275,6 +1286,7 @@ void PcrSumReader::CountSumPhases() {
     }
     if (header_.Nph < MaxPcrPhases) ++header_.Nph;
   }
+  sumResults_ = results || std::any_of(lines_.begin(), lines_.end(), ResultsLine);
   if (!results) SetLoadStatus(7);
   // Some jobs (modulated magnetic ones) write no "for phase:" line: their
   // phases are those the results list.
@@ -1298,9 +1310,30 @@ bool PcrSumReader::SumListsNoCell() const {
   return crystal;
 }
 
+// The engine's whole summary of a run that refined nothing: its banner and
+// its CPU time, but no results. Its phases are the control file's.
+bool PcrSumReader::SumHoldsNoResults() const {
+  bool banner = false, end = false;
+  for (const std::string& l : lines_) {
+    if (ResultsLine(l)) return false;
+    banner = banner || Contains(l, "** PROGRAM");
+    end = end || Contains(l, "CPU Time:");
+  }
+  return banner && end;
+}
+
 void PcrSumReader::ReadSumPhase(int p) {
   v_.AtomCount = 0;
   overall_ = false;
+  if (engineSummary_ && !sumResults_) {
+    // No phase is listed: the phase stays the control file's; without it
+    // the summary gives no structure (no cell, no atoms, no group).
+    if (!pcrRead_)
+      error_ = FormatText("%s: Error: the summary holds no results of a refinement (the run simulated or searched); "
+                          "phase %d needs its control file %s beside it",
+                          sumName_, p, pcrName_);
+    return;
+  }
   std::string s;
   bool cell = false, tooMany = false, phaseSeen = false, atomsListed = false;
   std::vector<double> x;

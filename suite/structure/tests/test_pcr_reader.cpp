@@ -474,6 +474,69 @@ TEST_F(PcrReader, SummaryEdges) {
                                                 Path("c.sum"), static_cast<int64_t>(std::count(cut.begin(), cut.end(), '\n')))});
 }
 
+// The engine's summary of a run that refines nothing (a simulation, a
+// Monte Carlo or an annealing search): its banner, its conditions, the
+// search's best configurations, the R-factors and the CPU time, but no
+// results block.
+std::string SearchSummary() {
+  return "        ** PROGRAM Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) **\n"
+         " => Integrated intensities or Flipping Ratios as observations for phase:  1\n"
+         " => Crystal Structure Refinement for phase: 1\n"
+         "          => BEST STARTING CONFIGURATIONS FOR PHASE:  1\n\n"
+         " Sol#: 1 RF2=   6.276 :: \n          1        2\n     0.3635   0.6611\n\n"
+         "     R-Factors and Chi2 for Integrated Intensity Pattern #  1\n"
+         " => Phase:  1\n =>    RF2 -factor :   6.28    \n"
+         "              CPU Time:     1.140 seconds\n";
+}
+
+TEST_F(PcrReader, EngineSummaryWithoutResults) {
+  // Its phase is the control file's beside it, read alone or with it, and
+  // the status says the summary gave no atoms.
+  WriteRockSalt("n.pcr");
+  Write("n.sum", SearchSummary());
+  SetAge("n.sum", std::chrono::seconds(0), "n.pcr");
+  for (int mode : {2, -1, 0, -2}) {
+    SCOPED_TRACE(mode);
+    ClearMessages();
+    VzdpState.LastChange.clear();
+    int phase = 0;
+    ASSERT_EQ(Read(mode, "n.pcr", phase), 0) << testing::PrintToString(PendingMessages());
+    EXPECT_EQ(phase, 1);
+    EXPECT_EQ(header.Nph, 1);
+    ASSERT_EQ(vzdp[1].AtomCount, 2);
+    EXPECT_EQ(vzdp[1].Label[2].str(), "Cl1");
+    EXPECT_NEAR(vzdp[1].CellLen[0], 5.64, 1e-9);
+    EXPECT_EQ(vzdp[1].SpaceGroup.str(), "Fm-3m");
+    EXPECT_TRUE(Contains(VzdpState.LastChange, " (No atoms in n.sum file) ")) << VzdpState.LastChange;
+    EXPECT_TRUE(PendingMessages().empty()) << testing::PrintToString(PendingMessages());
+  }
+
+  // Without it the summary holds no structure: refused, saying what it needs.
+  Write("m.sum", SearchSummary());
+  ClearMessages();
+  int phase = 1;
+  EXPECT_EQ(Read(2, "m.sum", phase), 2);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{FormatText("%s: Error: the summary holds no results of a refinement (the run "
+                                                "simulated or searched); phase 1 needs its control file %s beside it",
+                                                Path("m.sum"), Path("m.pcr"))});
+
+  // A summary with its results block whose phase is cut away is still a
+  // cut file, control file or not.
+  std::string cut = SearchSummary();
+  cut.insert(cut.find("              CPU Time:"), " ==> RESULTS OF REFINEMENT:\n");
+  Write("n.sum", cut);
+  SetAge("n.sum", std::chrono::seconds(0), "n.pcr");
+  for (int mode : {2, -1}) {
+    SCOPED_TRACE(mode);
+    ClearMessages();
+    phase = 1;
+    EXPECT_EQ(Read(mode, "n.pcr", phase), 2);
+    ASSERT_EQ(PendingMessages().size(), 1u);
+    EXPECT_TRUE(Contains(PendingMessages()[0], "the file ends before the results of phase 1")) << PendingMessages()[0];
+  }
+}
+
 TEST_F(PcrReader, PhaseChoice) {
   // Three phases of the same structure under three titles.
   tvzd& v = Load("rocksalt", 0);

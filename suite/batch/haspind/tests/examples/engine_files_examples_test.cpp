@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -285,26 +286,75 @@ void ExpectPhase(const ListedPhase& want, const tvzd& v, double tolerance, const
   }
 }
 
+// The values of the best configuration a Monte Carlo or annealing search
+// lists first in its summary, by parameter number (the engine writes them in
+// groups of eight: a line of the parameters' numbers, then their values;
+// annealing names them on a line before); empty when it lists none.
+std::map<int, double> BestConfiguration(const std::vector<std::string>& summary) {
+  std::map<int, double> best;
+  size_t i = 0;
+  for (; i < summary.size(); ++i) {
+    const std::vector<std::string> w = Words(summary[i]);
+    if (w.size() >= 2 && w[0] == "Sol#:" && w[1] == "1") break;
+  }
+  for (++i; i + 1 < summary.size(); ++i) {
+    const std::vector<std::string> numbers = Words(summary[i]);
+    if (!numbers.empty() && (numbers[0] == "Sol#:" || numbers[0].rfind("--", 0) == 0)) break;
+    bool integers = !numbers.empty();
+    for (const std::string& n : numbers) integers = integers && n.find_first_not_of("0123456789") == std::string::npos;
+    if (!integers) continue;
+    const std::vector<std::string> values = Words(summary[i + 1]);
+    if (values.size() != numbers.size()) break;
+    for (size_t k = 0; k < numbers.size(); ++k) {
+      double v = 0;
+      if (Number(values[k], v)) best[std::atoi(numbers[k].c_str())] = v;
+    }
+    ++i;
+  }
+  return best;
+}
+
+// The refinement codes of the positions of each atom of a control file of
+// one pattern (the line after the atom's line), by label.
+std::map<std::string, std::vector<double>> PositionCodes(const fs::path& pcr) {
+  std::map<std::string, std::vector<double>> codes;
+  const std::vector<std::string> lines = Lines(pcr);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::vector<std::string> w = Words(lines[i]), c = Words(lines[i + 1]);
+    double x = 0;
+    if (w.size() < 7 || lines[i][0] == '!' || !Number(w[2], x) || c.size() < 3) continue;
+    std::vector<double> xyz(3);
+    bool numbers = true;
+    for (size_t k = 0; k < 3; ++k) numbers = numbers && Number(c[k], xyz[k]);
+    if (numbers && !codes.count(w[0])) codes[w[0]] = xyz;
+  }
+  return codes;
+}
+
 // Phase p of the control file the engine wrote back against the same phase
 // of its summary: the same group, cell and atoms (or the same refusal of a
-// kind of phase not read). A summary without the phase's results (a
-// simulation, Monte Carlo or annealing run) leaves the control file it was
-// given: the same group, cell and atom labels, the positions its own.
+// kind of phase not read). A summary without results (a simulation, Monte
+// Carlo or annealing run) reads as the control file beside it, saying that
+// the summary gave no atoms; that control file is the one the job was
+// given, with the positions of the search's best configuration where the
+// search ran.
 void ExpectSamePhase(const std::string& written, const std::string& summary, const fs::path& given, int p) {
-  static tvzd before, after;
+  static tvzd before, after, start;
   TPcrJob job;
   tpcrhead header;
   int phase = p;
+  const std::vector<std::string> summaryLines = Lines(summary);
+  const bool noResults = std::none_of(summaryLines.begin(), summaryLines.end(), [](const std::string& l) {
+    return l.find("==> RESULTS OF REFINEMENT") != std::string::npos;
+  });
   ClearMessages();
-  int r0 = ReadPcrPhase(2, summary, phase, before, job, header);
-  std::vector<std::string> m0 = PendingMessages();
+  VzdpState.LastChange.clear();
+  const int r0 = ReadPcrPhase(2, summary, phase, before, job, header);
+  const std::vector<std::string> m0 = PendingMessages();
   ClearMessages();
-  const bool noResults = r0 == 2 && m0.size() == 1 && m0[0].find("the file ends before the results of phase") != std::string::npos;
   if (noResults) {
-    phase = p;
-    r0 = ReadPcrPhase(1, given.string(), phase, before, job, header);
-    m0 = PendingMessages();
-    ClearMessages();
+    ASSERT_EQ(r0, 0) << testing::PrintToString(m0);
+    EXPECT_NE(VzdpState.LastChange.find(" (No atoms in "), std::string::npos) << VzdpState.LastChange;
   }
   phase = p;
   const int r1 = ReadPcrPhase(1, written, phase, after, job, header);
@@ -316,20 +366,55 @@ void ExpectSamePhase(const std::string& written, const std::string& summary, con
     EXPECT_NE(m1[0].find("whose lines this program does not read"), std::string::npos) << m1[0];
     return;
   }
-  EXPECT_EQ(DelBlanks(after.SpaceGroup.str()), DelBlanks(before.SpaceGroup.str()));
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(after.CellLen[k], before.CellLen[k], 1e-4 * before.CellLen[k]) << k;
-    EXPECT_NEAR(after.CellAng[k], before.CellAng[k], 1e-3) << k;
+  auto same = [](const tvzd& a, const tvzd& b, double tolerance, bool positions) {
+    EXPECT_EQ(DelBlanks(a.SpaceGroup.str()), DelBlanks(b.SpaceGroup.str()));
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(a.CellLen[k], b.CellLen[k], 1e-4 * b.CellLen[k]) << k;
+      EXPECT_NEAR(a.CellAng[k], b.CellAng[k], 1e-3) << k;
+    }
+    ASSERT_EQ(a.AtomCount, b.AtomCount);
+    for (int i = 1; i <= b.AtomCount; ++i) {
+      EXPECT_EQ(TrimRightSpaces(a.Label[i].str()), TrimRightSpaces(b.Label[i].str())) << i;
+      if (positions) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.Xyz[i][k], b.Xyz[i][k], tolerance) << b.Label[i].str() << " " << k;
+      }
+      EXPECT_NEAR(a.Biso[i], b.Biso[i], 10 * tolerance) << b.Label[i].str();
+      EXPECT_NEAR(a.SiteOcc[i], b.SiteOcc[i], tolerance) << b.Label[i].str();
+    }
+  };
+  // (the summary writes fewer decimals)
+  same(after, before, 6e-4, true);
+  if (!noResults) return;
+  phase = p;
+  ClearMessages();
+  ASSERT_EQ(ReadPcrPhase(1, given.string(), phase, start, job, header), 0) << testing::PrintToString(PendingMessages());
+  const std::map<int, double> best = BestConfiguration(summaryLines);
+  const std::map<std::string, std::vector<double>> codes = PositionCodes(given);
+  int searched = 0;
+  std::set<int> used;
+  for (int i = 1; i <= start.AtomCount; ++i) {
+    const std::string label = TrimRightSpaces(start.Label[i].str());
+    ASSERT_TRUE(codes.count(label)) << label;
+    for (int k = 0; k < 3; ++k) {
+      // a code 10 n + 1 makes the coordinate the search's parameter n
+      const double code = std::fabs(codes.at(label)[static_cast<size_t>(k)]);
+      const int n = static_cast<int>(code / 10);
+      if (n == 0 || best.empty()) continue;
+      ASSERT_NEAR(code, 10 * n + 1, 1e-6) << label << " " << k;
+      ASSERT_TRUE(best.count(n)) << "parameter " << n << " of " << label;
+      start.Xyz[i][k] = best.at(n);
+      used.insert(n);
+      ++searched;
+    }
   }
-  ASSERT_EQ(after.AtomCount, before.AtomCount);
-  for (int i = 1; i <= before.AtomCount; ++i) {
-    EXPECT_EQ(TrimRightSpaces(after.Label[i].str()), TrimRightSpaces(before.Label[i].str())) << i;
-    if (noResults) continue;
-    // (the summary writes fewer decimals)
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(after.Xyz[i][k], before.Xyz[i][k], 6e-4) << before.Label[i].str();
-    EXPECT_NEAR(after.Biso[i], before.Biso[i], 6e-3) << before.Label[i].str();
-    EXPECT_NEAR(after.SiteOcc[i], before.SiteOcc[i], 6e-4) << before.Label[i].str();
-  }
+  // a search's summary lists its best configuration, of every searched coordinate
+  const bool search = std::any_of(summaryLines.begin(), summaryLines.end(), [](const std::string& l) {
+    return l.find("Montecarlo search") != std::string::npos || l.find("Simulated Annealing") != std::string::npos;
+  });
+  EXPECT_EQ(search, searched > 0) << searched;
+  EXPECT_EQ(best.size(), used.size());
+  // (the summary writes the configuration with four decimals)
+  same(after, start, 1e-4, true);
 }
 
 TEST_P(EngineFilesRoundTrip, EveryFileTheEngineWroteReadsAsTheEngineListsIt) {
