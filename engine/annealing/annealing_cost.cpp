@@ -24,24 +24,24 @@ namespace brovenix {
 
 namespace {
 
-auto& PS = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 auto& RA = REFLECTION_ARRAYS;
 
 // The magnetic member of the phase: multi-helix (Hel 2), basis vectors
 // (Isy -2), modes (Jbt -6), else the Fourier coefficients from the table.
 float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool basis_or_kvec_only = false) {
   float v = 0.0f;
-  if (!basis_or_kvec_only && PS.Hel(c.f) == 2) {
+  if (!basis_or_kvec_only && PS().Hel(c.f) == 2) {
     // The helix hands the trial's interaction vector back with the intensity;
     // the cost itself sums intensities only.
     std::array<float, 6> interaction{};
     Mag_SF_Options o = opt;
     o.interaction_vector = &interaction;
     MAG_SF_HELIX(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, o);
-  } else if (PS.Isy(c.f) == -2)
+  } else if (PS().Isy(c.f) == -2)
     MAG_SF_BASIS_SA(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
-  else if (!basis_or_kvec_only && PS.Jbt(c.f) == -6) {
+  else if (!basis_or_kvec_only && PS().Jbt(c.f) == -6) {
     float nuclear = 0.0f, magnetic = 0.0f;  // both parts of the mode phase's reflection
     MAG_SF_MODES_SA(c.n, c.upper, c.j, c.f, c.nat, c.a0, c.cen, c.H, c.s2, nuclear, magnetic, opt);
     v = nuclear + magnetic;
@@ -59,21 +59,21 @@ float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_
                          bool basis_or_kvec_only, Domain_Intensities* domains) {
   if (domains) *domains = Domain_Intensities{};
   if (const int32_t set = Domain_Set(c.f)) {
-    if (PS.MD_Twin(set)) letter = 'T';
+    if (PS().MD_Twin(set)) letter = 'T';
     if (domains) domains->summed = true;
     float m = 0.0f;
-    for (int32_t d = 1; d <= std::clamp(PS.MD_N_Domains(set), 0, 24); ++d) {
+    for (int32_t d = 1; d <= std::clamp(PS().MD_N_Domains(set), 0, 24); ++d) {
       Mag_SF_Options o;
       o.mode = letter;
       o.domain_matrix = Domain_Matrix(set, d);
-      if (PS.MD_Translation(set)) o.domain_translation = Domain_Translation(set, d);
+      if (PS().MD_Translation(set)) o.domain_translation = Domain_Translation(set, d);
       const float v = Magnetic_Member(c, o, basis_or_kvec_only);
-      m += PS.Pop_MagD(d, set) * v;
+      m += PS().Pop_MagD(d, set) * v;
       if (domains) domains->plus.push_back(v);
-      if (chirality_partners && PS.MD_Chirality(set)) {
+      if (chirality_partners && PS().MD_Chirality(set)) {
         o.chirality = true;
         const float w = Magnetic_Member(c, o, basis_or_kvec_only);
-        m += PS.Pop_Chir_MagD(d, set) * w;
+        m += PS().Pop_Chir_MagD(d, set) * w;
         if (domains) domains->minus.push_back(w);
       }
     }
@@ -82,10 +82,10 @@ float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_
   Mag_SF_Options o;
   o.mode = letter;
   const float plus = Magnetic_Member(c, o, basis_or_kvec_only);
-  if (!mixture || !PS.Chiral_Fraction_On(c.f)) return plus;
+  if (!mixture || !PS().Chiral_Fraction_On(c.f)) return plus;
   o.chirality = true;
   const float minus = Magnetic_Member(c, o, basis_or_kvec_only);
-  const float x = PP.PHASE_PAR(c.f, Chiral_Fraction_Slot, c.n);
+  const float x = PP().PHASE_PAR(c.f, Chiral_Fraction_Slot, c.n);
   return (1.0f - x) * plus + x * minus;
 }
 
@@ -94,7 +94,7 @@ namespace {
 // V and the magnetic part M of one reflection by the phase's Jbt.
 void Reflection_Value(const Reflection_Call& c, char& letter, float& V, float& M) {
   V = M = 0.0f;
-  switch (PS.Jbt(c.f)) {
+  switch (PS().Jbt(c.f)) {
     case 0: ATOM_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V); return;
     case 4: RIGID_BODY_STRFAC_SA(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V); return;
     case 6: MODES_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V); return;
@@ -119,21 +119,21 @@ void Reflection_Value(const Reflection_Call& c, char& letter, float& V, float& M
       return;
     }
     case 10: case -10: {
-      if (PS.itypd(c.f, c.n) == 2) {
+      if (PS().itypd(c.f, c.n) == 2) {
         F2_INTENSITY_SF(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V);
         return;
       }
       float nuc = 0.0f;
-      if (PS.Isy(c.f) == 2) {
+      if (PS().Isy(c.f) == 2) {
         if (const int32_t set = Domain_Set(c.f)) {
-          for (int32_t d = 1; d <= std::clamp(PS.MD_N_Domains(set), 0, 24); ++d) {
+          for (int32_t d = 1; d <= std::clamp(PS().MD_N_Domains(set), 0, 24); ++d) {
             Magnetic_Domain dom;
             dom.Md = Domain_Matrix(set, d);
-            if (PS.MD_Translation(set)) dom.td = Domain_Translation(set, d);
-            dom.on_indices = PS.MD_Twin(set);
+            if (PS().MD_Translation(set)) dom.td = Domain_Translation(set, d);
+            dom.on_indices = PS().MD_Twin(set);
             float mi = 0.0f;
             NUC_SF_SA(c.n, c.j, c.f, c.nat, c.a0, c.cen, c.H, c.s2, nuc, mi, &dom);
-            M += PS.Pop_MagD(d, set) * mi;
+            M += PS().Pop_MagD(d, set) * mi;
           }
         } else {
           NUC_SF_SA(c.n, c.j, c.f, c.nat, c.a0, c.cen, c.H, c.s2, nuc, M);
@@ -143,7 +143,7 @@ void Reflection_Value(const Reflection_Call& c, char& letter, float& V, float& M
       } else {
         ATOM_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, nuc);
         // the domains with their chirality partners, no two-chirality mixture
-        if ((PS.MagMat(c.f) > 0 && PS.Nvk(c.f) == 0) || PS.Time_Reversal_Mode(c.f) != 0)
+        if ((PS().MagMat(c.f) > 0 && PS().Nvk(c.f) == 0) || PS().Time_Reversal_Mode(c.f) != 0)
           M = Magnetic_Intensity(c, letter, true, false, true);
       }
       V = nuc + M;
@@ -194,10 +194,10 @@ float Profile_Point_Cost(int32_t n, int32_t f, bool plot) {
   for (int32_t i = 1; i <= P; ++i) sum_obs += pts(i).Yobs;
   if (PATTERN_SETTINGS.Nscalef != 0) {
     double sum_calc = 0.0;
-    for (int32_t i = 1; i <= P; ++i) sum_calc += calc_of(pts(i), PP.PHASE_PAR(f, 1, n));
-    if (sum_calc != 0.0) PP.PHASE_PAR(f, 1, n) *= static_cast<float>(sum_obs / sum_calc);
+    for (int32_t i = 1; i <= P; ++i) sum_calc += calc_of(pts(i), PP().PHASE_PAR(f, 1, n));
+    if (sum_calc != 0.0) PP().PHASE_PAR(f, 1, n) *= static_cast<float>(sum_obs / sum_calc);
   }
-  const float scale = PP.PHASE_PAR(f, 1, n);
+  const float scale = PP().PHASE_PAR(f, 1, n);
   const WGHT_Record& w = Pattern_Weights(n);
   const double mean = [&] {
     double v = 0.0;
@@ -226,17 +226,17 @@ float Profile_Point_Cost(int32_t n, int32_t f, bool plot) {
 
 void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, float sum_obs, float& cost, bool plot) {
   char letter = 'N';
-  PS.ModesApplied(f) = 0;
-  PS.MomentsReady(f) = 0;
-  PS.SF_Ready(f) = 0;  // the moment store of a modulated phase
-  const int32_t nsym = PS.Nsym(f), nat = PS.Nat(f), cen = PS.Cen(f), jbt = PS.Jbt(f);
+  PS().ModesApplied(f) = 0;
+  PS().MomentsReady(f) = 0;
+  PS().SF_Ready(f) = 0;  // the moment store of a modulated phase
+  const int32_t nsym = PS().Nsym(f), nat = PS().Nat(f), cen = PS().Cen(f), jbt = PS().Jbt(f);
   const int32_t mx = RUN_ARRAYS.MaxREFLX, mp = RUN_ARRAYS.MaxPOINT;
-  const bool flipping = PS.itypd(f, n) == 2;
+  const bool flipping = PS().itypd(f, n) == 2;
   for (int32_t j = upper; j >= lower; --j) {
     Reflection_Call c{n, upper, j, f, nsym, nat, a0, cen, SA_Scattering_Vector(n, j, f), 0.0f};
     const float u = RA.REFS(j, 4, n);
     c.s2 = u * u;
-    if (!flipping && PS.ipow(f, n) == 0) EXTINCTION_SX(n, j, f, c.H, c.s2, PS.Phase_Lambda(f, n));
+    if (!flipping && PS().ipow(f, n) == 0) EXTINCTION_SX(n, j, f, c.H, c.s2, PS().Phase_Lambda(f, n));
     float V = 0.0f, M = 0.0f;
     Reflection_Value(c, letter, V, M);
     RA.FF(j, n) = V;
@@ -252,7 +252,7 @@ void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, flo
     cost = Profile_Point_Cost(n, f, plot);
     return;
   }
-  auto scale_of = [&](int32_t code) { return PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(std::min(std::abs(code), 24))], n); };
+  auto scale_of = [&](int32_t code) { return PP().PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(std::min(std::abs(code), 24))], n); };
   if (PATTERN_SETTINGS.Nscalef != 0) {
     double S = 0.0;
     for (int32_t j = upper; j >= lower; --j)
@@ -260,7 +260,7 @@ void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, flo
     if (S != 0.0) {
       const float ratio = static_cast<float>(sum_obs / S);
       // every scale slot named by codes 1 to 24 (slot 1 once)
-      for (int32_t code = 1; code <= 24; ++code) PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(code)], n) *= ratio;
+      for (int32_t code = 1; code <= 24; ++code) PP().PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(code)], n) *= ratio;
     }
   }
   const WGHT_Record& w = Pattern_Weights(n);
@@ -274,7 +274,7 @@ void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, flo
     if (obs < 0.0f) continue;
     diff += std::fabs(obs - A);
     const double sig = RA.SIGM(j, n);
-    const double var = Variance(scheme, obs, A, sig * sig, PS.MeanVariance(f, n), RA.REFS(j, 4, n), w, q);
+    const double var = Variance(scheme, obs, A, sig * sig, PS().MeanVariance(f, n), RA.REFS(j, 4, n), w, q);
     if (var > 0.0) chi += q * (obs - A) * (obs - A) / var;
     if (plot && points < POINT_ARRAYS.Y.ubound(1)) {
       ++points;
@@ -288,7 +288,7 @@ void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, flo
     cost = sum_obs != 0.0f ? static_cast<float>(100.0 * diff / sum_obs) : 0.0f;
     return;
   }
-  const int32_t dof = PS.Nobserv(f, n) - PS.Npar_Phase(f);
+  const int32_t dof = PS().Nobserv(f, n) - PS().Npar_Phase(f);
   cost = dof > 0 ? static_cast<float>(chi / dof) : 0.0f;
 }
 

@@ -27,8 +27,8 @@
 namespace brovenix {
 namespace {
 
-auto& PS = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 
 bool Limited(int32_t q) {
   const auto& numpar = REFINED_PARAMETER_ARRAYS.NUMPAR;
@@ -42,7 +42,7 @@ void Split_Code(float code, int32_t& number, float& multiplier) {
 
 int32_t Atom_Offset_Of(int32_t phase) {
   int32_t offset = 0;
-  for (int32_t q = 1; q < phase; ++q) offset += PS.Nat(q);
+  for (int32_t q = 1; q < phase; ++q) offset += PS().Nat(q);
   return offset;
 }
 
@@ -53,26 +53,26 @@ void Line(int32_t unit, const std::string& text) { rt::write_line(unit, text); }
 void Write_Phase_Head(int32_t unit, int32_t pattern, int32_t p, int32_t k) {
   Line(unit, "!");
   rt::write(unit, "(A,I3,A,F8.2)", "!  Data for PHASE number: ", p, "  ==> Current R_Bragg: ", SEARCH_SOLUTIONS.RF2_SOL(k));
-  Line(unit, rt::fit(PS.PHASE_NAME(p), 164));
+  Line(unit, rt::fit(PS().PHASE_NAME(p), 164));
   Line(unit, "!");
   Write_Pcr_Command_Lines(unit, p);
   Line(unit, std::string("!Nat Dis Ang Pr1 Pr2 Pr3 Jbt") + " Irf Isy Str Furth     ATZ   Nvk Npr More");
-  const int32_t nvk = rt::trim(PS.K_Augmented(p)) == "Y" ? -(PS.Nvk(p) / 2) : PS.Nvk(p);
-  rt::write(unit, "(3i4,3f4.1,5i4,f12.2,3i4)", PS.Nat(p), PS.Dis(p), PS.Ang(p), PP.PREF_ORIENT(p, 1, 1, pattern),
-            PP.PREF_ORIENT(p, 2, 1, pattern), PP.PREF_ORIENT(p, 3, 1, pattern), PS.Jbt(p), 0, PS.Isy(p), PS.Str(p),
-            PS.Furth(p), PS.ATZ(p), nvk, PP.Npr(p, pattern), PS.More(p));
+  const int32_t nvk = rt::trim(PS().K_Augmented(p)) == "Y" ? -(PS().Nvk(p) / 2) : PS().Nvk(p);
+  rt::write(unit, "(3i4,3f4.1,5i4,f12.2,3i4)", PS().Nat(p), PS().Dis(p), PS().Ang(p), PP().PREF_ORIENT(p, 1, 1, pattern),
+            PP().PREF_ORIENT(p, 2, 1, pattern), PP().PREF_ORIENT(p, 3, 1, pattern), PS().Jbt(p), 0, PS().Isy(p), PS().Str(p),
+            PS().Furth(p), PS().ATZ(p), nvk, PP().Npr(p, pattern), PS().More(p));
   Line(unit, "!");
-  if (PS.More(p) != 0) {
+  if (PS().More(p) != 0) {
     Line(unit, std::string("!Jvi Jdi Hel Sol Mom Ter  Brind") + "   RMua    RMub    RMuc   Jtyp");
-    rt::write(unit, "(6i4,4f8.4,i4)", PS.Jvi(p), PS.Jdi(p), PS.Hel(p), PS.Sol(p), PS.Mom(p), PS.Ter(p),
-              PP.Brind(p, pattern), PP.RMua(p, pattern), PP.RMub(p, pattern), PP.RMuc(p, pattern), PP.Jtyp(p, pattern));
+    rt::write(unit, "(6i4,4f8.4,i4)", PS().Jvi(p), PS().Jdi(p), PS().Hel(p), PS().Sol(p), PS().Mom(p), PS().Ter(p),
+              PP().Brind(p, pattern), PP().RMua(p, pattern), PP().RMub(p, pattern), PP().RMuc(p, pattern), PP().Jtyp(p, pattern));
     Line(unit, "!");
   }
-  const std::string symbol = rt::fit(PS.SPG_SYMBOL(p), 20);
-  if (PS.SYMMETRY_BLOCK(p))
-    for (int32_t j = 1; j <= std::min(PS.N_SYM_LINES(p), 7680); ++j) Line(unit, rt::fit(PS.SYM_LINES(j, p), 256));
-  else if (PS.MAG_GROUP_FLAG(p)) Line(unit, symbol + " Magnetic symmetry below");
-  else if (PS.HALL_SYMBOL_GIVEN(p)) Line(unit, "HALL " + symbol);  // a Hall symbol reads back only as one
+  const std::string symbol = rt::fit(PS().SPG_SYMBOL(p), 20);
+  if (PS().SYMMETRY_BLOCK(p))
+    for (int32_t j = 1; j <= std::min(PS().N_SYM_LINES(p), 7680); ++j) Line(unit, rt::fit(PS().SYM_LINES(j, p), 256));
+  else if (PS().MAG_GROUP_FLAG(p)) Line(unit, symbol + " Magnetic symmetry below");
+  else if (PS().HALL_SYMBOL_GIVEN(p)) Line(unit, "HALL " + symbol);  // a Hall symbol reads back only as one
   else Line(unit, symbol + "     <--Space group symbol");
 }
 
@@ -82,7 +82,7 @@ void Write_Configuration(int32_t unit, int32_t pattern, int32_t k) {
   for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) {
     Set_Limited_Parameters(pattern, p, true, [k](int32_t q) { return REFINED_PARAMETER_ARRAYS.SOLUC(q, k); });
     // a profile-matching phase keeps its intensities in a file of its own
-    if (std::abs(PS.Jbt(p)) == 2) PP.Irf(p, pattern) = 2;
+    if (std::abs(PS().Jbt(p)) == 2) PP().Irf(p, pattern) = 2;
     Write_Phase_Head(unit, pattern, p, k);
     Write_Pcr_Symmetry_Block(unit, p);
     Write_Pcr_Atom_Section(unit, p);
@@ -94,23 +94,23 @@ void Write_Configuration(int32_t unit, int32_t pattern, int32_t k) {
 void Visit_Limited_Places(int32_t pattern, int32_t phase, bool atoms_only, const Search_Place_Visitor& visit) {
   auto& at = ATOM_ARRAYS;
   const int32_t a0 = Atom_Offset_Of(phase);
-  for (int32_t a = a0 + 1; a <= std::min(a0 + PS.Nat(phase), Max_Atoms); ++a)
+  for (int32_t a = a0 + 1; a <= std::min(a0 + PS().Nat(phase), Max_Atoms); ++a)
     for (int32_t s = 1; s <= Max_Atom_Slots; ++s)
       if (Limited(at.ATOM_NUM(a, s))) visit(at.ATOM_PAR(a, s), at.ATOM_NUM(a, s), at.ATOM_PAR_MULT(a, s));
   if (atoms_only) return;
   for (int32_t s = 1; s <= Max_Phase_Slots; ++s)
-    if (Limited(PP.PHASE_PAR_NUM(phase, s, pattern)))
-      visit(PP.PHASE_PAR(phase, s, pattern), PP.PHASE_PAR_NUM(phase, s, pattern), PP.PHASE_PAR_MULT(phase, s, pattern));
-  const int32_t set = PS.Mag_Domain_Set(phase);
+    if (Limited(PP().PHASE_PAR_NUM(phase, s, pattern)))
+      visit(PP().PHASE_PAR(phase, s, pattern), PP().PHASE_PAR_NUM(phase, s, pattern), PP().PHASE_PAR_MULT(phase, s, pattern));
+  const int32_t set = PS().Mag_Domain_Set(phase);
   if (set < 1 || set > 3) return;
-  for (int32_t d = 1; d <= std::clamp(PS.MD_N_Domains(set), 0, 24); ++d) {
+  for (int32_t d = 1; d <= std::clamp(PS().MD_N_Domains(set), 0, 24); ++d) {
     int32_t q = 0;
     float m = 0.0f;
-    Split_Code(PS.Pop_MagD_Code(d, set), q, m);
-    if (Limited(q)) visit(PS.Pop_MagD(d, set), q, m);
-    if (!PS.MD_Chirality(set)) continue;
-    Split_Code(PS.Pop_Chir_MagD_Code(d, set), q, m);
-    if (Limited(q)) visit(PS.Pop_Chir_MagD(d, set), q, m);
+    Split_Code(PS().Pop_MagD_Code(d, set), q, m);
+    if (Limited(q)) visit(PS().Pop_MagD(d, set), q, m);
+    if (!PS().MD_Chirality(set)) continue;
+    Split_Code(PS().Pop_Chir_MagD_Code(d, set), q, m);
+    if (Limited(q)) visit(PS().Pop_Chir_MagD(d, set), q, m);
   }
 }
 

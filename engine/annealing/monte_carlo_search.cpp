@@ -32,8 +32,8 @@
 namespace brovenix {
 namespace {
 
-auto& PS = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 auto& RA = REFLECTION_ARRAYS;
 
 // An empty rank of the list (the annealing run starts its list higher).
@@ -53,8 +53,8 @@ float Rate(Rating& g) {
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
   const int32_t npar = D.allocated() ? std::min<int32_t>(RUN_ARRAYS.N_Refined, static_cast<int32_t>(D.size())) : 0;
   std::array<float, 6> m{};
-  for (int32_t j = 0; j < 6; ++j) m[static_cast<size_t>(j)] = PP.PHASE_PAR(p, 6 + j, n);
-  const float lambda = PS.Phase_Lambda(p, n);
+  for (int32_t j = 0; j < 6; ++j) m[static_cast<size_t>(j)] = PP().PHASE_PAR(p, 6 + j, n);
+  const float lambda = PS().Phase_Lambda(p, n);
   double calc = 0.0;
   for (int32_t i = g.upper; i >= g.lower; --i) {
     if (RA.ICOD(i, n) == 0) continue;
@@ -66,19 +66,19 @@ float Rate(Rating& g) {
     // the structure-factor services add derivatives; a rating needs none
     for (int32_t q = 1; q <= npar; ++q) D(q) = 0.0f;
     float f2 = 0.0f;
-    CALC_REFL_INTENSITY(n, i, p, PS.Nsym(p), PS.Nat(p), g.a0, PS.Cen(p), {h, k, l}, H, s2, f2);
+    CALC_REFL_INTENSITY(n, i, p, PS().Nsym(p), PS().Nat(p), g.a0, PS().Cen(p), {h, k, l}, H, s2, f2);
     RA.FF(i, n) = f2;
-    EXTINCTION_SX(n, i, p, H, s2, PP.Jtyp(p, n) == -1 ? RA.REFS(i, 5, n) : lambda);
-    calc += static_cast<double>(PP.PHASE_PAR(p, Scale_Slot_Of_Code(std::abs(RA.ICOD(i, n))), n)) * f2 * RA.CORR(i, n);
+    EXTINCTION_SX(n, i, p, H, s2, PP().Jtyp(p, n) == -1 ? RA.REFS(i, 5, n) : lambda);
+    calc += static_cast<double>(PP().PHASE_PAR(p, Scale_Slot_Of_Code(std::abs(RA.ICOD(i, n))), n)) * f2 * RA.CORR(i, n);
   }
   // no calculated intensity at all: the configuration is rated unscaled
   g.scale = PATTERN_SETTINGS.Nscalef != 0 && calc > 0.0 ? static_cast<float>(g.S / calc) : 1.0f;
   double R = 0.0, A = 0.0;
   for (int32_t i = g.upper; i >= g.lower; --i) {
     if (RA.ICOD(i, n) == 0) continue;
-    const float P = PP.PHASE_PAR(p, Scale_Slot_Of_Code(std::abs(RA.ICOD(i, n))), n);
+    const float P = PP().PHASE_PAR(p, Scale_Slot_Of_Code(std::abs(RA.ICOD(i, n))), n);
     A += static_cast<double>(g.scale) * P * RA.CORR(i, n) * RA.FF(i, n);
-    if (RA.FOBS(i, n) >= PP.RMub(p, n) * RA.SIGM(i, n)) {
+    if (RA.FOBS(i, n) >= PP().RMub(p, n) * RA.SIGM(i, n)) {
       R += std::fabs(RA.FOBS(i, n) - A);
       A = 0.0;
     }
@@ -122,14 +122,14 @@ void Insert(Rating& g, int32_t q, float rf2) {
 
 void Search_Phase(int32_t n, int32_t p, int32_t a0, const std::string& title) {
   auto& s = PATTERN_SETTINGS;
-  const int32_t np = std::max(PS.NREF_SX(p, n), 0);
+  const int32_t np = std::max(PS().NREF_SX(p, n), 0);
   Rating g;
   g.n = n, g.p = p, g.a0 = a0;
   g.upper = RUN_ARRAYS.MaxREFLX - Integrated_Reflections_Before(n, p - 1);
   g.lower = std::max(0, g.upper - Searched_Reflections(np)) + 1;
-  if (std::abs(PP.Irf(p, n)) != 4) return;
+  if (std::abs(PP().Irf(p, n)) != 4) return;
   for (int32_t i = g.upper; i >= g.lower; --i)
-    if (RA.FOBS(i, n) >= PP.RMub(p, n) * RA.SIGM(i, n) && RA.FOBS(i, n) > 0.0f) g.S += RA.FOBS(i, n);
+    if (RA.FOBS(i, n) >= PP().RMub(p, n) * RA.SIGM(i, n) && RA.FOBS(i, n) > 0.0f) g.S += RA.FOBS(i, n);
   const int32_t nsolu = std::min(s.Nsolu, Max_Stored_Solutions);
   for (int32_t k = 1; k <= Max_Stored_Solutions; ++k) SEARCH_SOLUTIONS.RF2_SOL(k) = Empty_Rank;
   const auto& R = REFINED_PARAMETER_ARRAYS;
@@ -178,13 +178,13 @@ void Search_Phase(int32_t n, int32_t p, int32_t a0, const std::string& title) {
 
   // the closing rating over every reflection of the phase
   g.lower = std::max(g.upper - np + 1, 1);
-  g.S = PS.SumF2(p, n);
+  g.S = PS().SumF2(p, n);
   const float rf2 = Rate(g);
   WRITE_MESSAGE(" ");
   WRITE_MESSAGE(rt::write_string("(a,f8.3)", " => RF2-Factor for the best solution (all reflections): ", rf2));
   WRITE_MESSAGE(" ");
   if (s.Nscalef != 0)
-    for (const int32_t slot : {1, 2, 3, 4, 5, 12}) PP.PHASE_PAR(p, slot, n) *= g.scale;
+    for (const int32_t slot : {1, 2, 3, 4, 5, 12}) PP().PHASE_PAR(p, slot, n) *= g.scale;
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ void MONTE_CARLO_SEARCH(int32_t pattern) {
   const std::string title = s.Cry == -2 ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"
                                         : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
   int32_t a0 = 0;
-  for (int32_t p = 1; p <= RUN_ARRAYS.Nph; a0 += PS.Nat(p), ++p) Search_Phase(pattern, p, a0, title);
+  for (int32_t p = 1; p <= RUN_ARRAYS.Nph; a0 += PS().Nat(p), ++p) Search_Phase(pattern, p, a0, title);
   WRITE_CONFIGS(pattern);
 }
 

@@ -37,8 +37,8 @@ namespace brovenix {
 
 namespace {
 
-auto& PP = PHASE_PATTERN_PARAMETERS;
-auto& PS = PHASE_SETTINGS;
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
 auto& RA = REFLECTION_ARRAYS;
 
 [[noreturn]] void Refuse(const std::string& text) {
@@ -46,9 +46,9 @@ auto& RA = REFLECTION_ARRAYS;
   throw rt::Stop{Fatal_Stop_Status, text};  // not reached: STOP_MESSAGE throws
 }
 
-float Slot_Value(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR(f, slot, n); }
-int32_t Slot_Number(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR_NUM(f, slot, n); }
-float Slot_Mult(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR_MULT(f, slot, n); }
+float Slot_Value(int32_t f, int32_t slot, int32_t n) { return PP().PHASE_PAR(f, slot, n); }
+int32_t Slot_Number(int32_t f, int32_t slot, int32_t n) { return PP().PHASE_PAR_NUM(f, slot, n); }
+float Slot_Mult(int32_t f, int32_t slot, int32_t n) { return PP().PHASE_PAR_MULT(f, slot, n); }
 
 // Adds the derivative v of a slot at its parameter number, times the slot's
 // multiplier: the slot moves by multiplier x the parameter's shift, so a
@@ -96,7 +96,7 @@ void Weighted_Call(float weight, Call&& call) {
 // The sum of the populations of a set's domains (p+ only).
 float Population_Sum(int32_t set) {
   float sum = 0.0f;
-  for (int32_t i = 1; i <= std::clamp(PS.MD_N_Domains(set), 0, 24); ++i) sum += PS.Pop_MagD(i, set);
+  for (int32_t i = 1; i <= std::clamp(PS().MD_N_Domains(set), 0, 24); ++i) sum += PS().Pop_MagD(i, set);
   return sum;
 }
 
@@ -113,15 +113,15 @@ void Add_Population_Derivs(int32_t set, const std::vector<float>& plus, const st
   const auto at = [](const std::vector<float>& v, int32_t i) {
     return v.empty() ? 0.0f : v[static_cast<size_t>(i - 1)];
   };
-  if (!PS.MD_Chirality(set)) {
+  if (!PS().MD_Chirality(set)) {
     for (int32_t i = 1; i < nd; ++i)
-      Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set), at(plus, i) - at(plus, nd));
+      Add_Deriv(static_cast<int32_t>(PS().Pop_MagD_ParNum(i, set)), PS().Pop_MagD_Code(i, set), at(plus, i) - at(plus, nd));
     return;
   }
   const float dependent = at(minus, nd);
   for (int32_t i = 1; i <= nd; ++i) {
-    Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set), at(plus, i) - dependent);
-    Add_Deriv(static_cast<int32_t>(PS.Pop_Chir_MagD_ParNum(i, set)), PS.Pop_Chir_MagD_Code(i, set),
+    Add_Deriv(static_cast<int32_t>(PS().Pop_MagD_ParNum(i, set)), PS().Pop_MagD_Code(i, set), at(plus, i) - dependent);
+    Add_Deriv(static_cast<int32_t>(PS().Pop_Chir_MagD_ParNum(i, set)), PS().Pop_Chir_MagD_Code(i, set),
               at(minus, i) - dependent);
   }
 }
@@ -130,25 +130,25 @@ void Add_Population_Derivs(int32_t set, const std::vector<float>& plus, const st
 // chirality partners when asked, and the population derivatives.
 float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                  const std::array<float, 3>& H, float s2, int32_t set, bool chirality, bool with_translation) {
-  const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
-  chirality = chirality && PS.MD_Chirality(set);
+  const int32_t nd = std::clamp(PS().MD_N_Domains(set), 0, 24);
+  chirality = chirality && PS().MD_Chirality(set);
   std::vector<float> plus(static_cast<size_t>(nd), 0.0f), minus;
   if (chirality) minus.assign(static_cast<size_t>(nd), 0.0f);
   float m = 0.0f;
   for (int32_t i = 1; i <= nd; ++i) {
     Mag_SF_Options opt;
-    opt.mode = PS.MD_Twin(set) ? 'T' : 'N';
+    opt.mode = PS().MD_Twin(set) ? 'T' : 'N';
     opt.domain_matrix = Domain_Matrix(set, i);
-    if (with_translation && PS.MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
+    if (with_translation && PS().MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
     float v = 0.0f;
-    Weighted_Call(PS.Pop_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
+    Weighted_Call(PS().Pop_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
     plus[static_cast<size_t>(i - 1)] = v;
-    m += PS.Pop_MagD(i, set) * v;
+    m += PS().Pop_MagD(i, set) * v;
     if (chirality) {
       opt.chirality = true;
-      Weighted_Call(PS.Pop_Chir_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
+      Weighted_Call(PS().Pop_Chir_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
       minus[static_cast<size_t>(i - 1)] = v;
-      m += PS.Pop_Chir_MagD(i, set) * v;
+      m += PS().Pop_Chir_MagD(i, set) * v;
     }
   }
   Add_Population_Derivs(set, plus, minus);
@@ -170,11 +170,11 @@ void Call_Crystal_And_Magnetic(int32_t n, int32_t r, int32_t f, int32_t nat, int
 // domains with chirality and population derivatives, else the chiral mixture.
 float Magnetic_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                      const std::array<float, 3>& H, float s2) {
-  const bool kvec = PS.Hel(f) != 2 && PS.Isy(f) != -2;
+  const bool kvec = PS().Hel(f) != 2 && PS().Isy(f) != -2;
   if (const int32_t set = Domain_Set(f))
     return Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, true, kvec);
   float plus = 0.0f;
-  if (!PS.Chiral_Fraction_On(f)) {
+  if (!PS().Chiral_Fraction_On(f)) {
     Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, plus, Plain_Call());
     return plus;
   }
@@ -202,18 +202,18 @@ float Mode_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
   Weighted_Call(1.0f - Population_Sum(set),
                 [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, total, Plain_Call()); });
   const float nuc = total - RA.FMAG(r, n);
-  const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
+  const int32_t nd = std::clamp(PS().MD_N_Domains(set), 0, 24);
   std::vector<float> plus(static_cast<size_t>(nd), 0.0f);
   float mag = 0.0f;
   for (int32_t i = 1; i <= nd; ++i) {
     Mag_SF_Options opt;
-    opt.mode = PS.MD_Twin(set) ? 'T' : 'N';
+    opt.mode = PS().MD_Twin(set) ? 'T' : 'N';
     opt.domain_matrix = Domain_Matrix(set, i);
-    if (PS.MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
+    if (PS().MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
     float v = 0.0f;
-    Weighted_Call(PS.Pop_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
+    Weighted_Call(PS().Pop_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
     plus[static_cast<size_t>(i - 1)] = RA.FMAG(r, n);
-    mag += PS.Pop_MagD(i, set) * plus[static_cast<size_t>(i - 1)];
+    mag += PS().Pop_MagD(i, set) * plus[static_cast<size_t>(i - 1)];
   }
   Add_Population_Derivs(set, plus, {});
   Write_Domain_Line(n, H, mag, plus, {});
@@ -237,17 +237,17 @@ void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const 
 std::array<int32_t, 9> Domain_Matrix(int32_t set, int32_t i) {
   std::array<int32_t, 9> md{};
   for (int32_t col = 1; col <= 3; ++col)
-    for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
+    for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS().MD_Matrix(row, col, i, set);
   return md;
 }
 
 std::array<float, 3> Domain_Translation(int32_t set, int32_t i) {
-  return {PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+  return {PS().MD_Trans(1, i, set), PS().MD_Trans(2, i, set), PS().MD_Trans(3, i, set)};
 }
 
 int32_t Domain_Set(int32_t f) {
-  const int32_t set = PS.Mag_Domain_Set(f);
-  return set >= 1 && set <= 3 && PS.MD_N_Domains(set) >= 1 ? set : 0;
+  const int32_t set = PS().Mag_Domain_Set(f);
+  return set >= 1 && set <= 3 && PS().MD_N_Domains(set) >= 1 ? set : 0;
 }
 
 int32_t Scale_Slot_Of_Code(int32_t code) {
@@ -257,7 +257,7 @@ int32_t Scale_Slot_Of_Code(int32_t code) {
 
 int32_t Integrated_Reflections_Before(int32_t n, int32_t f) {
   int32_t s = 0;
-  for (int32_t q = 1; q <= f; ++q) s += std::max(PS.NREF_SX(q, n), 0);
+  for (int32_t q = 1; q <= f; ++q) s += std::max(PS().NREF_SX(q, n), 0);
   return s;
 }
 
@@ -316,7 +316,7 @@ int32_t Harmonics_Before(int32_t n, int32_t f) {
   return m;
 }
 
-bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP.Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
+bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP().Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
 
 bool Has_Lambda_Half(int32_t n, int32_t f) {
   return Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
@@ -325,8 +325,8 @@ bool Has_Lambda_Half(int32_t n, int32_t f) {
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                          const std::array<int32_t, 3>& hkl, const std::array<float, 3>& H, float s2, float& value) {
   (void)hkl;  // the services take the scattering vector; the indices are the caller's
-  const int32_t jbt = PS.Jbt(f);
-  const bool kvec = PS.Hel(f) != 2 && PS.Isy(f) != -2;
+  const int32_t jbt = PS().Jbt(f);
+  const bool kvec = PS().Hel(f) != 2 && PS().Isy(f) != -2;
   switch (jbt) {
     case 0:
       NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, value);
@@ -364,7 +364,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       return;
     }
     case 10: case -10: {
-      if (PS.itypd(f, n) == 2) {
+      if (PS().itypd(f, n) == 2) {
         if (INTEGRATED_INTENSITY_SERVICES.flipping)
           INTEGRATED_INTENSITY_SERVICES.flipping(n, r, f, nsym, nat, a0, cen, H, s2, value);
         else
@@ -372,7 +372,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
         return;
       }
       float nuc = 0.0f, mag = 0.0f;
-      if (PS.Isy(f) == 2) {
+      if (PS().Isy(f) == 2) {
         const int32_t set = Domain_Set(f);
         // With domains the nuclear part is that of this call and the
         // magnetic part the domains' sum. Each domain's call returns the
@@ -385,19 +385,19 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
         const float share = set ? 1.0f - Population_Sum(set) : 1.0f;
         Weighted_Call(share, [&] { Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, nuc, mag); });
         if (set) {
-          const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
+          const int32_t nd = std::clamp(PS().MD_N_Domains(set), 0, 24);
           std::vector<float> plus(static_cast<size_t>(nd));
           mag = 0.0f;
           for (int32_t i = 1; i <= nd; ++i) {
             Magnetic_Domain d;
             d.Md = Domain_Matrix(set, i);
-            if (PS.MD_Translation(set)) d.td = Domain_Translation(set, i);
-            d.on_indices = PS.MD_Twin(set);
+            if (PS().MD_Translation(set)) d.td = Domain_Translation(set, i);
+            d.on_indices = PS().MD_Twin(set);
             float ni = 0.0f, mi = 0.0f;
-            Weighted_Call(PS.Pop_MagD(i, set),
+            Weighted_Call(PS().Pop_MagD(i, set),
                           [&] { Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, ni, mi, &d); });
             plus[static_cast<size_t>(i - 1)] = mi;
-            mag += PS.Pop_MagD(i, set) * mi;
+            mag += PS().Pop_MagD(i, set) * mi;
           }
           Add_Population_Derivs(set, plus, {});
           Write_Domain_Line(n, H, mag, plus, {});
@@ -406,7 +406,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
         mag = Magnetic_Value(n, r, f, nsym, nat, a0, cen, H, s2);
       } else {
         if (RA.ICOD(r, n) >= 1 || Harmonic_Code(r, n) >= 1) NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, nuc);
-        if ((PS.MagMat(f) >= 1 && PS.Nvk(f) == 0) || PS.Time_Reversal_Mode(f) != 0) {
+        if ((PS().MagMat(f) >= 1 && PS().Nvk(f) == 0) || PS().Time_Reversal_Mode(f) != 0) {
           if (const int32_t set = Domain_Set(f))
             mag = Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, false, kvec);
           else
@@ -435,7 +435,7 @@ double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, doub
   double var = 0.0;
   q = 1.0;
   switch (PATTERN_SETTINGS.Iwg(n)) {
-    case 1: var = PS.MeanVariance(f, n); break;
+    case 1: var = PS().MeanVariance(f, n); break;
     case 2: {
       const double gg = (2.0 * gcalc + gobs) / 3.0;
       var = sigma * sigma + modified * gg * gg;
@@ -448,17 +448,17 @@ double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, doub
   }
   // before the first chi-square of the intensities exists (0 in the first
   // cycle) the variances stay as they are, as the statistics do
-  if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
+  if (PP().RMuc(f, n) > 0.9f && PS().Chi2_Intens(f, n) > 0.1f) var *= PS().Chi2_Intens(f, n);
   return var;
 }
 
 bool Groups_Negative_Observations(int32_t n, int32_t f) {
-  return PATTERN_SETTINGS.Uni(n) == 10 || PS.ipow(f, n) != 0;
+  return PATTERN_SETTINGS.Uni(n) == 10 || PS().ipow(f, n) != 0;
 }
 
 Observation_Use Integrated_Observation_Use(int32_t n, int32_t f, float gobs, float sigma, bool has_value) {
   if (gobs < 0.0f && Groups_Negative_Observations(n, f)) return Observation_Use::Member;
-  if (has_value && gobs >= PP.RMub(f, n) * sigma) return Observation_Use::Used;
+  if (has_value && gobs >= PP().RMub(f, n) * sigma) return Observation_Use::Used;
   return Observation_Use::Unused;
 }
 
@@ -485,10 +485,10 @@ void Check_Pattern(int32_t n, Variant variant) {
   int32_t previous = 0, harmonics = 0;
   for (int32_t f = 1; f <= nph; ++f) {
     if (!Integrated_Phase(n, f)) continue;
-    if (variant == Variant::Codes && previous != 0 && PS.NREF_SX(f, n) != PS.NREF_SX(previous, n))
+    if (variant == Variant::Codes && previous != 0 && PS().NREF_SX(f, n) != PS().NREF_SX(previous, n))
       Refuse(" Integrated intensities of pattern " + pat + ": phases " + std::to_string(previous) + " and " +
-             std::to_string(f) + " list different numbers of reflections (" + std::to_string(PS.NREF_SX(previous, n)) +
-             " and " + std::to_string(PS.NREF_SX(f, n)) + "); their intensities cannot be summed");
+             std::to_string(f) + " list different numbers of reflections (" + std::to_string(PS().NREF_SX(previous, n)) +
+             " and " + std::to_string(PS().NREF_SX(f, n)) + "); their intensities cannot be summed");
     previous = f;
     // a code names its multiplier's slot; a twinned phase has 23 fractions
     const auto check_code = [&](int32_t code) {
@@ -558,7 +558,7 @@ struct Multipliers {
       df[static_cast<size_t>(k)] = Slot_Value(f, slot, n), df_num[static_cast<size_t>(k)] = Slot_Number(f, slot, n);
       df_mult[static_cast<size_t>(k)] = Slot_Mult(f, slot, n);
     }
-    nd = std::clamp(PS.N_Domains(f), 0, 23);
+    nd = std::clamp(PS().N_Domains(f), 0, 23);
     if (nd >= 1) {
       float sum = 0.0f;
       for (int32_t k = 1; k < nd; ++k) sum += df[static_cast<size_t>(k)];
@@ -622,14 +622,14 @@ struct Reflection_Vector {
   std::array<float, 3> H{};
 };
 float Reflection_Lambda(int32_t n, int32_t r, int32_t ow) {
-  return PP.Jtyp(ow, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(ow, n);
+  return PP().Jtyp(ow, n) == -1 ? RA.REFS(r, 5, n) : PS().Phase_Lambda(ow, n);
 }
 
 // No phase of pattern n has a negative isotropic extinction of model 1,
 // which EXTINCTION_SX moves in place where it meets it.
 bool No_Negative_Model_One_Extinction(int32_t n, int32_t nph) {
   for (int32_t q = 1; q <= nph; ++q)
-    if (PS.Ext_Model(q) == 1 && PP.PHASE_PAR(q, 13, n) < 0.0f) return false;
+    if (PS().Ext_Model(q) == 1 && PP().PHASE_PAR(q, 13, n) < 0.0f) return false;
   return true;
 }
 
@@ -638,13 +638,13 @@ Reflection_Vector Vector_Of(int32_t n, int32_t r, int32_t ow) {
   Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
   const int32_t v = RA.IHKL(r, n);
   Reflection_Vector rv{{h, k, l}, {static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
-  if (PS.SSG_INDEXED(ow)) {
+  if (PS().SSG_INDEXED(ow)) {
     // (h k l) + sum m_i k_i of the reflection's superspace list entry; an
     // entry outside the list keeps (h k l) and its structure factor stops
     std::array<float, 3> hs{};
     if (SSG_Scattering_Vector(n, r, ow, hs)) rv.H = hs;
   } else if (v >= 1 && v <= 24) {
-    for (int32_t j = 0; j < 3; ++j) rv.H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, ow);
+    for (int32_t j = 0; j < 3; ++j) rv.H[static_cast<size_t>(j)] += PS().PVK(j + 1, v, ow);
   }
   return rv;
 }
@@ -660,7 +660,7 @@ bool Team_Computes_Reflections(int32_t n, const std::vector<Phase_Setup>& setups
   for (int32_t q = 1; q < static_cast<int32_t>(setups.size()); ++q) {
     if (!Integrated_Phase(n, q)) continue;
     const Phase_Setup& o = setups[static_cast<size_t>(q)];
-    if (o.jbt != 0 || o.l2 || o.flipping || PS.SSG_INDEXED(q)) return false;
+    if (o.jbt != 0 || o.l2 || o.flipping || PS().SSG_INDEXED(q)) return false;
     for (int32_t w = 1; w <= o.nat; ++w)
       if (ATOM_ARRAYS.ATOM_SPECIES(o.a0 + w, 1, n) < 0) return false;
   }
@@ -907,7 +907,7 @@ double Reflection_Work(int32_t n, int32_t npar, const std::vector<Phase_Setup>& 
     if (!Integrated_Phase(n, q)) continue;
     const Phase_Setup& o = setups[static_cast<size_t>(q)];
     const double each = Point_Matrix_Work(npar) + 100.0 * std::max(o.nat, 0) * std::max(o.nsym, 1);
-    work += each * std::max(PS.NREF_SX(q, n), 0);
+    work += each * std::max(PS().NREF_SX(q, n), 0);
   }
   return work;
 }
@@ -934,14 +934,14 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
   std::vector<double> acc(static_cast<size_t>(std::max(npar, 0)) + 1, 0.0);
   std::vector<Phase_Setup> setups(static_cast<size_t>(std::max(nph, 0)) + 1);
   int32_t a0 = 0;
-  for (int32_t q = 1; q <= nph; a0 += PS.Nat(q), ++q) {
+  for (int32_t q = 1; q <= nph; a0 += PS().Nat(q), ++q) {
     Phase_Setup& o = setups[static_cast<size_t>(q)];
-    o.nsym = PS.Nsym(q), o.nat = PS.Nat(q), o.cen = PS.Cen(q), o.jbt = PS.Jbt(q), o.a0 = a0;
+    o.nsym = PS().Nsym(q), o.nat = PS().Nat(q), o.cen = PS().Cen(q), o.jbt = PS().Jbt(q), o.a0 = a0;
     for (int32_t j = 0; j < 6; ++j) o.g[static_cast<size_t>(j)] = Slot_Value(q, 6 + j, n);
     o.x2_num = Slot_Number(q, Lambda_Half_Slot, n);
     o.x2 = Slot_Value(q, Lambda_Half_Slot, n), o.x2_mult = Slot_Mult(q, Lambda_Half_Slot, n);
     o.l2 = Has_Lambda_Half(n, q);
-    o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
+    o.flipping = std::abs(o.jbt) == 10 && PS().itypd(q, n) == 2;
     o.mult.Setup(variant, n, q);
   }
   const bool team = Team_Computes_Reflections(n, setups);
@@ -980,7 +980,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     Integrated_Normal_Rows* rows_to = &normal[0];
     // the phase's count of reflections: a code sum takes the row that far
     // into the phase before
-    const int32_t below = PS.NREF_SX(f, n);
+    const int32_t below = PS().NREF_SX(f, n);
     const auto walk = [&](int32_t r) {
       const int32_t ow = Observation_Phase(n, r, f);
       if (ow == 0) return;  // an observation of no phase taking part
@@ -1104,7 +1104,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         return;
       }
       const double var = std::max(raw, 1.0e-10);
-      const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
+      const double wt = PATTERN_SETTINGS.W_PAT(n) * PP().RMua(f, n) * q / var;
       if (pending >= 0 && !grouped) {
         // an observation of its own: its row is worked out on the team
         rows_to->Add_Filled_Later(4 * pending + which, wt, gobs - gcalc);
@@ -1136,7 +1136,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
 float Observation_Multiplier(int32_t n, int32_t f, int32_t code) {
   Multipliers m;
   // a phase with domains makes the run one with domains
-  const bool twins = RUN_ARRAYS.Domains_Present || PS.N_Domains(f) != 0;
+  const bool twins = RUN_ARRAYS.Domains_Present || PS().N_Domains(f) != 0;
   m.Setup(twins ? Variant::Twins : Variant::Codes, n, f);
   return m.Value(code);
 }

@@ -26,7 +26,7 @@
 namespace brovenix {
 namespace {
 
-auto& PS = PHASE_SETTINGS;
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
 auto& RA = REFLECTION_ARRAYS;
 
 // the job's ".fou" unit, opened by the output driver before mode 1 runs
@@ -67,35 +67,35 @@ void Refuse_Int_File_Rows_Not_Finite(const std::vector<Int_File_Row>& rows, cons
 void Write_Int_File_Lines(int unit, int32_t f, int32_t n, int32_t itypdata, const std::vector<Int_File_Row>& rows) {
   const auto& s = PATTERN_SETTINGS;
   rt::write_line(unit, rt::trim(JOB_NAMES.JOB_TITLE));
-  const int32_t nvk = PS.Nvk(f);
-  const bool modulated = PS.SUPERSPACE_PHASE(f);
+  const int32_t nvk = PS().Nvk(f);
+  const bool modulated = PS().SUPERSPACE_PHASE(f);
   const std::string w = std::to_string(Value_Field_Width(rows));
   if (modulated) {
-    const int32_t nq = PS.SSG_NK(f);
+    const int32_t nq = PS().SSG_NK(f);
     if (nq >= 1 && nq <= 3) rt::write_line(unit, "(" + std::to_string(3 + nq) + "i4,2f" + w + ".4,i3,4f8.4)");
   } else {
     rt::write_line(unit, std::string(nvk != 0 ? "(4i4" : "(3i4") + ",2f" + w + ".4,i3,4f8.4)");
   }
-  const float lambda = PS.Phase_Lambda(f, n);
+  const float lambda = PS().Phase_Lambda(f, n);
   if (s.UB_Given) {
     rt::write_line(unit, "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat ");
-    rt::write(unit, "(F8.4,2I8,2F10.5,I5)", lambda, itypdata, PS.ipow(f, n), s.Polarp, s.Polarm, 1);
+    rt::write(unit, "(F8.4,2I8,2F10.5,I5)", lambda, itypdata, PS().ipow(f, n), s.Polarp, s.Polarm, 1);
     for (int32_t i = 1; i <= 3; ++i) rt::write(unit, "(3F9.4)", s.UB(i, 1), s.UB(i, 2), s.UB(i, 3));
   } else {
     rt::write_line(unit, "!  Lambda  Itypdata  iPow ");
-    rt::write(unit, "(F8.4,2I8)", lambda, itypdata, PS.ipow(f, n));
+    rt::write(unit, "(F8.4,2I8)", lambda, itypdata, PS().ipow(f, n));
   }
   if (modulated && nvk != 0) return;
   if (!modulated && nvk != 0) {
     rt::write(unit, "(I5)", nvk);
-    for (int32_t i = 1; i <= nvk; ++i) rt::write(unit, "(I5,3F10.5)", i, PS.PVK(1, i, f), PS.PVK(2, i, f), PS.PVK(3, i, f));
+    for (int32_t i = 1; i <= nvk; ++i) rt::write(unit, "(I5,3F10.5)", i, PS().PVK(1, i, f), PS().PVK(2, i, f), PS().PVK(3, i, f));
     rt::write_line(unit, "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
     for (const Int_File_Row& row : rows) {
       const auto& h = row.h;
       const int32_t v = row.ivk;
       std::array<float, 3> H{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
       if (v >= 1 && v <= 24)
-        for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
+        for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS().PVK(j + 1, v, f);
       rt::write(unit, "(4I4,2F" + w + ".4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], v, row.g, row.sigma, row.code, row.y, row.q,
                 H[0], H[1], H[2]);
     }
@@ -112,7 +112,7 @@ void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
   const Integrated_Block b = Integrated_Block_Of(n, f);
   // q (sin^2 of the angle to the polarisation) exists only for flipping
   // ratios; intensities carry none, and leaving them out would empty the file
-  const bool flipping = PS.itypd(f, n) == 2 && !(PS.Nvk(f) != 0 && !PS.SUPERSPACE_PHASE(f));
+  const bool flipping = PS().itypd(f, n) == 2 && !(PS().Nvk(f) != 0 && !PS().SUPERSPACE_PHASE(f));
   std::vector<Int_File_Row> rows;
   for (int32_t r = b.last; r >= b.first; --r) {
     const float q = RA.GAM(r, n);
@@ -121,7 +121,7 @@ void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
   }
   Refuse_Int_File_Rows_Not_Finite(rows, name);
   // written whole: a failure never leaves half of a data set behind
-  Write_Job_File_Whole(name, [&](int unit) { Write_Int_File_Lines(unit, f, n, PS.itypd(f, n), rows); });
+  Write_Job_File_Whole(name, [&](int unit) { Write_Int_File_Lines(unit, f, n, PS().itypd(f, n), rows); });
 }
 
 void Plot_Reflection_File::Open(int32_t pattern, int32_t phase, int32_t nmod) {
@@ -130,13 +130,13 @@ void Plot_Reflection_File::Open(int32_t pattern, int32_t phase, int32_t nmod) {
   if (Engine_Error_State.flag) STOP_MESSAGE(rt::trim(Engine_Error_State.message), 1);
   unit_ = 17;
   open_ = true;
-  flipping_ = PS.itypd(phase, pattern) == 2;
+  flipping_ = PS().itypd(phase, pattern) == 2;
   nmod_ = nmod >= 1 && nmod <= 3 ? nmod : 0;
   rows_.clear();
-  if (!PS.SUPERSPACE_PHASE(phase)) {
+  if (!PS().SUPERSPACE_PHASE(phase)) {
     rt::write_line(unit_, Job_Title_Text());
   } else {
-    rt::write(unit_, "(A,A,I4)", Job_Title_Text(), std::string(" superspace"), PS.Nvk(phase));
+    rt::write(unit_, "(A,A,I4)", Job_Title_Text(), std::string(" superspace"), PS().Nvk(phase));
   }
   if (nmod_ == 0) {
     rt::write_line(unit_, std::string(" Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv") +
@@ -144,7 +144,7 @@ void Plot_Reflection_File::Open(int32_t pattern, int32_t phase, int32_t nmod) {
     return;
   }
   for (int32_t j = 1; j <= nmod_; ++j)
-    rt::write(unit_, "(3f12.5,A,I2,A)", PS.PVK(1, j, phase), PS.PVK(2, j, phase), PS.PVK(3, j, phase), std::string("   #"), j,
+    rt::write(unit_, "(3f12.5,A,I2,A)", PS().PVK(1, j, phase), PS().PVK(2, j, phase), PS().PVK(3, j, phase), std::string("   #"), j,
               std::string(" modulation vector"));
   static const char* const extra[3] = {"   m", "   m   n", "   m   n   p"};
   rt::write_line(unit_, std::string(" Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l") +
@@ -189,7 +189,7 @@ void write_fou5_line(const std::array<int32_t, 3>& h, float fc, float phi, float
 void Start_Fourier_Output(int32_t pattern, int32_t phase) {
   const int32_t fou = std::abs(PATTERN_SETTINGS.Fou(pattern));
   if ((fou == 1 || fou == 2) && rt::is_open(Fourier_Unit))
-    rt::write(Fourier_Unit, "(a,i3,1x,a30)", " Phase No.: ", phase, rt::fit(PS.PHASE_NAME(phase), 30));
+    rt::write(Fourier_Unit, "(a,i3,1x,a30)", " Phase No.: ", phase, rt::fit(PS().PHASE_NAME(phase), 30));
 }
 
 void Write_Fourier_Group(int32_t pattern, int32_t phase, const std::vector<Fourier_Member>& members, int32_t closing,
@@ -199,7 +199,7 @@ void Write_Fourier_Group(int32_t pattern, int32_t phase, const std::vector<Fouri
   const int mem = Maximum_Entropy_Unit > 0 && rt::is_open(Maximum_Entropy_Unit) ? Maximum_Entropy_Unit : 0;
   const std::string text = "    " + rt::fit(flag, 9);
   const int32_t n = pattern;
-  if (PS.itypd(phase, n) == 2) {
+  if (PS().itypd(phase, n) == 2) {
     // a flipping ratio: the one reflection itself
     const int32_t r = closing;
     const auto h = Indices(r, n);

@@ -37,8 +37,8 @@
 namespace brovenix {
 namespace {
 
-auto& PP = PHASE_PATTERN_PARAMETERS;
-auto& PS = PHASE_SETTINGS;
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
 auto& RA = REFLECTION_ARRAYS;
 
 constexpr float Unused_Variance = 1.0e20f;
@@ -230,11 +230,11 @@ bool Team_Statistics(int32_t n, int32_t f, const Integrated_Block& b, const std:
 std::array<float, 6> Interaction_Vector(int32_t n, int32_t f, const std::array<float, 3>& H, float s,
                                         const std::array<float, 6>& msf) {
   std::array<float, 6> miv{};
-  const float abc[3] = {PP.CELL_PAR(f, 1, n), PP.CELL_PAR(f, 2, n), PP.CELL_PAR(f, 3, n)};
+  const float abc[3] = {PP().CELL_PAR(f, 1, n), PP().CELL_PAR(f, 2, n), PP().CELL_PAR(f, 3, n)};
   if (!(abc[0] > 0.0f && abc[1] > 0.0f && abc[2] > 0.0f)) return miv;
   // reciprocal metric from the phase's metric slots (cross terms doubled there)
-  const float g11 = PP.PHASE_PAR(f, 6, n), g22 = PP.PHASE_PAR(f, 7, n), g33 = PP.PHASE_PAR(f, 8, n);
-  const float g23 = 0.5f * PP.PHASE_PAR(f, 9, n), g13 = 0.5f * PP.PHASE_PAR(f, 10, n), g12 = 0.5f * PP.PHASE_PAR(f, 11, n);
+  const float g11 = PP().PHASE_PAR(f, 6, n), g22 = PP().PHASE_PAR(f, 7, n), g33 = PP().PHASE_PAR(f, 8, n);
+  const float g23 = 0.5f * PP().PHASE_PAR(f, 9, n), g13 = 0.5f * PP().PHASE_PAR(f, 10, n), g12 = 0.5f * PP().PHASE_PAR(f, 11, n);
   const float G[3][3] = {{g11, g12, g13}, {g12, g22, g23}, {g13, g23, g33}};
   const float v[3] = {s * H[0], s * H[1], s * H[2]};
   float e[3];
@@ -423,7 +423,7 @@ void Write_Negative_Exclusions(int32_t n, int32_t f, int32_t count) {
   if (count < 1) return;
   const std::string line =
       rt::write_string("(A,I6,A,A,A)", std::string(" => Negative observations excluded from the fit:"), count,
-                       std::string(" (Gobs <"), Sigma_Limit_Text(PP.RMub(f, n)),
+                       std::string(" (Gobs <"), Sigma_Limit_Text(PP().RMub(f, n)),
                        std::string("*sigma; single-crystal data, iPow 0, form no overlap groups)"));
   rt::write(Listing_Unit, "(A)", line);
   WRITE_MESSAGE(line);
@@ -431,7 +431,7 @@ void Write_Negative_Exclusions(int32_t n, int32_t f, int32_t count) {
 
 void Write_Phase_Block(int unit, int32_t n, int32_t f, bool powder) {
   const auto& st = INTEGRATED_STATISTICS;
-  const std::string nsig = Sigma_Limit_Text(PP.RMub(f, n));
+  const std::string nsig = Sigma_Limit_Text(PP().RMub(f, n));
   if (powder)
     rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,A,A)", " => Phase:", f, " =>    RF2 -factor : ", st.RF2,
               " =>    RF2w-factor : ", st.RF2w, " =>    Chi2(Intens): ", st.Chi2, " =>  N_eff Reflect.: ", st.N_eff, " with I >",
@@ -468,7 +468,7 @@ void Write_Flipping_Block(int unit, int32_t n, int32_t f, float rflip, float rfl
   rt::write(unit, "(A,G11.4)", " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = ", st.RF2);
   rt::write(unit, "(A,G11.4)", " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = ", st.RF2w);
   rt::write(unit, "(A,G11.4)", " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = ", st.Chi2);
-  rt::write(unit, "(A,I6,A,A,A)", " =>  N_eff Reflect.: ", st.N_eff, " with Rflip >", Sigma_Limit_Text(PP.RMub(f, n)), " sigma");
+  rt::write(unit, "(A,I6,A,A,A)", " =>  N_eff Reflect.: ", st.N_eff, " with Rflip >", Sigma_Limit_Text(PP().RMub(f, n)), " sigma");
 }
 
 void Write_Split_Lines(int unit, const std::array<float, 3>& v, const char* kind) {
@@ -496,12 +496,12 @@ bool Magnetic_Contribution(int32_t m) {
 void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   auto& st = INTEGRATED_STATISTICS;
   const auto& s = PATTERN_SETTINGS;
-  const int32_t ipow = PS.ipow(f, n);
-  const bool flipping = PS.itypd(f, n) == 2;
+  const int32_t ipow = PS().ipow(f, n);
+  const bool flipping = PS().itypd(f, n) == 2;
   const bool powder = std::abs(ipow) >= 2;
   // A superspace phase lists its 3 + nmod indices; its rows point into its
   // superspace reflection list.
-  const bool ss = PS.SUPERSPACE_PHASE(f);
+  const bool ss = PS().SUPERSPACE_PHASE(f);
   const int32_t nmod = ss ? SSG_Index_Count(f) : 0;
   if (ss && nmod > 3 && mode == 1)
     STOP_MESSAGE(" => The reflections of superspace phase " + std::to_string(f) + " have " + std::to_string(nmod) +
@@ -540,13 +540,13 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const int32_t total = Integrated_Reflections_Before(n, RUN_ARRAYS.Nph), mx = RUN_ARRAYS.MaxREFLX;
   Sums sum;
   if (mode == 0) st.Max_Dif_Sigma = 0.0f;
-  const float x2 = PP.PHASE_PAR(f, Lambda_Half_Slot, n);
+  const float x2 = PP().PHASE_PAR(f, Lambda_Half_Slot, n);
   const bool l2 = Has_Lambda_Half(n, f);
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   auto& pts = POINT_ARRAYS;
   Weighting weighting;
-  weighting.iwg = s.Iwg(n), weighting.mean_variance = PS.MeanVariance(f, n);
-  weighting.rescaled = PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f, weighting.chi2 = PS.Chi2_Intens(f, n);
+  weighting.iwg = s.Iwg(n), weighting.mean_variance = PS().MeanVariance(f, n);
+  weighting.rescaled = PP().RMuc(f, n) > 0.9f && PS().Chi2_Intens(f, n) > 0.1f, weighting.chi2 = PS().Chi2_Intens(f, n);
   weighting.flipping = flipping;
   weighting.w = Pattern_Weights(n);
 
@@ -652,7 +652,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       is_nuclear = e->Mag_Kind == 0 || (e->Mag_Kind == 2 && e->Harmonic == 0);
       is_magnetic = e->Mag_Kind == 1;
     } else if (ivk >= 1 && ivk <= 24) {
-      for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, ivk, f);
+      for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS().PVK(j + 1, ivk, f);
     }
     const int32_t code = std::abs(RA.ICOD(u, n));
     float gcal = 0.0f, gmag = 0.0f, half = 0.0f;
@@ -754,35 +754,35 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   if (mode == 1) {
     if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph) Finish_Fourier_Output(n);
     plot_file.Close();
-    if ((std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5) && PS.MAG_MERGE(f)) {
+    if ((std::abs(PS().Jbt(f)) == 1 || std::abs(PS().Jbt(f)) == 5) && PS().MAG_MERGE(f)) {
       int32_t merged = 0;
       MERGE_REFLECTIONS_K(n, f, merged);
     }
   }
 
   // R-factors; denominators the reader's sums of observed reflections
-  PS.SumF2w(f, n) = sum.wg2;
-  PS.SumF2w_Fund(f, n) = sum.wg2_f;
-  PS.SumF2w_Sat(f, n) = sum.wg2_s;
-  st.RF2 = Ratio100(sum.rf2, PS.SumF2(f, n));
-  PS.RF2_Intens(f, n) = st.RF2;
+  PS().SumF2w(f, n) = sum.wg2;
+  PS().SumF2w_Fund(f, n) = sum.wg2_f;
+  PS().SumF2w_Sat(f, n) = sum.wg2_s;
+  st.RF2 = Ratio100(sum.rf2, PS().SumF2(f, n));
+  PS().RF2_Intens(f, n) = st.RF2;
   // the observations without weight are no observations of the fit
   const int32_t dof =
-      PS.Nobserv(f, n) - sum.weightless - st.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
+      PS().Nobserv(f, n) - sum.weightless - st.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
   st.Chi2 = sum.wd2 / static_cast<float>(std::max(dof, 1));
-  PS.Chi2_Intens(f, n) = st.Chi2;
-  st.RF = Ratio100(sum.rf, PS.SumF(f, n));
+  PS().Chi2_Intens(f, n) = st.Chi2;
+  st.RF = Ratio100(sum.rf, PS().SumF(f, n));
   st.RF2w = sum.wg2 > 0.0f ? 100.0f * std::sqrt(sum.wd2 / sum.wg2) : 0.0f;
   st.N_eff = sum.n_eff;
-  const float rflip = 100.0f * sum.rf2 / std::max(1.0f, PS.SUM_FLIP(f, n));
-  const float rflipw = 100.0f * std::sqrt(sum.wd2 / std::max(1.0f, PS.SUM_W_FLIP2(f, n)));
+  const float rflip = 100.0f * sum.rf2 / std::max(1.0f, PS().SUM_FLIP(f, n));
+  const float rflipw = 100.0f * std::sqrt(sum.wd2 / std::max(1.0f, PS().SUM_W_FLIP2(f, n)));
   std::array<float, 3> fund{}, sat{};
-  if (PS.Nvk(f) != 0) {
-    if (PS.SumF_Fund(f, n) > 1.0f)
-      fund = {Ratio100(sum.rf2_f, PS.SumF2_Fund(f, n)), Ratio100(sum.rf_f, PS.SumF_Fund(f, n)),
+  if (PS().Nvk(f) != 0) {
+    if (PS().SumF_Fund(f, n) > 1.0f)
+      fund = {Ratio100(sum.rf2_f, PS().SumF2_Fund(f, n)), Ratio100(sum.rf_f, PS().SumF_Fund(f, n)),
               sum.wg2_f > 0.0f ? 100.0f * std::sqrt(sum.wd2_f / sum.wg2_f) : 0.0f};
-    if (PS.SumF_Sat(f, n) > 1.0f)
-      sat = {Ratio100(sum.rf2_s, PS.SumF2_Sat(f, n)), Ratio100(sum.rf_s, PS.SumF_Sat(f, n)),
+    if (PS().SumF_Sat(f, n) > 1.0f)
+      sat = {Ratio100(sum.rf2_s, PS().SumF2_Sat(f, n)), Ratio100(sum.rf_s, PS().SumF_Sat(f, n)),
              sum.wg2_s > 0.0f ? 100.0f * std::sqrt(sum.wd2_s / sum.wg2_s) : 0.0f};
   }
 
@@ -797,8 +797,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
                                      {" =>    RF -Nuclear  : ", Ratio100(sum.rf_n, sum.sg_n), separated && sum.sg_n > 1.0f},
                                      {" =>    RF2-magnetic : ", Ratio100(sum.rf2_m, sum.g_m), separated && sum.g_m > 1.0f},
                                      {" =>    RF -magnetic : ", Ratio100(sum.rf_m, sum.sg_m), separated && sum.sg_m > 1.0f}}};
-  if (split[1].shown) PP.R_NUCLEAR(f, n) = split[1].value;
-  if (split[3].shown) PP.R_MAGNETIC(f, n) = PP.R_PURE_MAGNETIC(f, n) = split[3].value;
+  if (split[1].shown) PP().R_NUCLEAR(f, n) = split[1].value;
+  if (split[3].shown) PP().R_MAGNETIC(f, n) = PP().R_PURE_MAGNETIC(f, n) = split[3].value;
   const bool split_report = !flip_list && !powder;
   const auto write_split = [&](int unit, size_t k) {
     if (split[k].shown) rt::write(unit, "(A,G10.3)", std::string(split[k].text), split[k].value);
@@ -812,7 +812,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     WRITE_MESSAGE_VALUES(" =>    R(1-Flip) -factor : ", 0, st.RF2, 2);
     WRITE_MESSAGE_VALUES(" =>    R(1-Flip)W-factor : ", 0, st.RF2w, 2);
     WRITE_MESSAGE_VALUES(" =>    Chi2(I+/I-)       : ", 0, st.Chi2, 2);
-    WRITE_MESSAGE_VALUES(" =>    N_eff Reflections : ", st.N_eff, PP.RMub(f, n), 3, "* sigma < Int");
+    WRITE_MESSAGE_VALUES(" =>    N_eff Reflections : ", st.N_eff, PP().RMub(f, n), 3, "* sigma < Int");
     Write_Flipping_Block(Listing_Unit, n, f, rflip, rflipw);
   } else if (flip_list && mode == 1) {
     Write_Banner(Listing_Unit, n);
@@ -833,8 +833,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     WRITE_MESSAGE_VALUES(" =>    RF2w-factor : ", 0, st.RF2w, 2);
     if (!powder) WRITE_MESSAGE_VALUES(" =>    RF  -factor : ", 0, st.RF, 2);
     WRITE_MESSAGE_VALUES(" =>    Chi2(Intens): ", 0, st.Chi2, 2);
-    WRITE_MESSAGE_VALUES(" =>  N_eff Reflect.: ", st.N_eff, PP.RMub(f, n), 3, "* sigma < Int");
-    if (!powder && PS.Nvk(f) != 0) {
+    WRITE_MESSAGE_VALUES(" =>  N_eff Reflect.: ", st.N_eff, PP().RMub(f, n), 3, "* sigma < Int");
+    if (!powder && PS().Nvk(f) != 0) {
       WRITE_MESSAGE_VALUES(" =>    RF2-satellites : ", 0, sat[0], 2);
       WRITE_MESSAGE_VALUES(" =>    RF -satellites : ", 0, sat[1], 2);
     }
@@ -847,7 +847,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     Write_Banner(Summary_Unit, n);
     Write_Phase_Block(Summary_Unit, n, f, powder);
     Write_Phase_Block(Listing_Unit, n, f, powder);
-    if (!powder && PS.Nvk(f) != 0) {
+    if (!powder && PS().Nvk(f) != 0) {
       Write_Split_Lines(Summary_Unit, fund, "fundamental");
       Write_Split_Lines(Listing_Unit, fund, "fundamental");
       Write_Split_Lines(Summary_Unit, sat, "satellite  ");

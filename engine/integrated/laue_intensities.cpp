@@ -36,12 +36,12 @@ constexpr int32_t Max_Curve_Coefficients = 60;
 constexpr int32_t Efficiency_Coefficients = 12;
 constexpr int32_t Ext_First_Slot = 13;  // Ext1 .. Ext6 in slots 13 .. 18
 
-auto& PS = PATTERN_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PATTERN_SETTINGS_Type& PS() { return PATTERN_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 auto& RA = REFLECTION_ARRAYS;
 
-float Global(int32_t slot, int32_t p) { return PS.PATTERN_PARAMS(slot, p); }
-bool Refined(int32_t slot, int32_t p) { return PS.PATTERN_PAR_NUM(slot, p) > 0; }
+float Global(int32_t slot, int32_t p) { return PS().PATTERN_PARAMS(slot, p); }
+bool Refined(int32_t slot, int32_t p) { return PS().PATTERN_PAR_NUM(slot, p) > 0; }
 
 void Set_Warning(const std::array<float, 3>& H) {
   EXTINCTION_WARNING.flag = true;
@@ -88,15 +88,15 @@ bool Extinction(int32_t p, int32_t l, const std::array<float, 3>& H, float s, fl
   if (model == 1) {
     // a negative isotropic parameter is moved to 1.0E-5 in place: the
     // formula has no meaning for it
-    if (PP.PHASE_PAR(l, Ext_First_Slot, p) < 0.0f) PP.PHASE_PAR(l, Ext_First_Slot, p) = 1.0e-5f;
+    if (PP().PHASE_PAR(l, Ext_First_Slot, p) < 0.0f) PP().PHASE_PAR(l, Ext_First_Slot, p) = 1.0e-5f;
     Y = 0.001f * F2 * lambda * lambda * lambda / sin2t;
-    q = PP.PHASE_PAR(l, Ext_First_Slot, p);
+    q = PP().PHASE_PAR(l, Ext_First_Slot, p);
   } else {
-    const int32_t jt = PP.Jtyp(l, p);
+    const int32_t jt = PP().Jtyp(l, p);
     const float f = jt == 0 || jt == 2 ? 1.0e-6f : 0.001f;  // X-rays scatter 1000 times more weakly per unit
     Y = f * F2 * lambda * lambda * lambda / sin2t * 0.25f / (s * s);
     mono = {H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
-    for (size_t j = 0; j < 6; ++j) q += PP.PHASE_PAR(l, Ext_First_Slot + static_cast<int32_t>(j), p) * mono[j];
+    for (size_t j = 0; j < 6; ++j) q += PP().PHASE_PAR(l, Ext_First_Slot + static_cast<int32_t>(j), p) * mono[j];
   }
   const float base = 1.0f + Y * q;
   if (!(base > 0.0f)) return true;
@@ -110,10 +110,10 @@ bool Extinction(int32_t p, int32_t l, const std::array<float, 3>& H, float s, fl
 
 std::vector<double> Chebyshev_Terms(int32_t p, float lambda, int32_t N) {
   std::vector<double> t(static_cast<size_t>(std::max(N, 0)), 0.0);
-  const double width = static_cast<double>(PS.Lambda_max(p)) - PS.Lambda_min(p);
+  const double width = static_cast<double>(PS().Lambda_max(p)) - PS().Lambda_min(p);
   if (N < 1 || !(std::fabs(width) > 0.0)) return t;
-  const double centre = 0.5 * (static_cast<double>(PS.Lambda_min(p)) + PS.Lambda_max(p));
-  const double x = 2.0 * (lambda - centre) / width, x0 = 2.0 * (PS.Lambda_norm(p) - centre) / width;
+  const double centre = 0.5 * (static_cast<double>(PS().Lambda_min(p)) + PS().Lambda_max(p));
+  const double x = 2.0 * (lambda - centre) / width, x0 = 2.0 * (PS().Lambda_norm(p) - centre) / width;
   double a1 = 1.0, a = x, b1 = 1.0, b = x0;  // T_(n-1) and T_n at x and x0
   for (int32_t n = 1; n <= N; ++n) {
     t[static_cast<size_t>(n - 1)] = a - b;
@@ -150,10 +150,10 @@ void Incident_Spectrum_Histogram(int32_t p, float lambda, float& phi, int32_t& c
                                   float& w2, bool& inside) {
   phi = 1.0f;
   inside = false;
-  const int32_t nodes = std::min(PS.Inc_Spect(p), 360);
+  const int32_t nodes = std::min(PS().Inc_Spect(p), 360);
   if (nodes < 2) return;
   std::vector<float> x(static_cast<size_t>(nodes));
-  for (int32_t i = 1; i <= nodes; ++i) x[static_cast<size_t>(i - 1)] = PS.BKG_POS(i, p);
+  for (int32_t i = 1; i <= nodes; ++i) x[static_cast<size_t>(i - 1)] = PS().BKG_POS(i, p);
   if (lambda < x.front() || lambda > x.back()) return;
   const int32_t i = std::min(zorl::Locate_In_Table(x, nodes, lambda), nodes - 1);
   if (i == 0) return;
@@ -163,10 +163,10 @@ void Incident_Spectrum_Histogram(int32_t p, float lambda, float& phi, int32_t& c
   phi = f1 + (f2 - f1) * t;
   // A node moves by its multiplier (its decoded code word) times the shift
   // of its parameter.
-  code1 = PS.PATTERN_PAR_NUM(Curve_First_Slot + i - 1, p);
-  w1 = code1 > 0 ? PS.PATTERN_CODES(Curve_First_Slot + i - 1, p) * (1.0f - t) : 0.0f;
-  code2 = PS.PATTERN_PAR_NUM(Curve_First_Slot + i, p);
-  w2 = code2 > 0 ? PS.PATTERN_CODES(Curve_First_Slot + i, p) * t : 0.0f;
+  code1 = PS().PATTERN_PAR_NUM(Curve_First_Slot + i - 1, p);
+  w1 = code1 > 0 ? PS().PATTERN_CODES(Curve_First_Slot + i - 1, p) * (1.0f - t) : 0.0f;
+  code2 = PS().PATTERN_PAR_NUM(Curve_First_Slot + i, p);
+  w2 = code2 > 0 ? PS().PATTERN_CODES(Curve_First_Slot + i, p) * t : 0.0f;
   inside = true;
 }
 
@@ -179,8 +179,8 @@ void Incident_Spectrum_Interpolate(int32_t p, int32_t r, int32_t l, const std::a
   Laue_Correction& entry = n >= 1 ? list[static_cast<size_t>(n - 1)] : dummy;
   entry = Laue_Correction{};
   entry.lambda = lambda;
-  const int32_t curve = PS.Inc_Spect(p), efficiency = PS.Det_Eff(p);
-  const bool plain = curve == 0 && PS.Abs_Model(p) == 0 && efficiency == 0;
+  const int32_t curve = PS().Inc_Spect(p), efficiency = PS().Det_Eff(p);
+  const bool plain = curve == 0 && PS().Abs_Model(p) == 0 && efficiency == 0;
   float L = plain ? 1.0f : RA.REFS(r, 3, p);
   if (rt::same(ph.K_Augmented(l), "Y") && ph.EFF_MOMENT(l) && RA.IHKL(r, p) != 0) L *= static_cast<float>(ph.Nvk(l));
   RA.CORR(r, p) = L;
@@ -284,7 +284,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   std::array<Phase_Uniques, 16> phases{};
   int32_t a0 = 0;
   for (int32_t l = 1; l <= nph; a0 += ph.Nat(l), ++l) {
-    if (PP.Phase_Contribution(l, p) == 0) continue;
+    if (PP().Phase_Contribution(l, p) == 0) continue;
     const int32_t c = LAUE_DATA.Column_Of_Phase[static_cast<size_t>(l - 1)];
     if (c == 0) continue;
     Phase_Uniques& u = phases[static_cast<size_t>(l - 1)];
@@ -337,7 +337,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   // each group's terms w g_i g_k and w d g_i, the weight's product first
   Integrated_Normal_Rows normal(npar, Normal_Term_Order::Weight_First);
   for (int32_t l = 1; l <= nph; ++l) {
-    if (PP.Phase_Contribution(l, p) == 0) continue;
+    if (PP().Phase_Contribution(l, p) == 0) continue;
     const Integrated_Block b = Integrated_Block_Of(p, l);
     double sum = 0.0;
     std::fill(g.begin(), g.end(), 0.0);
@@ -353,7 +353,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
       if (code != 0) {
         ++n;
         const int32_t slot = Scale_Slot_Of_Code(std::abs(code));
-        const float S = PP.PHASE_PAR(q, slot, p);
+        const float S = PP().PHASE_PAR(q, slot, p);
         const float lambda = RA.REFS(r, 5, p);
         const std::array<float, 3> H{static_cast<float>(u.hkl[0]), static_cast<float>(u.hkl[1]),
                                      static_cast<float>(u.hkl[2])};
@@ -362,8 +362,8 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
         for (int32_t i = 1; i <= npar; ++i) D(i) = F2 < 1.0e-10f ? 0.0f : pu.dersto[row + static_cast<size_t>(i - 1)] / F2;
         Incident_Spectrum_Interpolate(p, r, q, H, u.stl, lambda, F2, n);
         ical = static_cast<double>(F2) * RA.CORR(r, p) * S;
-        const int32_t num = PP.PHASE_PAR_NUM(q, slot, p);
-        if (num >= 1 && num <= npar && S >= 1.0e-15f) D(num) += PP.PHASE_PAR_MULT(q, slot, p) / S;
+        const int32_t num = PP().PHASE_PAR_NUM(q, slot, p);
+        if (num >= 1 && num <= npar && S >= 1.0e-15f) D(num) += PP().PHASE_PAR_MULT(q, slot, p) / S;
         for (int32_t i = 1; i <= npar; ++i) g[static_cast<size_t>(i)] += ical * D(i);
         RA.FF(r, p) = F2;
         RA.FMAG(r, p) = u.f2_mag;
@@ -388,7 +388,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
         const double v = Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, qw);
         // A variance not above zero gives no weight: the group is left out
         // here as the statistics leave it out (and count it).
-        if (v > 0.0) normal.Add(g.data() + 1, PS.W_PAT(p) * PP.RMua(l, p) * qw / std::max(v, 1.0e-10), io - sum);
+        if (v > 0.0) normal.Add(g.data() + 1, PS().W_PAT(p) * PP().RMua(l, p) * qw / std::max(v, 1.0e-10), io - sum);
         sum = 0.0;
         std::fill(g.begin(), g.end(), 0.0);
       } else if (use == Observation_Use::Unused) {

@@ -31,8 +31,8 @@
 namespace brovenix {
 namespace {
 
-auto& PP = PHASE_PATTERN_PARAMETERS;
-auto& PS = PHASE_SETTINGS;
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
 auto& RA = REFLECTION_ARRAYS;
 
 constexpr float Unused_Variance = 1.0e20f;
@@ -79,12 +79,12 @@ void Write_Correction_File() {
 void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const auto& s = PATTERN_SETTINGS;
   const Integrated_Block b = Integrated_Block_Of(n, f);
-  const int32_t ipow = PS.ipow(f, n);
+  const int32_t ipow = PS().ipow(f, n);
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   const bool write = mode == 1;
   int bad_unit = 0;
   Plot_Reflection_File plot_file;
-  const bool fourier = write && s.Fou(n) != 0 && s.Cry != 0 && PS.itypd(f, n) != 2;
+  const bool fourier = write && s.Fou(n) != 0 && s.Cry != 0 && PS().itypd(f, n) != 2;
   if (write && s.Prf(n) != 0) plot_file.Open(n, f);
   if (write && s.Fou(n) != 0) Start_Fourier_Output(n, f);
   std::vector<Fourier_Member> members;
@@ -132,7 +132,7 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
         float half = 0.0f;
         if (harmonics && Takes_Harmonic(n, u, f)) {
           const int32_t v = below - ++m;
-          if (v >= 1) half = PP.PHASE_PAR(owner, Lambda_Half_Slot, n) * RA.FF(v, n) * RA.CORR(v, n);
+          if (v >= 1) half = PP().PHASE_PAR(owner, Lambda_Half_Slot, n) * RA.FF(v, n) * RA.CORR(v, n);
         }
         ical = scale * (RA.FF(u, n) * RA.CORR(u, n) + half);
         imag = scale * RA.FMAG(u, n) * RA.CORR(u, n);
@@ -211,35 +211,35 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   if (write) {
     // The merge of the Fourier file belongs to crystal-data runs only.
     if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph && (s.Cry != 0 || s.Fou(n) != 5)) Finish_Fourier_Output(n);
-    if (PS.MAG_MERGE(f) && (std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5)) {
+    if (PS().MAG_MERGE(f) && (std::abs(PS().Jbt(f)) == 1 || std::abs(PS().Jbt(f)) == 5)) {
       int32_t merged = 0;
       MERGE_REFLECTIONS_K(n, f, merged);
     }
     plot_file.Close();
   }
 
-  PS.SumF2w(f, n) = static_cast<float>(sum.wg);
-  PS.SumF2w_Fund(f, n) = static_cast<float>(sum.wg_f);
-  PS.SumF2w_Sat(f, n) = static_cast<float>(sum.wg_s);
-  const float rf2 = Percent(sum.rf2, PS.SumF2(f, n));
-  const float rf = Percent(sum.rf, PS.SumF(f, n));
+  PS().SumF2w(f, n) = static_cast<float>(sum.wg);
+  PS().SumF2w_Fund(f, n) = static_cast<float>(sum.wg_f);
+  PS().SumF2w_Sat(f, n) = static_cast<float>(sum.wg_s);
+  const float rf2 = Percent(sum.rf2, PS().SumF2(f, n));
+  const float rf = Percent(sum.rf, PS().SumF(f, n));
   const float rf2w = Weighted_Percent(sum.w, sum.wg);
   // Without degrees of freedom the chi-square is the plain weighted sum.
   // the observations without weight are no observations of the fit
-  const int32_t dof = PS.Nobserv(f, n) - sum.weightless -
+  const int32_t dof = PS().Nobserv(f, n) - sum.weightless -
                       INTEGRATED_STATISTICS.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
   const float chi2 = static_cast<float>(sum.w / std::max(dof, 1));
-  PS.RF2_Intens(f, n) = rf2;
-  PS.Chi2_Intens(f, n) = chi2;
+  PS().RF2_Intens(f, n) = rf2;
+  PS().Chi2_Intens(f, n) = chi2;
   if (!write) return;
   Write_Weightless_Exclusions(sum.weightless);
 
   std::array<float, 3> fund{}, sat{};
-  if (PS.Nvk(f) != 0) {
-    if (PS.SumF_Fund(f, n) > 1.0f)
-      fund = {Percent(sum.rf2_f, PS.SumF2_Fund(f, n)), Percent(sum.rf_f, PS.SumF_Fund(f, n)), Weighted_Percent(sum.w_f, sum.wg_f)};
-    if (PS.SumF_Sat(f, n) > 1.0f)
-      sat = {Percent(sum.rf2_s, PS.SumF2_Sat(f, n)), Percent(sum.rf_s, PS.SumF_Sat(f, n)), Weighted_Percent(sum.w_s, sum.wg_s)};
+  if (PS().Nvk(f) != 0) {
+    if (PS().SumF_Fund(f, n) > 1.0f)
+      fund = {Percent(sum.rf2_f, PS().SumF2_Fund(f, n)), Percent(sum.rf_f, PS().SumF_Fund(f, n)), Weighted_Percent(sum.w_f, sum.wg_f)};
+    if (PS().SumF_Sat(f, n) > 1.0f)
+      sat = {Percent(sum.rf2_s, PS().SumF2_Sat(f, n)), Percent(sum.rf_s, PS().SumF_Sat(f, n)), Weighted_Percent(sum.w_s, sum.wg_s)};
   }
   Write_Banner(Listing_Unit, n);
   Write_Banner(Summary_Unit, n);
@@ -250,7 +250,7 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
     if (std::abs(ipow) < 2) rt::write(unit, "(A,G10.3)", " =>    RF  -factor : ", rf);
     rt::write(unit, "(A,G10.3)", " =>    Chi2(Intens): ", chi2);
   }
-  if (PS.Nvk(f) != 0 && std::abs(ipow) < 2) {
+  if (PS().Nvk(f) != 0 && std::abs(ipow) < 2) {
     for (int unit : {Summary_Unit, Listing_Unit}) {
       rt::write(unit, "(A,G10.3)", " =>    RF2 - fundamental reflections: ", fund[0]);
       rt::write(unit, "(A,G10.3)", " =>    RF  - fundamental reflections: ", fund[1]);

@@ -25,7 +25,7 @@
 namespace brovenix {
 namespace {
 
-auto& PS = PHASE_SETTINGS;
+PHASE_SETTINGS_Type& PS() { return PHASE_SETTINGS; }
 auto& RA = REFLECTION_ARRAYS;
 
 constexpr double Degrees_Per_Cycle = 360.0;
@@ -115,11 +115,11 @@ int Open_Merge_Listing() {
 }
 
 void Write_Phase_Head(int u, const std::string& what, int32_t phase) {
-  const zorl::SPACE_GROUP_TYPE& g = PS.PHASE_SPG(phase);
-  const zorl::CELL_TYPE& c = PS.PHASE_CELL(phase);
+  const zorl::SPACE_GROUP_TYPE& g = PS().PHASE_SPG(phase);
+  const zorl::CELL_TYPE& c = PS().PHASE_CELL(phase);
   rt::write_line(u, " ");
   rt::write_line(u, " => Data reduction of " + what);
-  rt::write(u, "(A,I3,2A)", " => Phase:", phase, std::string("  "), rt::trim(PS.PHASE_NAME(phase)));
+  rt::write(u, "(A,I3,2A)", " => Phase:", phase, std::string("  "), rt::trim(PS().PHASE_NAME(phase)));
   rt::write(u, "(4A)", " => Space group: ", rt::trim(g.HM_Symbol), std::string("   Laue class: "), rt::trim(g.Laue_Class));
   rt::write(u, "(A,6F10.4)", " => Cell:", c.Lengths(1), c.Lengths(2), c.Lengths(3), c.Angles(1), c.Angles(2), c.Angles(3));
   rt::write_line(u, " => Equivalents under the Laue class, Friedel pairs merged; weights 1/sigma^2");
@@ -267,7 +267,7 @@ void MERGE_REFLECTIONS(int32_t unit, int32_t phase) {
     obs.push_back(o);
   }
   rt::close(unit);
-  const Merge_Result m = Merge_Equivalent_Reflections(obs, PS.PHASE_SPG(phase));
+  const Merge_Result m = Merge_Equivalent_Reflections(obs, PS().PHASE_SPG(phase));
   const int u = Open_Merge_Listing();
   Write_Phase_Head(u, "the reflections of the Fourier file " + name, phase);
   Write_Merge_Listing(u, obs, m, false, "F");
@@ -288,7 +288,7 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
   // (the callers' magnetic phases, Jbt 1 and 5, are never superspace
   // phases: IHKL holds the vector number)
   std::vector<std::array<float, 3>> vectors;
-  for (int32_t v = 1; v <= std::clamp(PS.Nvk(f), 0, 24); ++v) vectors.push_back({PS.PVK(1, v, f), PS.PVK(2, v, f), PS.PVK(3, v, f)});
+  for (int32_t v = 1; v <= std::clamp(PS().Nvk(f), 0, 24); ++v) vectors.push_back({PS().PVK(1, v, f), PS().PVK(2, v, f), PS().PVK(3, v, f)});
   // file order: from the top of the block down; an overlap group (members
   // with negative values, closed by the next line) and unused lines stay
   // as they are
@@ -326,7 +326,7 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
     order.push_back({false, merged_obs.size()});
     merged_obs.push_back(o);
   }
-  const Merge_Result m = Merge_Equivalent_Scattering_Vectors(merged_obs, PS.PHASE_SPG(f), vectors);
+  const Merge_Result m = Merge_Equivalent_Scattering_Vectors(merged_obs, PS().PHASE_SPG(f), vectors);
   // rows in the order of the first member of each unique reflection, the
   // copied lines where they stood
   std::vector<size_t> first_of(merged_obs.size(), SIZE_MAX);
@@ -343,7 +343,7 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
   }
   const std::string name = Trimmed_Code() + "_ph" + std::to_string(f) + "_pat" + std::to_string(n) + "_merged.int";
   // the values are F^2 with sigma(F^2) whichever way the file gave them
-  const int32_t itypdata = PS.itypd(f, n) == 1 ? 0 : PS.itypd(f, n);
+  const int32_t itypdata = PS().itypd(f, n) == 1 ? 0 : PS().itypd(f, n);
   Refuse_Int_File_Rows_Not_Finite(rows, name);
   Write_Job_File_Whole(name, [&](int w) { Write_Int_File_Lines(w, f, n, itypdata, rows); });
   const int u = Open_Merge_Listing();

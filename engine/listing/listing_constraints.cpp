@@ -21,7 +21,7 @@
 namespace brovenix {
 namespace {
 
-auto& PH = PHASE_SETTINGS;
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
 
 // The value after the first occurrence of mark, read free-format; an
 // unreadable value counts as 0.
@@ -55,45 +55,45 @@ constexpr const char* Operation_Head = "    ITnum  Rotation part       Associate
 constexpr const char* See_Listing = "    (See output file *.OUT for symmetry details)";
 
 void Write_Distance_Constraints(int32_t p) {
-  const int32_t n = std::min(PH.Dis(p), 500);
+  const int32_t n = std::min(PH().Dis(p), 500);
   rt::write(Listing_Unit, "(/,A,I3,/)", " => Constraints on distances for phase", p);
   rt::write(Summary_Unit, "(A,I3)", " => Constraints on distances for phase", p);
   for (int32_t t = 1; t <= n; ++t) {
-    const std::string line = "    Distance between " + rt::trim(PH.DIST_LABELS(1, t, p)) + " and " +
-                             rt::trim(PH.DIST_LABELS(2, t, p)) + " is " +
-                             rt::write_string("(F9.5)", PH.DIST_VALUE(1, t, p)) + " with standard error: " +
-                             rt::write_string("(F9.5)", PH.DIST_VALUE(2, t, p));
+    const std::string line = "    Distance between " + rt::trim(PH().DIST_LABELS(1, t, p)) + " and " +
+                             rt::trim(PH().DIST_LABELS(2, t, p)) + " is " +
+                             rt::write_string("(F9.5)", PH().DIST_VALUE(1, t, p)) + " with standard error: " +
+                             rt::write_string("(F9.5)", PH().DIST_VALUE(2, t, p));
     rt::write(Listing_Unit, "(A)", line);
     rt::write(Listing_Unit, "(A,/,A)", " -> The following operation will be applied to the second atom:",
               std::string(Operation_Head));
-    Write_Operator_Line(PH.DIST_ROT(t, p), PH.DIST_TRANS(1, t, p), PH.DIST_TRANS(2, t, p), PH.DIST_TRANS(3, t, p));
+    Write_Operator_Line(PH().DIST_ROT(t, p), PH().DIST_TRANS(1, t, p), PH().DIST_TRANS(2, t, p), PH().DIST_TRANS(3, t, p));
     rt::write(Summary_Unit, "(A)", line);
   }
   rt::write(Summary_Unit, "(A)", std::string(See_Listing));
 }
 
 void Write_Angle_Constraints(int32_t p) {
-  const int32_t n = std::min(PH.Ang(p), 500);
+  const int32_t n = std::min(PH().Ang(p), 500);
   rt::write(Listing_Unit, "(/,A,I3,/)", " => Constraints on angles for phase", p);
   rt::write(Summary_Unit, "(A,I3)", " => Constraints on angles for phase", p);
   for (int32_t t = 1; t <= n; ++t) {
-    const std::string line = "    Angle between atoms " + rt::trim(PH.ANGLE_LABELS(1, t, p)) + ", " +
-                             rt::trim(PH.ANGLE_LABELS(2, t, p)) + " and " + rt::trim(PH.ANGLE_LABELS(3, t, p)) +
-                             " is " + rt::write_string("(F9.5)", PH.ANGLE_VALUE(1, t, p)) +
-                             " with standard error: " + rt::write_string("(F9.5)", PH.ANGLE_VALUE(2, t, p));
+    const std::string line = "    Angle between atoms " + rt::trim(PH().ANGLE_LABELS(1, t, p)) + ", " +
+                             rt::trim(PH().ANGLE_LABELS(2, t, p)) + " and " + rt::trim(PH().ANGLE_LABELS(3, t, p)) +
+                             " is " + rt::write_string("(F9.5)", PH().ANGLE_VALUE(1, t, p)) +
+                             " with standard error: " + rt::write_string("(F9.5)", PH().ANGLE_VALUE(2, t, p));
     rt::write(Listing_Unit, "(A)", line);
     rt::write(Listing_Unit, "(A,/,A)", " -> The following operation will be applied to the second and third atoms:",
               std::string(Operation_Head));
     for (int32_t o = 1; o <= 2; ++o)
-      Write_Operator_Line(PH.ANGLE_ROT(o, t, p), PH.ANGLE_TRANS(1, o, t, p), PH.ANGLE_TRANS(2, o, t, p),
-                          PH.ANGLE_TRANS(3, o, t, p));
+      Write_Operator_Line(PH().ANGLE_ROT(o, t, p), PH().ANGLE_TRANS(1, o, t, p), PH().ANGLE_TRANS(2, o, t, p),
+                          PH().ANGLE_TRANS(3, o, t, p));
     rt::write(Summary_Unit, "(A)", line);
   }
   rt::write(Summary_Unit, "(A)", std::string(See_Listing));
 }
 
 void Write_Moment_Constraints(int32_t p) {
-  const int32_t n = std::min(PH.Mom(p), 500);
+  const int32_t n = std::min(PH().Mom(p), 500);
   rt::write(Listing_Unit, "(/,A,I3)", " => Constraints on magnetic moments for phase", p);
   rt::write(Summary_Unit, "(A,I3)", " => Constraints on magnetic moments for phase", p);
   for (int32_t t = 1; t <= 500; ++t) WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) = 0;
@@ -101,12 +101,12 @@ void Write_Moment_Constraints(int32_t p) {
   // applied, and no condition line is listed.
   const bool conditions = !Run_Mode.BROVENIX32;
   for (int32_t t = 1; t <= n && conditions; ++t)
-    if (Temperature_Condition_Excludes(PH.MOMENT_WORD(t, p))) WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) = -1;
+    if (Temperature_Condition_Excludes(PH().MOMENT_WORD(t, p))) WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) = -1;
   for (int32_t t = 1; t <= n; ++t) {
-    Write_Listing_And_Summary("(3A,F8.3,A,F8.5,/)", "    Moment of ", rt::trim(PH.MOMENT_LABELS(t, p)), " is ",
-                              PH.MOMENT_VALUE(1, t, p), " with standard error: ", PH.MOMENT_VALUE(2, t, p));
+    Write_Listing_And_Summary("(3A,F8.3,A,F8.5,/)", "    Moment of ", rt::trim(PH().MOMENT_LABELS(t, p)), " is ",
+                              PH().MOMENT_VALUE(1, t, p), " with standard error: ", PH().MOMENT_VALUE(2, t, p));
     if (conditions)
-      Write_Listing_And_Summary("(A,A,A)", "         Applied if:  ", rt::trim(PH.MOMENT_WORD(t, p)),
+      Write_Listing_And_Summary("(A,A,A)", "         Applied if:  ", rt::trim(PH().MOMENT_WORD(t, p)),
                                 std::string(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) == -1 ? "  => NOT applied!"
                                                                                            : "  => Applied!"));
   }
@@ -168,21 +168,21 @@ void Write_Linear_Restraints() {
 }
 
 void Write_Propagation_Vectors(int32_t p) {
-  const int32_t nvk = std::min(PH.Nvk(p), 24);
+  const int32_t nvk = std::min(PH().Nvk(p), 24);
   if (nvk <= 0) return;
-  const std::string letter = rt::fit(PH.PHASE_SPG(p).Lattice_Letter, 1);
+  const std::string letter = rt::fit(PH().PHASE_SPG(p).Lattice_Letter, 1);
   bool used[25];
   for (int32_t k = 1; k <= nvk; ++k) used[k] = true;
   for (int32_t k = 1; k <= nvk; ++k) {
-    const zorl::RealVec3 v{PH.PVK(1, k, p), PH.PVK(2, k, p), PH.PVK(3, k, p)};
-    PH.K_Equiv_Minus_K(k, p) = zorl::Is_K_Equiv_Minus_K(v, rt::trim(letter)) ? 1 : 0;
+    const zorl::RealVec3 v{PH().PVK(1, k, p), PH().PVK(2, k, p), PH().PVK(3, k, p)};
+    PH().K_Equiv_Minus_K(k, p) = zorl::Is_K_Equiv_Minus_K(v, rt::trim(letter)) ? 1 : 0;
     rt::write(Listing_Unit, "(A,I4,A,3F10.5,A,I2,A)", " k-vector: ", k, " -> ", v(1), v(2), v(3), "       IBZ: ",
-              PH.K_Equiv_Minus_K(k, p), rt::fit("  Lattice: " + letter + "  <=" + rt::fit(PH.SPG_SYMBOL(p), 20), 36));
+              PH().K_Equiv_Minus_K(k, p), rt::fit("  Lattice: " + letter + "  <=" + rt::fit(PH().SPG_SYMBOL(p), 20), 36));
   }
-  const std::string augmented = rt::trim(PH.K_Augmented(p));
+  const std::string augmented = rt::trim(PH().K_Augmented(p));
   if (augmented == "Y")
     for (int32_t k = nvk / 2 + 1; k <= nvk; ++k)
-      if (PH.K_Equiv_Minus_K(k, p) == 1) used[k] = false;
+      if (PH().K_Equiv_Minus_K(k, p) == 1) used[k] = false;
   if (augmented == "N") {
     rt::write(Listing_Unit, "(/,A,I3)", " => Number of propagation vectors [K] = ", nvk);
   } else {
@@ -191,17 +191,17 @@ void Write_Propagation_Vectors(int32_t p) {
               " -> The effective number may be lower if some Ks are equivalent to -K");
   }
   for (int32_t k = 1; k <= nvk; ++k) {
-    rt::write(Listing_Unit, "(A,I3,3F8.4,A)", " => Vector [K]: ", k, PH.PVK(1, k, p), PH.PVK(2, k, p), PH.PVK(3, k, p),
+    rt::write(Listing_Unit, "(A,I3,3F8.4,A)", " => Vector [K]: ", k, PH().PVK(1, k, p), PH().PVK(2, k, p), PH().PVK(3, k, p),
               std::string(used[k] ? "" : " -> Not used (eq. to a previous k-vector)"));
-    rt::write(Listing_Unit, "(A,I3,3F8.2)", "          Code: ", k, PH.PVK_CODE(1, k, p), PH.PVK_CODE(2, k, p),
-              PH.PVK_CODE(3, k, p));
+    rt::write(Listing_Unit, "(A,I3,3F8.2)", "          Code: ", k, PH().PVK_CODE(1, k, p), PH().PVK_CODE(2, k, p),
+              PH().PVK_CODE(3, k, p));
   }
 }
 
 void Write_Phase_Constraints(int32_t p) {
-  if (PH.Dis(p) != 0) Write_Distance_Constraints(p);
-  if (PH.Ang(p) != 0) Write_Angle_Constraints(p);
-  if (PH.Mom(p) != 0) Write_Moment_Constraints(p);
+  if (PH().Dis(p) != 0) Write_Distance_Constraints(p);
+  if (PH().Ang(p) != 0) Write_Angle_Constraints(p);
+  if (PH().Mom(p) != 0) Write_Moment_Constraints(p);
 }
 
 }  // namespace brovenix

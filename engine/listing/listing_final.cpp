@@ -29,8 +29,8 @@
 namespace brovenix {
 namespace {
 
-auto& PH = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 
 // What holds each refined parameter number 1 .. nref, by the first slot
 // that has it in the order the slots are looked at: a pattern or phase slot
@@ -49,27 +49,27 @@ std::vector<int32_t> Holders(int32_t nref) {
   for (int32_t p = 1; p <= npatt; ++p) {
     for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) mark(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, p));
     for (int32_t ph = 1; ph <= nph; ++ph)
-      for (int32_t s = 1; s <= Max_Phase_Slots; ++s) mark(PP.PHASE_PAR_NUM(ph, s, p));
+      for (int32_t s = 1; s <= Max_Phase_Slots; ++s) mark(PP().PHASE_PAR_NUM(ph, s, p));
   }
   int32_t off = 0;
   for (int32_t ph = 1; ph <= nph; ++ph) {
-    for (int32_t g = off + 1; g <= off + PH.Nat(ph); ++g)
+    for (int32_t g = off + 1; g <= off + PH().Nat(ph); ++g)
       for (int32_t s = 1; s <= Max_Atom_Slots; ++s) mark(ATOM_ARRAYS.ATOM_NUM(g, s), ph);
-    off += PH.Nat(ph);
+    off += PH().Nat(ph);
   }
   for (int32_t ph = 1; ph <= nph; ++ph)
-    for (int32_t k = 1; k <= std::min(PH.Nvk(ph), 24); ++k)
-      for (int32_t c = 1; c <= 3; ++c) mark(PH.PVK_PARNUM(c, k, ph));
+    for (int32_t k = 1; k <= std::min(PH().Nvk(ph), 24); ++k)
+      for (int32_t c = 1; c <= 3; ++c) mark(PH().PVK_PARNUM(c, k, ph));
   // the populations' numbers are held as reals: n is one that equals n
   const auto mark_real = [&](float v) {
     if (v >= 1.0f && v <= static_cast<float>(nref) && v == std::floor(v)) mark(static_cast<int64_t>(v));
   };
   for (int32_t ph = 1; ph <= nph; ++ph) {
-    const int32_t set = PH.Mag_Domain_Set(ph);
+    const int32_t set = PH().Mag_Domain_Set(ph);
     if (set < 1 || set > 3) continue;
-    for (int32_t d = 1; d <= std::min(PH.MD_N_Domains(set), 24); ++d) {
-      mark_real(PH.Pop_MagD_ParNum(d, set));
-      mark_real(PH.Pop_Chir_MagD_ParNum(d, set));
+    for (int32_t d = 1; d <= std::min(PH().MD_N_Domains(set), 24); ++d) {
+      mark_real(PH().Pop_MagD_ParNum(d, set));
+      mark_real(PH().Pop_Chir_MagD_ParNum(d, set));
     }
   }
   return held;
@@ -114,15 +114,15 @@ void Correct_Integrated_Scales(int32_t p) {
   std::array<float, 16> ratio{};
   SIMUL_FLIPPING_RATIOS(p, ratio);
   int32_t off = 0;
-  for (int32_t ph = 1; ph <= std::min(RUN_ARRAYS.Nph, 16); off += PH.Nat(ph), ++ph) {
+  for (int32_t ph = 1; ph <= std::min(RUN_ARRAYS.Nph, 16); off += PH().Nat(ph), ++ph) {
     const float f = ratio[static_cast<size_t>(ph - 1)];
-    if (PP.Irf(ph, p) != 4 || !(100.0f * std::fabs(f - 1.0f) > 50.0f)) continue;
-    const int32_t jbt = PH.Jbt(ph);
-    if (PP.PHASE_PAR_NUM(ph, 1, p) != 0 || RUN_ARRAYS.N_Refined == 0) {
+    if (PP().Irf(ph, p) != 4 || !(100.0f * std::fabs(f - 1.0f) > 50.0f)) continue;
+    const int32_t jbt = PH().Jbt(ph);
+    if (PP().PHASE_PAR_NUM(ph, 1, p) != 0 || RUN_ARRAYS.N_Refined == 0) {
       if (std::abs(jbt) == 1) continue;
       for (int32_t code = 1; code <= 24; ++code) {
         const int32_t slot = SCALE_SLOT_TABLE[static_cast<size_t>(code)];
-        if (PP.PHASE_PAR_NUM(ph, slot, p) != 0) PP.PHASE_PAR(ph, slot, p) *= f;
+        if (PP().PHASE_PAR_NUM(ph, slot, p) != 0) PP().PHASE_PAR(ph, slot, p) *= f;
       }
       continue;
     }
@@ -130,7 +130,7 @@ void Correct_Integrated_Scales(int32_t p) {
     std::vector<int32_t> slots;
     if (jbt == 1 || jbt == 10) slots = {6, 7, 8, 9, 10, 11};
     else if (jbt == -1 || jbt == -10) slots = {6, 9};
-    for (int32_t a = off + 1; a <= off + PH.Nat(ph); ++a) {
+    for (int32_t a = off + 1; a <= off + PH().Nat(ph); ++a) {
       if (ATOM_ARRAYS.Mag(a) != 1 && ATOM_ARRAYS.Mag(a) != 3) continue;
       for (int32_t slot : slots)
         if (ATOM_ARRAYS.ATOM_NUM(a, slot) != 0) ATOM_ARRAYS.ATOM_PAR(a, slot) *= std::sqrt(f);
@@ -143,11 +143,11 @@ void Check_Points_And_Reflections() {
     int32_t rows = 0;
     bool integrated = false, domains = false;
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
-      if (std::abs(PH.Jbt(ph)) == 2 && PP.Irf(ph, p) != 2) PP.Irf(ph, p) = 2;
+      if (std::abs(PH().Jbt(ph)) == 2 && PP().Irf(ph, p) != 2) PP().Irf(ph, p) = 2;
       // the reflections and the integrated-intensity observations share the rows
-      rows += PP.NREF_PHASE(ph, p) + PH.NREF_SX(ph, p);
-      integrated = integrated || PP.Irf(ph, p) == 4;
-      domains = domains || PH.N_Domains(ph) != 0;
+      rows += PP().NREF_PHASE(ph, p) + PH().NREF_SX(ph, p);
+      integrated = integrated || PP().Irf(ph, p) == 4;
+      domains = domains || PH().N_Domains(ph) != 0;
     }
     if (PATTERN_SETTINGS.NPTS(p) >= RUN_ARRAYS.MaxPOINT - rows)
       STOP_MESSAGE(" Too many reflections or too many points! ", 1);
@@ -188,12 +188,12 @@ void Write_Parameter_Names() {
   // hexagonal Laue classes refine a and c only.
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
-      const int32_t laue = PH.Laue(ph);
+      const int32_t laue = PH().Laue(ph);
       const bool hexagonal = laue >= 8 && laue <= 12;
       for (int32_t k = 1; k <= 6; ++k) {
         if (hexagonal && k != 1 && k != 3) continue;
-        const int32_t n = PP.PHASE_PAR_NUM(ph, 5 + k, p);
-        if (n >= 1 && n <= nref) R.VALX(n) = PP.CELL_PAR(ph, k, p);
+        const int32_t n = PP().PHASE_PAR_NUM(ph, 5 + k, p);
+        if (n >= 1 && n <= nref) R.VALX(n) = PP().CELL_PAR(ph, k, p);
       }
     }
   for (int32_t n = 1; n <= nref; ++n)

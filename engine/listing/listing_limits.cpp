@@ -19,13 +19,13 @@
 namespace brovenix {
 namespace {
 
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 auto& R = REFINED_PARAMETER_ARRAYS;
 
 // The cell slots a, b, c, alpha, beta, gamma are phase slots 6 .. 11.
 constexpr int32_t First_Cell_Slot = 6;
 
-int32_t Cell_Slot_Parameter(int32_t ph, int32_t s, int32_t p) { return PP.PHASE_PAR_NUM(ph, First_Cell_Slot - 1 + s, p); }
+int32_t Cell_Slot_Parameter(int32_t ph, int32_t s, int32_t p) { return PP().PHASE_PAR_NUM(ph, First_Cell_Slot - 1 + s, p); }
 
 // Entries of the limits list that can be used: the reader has checked the
 // parameter numbers, but a problem set up by hand may not have allocated them.
@@ -108,7 +108,7 @@ bool CELL_LIMITS_TO_INTERNAL() {
     if (PATTERN_SETTINGS.Pattern_Flag(p) == 0) continue;
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
       float low[6], high[6];
-      for (int32_t s = 1; s <= 6; ++s) low[s - 1] = high[s - 1] = PP.CELL_PAR(ph, s, p);
+      for (int32_t s = 1; s <= 6; ++s) low[s - 1] = high[s - 1] = PP().CELL_PAR(ph, s, p);
       bool matched = false;
       for (int32_t i = 1; i <= entries; ++i)
         for (int32_t s = 1; s <= 6; ++s)

@@ -28,8 +28,8 @@
 namespace brovenix {
 namespace {
 
-auto& PH = PHASE_SETTINGS;
-auto& AT = ATOM_ARRAYS;
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+ATOM_ARRAYS_Type& AT() { return ATOM_ARRAYS; }
 
 // The moment-transformation text of a table code: with the hexagonal table a
 // code of the hexagonal half (25..36) reads in that half, any other in the
@@ -45,7 +45,7 @@ std::string Moment_Text(int32_t c, bool hexagonal) {
 // indented by 26 blanks (exactly six vectors leave an empty second line).
 void Write_Vector_Lines(int32_t unit, const std::string& lead, int32_t nb, bool imaginary, int32_t irrep, int32_t w) {
   auto group = [&](int32_t f) {
-    const auto& b = imaginary ? PH.BASI : PH.BASR;
+    const auto& b = imaginary ? PH().BASI : PH().BASR;
     return rt::write_string("(A,3F8.4,A)", "(", b(1, f, irrep, w), b(2, f, irrep, w), b(3, f, irrep, w), ") ");
   };
   std::string first = lead;
@@ -60,24 +60,24 @@ void Write_Vector_Lines(int32_t unit, const std::string& lead, int32_t nb, bool 
 }  // namespace
 
 void Write_Operator_Matrices(int32_t p, int32_t w, int32_t unit, bool hexagonal) {
-  const int32_t ajbt = std::abs(PH.Jbt(p));
-  if (ajbt == 15 && PH.N_D_Matrices(p) > 0)
+  const int32_t ajbt = std::abs(PH().Jbt(p));
+  if (ajbt == 15 && PH().N_D_Matrices(p) > 0)
     Stop_Step_Not_Available(
         "Listing the displacement matrices of a modulated phase (WRITE_PHASE_SYMMETRY): the control file's count of "
         "displacement matrices is read, but the place of their lines in the control file is not defined, so none are held");
   if (!(ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15)) return;
   const char* layout = hexagonal ? "(4X,A,I2,A,A19,A,F12.4)" : "(4X,A,I2,A,A13,A,F12.4)";
-  for (int32_t i = 1; i <= std::min(PH.MagMat(p), 8); ++i)
-    rt::write(unit, layout, "  (", i, "): ", Moment_Text(PH.MagMatIndex(i, w, p), hexagonal), " MPhas: ",
-              PH.MagMatPhase(i, w, p));
+  for (int32_t i = 1; i <= std::min(PH().MagMat(p), 8); ++i)
+    rt::write(unit, layout, "  (", i, "): ", Moment_Text(PH().MagMatIndex(i, w, p), hexagonal), " MPhas: ",
+              PH().MagMatPhase(i, w, p));
 }
 
 void Write_Operator_Basis_Vectors(int32_t p, int32_t w, int32_t unit) {
   const int32_t base = First_Irrep_Of(p);
-  const int32_t nb = std::min(PH.N_Bas(p), 12);
-  for (int32_t f = 1; f <= std::abs(PH.MagMat(p)) && base + f <= 9; ++f) {
+  const int32_t nb = std::min(PH().N_Bas(p), 12);
+  for (int32_t f = 1; f <= std::abs(PH().MagMat(p)) && base + f <= 9; ++f) {
     Write_Vector_Lines(unit, "   Basis Vectors (Real) : ", nb, false, base + f, w);
-    if (PH.MagMat(p) < 0) Write_Vector_Lines(unit, "   Basis Vectors (Imag) : ", nb, true, base + f, w);
+    if (PH().MagMat(p) < 0) Write_Vector_Lines(unit, "   Basis Vectors (Imag) : ", nb, true, base + f, w);
   }
 }
 
@@ -85,9 +85,9 @@ void Write_Basis_Indicators(int32_t p, int32_t unit, bool hexagonal) {
   rt::write(unit, "(/,A)", std::string(" => Real(0)-Imaginary(1) indicators of basis functions coefficients"));
   const std::string separator = hexagonal ? "  " : ",";
   std::string line = "    ";
-  const int32_t nb = std::min(PH.N_Bas(p), 12);
+  const int32_t nb = std::min(PH().N_Bas(p), 12);
   for (int32_t i = 1; i <= nb; ++i) {
-    line += rt::write_string("(A,I1,A,I1,A)", "  C", i, ":", PH.Ci_Imag_Flag(i, p), separator);
+    line += rt::write_string("(A,I1,A,I1,A)", "  C", i, ":", PH().Ci_Imag_Flag(i, p), separator);
     if (i == 9 && nb > 9) {
       rt::write(unit, "(A)", line);
       line.clear();
@@ -141,7 +141,7 @@ void Write_Slots(const char* layout, const std::string& lead, int32_t g, const i
 }  // namespace
 
 void Write_Magnetic_Atom_Parameters(int32_t p) {
-  const int32_t jbt = PH.Jbt(p), ajbt = std::abs(jbt), off = WRITE_OUT_MOD.ATOM_OFFSET(p);
+  const int32_t jbt = PH().Jbt(p), ajbt = std::abs(jbt), off = WRITE_OUT_MOD.ATOM_OFFSET(p);
   const char* title = " => Initial parameters ==>";
   const char* head1 = nullptr;
   const char* head2 = nullptr;
@@ -150,7 +150,7 @@ void Write_Magnetic_Atom_Parameters(int32_t p) {
     head1 = " Atom   Ntyp   R-Mag          x         y         z         B      occ.       Mom     Theta     Phase  ";
     head2 = "                            THETA       PHI       P11       P13       P14       P15       P12";
     marker = "P9-15->";
-  } else if (jbt == 1 && PH.Isy(p) == -2) {
+  } else if (jbt == 1 && PH().Isy(p) == -2) {
     title = " => Initial parameters (Ci-> Coefficients of basis vectors) ==>";
     head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ";
     head2 = "                              C4        C5        C6        C7        C8       C9     MagPhase";
@@ -158,7 +158,7 @@ void Write_Magnetic_Atom_Parameters(int32_t p) {
   } else if (jbt == 1) {
     head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr";
     head2 = "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase";
-  } else if (PH.Hel(p) == 2) {
+  } else if (PH().Hel(p) == 2) {
     head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi";
     head2 = "                            Phi       Theta    unused       b11       b22      b33    Mag-Phase";
     marker = std::string(7, ' ');
@@ -170,13 +170,13 @@ void Write_Magnetic_Atom_Parameters(int32_t p) {
   const std::string lead(17, ' ');
   static constexpr int32_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   static constexpr int32_t second[7] = {9, 10, 11, 13, 14, 15, 12};
-  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+  for (int32_t i = 1; i <= PH().Nat(p); ++i) {
     const int32_t g = off + i;
     Set_Site_Multiplicity(p, i);
     if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
-    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I4,2X,I2,1X,8F10.5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
-              AT.Mag(g), AT.Vek(g), AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), AT.ATOM_PAR(g, 4),
-              AT.ATOM_PAR(g, 5), AT.ATOM_PAR(g, 6), AT.ATOM_PAR(g, 7), AT.ATOM_PAR(g, 8));
+    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I4,2X,I2,1X,8F10.5)", rt::fit(AT().ATOM_LABEL(g), 6), rt::fit(AT().Typ(g), 4),
+              AT().Mag(g), AT().Vek(g), AT().ATOM_PAR(g, 1), AT().ATOM_PAR(g, 2), AT().ATOM_PAR(g, 3), AT().ATOM_PAR(g, 4),
+              AT().ATOM_PAR(g, 5), AT().ATOM_PAR(g, 6), AT().ATOM_PAR(g, 7), AT().ATOM_PAR(g, 8));
     Write_Slots("(A,8F10.2)", lead + "Codes: ", g, first, true);
     Write_Slots("(A,7F10.5)", lead + marker, g, second, false);
     Write_Slots("(A,7F10.2)", lead + "Codes: ", g, second, true);
@@ -188,7 +188,7 @@ void Write_Superspace_Atom_Parameters(int32_t p) {
   if (Run_Mode.BROVENIX32) {
     // The older build lists no superspace atoms; their multiplicities and
     // site entries are still made for the stages after the listing.
-    for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+    for (int32_t i = 1; i <= PH().Nat(p); ++i) {
       Set_Site_Multiplicity(p, i);
       if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, off + i);
     }
@@ -199,24 +199,24 @@ void Write_Superspace_Atom_Parameters(int32_t p) {
   const std::string lead(11, ' '), codes = lead + "       Codes:";
   // Six values (or codes) of atom g from slot s.
   auto six = [](const std::string& head, int32_t g, int32_t s, bool code) {
-    auto v = [&](int32_t k) { return code ? AT.ATOM_CODE(g, s + k) : AT.ATOM_PAR(g, s + k); };
+    auto v = [&](int32_t k) { return code ? AT().ATOM_CODE(g, s + k) : AT().ATOM_PAR(g, s + k); };
     rt::write(Listing_Unit, code ? "(A,6F10.2)" : "(A,6F10.5)", head, v(0), v(1), v(2), v(3), v(4), v(5));
   };
-  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
-    const int32_t g = off + i, q = AT.Mag(g), nt = AT.N_type(g);
+  for (int32_t i = 1; i <= PH().Nat(p); ++i) {
+    const int32_t g = off + i, q = AT().Mag(g), nt = AT().N_type(g);
     Set_Site_Multiplicity(p, i);
     if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
-    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I6,3X,5F10.5,I8,2I5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
-              q, AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), AT.ATOM_PAR(g, 4), AT.ATOM_PAR(g, 5), nt,
-              AT.Spc(g), AT.SITE_MULT(g));
-    rt::write(Listing_Unit, "(17X,A,5F10.2)", "Codes: ", AT.ATOM_CODE(g, 1), AT.ATOM_CODE(g, 2), AT.ATOM_CODE(g, 3),
-              AT.ATOM_CODE(g, 4), AT.ATOM_CODE(g, 5));
+    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I6,3X,5F10.5,I8,2I5)", rt::fit(AT().ATOM_LABEL(g), 6), rt::fit(AT().Typ(g), 4),
+              q, AT().ATOM_PAR(g, 1), AT().ATOM_PAR(g, 2), AT().ATOM_PAR(g, 3), AT().ATOM_PAR(g, 4), AT().ATOM_PAR(g, 5), nt,
+              AT().Spc(g), AT().SITE_MULT(g));
+    rt::write(Listing_Unit, "(17X,A,5F10.2)", "Codes: ", AT().ATOM_CODE(g, 1), AT().ATOM_CODE(g, 2), AT().ATOM_CODE(g, 3),
+              AT().ATOM_CODE(g, 4), AT().ATOM_CODE(g, 5));
     // The reader takes moments for N_type 1 and +-3 and betas for 2 and 3;
     // moment harmonics sit from slot 21, displacement harmonics from slot 41.
     if (nt == 1 || nt == 3 || nt == -3) {
-      rt::write(Listing_Unit, "(A,A,3F10.5)", lead, "MagM0-Moment:", AT.ATOM_PAR(g, 6), AT.ATOM_PAR(g, 7),
-                AT.ATOM_PAR(g, 8));
-      rt::write(Listing_Unit, "(A,3F10.2)", codes, AT.ATOM_CODE(g, 6), AT.ATOM_CODE(g, 7), AT.ATOM_CODE(g, 8));
+      rt::write(Listing_Unit, "(A,A,3F10.5)", lead, "MagM0-Moment:", AT().ATOM_PAR(g, 6), AT().ATOM_PAR(g, 7),
+                AT().ATOM_PAR(g, 8));
+      rt::write(Listing_Unit, "(A,3F10.2)", codes, AT().ATOM_CODE(g, 6), AT().ATOM_CODE(g, 7), AT().ATOM_CODE(g, 8));
       const int32_t m = std::abs(q);
       for (int32_t k = 1; k <= m; ++k) {
         six(lead + rt::write_string("(A,I1,A)", " Mcos-Msin-", k, ":"), g, 21 + 6 * (k - 1), false);
@@ -243,11 +243,11 @@ void Two_Blanks(const std::string& text) { rt::write(Listing_Unit, "(2X,A)", tex
 // functions and its local axes. An atom whose record was never read (its
 // number outside the table) gets no description.
 void Write_Density_Description(int32_t g) {
-  const std::string species = rt::fit(AT.Typ(g), 4);
+  const std::string species = rt::fit(AT().Typ(g), 4);
   if (species == "SASH") {
-    const int32_t n = AT.Spc(g);
+    const int32_t n = AT().Spc(g);
     if (n < 1 || n > 50) return;
-    const HARMONIC_SET_Record& h = AT.HARMONIC_SET(n);
+    const HARMONIC_SET_Record& h = AT().HARMONIC_SET(n);
     rt::write(Listing_Unit, "(2X,A,A,A,I3)", "Symmetry Adapted Spherical Harmonics: ", rt::fit(h.Kind, 4),
               "   Number of coefficients: ", h.N_Terms);
     Two_Blanks("Transformation matrix to local cartesian axes: ");
@@ -293,9 +293,9 @@ void Write_Density_Description(int32_t g) {
   const Density_Text* text = nullptr;
   for (const Density_Text& t : texts)
     if (species == t.species) text = &t;
-  const int32_t r = AT.ORBITAL_INDEX(g);
+  const int32_t r = AT().ORBITAL_INDEX(g);
   if (text == nullptr || r < 1 || r > 50) return;
-  const Orbital_Record& o = AT.ORBITAL_RECORD(r);
+  const Orbital_Record& o = AT().ORBITAL_RECORD(r);
   for (const char* line : text->lines) Two_Blanks(line);
   const auto& n = o.Integers;
   if (species == "MULT")
@@ -318,7 +318,7 @@ void Write_Density_Description(int32_t g) {
 }  // namespace
 
 void Write_Harmonic_Set_Description(int32_t g) {
-  if (rt::fit(AT.Typ(g), 4) == "SASH") Write_Density_Description(g);
+  if (rt::fit(AT().Typ(g), 4) == "SASH") Write_Density_Description(g);
 }
 
 void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
@@ -329,13 +329,13 @@ void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
   static constexpr int32_t position[5] = {1, 2, 3, 4, 5};
   static constexpr int32_t moment[7] = {6, 7, 8, 9, 10, 11, 12};
   static constexpr int32_t betas[6] = {13, 14, 15, 16, 17, 18};
-  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
-    const int32_t g = off + i, nt = AT.N_t(g);
+  for (int32_t i = 1; i <= PH().Nat(p); ++i) {
+    const int32_t g = off + i, nt = AT().N_t(g);
     Set_Site_Multiplicity(p, i);
     if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
-    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I4,2X,I2,1X,5F10.5,I8,2I5)", rt::fit(AT.ATOM_LABEL(g), 6),
-              rt::fit(AT.Typ(g), 4), AT.Mag(g), AT.Vek(g), AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3),
-              AT.ATOM_PAR(g, 4), AT.ATOM_PAR(g, 5), nt, AT.Spc(g), AT.SITE_MULT(g));
+    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I4,2X,I2,1X,5F10.5,I8,2I5)", rt::fit(AT().ATOM_LABEL(g), 6),
+              rt::fit(AT().Typ(g), 4), AT().Mag(g), AT().Vek(g), AT().ATOM_PAR(g, 1), AT().ATOM_PAR(g, 2), AT().ATOM_PAR(g, 3),
+              AT().ATOM_PAR(g, 4), AT().ATOM_PAR(g, 5), nt, AT().Spc(g), AT().SITE_MULT(g));
     Write_Slots("(A,5F10.2)", lead + "Codes: ", g, position, true);
     if (nt == 1 || nt == 3) {
       Write_Slots("(A,7F10.5)", std::string(16, ' ') + "Mag Par ", g, moment, false);
@@ -346,7 +346,7 @@ void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
       Write_Slots("(A,6F10.2)", lead + "Codes: ", g, betas, true);
     }
     if (nt == 4 || nt == 5) {
-      const int32_t lines = rt::same(rt::fit(AT.Typ(g), 4), "MULT") ? 5 : 2;
+      const int32_t lines = rt::same(rt::fit(AT().Typ(g), 4), "MULT") ? 5 : 2;
       for (int32_t l = 0; l < lines; ++l) {
         const int32_t s0 = 19 + 7 * l;
         const int32_t slots[7] = {s0, s0 + 1, s0 + 2, s0 + 3, s0 + 4, s0 + 5, s0 + 6};
@@ -363,28 +363,28 @@ void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
 namespace brovenix {
 
 void WRITE_MAGNETIC_DOMAINS(int32_t p, int32_t n) {
-  const int32_t set = PH.Mag_Domain_Set(p);
+  const int32_t set = PH().Mag_Domain_Set(p);
   if (set < 1 || set > 3) return;
-  const int32_t nd = std::clamp(PH.MD_N_Domains(set), 0, 24);
-  const bool chirality = PH.MD_Chirality(set);
+  const int32_t nd = std::clamp(PH().MD_N_Domains(set), 0, 24);
+  const bool chirality = PH().MD_Chirality(set);
   // The population lines of the domains, then their matrix rows (with the
   // translation component when asked).
   auto domain_lines = [&](int32_t unit, bool translations) {
     for (int32_t d = 1; d <= nd; ++d) {
       if (chirality)
         rt::write(unit, "(A,I2,2(A,2F12.4))", "      Matrix of Magnetic Domain #:", d, " -> Populations: ",
-                  PH.Pop_MagD(d, set), PH.Pop_Chir_MagD(d, set), "  Codes:", PH.Pop_MagD_Code(d, set),
-                  PH.Pop_Chir_MagD_Code(d, set));
+                  PH().Pop_MagD(d, set), PH().Pop_Chir_MagD(d, set), "  Codes:", PH().Pop_MagD_Code(d, set),
+                  PH().Pop_Chir_MagD_Code(d, set));
       else
         rt::write(unit, "(A,I2,2(A,F12.4))", "      Matrix of Magnetic Domain #:", d, " -> Population: ",
-                  PH.Pop_MagD(d, set), "  Code:", PH.Pop_MagD_Code(d, set));
+                  PH().Pop_MagD(d, set), "  Code:", PH().Pop_MagD_Code(d, set));
       for (int32_t k = 1; k <= 3; ++k) {
         if (translations)
-          rt::write(unit, "(A,3I4,F8.4)", std::string(20, ' '), PH.MD_Matrix(k, 1, d, set), PH.MD_Matrix(k, 2, d, set),
-                    PH.MD_Matrix(k, 3, d, set), PH.MD_Trans(k, d, set));
+          rt::write(unit, "(A,3I4,F8.4)", std::string(20, ' '), PH().MD_Matrix(k, 1, d, set), PH().MD_Matrix(k, 2, d, set),
+                    PH().MD_Matrix(k, 3, d, set), PH().MD_Trans(k, d, set));
         else
-          rt::write(unit, "(A,3I4)", std::string(20, ' '), PH.MD_Matrix(k, 1, d, set), PH.MD_Matrix(k, 2, d, set),
-                    PH.MD_Matrix(k, 3, d, set));
+          rt::write(unit, "(A,3I4)", std::string(20, ' '), PH().MD_Matrix(k, 1, d, set), PH().MD_Matrix(k, 2, d, set),
+                    PH().MD_Matrix(k, 3, d, set));
       }
     }
   };
@@ -406,7 +406,7 @@ void WRITE_MAGNETIC_DOMAINS(int32_t p, int32_t n) {
   } else {
     head = "  = h      k      l      F2mag                  F2-for each domain                    =";
   }
-  domain_lines(u, PH.MD_Translation(set));
+  domain_lines(u, PH().MD_Translation(set));
   const std::string equals = "  " + std::string(85, '=');
   rt::write(u, "(A)", std::string(3, ' '));
   rt::write(u, "(A)", equals);
@@ -465,22 +465,22 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
         "                               P9       P10       P11       P12       P13       P14       P15       P16", ""})
     rt::write(Listing_Unit, "(A)", std::string(line));
   const std::string lead(17, ' ');
-  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+  for (int32_t i = 1; i <= PH().Nat(p); ++i) {
     const int32_t g = off + i;
     Set_Site_Multiplicity(p, i);
-    auto P = [&](int32_t s) { return AT.ATOM_PAR(g, s); };
-    auto C = [&](int32_t s) { return AT.ATOM_CODE(g, s); };
-    const bool grouped = AT.Vek(g) != 0;  // the group indicator
-    const std::string label = rt::fit(AT.ATOM_LABEL(g), 6), species = rt::fit(AT.Typ(g), 4);
+    auto P = [&](int32_t s) { return AT().ATOM_PAR(g, s); };
+    auto C = [&](int32_t s) { return AT().ATOM_CODE(g, s); };
+    const bool grouped = AT().Vek(g) != 0;  // the group indicator
+    const std::string label = rt::fit(AT().ATOM_LABEL(g), 6), species = rt::fit(AT().Typ(g), 4);
     if (grouped) {
       rt::write(Listing_Unit, "(1X,A,1X,A,12X,6F10.5,2F10.3,2I5)", label, species, P(1), P(2), P(3), P(4), P(5), P(6),
-                P(7), P(8), AT.Spc(g), AT.SITE_MULT(g));
+                P(7), P(8), AT().Spc(g), AT().SITE_MULT(g));
       rt::write(Listing_Unit, "(A,A,8F10.2)", lead, "Codes: ", C(1), C(2), C(3), C(4), C(5), C(6), C(7), C(8));
       rt::write(Listing_Unit, "(A,A,F10.5,2F10.3,3F10.5,2F10.3)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13),
                 P(14), P(15), P(16));
     } else {
       rt::write(Listing_Unit, "(1X,A,1X,A,12X,8F10.5,2I5)", label, species, P(1), P(2), P(3), P(4), P(5), P(6), P(7),
-                P(8), AT.Spc(g), AT.SITE_MULT(g));
+                P(8), AT().Spc(g), AT().SITE_MULT(g));
       rt::write(Listing_Unit, "(A,A,8F10.2)", lead, "Codes: ", C(1), C(2), C(3), C(4), C(5), C(6), C(7), C(8));
       rt::write(Listing_Unit, "(A,A,8F10.5)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13), P(14), P(15), P(16));
     }
@@ -488,7 +488,7 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
     if (grouped) Annealing_Angle_Limits_To_Radians();
   }
   // Angles in degrees are listed; radians are used from here on.
-  RIGID_ANGLES_TO_RADIANS(p, PH.Nat(p), off);
+  RIGID_ANGLES_TO_RADIANS(p, PH().Nat(p), off);
 }
 
 }  // namespace brovenix

@@ -14,8 +14,8 @@
 namespace brovenix {
 namespace {
 
-auto& PH = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 
 using Lines = std::vector<const char*>;
 
@@ -167,8 +167,8 @@ void Write_Harmonic_Coefficients(int32_t p, int32_t k, int32_t model) {
     rt::write(Listing_Unit, "(A)", std::string(row.names));
     std::string values, codes;
     for (int32_t j = row.first; j <= row.last; ++j) {
-      values += rt::write_string("(F11.6)", PP.PHASE_PAR(p, j, k));
-      codes += rt::write_string("(F11.4)", PP.PHASE_CODE(p, j, k));
+      values += rt::write_string("(F11.6)", PP().PHASE_PAR(p, j, k));
+      codes += rt::write_string("(F11.4)", PP().PHASE_CODE(p, j, k));
     }
     rt::write(Listing_Unit, "(A)", values);
     rt::write(Listing_Unit, "(A)", codes);
@@ -281,23 +281,23 @@ void WRITE_SHIFT_MODEL_TEXT(int32_t model) {
 }
 
 void Write_Size_Model(int32_t p, int32_t k) {
-  if (PH.Str(p) >= 2) return;
-  const int32_t s = PH.Size_Model(p);
+  if (PH().Str(p) >= 2) return;
+  const int32_t s = PH().Size_Model(p);
   if (s == 0) return;
   rt::write(Listing_Unit, "(A,I2,A,/)", " => The ", s, "th model for size is used");
   WRITE_SIZE_MODEL_TEXT(s);
   if (std::abs(s) == 1) {
-    rt::write(Listing_Unit, "(A,3F8.4,/)", " => Platelet(1) or Needle(-1) axis: ", PH.SIZE_DIR(1, p), PH.SIZE_DIR(2, p),
-              PH.SIZE_DIR(3, p));
+    rt::write(Listing_Unit, "(A,3F8.4,/)", " => Platelet(1) or Needle(-1) axis: ", PH().SIZE_DIR(1, p), PH().SIZE_DIR(2, p),
+              PH().SIZE_DIR(3, p));
   } else if (s >= -9 && s <= -2) {
     rt::write(Listing_Unit, "(A)",
               std::string(" => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): "));
-    const auto& n = PH.SIZE_COND_REAL;
-    const auto& extra = PH.SIZE_COND_INT;
+    const auto& n = PH().SIZE_COND_REAL;
+    const auto& extra = PH().SIZE_COND_INT;
     for (int32_t i = 1; i <= -s; ++i)
       rt::write(Listing_Unit, "(3X,5(F6.2,A),A,F12.5,A,F10.3,A,3I3)", n(1, i, p), " H + ", n(2, i, p), " K + ",
                 n(3, i, p), " L = ", n(4, i, p), " n +/- ", n(5, i, p), " ; ", "   Size-param:",
-                PP.PHASE_PAR(p, 50 + i, k), "  Code: ", PP.PHASE_CODE(p, 50 + i, k), "  Additional condition:",
+                PP().PHASE_PAR(p, 50 + i, k), "  Code: ", PP().PHASE_CODE(p, 50 + i, k), "  Additional condition:",
                 extra(1, i, p), extra(2, i, p), extra(3, i, p));
   } else {
     Write_Harmonic_Coefficients(p, k, s);
@@ -305,37 +305,37 @@ void Write_Size_Model(int32_t p, int32_t k) {
 }
 
 void Write_Strain_Model(int32_t p) {
-  if (PH.Str(p) != 0) return;
-  const int32_t s = PH.Strain_Model(p);
+  if (PH().Str(p) != 0) return;
+  const int32_t s = PH().Strain_Model(p);
   if (s == 0) return;
   rt::write(Listing_Unit, "(A,I2,A,/)", " => The ", s, "th model for strain is used");
   WRITE_STRAIN_MODEL_TEXT(s);
   if (s == 7)
-    rt::write(Listing_Unit, "(A,3F8.4,/)", " => Microstrain axis: ", PH.STRAIN_DIR(1, p), PH.STRAIN_DIR(2, p),
-              PH.STRAIN_DIR(3, p));
+    rt::write(Listing_Unit, "(A,3F8.4,/)", " => Microstrain axis: ", PH().STRAIN_DIR(1, p), PH().STRAIN_DIR(2, p),
+              PH().STRAIN_DIR(3, p));
 }
 
 void Write_Shift_Model(int32_t p, int32_t k) {
-  const int32_t s = PH.ModS(p);
+  const int32_t s = PH().ModS(p);
   if (s == 0) return;
   rt::write(Listing_Unit, "(/,A,I2,A,/)", " => The ", s, "th model for hkl-dependent Shift is used");
   WRITE_SHIFT_MODEL_TEXT(s);
-  rt::write(Listing_Unit, "(/,A,3F10.5)", " => Shift parameters: ", PP.PHASE_PAR(p, 38, k), PP.PHASE_PAR(p, 39, k),
-            PP.PHASE_PAR(p, 40, k));
-  rt::write(Listing_Unit, "(A,3F10.5,/)", "              Codes : ", PP.PHASE_CODE(p, 38, k), PP.PHASE_CODE(p, 39, k),
-            PP.PHASE_CODE(p, 40, k));
+  rt::write(Listing_Unit, "(/,A,3F10.5)", " => Shift parameters: ", PP().PHASE_PAR(p, 38, k), PP().PHASE_PAR(p, 39, k),
+            PP().PHASE_PAR(p, 40, k));
+  rt::write(Listing_Unit, "(A,3F10.5,/)", "              Codes : ", PP().PHASE_CODE(p, 38, k), PP().PHASE_CODE(p, 39, k),
+            PP().PHASE_CODE(p, 40, k));
   if (std::abs(s) == 1)
-    rt::write(Listing_Unit, "(A,3F8.4,/)", " => Shift-cos(1) or Shift-sin(-1) axis: ", PH.SHIFT_DIR(1, p),
-              PH.SHIFT_DIR(2, p), PH.SHIFT_DIR(3, p));
+    rt::write(Listing_Unit, "(A,3F8.4,/)", " => Shift-cos(1) or Shift-sin(-1) axis: ", PH().SHIFT_DIR(1, p),
+              PH().SHIFT_DIR(2, p), PH().SHIFT_DIR(3, p));
   if (s >= -10 && s <= -2) {
     // The peak-shift code counts the conditions with n1 = n2 = n3 = 0 from
     // the same table, so the count is not kept here.
     rt::write(Listing_Unit, "(A)", std::string(" => Shift conditions and shift parameters"));
-    const auto& n = PH.SHIFT_COND;
+    const auto& n = PH().SHIFT_COND;
     for (int32_t i = 1; i <= -s; ++i)
       rt::write(Listing_Unit, "(3X,5(I3,A),A,F12.5,A,F10.3)", n(1, i, p), "H + ", n(2, i, p), "K + ", n(3, i, p), "L = ",
-                n(4, i, p), "n +/- ", n(5, i, p), " ; ", "   Shift-param:", PP.PHASE_PAR(p, 63 + i, k), "  Code: ",
-                PP.PHASE_CODE(p, 63 + i, k));
+                n(4, i, p), "n +/- ", n(5, i, p), " ; ", "   Shift-param:", PP().PHASE_PAR(p, 63 + i, k), "  Code: ",
+                PP().PHASE_CODE(p, 63 + i, k));
   }
 }
 

@@ -42,9 +42,9 @@ constexpr double Deg = zorl::Radians_Per_Degree;
 // The moment list of a phase holds 48 magnetic atoms.
 constexpr int32_t Max_Magnetic_Atoms = 48;
 
-auto& AT = ATOM_ARRAYS;
-auto& PH = PHASE_SETTINGS;
-auto& T = MAG_WRITE_TABLES;
+ATOM_ARRAYS_Type& AT() { return ATOM_ARRAYS; }
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+MAG_WRITE_TABLES_Type& T() { return MAG_WRITE_TABLES; }
 
 // Listed sigmas in units of the last digit: truncated (INT) or rounded
 // (NINT), clamped so that a huge value shows asterisks, never undefined.
@@ -70,7 +70,7 @@ struct Cell_Work {
 
 Cell_Work Cell_Of(int32_t p) {
   Cell_Work c;
-  const zorl::CELL_TYPE& cell = PH.PHASE_CELL(p);
+  const zorl::CELL_TYPE& cell = PH().PHASE_CELL(p);
   for (int32_t i = 1; i <= 3; ++i) c.len[static_cast<size_t>(i - 1)] = cell.Lengths(i);
   c.cr_orth = cell.Cr_Orth_cel;
   c.orth_cr = cell.Orth_Cr_cel;
@@ -108,13 +108,13 @@ double Propagated(int32_t a, int32_t first, const std::array<double, 3>& g) {
   const auto& r = REFINED_PARAMETER_ARRAYS;
   double q = 0;
   for (int32_t i = 0; i < 3; ++i) {
-    const int32_t ni = AT.ATOM_NUM(a, first + i);
+    const int32_t ni = AT().ATOM_NUM(a, first + i);
     if (ni == 0) continue;
     for (int32_t j = 0; j < 3; ++j) {
-      const int32_t nj = AT.ATOM_NUM(a, first + j);
+      const int32_t nj = AT().ATOM_NUM(a, first + j);
       if (nj == 0) continue;
-      q += g[static_cast<size_t>(i)] * g[static_cast<size_t>(j)] * AT.ATOM_PAR_MULT(a, first + i) *
-           AT.ATOM_PAR_MULT(a, first + j) * r.RJAC(ni, nj);
+      q += g[static_cast<size_t>(i)] * g[static_cast<size_t>(j)] * AT().ATOM_PAR_MULT(a, first + i) *
+           AT().ATOM_PAR_MULT(a, first + j) * r.RJAC(ni, nj);
     }
   }
   return q;
@@ -129,7 +129,7 @@ std::array<double, 3> Metric_Gradient(const Cell_Work& c, float x, float y, floa
 // first..first+2.
 void Spherical_To_Crystal(const Cell_Work& c, int32_t a, int32_t first, std::array<float, 3>& comp,
                           std::array<float, 3>& sigma) {
-  const double m = AT.ATOM_PAR(a, first), ph = AT.ATOM_PAR(a, first + 1) * Deg, th = AT.ATOM_PAR(a, first + 2) * Deg;
+  const double m = AT().ATOM_PAR(a, first), ph = AT().ATOM_PAR(a, first + 1) * Deg, th = AT().ATOM_PAR(a, first + 2) * Deg;
   const std::array<std::array<double, 3>, 4> cart{{
       {m * std::sin(th) * std::cos(ph), m * std::sin(th) * std::sin(ph), m * std::cos(th)},  // the moment
       {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)},              // d/d modulus
@@ -155,7 +155,7 @@ bool Rpa_Open() { return PATTERN_SETTINGS.Rpa >= 1 && rt::is_open(Rpa_Unit); }
 // Value, shift and sigma of the listed slots, in order.
 std::vector<float> Vds(int32_t a, std::initializer_list<int32_t> slots) {
   std::vector<float> v;
-  for (int32_t s : slots) v.insert(v.end(), {AT.ATOM_PAR(a, s), T.MAG_SHIFT(s), T.MAG_SIGMA(s)});
+  for (int32_t s : slots) v.insert(v.end(), {AT().ATOM_PAR(a, s), T().MAG_SHIFT(s), T().MAG_SIGMA(s)});
   return v;
 }
 
@@ -193,12 +193,12 @@ void Column_Headers(const Call& c) {
       rt::write(Summary_Unit, "(/,/,A,/)", std::string(" ==>  COEFFICIENTS OF BASIS VECTORS: "));
       rt::write(Summary_Unit, "(A)", std::string("  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients"));
       std::string line(6, ' ');
-      for (int32_t k = 1; k <= std::min(PH.N_Bas(c.p), 9); ++k)
-        line += rt::write_string("(A,I1,A,I1,A)", "  C", k, ":", PH.Ci_Imag_Flag(k, c.p), "  ");
+      for (int32_t k = 1; k <= std::min(PH().N_Bas(c.p), 9); ++k)
+        line += rt::write_string("(A,I1,A,I1,A)", "  C", k, ":", PH().Ci_Imag_Flag(k, c.p), "  ");
       rt::write(Summary_Unit, "(A)", line);
       rt::write(Summary_Unit, "(A)", std::string(" "));
     }
-  } else if (c.spherical == 0 && c.jbt == -6 && PH.N_mag_vector_modes(c.p) > 0) {
+  } else if (c.spherical == 0 && c.jbt == -6 && PH().N_mag_vector_modes(c.p) > 0) {
     // moments derived from the magnetic modes: no shifts of their own
     const std::vector<std::string> heads = {" => Magnetic Moment Components and Standard Deviations",
                                             " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM"};
@@ -232,9 +232,9 @@ void Column_Headers(const Call& c) {
 
 // The guards of a moved slot s of atom a (applied whatever branch moved it).
 void Guard_Slot(const Call& c, int32_t a, int32_t s) {
-  float& v = AT.ATOM_PAR(a, s);
+  float& v = AT().ATOM_PAR(a, s);
   auto floor_at = [&](int32_t slot, float least) {
-    if (std::fabs(AT.ATOM_PAR(a, slot)) < least) AT.ATOM_PAR(a, slot) = least;
+    if (std::fabs(AT().ATOM_PAR(a, slot)) < least) AT().ATOM_PAR(a, slot) = least;
   };
   if (c.hel == 2) {
     floor_at(6, 0.0001f);
@@ -252,12 +252,12 @@ void Guard_Slot(const Call& c, int32_t a, int32_t s) {
 // The imaginary part perpendicular to the real one, in the metric of the cell.
 void Perpendicularity(const Call& c, int32_t a) {
   if (c.hel != 1 || std::abs(c.isy) == 2) return;
-  auto V = [&](int32_t s) -> float& { return AT.ATOM_PAR(a, s); };
-  if (c.jbt == 1 && AT.ATOM_NUM(a, 8) != 0) {
+  auto V = [&](int32_t s) -> float& { return AT().ATOM_PAR(a, s); };
+  if (c.jbt == 1 && AT().ATOM_NUM(a, 8) != 0) {
     const float rx = V(6), ry = V(7), rz = V(8), ix = V(9), iy = V(10);
     V(11) = -(rx * ix + ry * iy + c.cell.cg * (ry * ix + rx * iy) + (c.cell.cb * ix + c.cell.ca * iy) * rz) /
             (rz + c.cell.cb * rx + c.cell.ca * ry);
-  } else if (c.jbt == -1 && AT.ATOM_NUM(a, 7) != 0) {
+  } else if (c.jbt == -1 && AT().ATOM_NUM(a, 7) != 0) {
     if (std::fabs(V(8) - V(11)) > 90.0f) {
       V(11) = V(8) + 90.0f;
       V(10) = V(7);
@@ -270,25 +270,25 @@ void Perpendicularity(const Call& c, int32_t a) {
 
 // The propagation vector of the atom is equivalent to its opposite.
 bool Atom_K_Equiv_Minus_K(int32_t p, int32_t a) {
-  const int32_t v = AT.Vek(a), nk = PH.Nvk(p);
+  const int32_t v = AT().Vek(a), nk = PH().Nvk(p);
   if (v == 0) return false;
   int32_t k = v;
-  if (v < 0) k = rt::same(PH.K_Augmented(p), "Y") ? std::abs(v) + nk / 2 : std::abs(v) + 1;
-  return k >= 1 && k <= 24 && PH.K_Equiv_Minus_K(k, p) == 1;
+  if (v < 0) k = rt::same(PH().K_Augmented(p), "Y") ? std::abs(v) + nk / 2 : std::abs(v) + 1;
+  return k >= 1 && k <= 24 && PH().K_Equiv_Minus_K(k, p) == 1;
 }
 
 void Store_Moment(int32_t p, int32_t i, const std::array<float, 3>& m, const std::array<float, 3>& s) {
   if (i < 1 || i > Max_Magnetic_Atoms) return;
   for (int32_t k = 1; k <= 3; ++k) {
-    PH.Mom_Cryst(k, i, p) = m[static_cast<size_t>(k - 1)];
-    PH.Mom_Cryst_Sigma(k, i, p) = s[static_cast<size_t>(k - 1)];
+    PH().Mom_Cryst(k, i, p) = m[static_cast<size_t>(k - 1)];
+    PH().Mom_Cryst_Sigma(k, i, p) = s[static_cast<size_t>(k - 1)];
   }
 }
 
 void Components_Lines(Call& c, int32_t a, int32_t i, bool imaginary) {
-  const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
-  auto V = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
-  auto S = [&](int32_t s) { return T.MAG_SIGMA(s); };
+  const std::string label = rt::fit(AT().ATOM_LABEL(a), 6);
+  auto V = [&](int32_t s) { return AT().ATOM_PAR(a, s); };
+  auto S = [&](int32_t s) { return T().MAG_SIGMA(s); };
   const float m = Modulus(c.cell, V(6), V(7), V(8));
   double q = Propagated(a, 6, Metric_Gradient(c.cell, V(6), V(7), V(8)));
   if (q < 0) {
@@ -341,9 +341,9 @@ void Components_Lines(Call& c, int32_t a, int32_t i, bool imaginary) {
 }
 
 void Spherical_Lines(Call& c, int32_t a, int32_t i, bool imaginary) {
-  const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
-  auto V = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
-  auto S = [&](int32_t s) { return T.MAG_SIGMA(s); };
+  const std::string label = rt::fit(AT().ATOM_LABEL(a), 6);
+  auto V = [&](int32_t s) { return AT().ATOM_PAR(a, s); };
+  auto S = [&](int32_t s) { return T().MAG_SIGMA(s); };
   if (c.report) {
     std::vector<float> v = Vds(a, {6, 7, 8, 12});
     rt::write(Listing_Unit, "(1X,A,2X,3(3F8.3,1X),3F7.4)", label, v);
@@ -357,7 +357,7 @@ void Spherical_Lines(Call& c, int32_t a, int32_t i, bool imaginary) {
     }
     std::array<float, 3> comp{}, sig{};
     Spherical_To_Crystal(c.cell, a, 6, comp, sig);
-    for (int32_t k = 1; k <= 3; ++k) T.MAG_SIGMA(k) = sig[static_cast<size_t>(k - 1)];
+    for (int32_t k = 1; k <= 3; ++k) T().MAG_SIGMA(k) = sig[static_cast<size_t>(k - 1)];
     rt::write(Summary_Unit, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X))", std::string("    "), comp[0], sig[0], comp[1], sig[1],
               comp[2], sig[2]);
     Store_Moment(c.p, i, comp, sig);
@@ -382,9 +382,9 @@ void Spherical_Lines(Call& c, int32_t a, int32_t i, bool imaginary) {
 }
 
 void Other_Kind_Lines(const Call& c, int32_t a, int32_t j) {
-  const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
-  auto V = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
-  auto S = [&](int32_t s) { return T.MAG_SIGMA(s); };
+  const std::string label = rt::fit(AT().ATOM_LABEL(a), 6);
+  auto V = [&](int32_t s) { return AT().ATOM_PAR(a, s); };
+  auto S = [&](int32_t s) { return T().MAG_SIGMA(s); };
   if (std::abs(c.jbt) == 5) {
     const bool first = j == 1;
     if (c.report) {
@@ -428,7 +428,7 @@ void Other_Kind_Lines(const Call& c, int32_t a, int32_t j) {
 // The magnetization of the cell, summed over the magnetic atoms met and the
 // magnetic operators of the phase's magnetic space group.
 void Magnetization(const Call& c, int32_t count) {
-  const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = PH.PHASE_MAG_GROUP(c.p);
+  const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = PH().PHASE_MAG_GROUP(c.p);
   const int32_t nops = g.MOps.allocated() ? std::min(g.Multiplicity, static_cast<int32_t>(g.MOps.ubound(1))) : 0;
   std::array<double, 3> ms{}, vs{};
   for (int32_t i = 1; i <= std::min(count, Max_Magnetic_Atoms); ++i) {
@@ -438,8 +438,8 @@ void Magnetization(const Call& c, int32_t count) {
       for (int32_t k = 1; k <= 3; ++k) {
         double rm = 0, rs = 0;
         for (int32_t l = 1; l <= 3; ++l) {
-          rm += R(k, l) * PH.Mom_Cryst(l, i, c.p);
-          rs += R(k, l) * PH.Mom_Cryst_Sigma(l, i, c.p);
+          rm += R(k, l) * PH().Mom_Cryst(l, i, c.p);
+          rs += R(k, l) * PH().Mom_Cryst_Sigma(l, i, c.p);
         }
         ms[static_cast<size_t>(k - 1)] += w * rm;
         vs[static_cast<size_t>(k - 1)] += (w * rs) * (w * rs);
@@ -473,34 +473,34 @@ void Magnetization(const Call& c, int32_t count) {
 // The populations of the phase's magnetic domains move by the solution and
 // are made to sum to 1 (the last one absorbs the rest); their lines.
 void Domain_Populations(const Call& c) {
-  const int32_t set = PH.Mag_Domain_Set(c.p);
+  const int32_t set = PH().Mag_Domain_Set(c.p);
   if (set < 1 || set > 3) return;
-  const int32_t nd = std::clamp(PH.MD_N_Domains(set), 0, 24);
-  const bool chirality = PH.MD_Chirality(set);
+  const int32_t nd = std::clamp(PH().MD_N_Domains(set), 0, 24);
+  const bool chirality = PH().MD_Chirality(set);
   for (int32_t j = 1; j <= nd; ++j)
     for (int32_t k = 1; k <= 2; ++k) {
-      float& pop = k == 1 ? PH.Pop_MagD(j, set) : PH.Pop_Chir_MagD(j, set);
+      float& pop = k == 1 ? PH().Pop_MagD(j, set) : PH().Pop_Chir_MagD(j, set);
       // After the codes are decoded the code field holds the multiplier.
-      const float m = k == 1 ? PH.Pop_MagD_Code(j, set) : PH.Pop_Chir_MagD_Code(j, set);
-      const int32_t n = static_cast<int32_t>(k == 1 ? PH.Pop_MagD_ParNum(j, set) : PH.Pop_Chir_MagD_ParNum(j, set));
+      const float m = k == 1 ? PH().Pop_MagD_Code(j, set) : PH().Pop_Chir_MagD_Code(j, set);
+      const int32_t n = static_cast<int32_t>(k == 1 ? PH().Pop_MagD_ParNum(j, set) : PH().Pop_Chir_MagD_ParNum(j, set));
       float sigma = 0, shift = 0;
       if (n != 0) {
         Apply_Refined_Shift(pop, n, m, PATTERN_SETTINGS.R_pr, sigma, shift);
         if (m < 0.0f) sigma = -sigma;  // the sigma keeps the sign of the multiplier
       }
-      T.DOMAIN_SHIFT(k, j) = shift;
-      T.DOMAIN_SIGMA(k, j) = sigma;
+      T().DOMAIN_SHIFT(k, j) = shift;
+      T().DOMAIN_SIGMA(k, j) = sigma;
     }
   if (nd >= 1) {
     if (chirality) {
       float rest = 1.0f;
-      for (int32_t j = 1; j <= nd; ++j) rest -= PH.Pop_MagD(j, set);
-      for (int32_t j = 1; j < nd; ++j) rest -= PH.Pop_Chir_MagD(j, set);
-      PH.Pop_Chir_MagD(nd, set) = rest;
+      for (int32_t j = 1; j <= nd; ++j) rest -= PH().Pop_MagD(j, set);
+      for (int32_t j = 1; j < nd; ++j) rest -= PH().Pop_Chir_MagD(j, set);
+      PH().Pop_Chir_MagD(nd, set) = rest;
     } else {
       float rest = 1.0f;
-      for (int32_t j = 1; j < nd; ++j) rest -= PH.Pop_MagD(j, set);
-      PH.Pop_MagD(nd, set) = rest;
+      for (int32_t j = 1; j < nd; ++j) rest -= PH().Pop_MagD(j, set);
+      PH().Pop_MagD(nd, set) = rest;
     }
   }
   if (c.report) rt::write(Listing_Unit, "(/,/,A,/)", " ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): ");
@@ -508,10 +508,10 @@ void Domain_Populations(const Call& c) {
   for (int32_t j = 1; j <= nd; ++j) {
     for (int32_t k = 1; k <= (chirality ? 2 : 1); ++k) {
       const char* text = k == 1 ? "      Domain #" : " Chir-Domain #";
-      const float pop = k == 1 ? PH.Pop_MagD(j, set) : PH.Pop_Chir_MagD(j, set);
+      const float pop = k == 1 ? PH().Pop_MagD(j, set) : PH().Pop_Chir_MagD(j, set);
       if (c.report)
-        rt::write(Listing_Unit, "(A,I2,A,3F12.5)", text, j, " Pop:", pop, T.DOMAIN_SHIFT(k, j), T.DOMAIN_SIGMA(k, j));
-      if (c.final_flag) rt::write(Summary_Unit, "(A,I2,A,2F12.5)", text, j, " Pop:", pop, T.DOMAIN_SIGMA(k, j));
+        rt::write(Listing_Unit, "(A,I2,A,3F12.5)", text, j, " Pop:", pop, T().DOMAIN_SHIFT(k, j), T().DOMAIN_SIGMA(k, j));
+      if (c.final_flag) rt::write(Summary_Unit, "(A,I2,A,2F12.5)", text, j, " Pop:", pop, T().DOMAIN_SIGMA(k, j));
     }
   }
   if (c.report) rt::write(Listing_Unit, "(A)", std::string(" "));
@@ -521,7 +521,7 @@ void Domain_Populations(const Call& c) {
 // The moment-restraint report of the phase, unless some of its restraints
 // were switched off by the sample temperature.
 void Moment_Restraints(const Call& c) {
-  if (PH.Mom(c.p) == 0) return;
+  if (PH().Mom(c.p) == 0) return;
   for (int32_t j = 1; j <= 500; ++j)
     if (WRITE_OUT_MOD.MOMENT_NOT_APPLIED(j, c.p) != 0) return;
   const auto& r = SOFT_RESTRAINT_RESULTS;
@@ -545,11 +545,11 @@ void Moment_Restraints(const Call& c) {
 std::vector<std::pair<std::string, std::array<float, 3>>> Supplied_Positions(int32_t phase) {
   const std::string marker = "magph" + std::to_string(phase) + (phase < 10 ? " " : "");
   std::vector<std::pair<std::string, std::array<float, 3>>> list;
-  for (int32_t q = 1, offset = 0; q < phase; offset += PH.Nat(q), ++q) {
-    if (std::abs(PH.Jbt(q)) != 6 || (rt::fit(PH.PHASE_NAME(q), 164) + " ").find(marker) == std::string::npos) continue;
-    Prepare_Mode_Positions(q, PH.Nat(q), offset);
-    for (int32_t a = offset + 1; a <= offset + PH.Nat(q); ++a)
-      list.push_back({AT.ATOM_LABEL(a), {MODE_POSITION_TABLES.POSITION(1, a), MODE_POSITION_TABLES.POSITION(2, a),
+  for (int32_t q = 1, offset = 0; q < phase; offset += PH().Nat(q), ++q) {
+    if (std::abs(PH().Jbt(q)) != 6 || (rt::fit(PH().PHASE_NAME(q), 164) + " ").find(marker) == std::string::npos) continue;
+    Prepare_Mode_Positions(q, PH().Nat(q), offset);
+    for (int32_t a = offset + 1; a <= offset + PH().Nat(q); ++a)
+      list.push_back({AT().ATOM_LABEL(a), {MODE_POSITION_TABLES.POSITION(1, a), MODE_POSITION_TABLES.POSITION(2, a),
                                          MODE_POSITION_TABLES.POSITION(3, a)}});
     break;
   }
@@ -560,11 +560,11 @@ std::vector<std::pair<std::string, std::array<float, 3>>> Supplied_Positions(int
 // amplitude x Occ_funct of every record naming it, the amplitudes read from
 // the phase's slots 97 + na + nm + No of pattern 1 as they stand.
 float Mode_Occupancy(int32_t p, int32_t a) {
-  float occ = AT.ATOM_PAR(a, 5);
-  const auto& table = PH.SCALAR_MODES;
-  if (!PH.Has_Occupational_Modes(p) || !table.allocated() || p < table.lbound(2) || p > table.ubound(2)) return occ;
-  const int32_t first = 97 + PH.N_amplitudes(p) + PH.N_mag_amplitudes(p);
-  for (int32_t r = 1; r <= std::clamp(PH.N_scalar_modes(p), 0, static_cast<int32_t>(table.ubound(1))); ++r) {
+  float occ = AT().ATOM_PAR(a, 5);
+  const auto& table = PH().SCALAR_MODES;
+  if (!PH().Has_Occupational_Modes(p) || !table.allocated() || p < table.lbound(2) || p > table.ubound(2)) return occ;
+  const int32_t first = 97 + PH().N_amplitudes(p) + PH().N_mag_amplitudes(p);
+  for (int32_t r = 1; r <= std::clamp(PH().N_scalar_modes(p), 0, static_cast<int32_t>(table.ubound(1))); ++r) {
     const Scalar_Mode_Record& rec = table(r, p);
     const int32_t slot = first + rec.Nm;
     if (!Names_Atom(rec.Atm, a) || rec.Nm < 1 || slot > Max_Phase_Slots) continue;
@@ -579,17 +579,17 @@ float Mode_Occupancy(int32_t p, int32_t a) {
 // the diagonal of the inverse normal matrix at the amplitudes' parameters.
 // Nothing is moved. Returns the number of magnetic atoms met.
 int32_t Mode_Moments(Call& c, int32_t nat, int32_t atom_offset) {
-  const auto& table = PH.MAG_VECTOR_MODES;
+  const auto& table = PH().MAG_VECTOR_MODES;
   const bool held = table.allocated() && c.p >= table.lbound(2) && c.p <= table.ubound(2);
-  const int32_t records = held ? std::clamp(PH.N_mag_vector_modes(c.p), 0, static_cast<int32_t>(table.ubound(1))) : 0;
-  const int32_t first = 97 + PH.N_amplitudes(c.p);
+  const int32_t records = held ? std::clamp(PH().N_mag_vector_modes(c.p), 0, static_cast<int32_t>(table.ubound(1))) : 0;
+  const int32_t first = 97 + PH().N_amplitudes(c.p);
   const auto& pp = PHASE_PATTERN_PARAMETERS;
   int32_t i = 0;
   for (int32_t j = 1; j <= nat; ++j) {
     const int32_t a = atom_offset + j;
-    if ((AT.N_t(a) & ~2) != 1) continue;
+    if ((AT().N_t(a) & ~2) != 1) continue;
     ++i;
-    std::array<float, 3> m{AT.ATOM_PAR(a, 6), AT.ATOM_PAR(a, 7), AT.ATOM_PAR(a, 8)};
+    std::array<float, 3> m{AT().ATOM_PAR(a, 6), AT().ATOM_PAR(a, 7), AT().ATOM_PAR(a, 8)};
     std::array<double, 3> var{};
     for (int32_t r = 1; r <= records; ++r) {
       const Vector_Mode_Record& rec = table(r, c.p);
@@ -611,7 +611,7 @@ int32_t Mode_Moments(Call& c, int32_t nat, int32_t atom_offset) {
     double s2 = 0;
     for (size_t k = 0; k < 3; ++k) s2 += std::pow(sigma[k] / c.cell.len[k], 2);
     const float modulus = Modulus(c.cell, m[0], m[1], m[2]), sm = static_cast<float>(std::sqrt(s2));
-    const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
+    const std::string label = rt::fit(AT().ATOM_LABEL(a), 6);
     for (int32_t unit : {Listing_Unit, Summary_Unit})
       if (unit == Listing_Unit ? c.report : c.final_flag)
         rt::write(unit, "(1X,A,2X,3(2F8.4,1X),2(F8.4,1X))", label, m[0], sigma[0], m[1], sigma[1], m[2], sigma[2],
@@ -625,20 +625,20 @@ int32_t Mode_Moments(Call& c, int32_t nat, int32_t atom_offset) {
 void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherical, bool report, bool final_flag) {
   Call c;
   c.p = phase;
-  c.jbt = PH.Jbt(phase);
-  c.isy = PH.Isy(phase);
-  c.hel = PH.Hel(phase);
+  c.jbt = PH().Jbt(phase);
+  c.isy = PH().Isy(phase);
+  c.hel = PH().Hel(phase);
   c.spherical = spherical;
   c.report = report;
   c.final_flag = final_flag;
   c.cell = Cell_Of(phase);
-  const auto placed = PH.Modes_In_Use ? Supplied_Positions(phase) : decltype(Supplied_Positions(phase)){};
+  const auto placed = PH().Modes_In_Use ? Supplied_Positions(phase) : decltype(Supplied_Positions(phase)){};
   Domain_Populations(c);
   Column_Headers(c);
-  if (c.jbt == -6 && PH.N_mag_vector_modes(c.p) > 0) {
+  if (c.jbt == -6 && PH().N_mag_vector_modes(c.p) > 0) {
     const int32_t count = Mode_Moments(c, nat, atom_offset);
     Moment_Restraints(c);
-    if (PH.MAG_GROUP_FLAG(phase) && final_flag && !PH.SUPERSPACE_PHASE(phase)) Magnetization(c, count);
+    if (PH().MAG_GROUP_FLAG(phase) && final_flag && !PH().SUPERSPACE_PHASE(phase)) Magnetization(c, count);
     return;
   }
   const int32_t last = (std::abs(c.jbt) == 5 || (c.isy == -2 && spherical == 0)) ? 15 : 12;
@@ -646,21 +646,21 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
   for (int32_t j = 1; j <= nat; ++j) {
     const int32_t a = atom_offset + j;
     // The atom's kind word (N_type) is held in N_t.
-    if ((AT.N_t(a) & ~2) == 0) continue;
+    if ((AT().N_t(a) & ~2) == 0) continue;
     ++i;
     for (const auto& [label, x] : placed) {
       if (!Names_Atom(label, a)) continue;
-      for (int32_t c = 1; c <= 3; ++c) AT.ATOM_PAR(a, c) = x[static_cast<size_t>(c - 1)];
+      for (int32_t c = 1; c <= 3; ++c) AT().ATOM_PAR(a, c) = x[static_cast<size_t>(c - 1)];
       break;
     }
     for (int32_t s = 6; s <= last; ++s) {
       float sigma = 0, shift = 0;
-      const int32_t n = AT.ATOM_NUM(a, s);
+      const int32_t n = AT().ATOM_NUM(a, s);
       if (n == 0) {
-        T.MAG_SHIFT(s) = T.MAG_SIGMA(s) = 0.0f;
+        T().MAG_SHIFT(s) = T().MAG_SIGMA(s) = 0.0f;
         continue;
       }
-      const float m = AT.ATOM_PAR_MULT(a, s);
+      const float m = AT().ATOM_PAR_MULT(a, s);
       bool& moved = Atom_Slot_Moved(a, s);
       if (moved) {
         // Another block of this end of cycle moved the slot (the betas of a
@@ -668,35 +668,35 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
         sigma = std::fabs(m * std::sqrt(std::fabs(REFINED_PARAMETER_ARRAYS.RJAC(n, n))));
         shift = PATTERN_SETTINGS.R_at * m * REFINED_PARAMETER_ARRAYS.VX(n);
       } else {
-        Apply_Refined_Shift(AT.ATOM_PAR(a, s), n, m, PATTERN_SETTINGS.R_at, sigma, shift, false);
+        Apply_Refined_Shift(AT().ATOM_PAR(a, s), n, m, PATTERN_SETTINGS.R_at, sigma, shift, false);
         Guard_Slot(c, a, s);
-        Record_Refined_Shift(n, m, AT.ATOM_PAR(a, s), sigma, shift);
+        Record_Refined_Shift(n, m, AT().ATOM_PAR(a, s), sigma, shift);
         moved = true;
       }
-      T.MAG_SIGMA(s) = sigma;
-      T.MAG_SHIFT(s) = shift;
+      T().MAG_SIGMA(s) = sigma;
+      T().MAG_SHIFT(s) = shift;
     }
     Perpendicularity(c, a);
-    const bool imaginary = !Atom_K_Equiv_Minus_K(phase, a) && PH.PHASE_ANISO_LEVEL(phase) == 2;
+    const bool imaginary = !Atom_K_Equiv_Minus_K(phase, a) && PH().PHASE_ANISO_LEVEL(phase) == 2;
     if (std::abs(c.jbt) == 5 || c.hel == 2 || (std::abs(c.jbt) == 1 && c.isy == -2)) Other_Kind_Lines(c, a, j);
     else if (spherical == 1) Spherical_Lines(c, a, i, imaginary);
     else Components_Lines(c, a, i, imaginary);
   }
   Moment_Restraints(c);
-  if (PH.MAG_GROUP_FLAG(phase) && final_flag && !PH.SUPERSPACE_PHASE(phase)) Magnetization(c, i);
+  if (PH().MAG_GROUP_FLAG(phase) && final_flag && !PH().SUPERSPACE_PHASE(phase)) Magnetization(c, i);
 }
 
 void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool report, bool final_flag) {
   const bool spherical = jbt < 0;
-  const auto carries_moment = [](int32_t a) { return AT.N_type(a) != 0 && AT.N_type(a) != 2; };
+  const auto carries_moment = [](int32_t a) { return AT().N_type(a) != 0 && AT().N_type(a) != 2; };
   std::array<float, 81> sigma{}, shift{};
   const auto move = [&](int32_t a, int32_t s) {
     Move_Atom_Slot(a, s, PATTERN_SETTINGS.R_at, sigma[static_cast<size_t>(s)], shift[static_cast<size_t>(s)]);
   };
   const auto triples = [&](int32_t a, int32_t s) {
-    return std::array<float, 9>{AT.ATOM_PAR(a, s),     shift[static_cast<size_t>(s)],     sigma[static_cast<size_t>(s)],
-                                AT.ATOM_PAR(a, s + 1), shift[static_cast<size_t>(s + 1)], sigma[static_cast<size_t>(s + 1)],
-                                AT.ATOM_PAR(a, s + 2), shift[static_cast<size_t>(s + 2)], sigma[static_cast<size_t>(s + 2)]};
+    return std::array<float, 9>{AT().ATOM_PAR(a, s),     shift[static_cast<size_t>(s)],     sigma[static_cast<size_t>(s)],
+                                AT().ATOM_PAR(a, s + 1), shift[static_cast<size_t>(s + 1)], sigma[static_cast<size_t>(s + 1)],
+                                AT().ATOM_PAR(a, s + 2), shift[static_cast<size_t>(s + 2)], sigma[static_cast<size_t>(s + 2)]};
   };
   const auto listing = [&](const std::string& lead, int32_t a, int32_t s, const char* tail) {
     const auto t = triples(a, s);
@@ -723,11 +723,11 @@ void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool
     const int32_t a = atom_offset + i;
     if (!carries_moment(a)) continue;
     for (int32_t s = 6; s <= 8; ++s) move(a, s);
-    const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
+    const std::string label = rt::fit(AT().ATOM_LABEL(a), 6);
     if (report) listing(" " + label, a, 6, "");
     if (final_flag)
-      rt::write(Summary_Unit, "(1X,A,2X,3(1X,2F9.4))", label, AT.ATOM_PAR(a, 6), sigma[6], AT.ATOM_PAR(a, 7), sigma[7],
-                AT.ATOM_PAR(a, 8), sigma[8]);
+      rt::write(Summary_Unit, "(1X,A,2X,3(1X,2F9.4))", label, AT().ATOM_PAR(a, 6), sigma[6], AT().ATOM_PAR(a, 7), sigma[7],
+                AT().ATOM_PAR(a, 8), sigma[8]);
   }
   headings(" => Modulated Magnetic moment parameters",
            " Atom         Mx        dMx       sMx        My        dMy       sMy        Mz        dMz       sMz ",
@@ -739,8 +739,8 @@ void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool
     if (!carries_moment(a)) continue;
     for (int32_t s = 21; s <= 80; ++s) move(a, s);
     // Ten harmonics fill slots 21 to 80: more would address slots that do not exist.
-    const int32_t harmonics = std::min(std::abs(AT.Mag(a)), 10);
-    const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
+    const int32_t harmonics = std::min(std::abs(AT().Mag(a)), 10);
+    const std::string label = rt::fit(AT().ATOM_LABEL(a), 6);
     for (int32_t h = 1; h <= harmonics; ++h) {
       const int32_t c = 15 + 6 * h, sn = 18 + 6 * h;
       if (report) {
@@ -749,9 +749,9 @@ void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool
       }
       if (final_flag) {
         const auto pairs = [&](const std::string& lead, int32_t s, const char* tail) {
-          rt::write(Summary_Unit, "(1X,A,2X,3(F10.6,'(',F9.6,') '),A)", lead, AT.ATOM_PAR(a, s),
-                    sigma[static_cast<size_t>(s)], AT.ATOM_PAR(a, s + 1), sigma[static_cast<size_t>(s + 1)],
-                    AT.ATOM_PAR(a, s + 2), sigma[static_cast<size_t>(s + 2)], std::string(tail));
+          rt::write(Summary_Unit, "(1X,A,2X,3(F10.6,'(',F9.6,') '),A)", lead, AT().ATOM_PAR(a, s),
+                    sigma[static_cast<size_t>(s)], AT().ATOM_PAR(a, s + 1), sigma[static_cast<size_t>(s + 1)],
+                    AT().ATOM_PAR(a, s + 2), sigma[static_cast<size_t>(s + 2)], std::string(tail));
         };
         pairs(label, c, "  <-- Mcos");
         pairs(std::string(6, ' '), sn, "  <-- Msin");

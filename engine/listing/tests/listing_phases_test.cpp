@@ -25,9 +25,9 @@
 namespace brovenix::testing {
 namespace {
 
-auto& PH = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
-auto& AT = ATOM_ARRAYS;
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+ATOM_ARRAYS_Type& AT() { return ATOM_ARRAYS; }
 
 class Phase_Listing_Test : public Listing_Test {
  protected:
@@ -42,7 +42,7 @@ class Phase_Listing_Test : public Listing_Test {
   }
 
   static void Set_Cubic_Cell(int32_t p, float a) {
-    auto& c = PH.PHASE_CELL(p);
+    auto& c = PH().PHASE_CELL(p);
     for (int32_t k = 1; k <= 3; ++k) {
       c.Lengths(k) = a;
       c.Angles(k) = 90.0f;
@@ -50,30 +50,30 @@ class Phase_Listing_Test : public Listing_Test {
     c.Volume = a * a * a;
   }
   static void Atom(int32_t g, const char* label, const char* typ, float x, float y, float z, float occ) {
-    AT.ATOM_LABEL(g) = rt::fit(label, 6);
-    AT.Typ(g) = rt::fit(typ, 4);
-    AT.ATOM_PAR(g, 1) = x;
-    AT.ATOM_PAR(g, 2) = y;
-    AT.ATOM_PAR(g, 3) = z;
-    AT.ATOM_PAR(g, 4) = 1.0f;
-    AT.ATOM_PAR(g, 5) = occ;
+    AT().ATOM_LABEL(g) = rt::fit(label, 6);
+    AT().Typ(g) = rt::fit(typ, 4);
+    AT().ATOM_PAR(g, 1) = x;
+    AT().ATOM_PAR(g, 2) = y;
+    AT().ATOM_PAR(g, 3) = z;
+    AT().ATOM_PAR(g, 4) = 1.0f;
+    AT().ATOM_PAR(g, 5) = occ;
   }
   // Phase p: NaCl in F m -3 m, a = 5.6402, occupations m/M, contributing to pattern 1.
   static void Nacl_Phase(int32_t p) {
-    PH.PHASE_NAME(p) = rt::fit("NaCl", 164);
-    PH.SPG_SYMBOL(p) = rt::fit("F m -3 m", 20);
-    zorl::Set_SpaceGroup("F m -3 m", PH.PHASE_SPG(p));
+    PH().PHASE_NAME(p) = rt::fit("NaCl", 164);
+    PH().SPG_SYMBOL(p) = rt::fit("F m -3 m", 20);
+    zorl::Set_SpaceGroup("F m -3 m", PH().PHASE_SPG(p));
     Set_Cubic_Cell(p, 5.6402f);
-    PH.Nat(p) = 2;
-    PP.Phase_Contribution(p, 1) = 1;
-    PP.Npr(p, 1) = 5;
-    PP.PREF_ORIENT(p, 3, 1, 1) = 1.0f;
-    for (int32_t k = 1; k <= 6; ++k) PP.CELL_PAR(p, k, 1) = k <= 3 ? 5.6402f : 90.0f;
-    PP.PHASE_PAR(p, 1, 1) = 1.0f;
-    PP.PHASE_PAR(p, 17, 1) = 0.5f;
-    PP.PHASE_PAR(p, 3, 1) = 0.01f;
-    PP.PHASE_PAR(p, 4, 1) = -0.01f;
-    PP.PHASE_PAR(p, 5, 1) = 0.01f;
+    PH().Nat(p) = 2;
+    PP().Phase_Contribution(p, 1) = 1;
+    PP().Npr(p, 1) = 5;
+    PP().PREF_ORIENT(p, 3, 1, 1) = 1.0f;
+    for (int32_t k = 1; k <= 6; ++k) PP().CELL_PAR(p, k, 1) = k <= 3 ? 5.6402f : 90.0f;
+    PP().PHASE_PAR(p, 1, 1) = 1.0f;
+    PP().PHASE_PAR(p, 17, 1) = 0.5f;
+    PP().PHASE_PAR(p, 3, 1) = 0.01f;
+    PP().PHASE_PAR(p, 4, 1) = -0.01f;
+    PP().PHASE_PAR(p, 5, 1) = 0.01f;
     const float occ = 4.0f / 192.0f;
     Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.0f, occ);
     Atom(2, "Cl", "CL-", 0.5f, 0.5f, 0.5f, occ);
@@ -86,7 +86,7 @@ class Phase_Listing_Test : public Listing_Test {
     zorl::Symm_Oper_From_Symbol("-x,-y,-z,-t,1", ops[1]);
     ESSGROUP_TYPE& group = Superspace_Phase_Store.Group[0];
     zorl::Set_SSG_From_Operators(2, ops, group);
-    PH.PHASE_SSG(1) = &group;
+    PH().PHASE_SSG(1) = &group;
   }
   static std::vector<std::string> Head(const std::vector<std::string>& lines, size_t n) {
     return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(n, lines.size()))};
@@ -137,13 +137,13 @@ TEST_F(Phase_Listing_Test, NaclPhaseHeadAndDataHeadMatchTheirGoldenFiles) {
 }
 
 TEST_F(Phase_Listing_Test, OperatorsReadFromTheControlFile) {
-  PH.Isy(1) = 1;
-  PH.Nsym(1) = 2;
-  PH.Cen(1) = 1;
-  PH.Laue(1) = 3;
-  PH.SYM_ROT_INDEX(1, 1) = 1;
-  PH.SYM_ROT_INDEX(2, 1) = -3;
-  PH.SYM_TRANS(2, 2, 1) = 0.5f;
+  PH().Isy(1) = 1;
+  PH().Nsym(1) = 2;
+  PH().Cen(1) = 1;
+  PH().Laue(1) = 3;
+  PH().SYM_ROT_INDEX(1, 1) = 1;
+  PH().SYM_ROT_INDEX(2, 1) = -3;
+  PH().SYM_TRANS(2, 2, 1) = 0.5f;
   WRITE_PHASE_SYMMETRY(1, Listing_Unit);
   const std::vector<std::string> expected = {
       "",
@@ -163,20 +163,20 @@ TEST_F(Phase_Listing_Test, OperatorsReadFromTheControlFile) {
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.Laue(1) = 12;
-  PH.Nsym(1) = 1;
-  PH.SYM_ROT_INDEX(1, 1) = 25;
+  PH().Laue(1) = 12;
+  PH().Nsym(1) = 1;
+  PH().SYM_ROT_INDEX(1, 1) = 25;
   WRITE_PHASE_SYMMETRY(1, Listing_Unit);
   EXPECT_EQ(Lines("job.out").back().substr(0, 30), "   1: ( 1)   1            --> ");
   EXPECT_NE(Lines("job.out").back().find("( x  ,   y, z)"), std::string::npos);
 }
 
 TEST_F(Phase_Listing_Test, MagneticCentreLinesFollowTheOperatorList) {
-  PH.Isy(1) = 1;
-  PH.Nsym(1) = 1;
-  PH.Cen(1) = 2;
-  PH.Laue(1) = 3;
-  PH.SYM_ROT_INDEX(1, 1) = 1;
+  PH().Isy(1) = 1;
+  PH().Nsym(1) = 1;
+  PH().Cen(1) = 2;
+  PH().Laue(1) = 3;
+  PH().SYM_ROT_INDEX(1, 1) = 1;
   const struct {
     int32_t indicator;
     std::vector<std::string> tail;
@@ -187,7 +187,7 @@ TEST_F(Phase_Listing_Test, MagneticCentreLinesFollowTheOperatorList) {
     std::filesystem::remove("job.out");
     rt::close(Listing_Unit);
     rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-    PH.MAG_CENTRE(1) = c.indicator;
+    PH().MAG_CENTRE(1) = c.indicator;
     WRITE_PHASE_SYMMETRY(1, Listing_Unit);
     rt::close(Listing_Unit);
     const std::vector<std::string> lines = Lines("job.out");
@@ -202,9 +202,9 @@ TEST_F(Phase_Listing_Test, MagneticCentreLinesFollowTheOperatorList) {
 TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   // Fixed-scale profile matching clears NO_FIXED_SCALE_PHASE; a phase's own
   // profile function is listed and integrated observations reset Str.
-  PH.Jbt(1) = -2;
-  PP.Npr(1, 1) = 7;
-  PP.Irf(1, 1) = 2;
+  PH().Jbt(1) = -2;
+  PP().Npr(1, 1) = 7;
+  PP().Irf(1, 1) = 2;
   zorl::Quadrature_Ready = false;  // the head sets up the asymmetric profile's quadrature
   Write_Phase_Head(1);
   auto out = Lines("job.out");
@@ -215,13 +215,13 @@ TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   EXPECT_EQ(WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE, 0);
   EXPECT_TRUE(zorl::Quadrature_Ready);
 
-  PH.Jbt(1) = 0;
-  PH.Str(1) = 1;
-  PP.Irf(1, 1) = -4;
+  PH().Jbt(1) = 0;
+  PH().Str(1) = 1;
+  PP().Irf(1, 1) = -4;
   JOB_NAMES.INT_PATTERN(1) = true;
   Write_Phase_Head(1);
   out = Lines("job.out");
-  EXPECT_EQ(PH.Str(1), 0);
+  EXPECT_EQ(PH().Str(1), 0);
   EXPECT_TRUE(Has_Line(out, "    Partial Structure Factors, Fp=A+iB, read from file"));
   EXPECT_EQ(out.back(), " => Crystal Structure Refinement");  // no profile lines for integrated data
 }
@@ -272,8 +272,8 @@ TEST_F(Phase_Listing_Test, HeadLinesOfOtherModelKinds) {
     Reset_Listing_Problem();
     Nacl_Pattern();
     Nacl_Phase(1);
-    PH.Jbt(1) = c.jbt;
-    PH.Hel(1) = c.hel;
+    PH().Jbt(1) = c.jbt;
+    PH().Hel(1) = c.hel;
     Write_Phase_Head(1);
     const auto out = Lines("job.out");
     auto at = std::find(out.begin(), out.end(), c.listing.front());
@@ -283,15 +283,15 @@ TEST_F(Phase_Listing_Test, HeadLinesOfOtherModelKinds) {
     EXPECT_TRUE(Has_Line(Lines("job.sum"), c.summary)) << c.jbt;
   }
   // Magnetic domains are listed under the head of each contributing pattern.
-  PH.Mag_Domain_Set(1) = 1;
-  PH.MD_N_Domains(1) = 1;
+  PH().Mag_Domain_Set(1) = 1;
+  PH().MD_N_Domains(1) = 1;
   Write_Phase_Head(1);
   EXPECT_TRUE(Has_Line(Lines("job.out"), " => Magnetic Domains read for phase: 1"));
 }
 
 TEST_F(Phase_Listing_Test, VariableScaleProfileMatchingNeedsIrf2) {
-  PH.Jbt(1) = 3;
-  PP.Irf(1, 1) = 0;
+  PH().Jbt(1) = 3;
+  PP().Irf(1, 1) = 0;
   const auto log = Stopped([] { Write_Phase_Head(1); });
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 3], " =>  Illegal JBT and IRF for phase:       1");
@@ -313,14 +313,14 @@ TEST_F(Phase_Listing_Test, SiteMultiplicitiesAgreeWithCctbx) {
     int32_t mult, general;
     values >> x >> y >> z >> bar >> mult >> bar >> general;
     SCOPED_TRACE(symbol + " " + line.substr(13, 30));
-    zorl::Set_SpaceGroup(symbol, PH.PHASE_SPG(1));
-    ASSERT_EQ(PH.PHASE_SPG(1).Multiplicity, general);
-    PH.Nat(1) = 1;
+    zorl::Set_SpaceGroup(symbol, PH().PHASE_SPG(1));
+    ASSERT_EQ(PH().PHASE_SPG(1).Multiplicity, general);
+    PH().Nat(1) = 1;
     const float occ = static_cast<float>(mult) / static_cast<float>(general);
     Atom(1, "X1", "O", x, y, z, occ);
     Write_Initial_Atom_Parameters(1);
-    EXPECT_EQ(AT.SITE_MULT(1), mult);
-    EXPECT_FLOAT_EQ(AT.SITE_OCC(1), 1.0f);
+    EXPECT_EQ(AT().SITE_MULT(1), mult);
+    EXPECT_FLOAT_EQ(AT().SITE_OCC(1), 1.0f);
     ++cases;
   }
   EXPECT_EQ(cases, 14);
@@ -330,7 +330,7 @@ TEST_F(Phase_Listing_Test, SiteSymmetryEntriesInTheSymmetryFile) {
   PATTERN_SETTINGS.Sym = 1;
   rt::open(Symmetry_File_Unit, rt::Open{.file = "job.sym", .status = rt::Status::Replace});
   Atom(3, "O1", "O", 0.1f, 0.2f, 0.33f, 1.0f);
-  PH.Nat(1) = 3;
+  PH().Nat(1) = 3;
   Write_Initial_Atom_Parameters(1);
   const auto sym = Lines("job.sym");
   EXPECT_TRUE(Has_Line(sym, "  -> Information on Atom: Na     at position:    0.00000   0.00000   0.00000  Multiplicity:   4"));
@@ -348,13 +348,13 @@ TEST_F(Phase_Listing_Test, SiteSymmetryEntriesInTheSymmetryFile) {
   EXPECT_EQ(operators, 2 * 47);
   EXPECT_EQ(na_orbit, 4);
   EXPECT_EQ(o_orbit, 192);
-  EXPECT_EQ(AT.SITE_MULT(3), 192);
+  EXPECT_EQ(AT().SITE_MULT(3), 192);
 }
 
 TEST_F(Phase_Listing_Test, AtomTableOfNacl) {
-  AT.N_t(2) = 2;
-  AT.ATOM_CODE(1, 4) = 31.0f;
-  AT.ATOM_PAR(2, 6) = 0.01f;
+  AT().N_t(2) = 2;
+  AT().ATOM_CODE(1, 4) = 31.0f;
+  AT().ATOM_PAR(2, 6) = 0.01f;
   Write_Initial_Atom_Parameters(1);
   const auto out = Lines("job.out");
   ASSERT_GE(out.size(), 10u);
@@ -366,13 +366,13 @@ TEST_F(Phase_Listing_Test, AtomTableOfNacl) {
   EXPECT_EQ(out[7], "                 Codes:    0.00000   0.00000   0.00000   0.00000   0.00000");
   EXPECT_EQ(out[8], "                 Betas:    0.01000   0.00000   0.00000   0.00000   0.00000   0.00000");
   EXPECT_EQ(WRITE_OUT_MOD.ATOM_OFFSET(1), 0);
-  EXPECT_GT(AT.ATOM_COV_RADIUS(1), 0.0f);
+  EXPECT_GT(AT().ATOM_COV_RADIUS(1), 0.0f);
 }
 
 TEST_F(Phase_Listing_Test, FormFactorParametersOfAnAtomWithNt4) {
-  AT.N_t(2) = 4;
-  for (int32_t s = 19; s <= 32; ++s) AT.ATOM_PAR(2, s) = 0.5f * static_cast<float>(s - 18);
-  AT.ATOM_CODE(2, 26) = 41.0f;
+  AT().N_t(2) = 4;
+  for (int32_t s = 19; s <= 32; ++s) AT().ATOM_PAR(2, s) = 0.5f * static_cast<float>(s - 18);
+  AT().ATOM_CODE(2, 26) = 41.0f;
   Write_Initial_Atom_Parameters(1);
   const auto out = Lines("job.out");
   ASSERT_GE(out.size(), 12u);
@@ -386,27 +386,27 @@ TEST_F(Phase_Listing_Test, FormFactorParametersOfAnAtomWithNt4) {
 }
 
 TEST_F(Phase_Listing_Test, AtomsOfAModulatedPhaseWithTheirWaves) {
-  PH.Jbt(1) = -7;
+  PH().Jbt(1) = -7;
   // Fe: magnetic, two moment and two displacement harmonics; Cl: betas only,
   // its Max_Qcoeff of 2 writes no waves.
   Atom(1, "Fe", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f);
-  AT.ATOM_PAR(1, 4) = 0.5f;
-  AT.Mag(1) = -2;
-  AT.N_type(1) = 1;
-  AT.ATOM_CODE(1, 1) = 11.0f;
-  for (int32_t s = 6; s <= 8; ++s) AT.ATOM_PAR(1, s) = static_cast<float>(s - 5);
-  for (int32_t s = 21; s <= 52; ++s) AT.ATOM_PAR(1, s) = 0.01f * static_cast<float>(s);
-  AT.ATOM_CODE(1, 27) = 21.0f;
-  AT.Mag(2) = 2;
-  AT.N_type(2) = 2;
-  AT.Spc(2) = 3;
-  for (int32_t s = 13; s <= 18; ++s) AT.ATOM_PAR(2, s) = 0.001f * static_cast<float>(s);
-  AT.ATOM_CODE(2, 13) = 31.0f;
-  PH.Jdi(1) = -2;
+  AT().ATOM_PAR(1, 4) = 0.5f;
+  AT().Mag(1) = -2;
+  AT().N_type(1) = 1;
+  AT().ATOM_CODE(1, 1) = 11.0f;
+  for (int32_t s = 6; s <= 8; ++s) AT().ATOM_PAR(1, s) = static_cast<float>(s - 5);
+  for (int32_t s = 21; s <= 52; ++s) AT().ATOM_PAR(1, s) = 0.01f * static_cast<float>(s);
+  AT().ATOM_CODE(1, 27) = 21.0f;
+  AT().Mag(2) = 2;
+  AT().N_type(2) = 2;
+  AT().Spc(2) = 3;
+  for (int32_t s = 13; s <= 18; ++s) AT().ATOM_PAR(2, s) = 0.001f * static_cast<float>(s);
+  AT().ATOM_CODE(2, 13) = 31.0f;
+  PH().Jdi(1) = -2;
   const float m[3][4] = {{2, 0, 0, 0.5f}, {0, 1, 0, 0}, {0, 0, -1, 0.25f}};
   for (int32_t i = 1; i <= 3; ++i) {
-    for (int32_t j = 1; j <= 3; ++j) PH.CELL_TRANSFORM(i, j, 1) = m[i - 1][j - 1];
-    PH.CELL_ORIGIN(i, 1) = m[i - 1][3];
+    for (int32_t j = 1; j <= 3; ++j) PH().CELL_TRANSFORM(i, j, 1) = m[i - 1][j - 1];
+    PH().CELL_ORIGIN(i, 1) = m[i - 1][3];
   }
   Write_Initial_Atom_Parameters(1);
   Write_Multiple_Cell_Transformation(1);
@@ -437,11 +437,11 @@ TEST_F(Phase_Listing_Test, AtomsOfAModulatedPhaseWithTheirWaves) {
       "   0.0   1.0   0.0 0.00000",
       "   0.0   0.0  -1.0 0.25000"};
   EXPECT_EQ(Lines("job.out"), expected);
-  EXPECT_EQ(AT.SITE_MULT(1), 96);  // (x, -z+1/2, -y+1/2) maps (0.1 0.2 0.3) onto itself
+  EXPECT_EQ(AT().SITE_MULT(1), 96);  // (x, -z+1/2, -y+1/2) maps (0.1 0.2 0.3) onto itself
   // The other convention changes only its own line; other Jdi values write nothing.
-  PH.Jdi(1) = 2;
+  PH().Jdi(1) = 2;
   Write_Multiple_Cell_Transformation(1);
-  PH.Jdi(1) = 1;
+  PH().Jdi(1) = 1;
   Write_Multiple_Cell_Transformation(1);
   const auto out = Lines("job.out");
   ASSERT_EQ(out.size(), expected.size() + 5);
@@ -450,10 +450,10 @@ TEST_F(Phase_Listing_Test, AtomsOfAModulatedPhaseWithTheirWaves) {
 }
 
 TEST_F(Phase_Listing_Test, ModulatedPhaseListsItsAverageAndSuperspaceGroups) {
-  PH.Jbt(1) = -7;
-  PH.MAG_GROUP_FLAG(1) = true;
-  PH.SUPERSPACE_PHASE(1) = true;
-  PH.PHASE_SSG(1) = nullptr;
+  PH().Jbt(1) = -7;
+  PH().MAG_GROUP_FLAG(1) = true;
+  PH().SUPERSPACE_PHASE(1) = true;
+  PH().PHASE_SSG(1) = nullptr;
   EXPECT_THROW(Write_Phase_Data(1), rt::Stop);
   Superspace_Group_Of_Phase_1();
   // The phase's modulation vector, as the profile block keeps it.
@@ -462,10 +462,10 @@ TEST_F(Phase_Listing_Test, ModulatedPhaseListsItsAverageAndSuperspaceGroups) {
   kinfo.Kv(3, 1) = 0.31f;
   kinfo.Nharm(1) = 2;
   kinfo.Sintl_Max(1) = 0.6f;
-  PH.PHASE_KVECT(1) = &kinfo;
+  PH().PHASE_KVECT(1) = &kinfo;
   Write_Phase_Data(1);
-  PH.PHASE_SSG(1) = nullptr;
-  PH.PHASE_KVECT(1) = nullptr;
+  PH().PHASE_SSG(1) = nullptr;
+  PH().PHASE_KVECT(1) = nullptr;
   const auto out = Lines("job.out");
   const auto vectors = std::find(out.begin(), out.end(), " => List Modulation vectors:   1");
   ASSERT_NE(vectors, out.end());
@@ -515,7 +515,7 @@ TEST_F(Phase_Listing_Test, NaclContentAtzAndDensity) {
   ASSERT_EQ(density.substr(0, 51), " => The density (volumic mass) of the compound is: ");
   EXPECT_NEAR(std::stod(density.substr(51, 8)), reference, 0.0015);
   EXPECT_EQ(density.substr(59), " g/cm3");
-  EXPECT_NEAR(PH.ATZ(1), 4.0 * (22.98977 + 35.453), 0.05);
+  EXPECT_NEAR(PH().ATZ(1), 4.0 * (22.98977 + 35.453), 0.05);
   EXPECT_TRUE(Has_Line(Lines("job.sum"), " => The density (volumic mass) of phase 1 is:    2.164 g/cm3"));
 }
 
@@ -530,9 +530,9 @@ TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
                        Case{1.0f, 0, 2.0f, false}}) {
     Nacl_Phase(1);
     Run_Mode.SEQ_MODE = c.seq;
-    PH.ATZ(1) = c.given;
-    AT.ATOM_PAR(1, 5) *= c.scale;
-    AT.ATOM_PAR(2, 5) *= c.scale;
+    PH().ATZ(1) = c.given;
+    AT().ATOM_PAR(1, 5) *= c.scale;
+    AT().ATOM_PAR(2, 5) *= c.scale;
     Write_Initial_Atom_Parameters(1);
     Write_Cell_Content(1);
     float mass = 0.0f, atz = 0.0f;
@@ -541,8 +541,8 @@ TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
     // Occupations scaled by f: content unchanged, ATZ f^2 times the cell mass.
     EXPECT_NEAR(mass, 4.0 * (22.98977 + 35.453), 0.05);
     EXPECT_NEAR(atz, c.scale * c.scale * mass, 0.01);
-    EXPECT_FLOAT_EQ(AT.SITE_OCC(1), 1.0f);
-    EXPECT_FLOAT_EQ(PH.ATZ(1), c.kept ? c.given : atz);
+    EXPECT_FLOAT_EQ(AT().SITE_OCC(1), 1.0f);
+    EXPECT_FLOAT_EQ(PH().ATZ(1), c.kept ? c.given : atz);
     EXPECT_EQ(WRITE_OUT_MOD.ATZ_GIVEN(1), c.kept);  // the output stage keeps only a kept one
   }
   EXPECT_TRUE(Has_Line(Lines("job.out"), " => The given value of ATZ is          2.00 the program has calculated:         "
@@ -554,16 +554,16 @@ TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
 // NaN in the listing, the summary and the ATZ of the new control file.
 TEST_F(Phase_Listing_Test, AFirstSiteWithoutOccupationGivesNoNaN) {
   Nacl_Phase(1);
-  PH.ATZ(1) = 0.0f;
-  AT.ATOM_PAR(1, 5) = 0.0f;
+  PH().ATZ(1) = 0.0f;
+  AT().ATOM_PAR(1, 5) = 0.0f;
   Write_Initial_Atom_Parameters(1);
   Write_Cell_Content(1);
-  EXPECT_EQ(PH.ATZ(1), 0.0f);
+  EXPECT_EQ(PH().ATZ(1), 0.0f);
   float mass = 1.0f, atz = 1.0f;
   WRITE_ATOM_MASS(1, mass, atz);
   EXPECT_EQ(mass, 0.0f);
   EXPECT_EQ(atz, 0.0f);
-  EXPECT_FLOAT_EQ(AT.SITE_OCC(2), 1.0f);  // as given, not divided by 0
+  EXPECT_FLOAT_EQ(AT().SITE_OCC(2), 1.0f);  // as given, not divided by 0
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The first site has no occupation: the content of the unit cell, ATZ and the density are not derived"));
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    0.000 g/cm3"));
@@ -578,30 +578,30 @@ TEST_F(Phase_Listing_Test, LayeredCoordinatesOfOrdinaryAndRigidBodyPhases) {
   const float c = 5.6402f, m_over_M = 4.0f / 192.0f;
   for (const int32_t jbt : {0, 4}) {
     SCOPED_TRACE(jbt);
-    PH.Jbt(1) = jbt;
-    PH.LAYER_AXIS(1) = 3;
-    PH.Nat(1) = 3;
+    PH().Jbt(1) = jbt;
+    PH().LAYER_AXIS(1) = 3;
+    PH().Nat(1) = 3;
     Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.5f * c, m_over_M);
     Atom(2, "C1", "CL-", 0.5f, 0.5f, 0.25f * c, m_over_M);
     Atom(3, "C2", "CL-", 0.5f, 0.5f, 0.75f * c, m_over_M);
-    for (int32_t a = 2; a <= 3; ++a) AT.ATOM_PAR(a, 14) = 0.5f * c;
+    for (int32_t a = 2; a <= 3; ++a) AT().ATOM_PAR(a, 14) = 0.5f * c;
     Write_Cell_Content(1);
-    EXPECT_NEAR(AT.ATOM_PAR(1, 3), 0.5f, 1e-6f);
+    EXPECT_NEAR(AT().ATOM_PAR(1, 3), 0.5f, 1e-6f);
     if (jbt == 0) {
-      EXPECT_NEAR(AT.ATOM_PAR(2, 3), 0.25f, 1e-6f);
-      EXPECT_NEAR(AT.ATOM_PAR(3, 3), 0.75f, 1e-6f);
-      EXPECT_NEAR(AT.ATOM_PAR(2, 14), 0.5f * c, 1e-5f);
+      EXPECT_NEAR(AT().ATOM_PAR(2, 3), 0.25f, 1e-6f);
+      EXPECT_NEAR(AT().ATOM_PAR(3, 3), 0.75f, 1e-6f);
+      EXPECT_NEAR(AT().ATOM_PAR(2, 14), 0.5f * c, 1e-5f);
     } else {
-      EXPECT_NEAR(AT.ATOM_PAR(2, 14), 0.5f, 1e-6f);
-      EXPECT_NEAR(AT.ATOM_PAR(2, 3), 0.25f * c, 1e-5f);
-      EXPECT_NEAR(AT.ATOM_PAR(3, 3), 0.75f * c, 1e-5f);
-      EXPECT_NEAR(AT.ATOM_PAR(3, 14), 0.5f * c, 1e-5f);
+      EXPECT_NEAR(AT().ATOM_PAR(2, 14), 0.5f, 1e-6f);
+      EXPECT_NEAR(AT().ATOM_PAR(2, 3), 0.25f * c, 1e-5f);
+      EXPECT_NEAR(AT().ATOM_PAR(3, 3), 0.75f * c, 1e-5f);
+      EXPECT_NEAR(AT().ATOM_PAR(3, 14), 0.5f * c, 1e-5f);
     }
   }
 }
 
 TEST_F(Phase_Listing_Test, SharedFirstSiteAndPartialOccupations) {
-  PH.Nat(1) = 3;
+  PH().Nat(1) = 3;
   const float m_over_M = 4.0f / 192.0f;
   Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.0f, 0.3f * m_over_M);
   Atom(2, "K", "K+", 0.0f, 0.0f, 0.0f, 0.7f * m_over_M);
@@ -616,9 +616,9 @@ TEST_F(Phase_Listing_Test, SharedFirstSiteAndPartialOccupations) {
 TEST_F(Phase_Listing_Test, HolesInTheNormalMatrixStopTheRun) {
   RUN_ARRAYS.N_Refined = 4;
   PATTERN_SETTINGS.PATTERN_PAR_NUM(1, 1) = 1;
-  AT.ATOM_NUM(2, 4) = 2;
-  PH.Nvk(1) = 1;
-  PH.PVK_PARNUM(2, 1, 1) = 4;
+  AT().ATOM_NUM(2, 4) = 2;
+  PH().Nvk(1) = 1;
+  PH().PVK_PARNUM(2, 1, 1) = 4;
   const auto log = Stopped([] { Final_Checks(); });
   EXPECT_EQ(log.back(), " =>  Hole(s) in the Normal Matrix");
   EXPECT_TRUE(Has_Line(log, "    => Hole in the matrix!, missing element:       3"));
@@ -631,21 +631,21 @@ TEST_F(Phase_Listing_Test, HolesInTheNormalMatrixStopTheRun) {
 // phases counts for the first; a domain population's number is a real.
 TEST_F(Phase_Listing_Test, RefinedAtomParametersCountForTheFirstAtomThatHoldsThem) {
   RUN_ARRAYS.Nph = 2, RUN_ARRAYS.NPATT = 2, RUN_ARRAYS.N_Refined = 6, RUN_ARRAYS.MaxPOINT = 1000;
-  PH.Nat(1) = 2, PH.Nat(2) = 2;
-  PP.PHASE_PAR_NUM(2, 40, 2) = 1, AT.ATOM_NUM(1, 3) = 1;       // a phase slot of pattern 2 and an atom of phase 1
-  AT.ATOM_NUM(2, 80) = 2, AT.ATOM_NUM(3, 1) = 2;               // atoms of phases 1 and 2
-  AT.ATOM_NUM(4, 5) = 3, AT.ATOM_NUM(4, 6) = 3;                // two slots of one atom of phase 2
+  PH().Nat(1) = 2, PH().Nat(2) = 2;
+  PP().PHASE_PAR_NUM(2, 40, 2) = 1, AT().ATOM_NUM(1, 3) = 1;       // a phase slot of pattern 2 and an atom of phase 1
+  AT().ATOM_NUM(2, 80) = 2, AT().ATOM_NUM(3, 1) = 2;               // atoms of phases 1 and 2
+  AT().ATOM_NUM(4, 5) = 3, AT().ATOM_NUM(4, 6) = 3;                // two slots of one atom of phase 2
   PATTERN_SETTINGS.PATTERN_PAR_NUM(400, 2) = 4;
-  PH.Mag_Domain_Set(2) = 1, PH.MD_N_Domains(1) = 2;
-  PH.Pop_MagD_ParNum(2, 1) = 5.0f, PH.Pop_Chir_MagD_ParNum(1, 1) = 6.0f;
-  AT.ATOM_NUM(3, 7) = 7;  // beyond the refined parameters
+  PH().Mag_Domain_Set(2) = 1, PH().MD_N_Domains(1) = 2;
+  PH().Pop_MagD_ParNum(2, 1) = 5.0f, PH().Pop_Chir_MagD_ParNum(1, 1) = 6.0f;
+  AT().ATOM_NUM(3, 7) = 7;  // beyond the refined parameters
   Final_Checks();
   EXPECT_EQ(WRITE_OUT_MOD.REFINED_ATOM_PARAMS(1), 1);
   EXPECT_EQ(WRITE_OUT_MOD.REFINED_ATOM_PARAMS(2), 1);
   EXPECT_EQ(INTEGRATED_STATISTICS.Refined_Params[0], 1);
   EXPECT_EQ(INTEGRATED_STATISTICS.Refined_Params[1], 1);
   // a population of 5.5 holds no parameter: 5 is a hole
-  PH.Pop_MagD_ParNum(2, 1) = 5.5f;
+  PH().Pop_MagD_ParNum(2, 1) = 5.5f;
   const auto log = Stopped([] { Final_Checks(); });
   EXPECT_TRUE(Has_Line(log, "    => Hole in the matrix!, missing element:       5"));
   EXPECT_FALSE(Has_Line(log, "    => Hole in the matrix!, missing element:       6"));
@@ -662,7 +662,7 @@ TEST_F(Phase_Listing_Test, ZeroCountsAndRoomForReflections) {
                        " => Zero counts at step no.      2 at 2theta/TOF/E(KeV):        10.5000  Intensity fixed to 1.0 "
                        "and variance to 1E6"));
   // Reflections and points together must leave room in the point arrays.
-  PP.NREF_PHASE(1, 1) = RUN_ARRAYS.MaxPOINT - PATTERN_SETTINGS.NPTS(1);
+  PP().NREF_PHASE(1, 1) = RUN_ARRAYS.MaxPOINT - PATTERN_SETTINGS.NPTS(1);
   const auto log = Stopped([] { Final_Checks(); });
   EXPECT_EQ(log.back(), " =>  Too many reflections or too many points!");
 }
@@ -670,10 +670,10 @@ TEST_F(Phase_Listing_Test, ZeroCountsAndRoomForReflections) {
 TEST_F(Phase_Listing_Test, NamesAndInitialValuesOfTheRefinedParameters) {
   RUN_ARRAYS.N_Refined = 1;
   for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
-  PP.PHASE_PAR_NUM(1, 6, 1) = 1;  // the cell length a
-  PP.PHASE_CODE(1, 6, 1) = 11.0f;
-  PP.CELL_PAR(1, 1, 1) = 5.6402f;
-  PH.Laue(1) = 14;
+  PP().PHASE_PAR_NUM(1, 6, 1) = 1;  // the cell length a
+  PP().PHASE_CODE(1, 6, 1) = 11.0f;
+  PP().CELL_PAR(1, 1, 1) = 5.6402f;
+  PH().Laue(1) = 14;
   Write_Parameter_Names();
   auto out = Lines("job.out");
   ASSERT_EQ(out.size(), 6u);
@@ -709,11 +709,11 @@ class Limits_Listing_Test : public Phase_Listing_Test {
     Nacl_Pattern(2000, 2);
     Run_Mode.reset();
     Nacl_Phase(1);
-    for (int32_t k = 1; k <= 6; ++k) PP.CELL_PAR(1, k, 2) = PP.CELL_PAR(1, k, 1);
+    for (int32_t k = 1; k <= 6; ++k) PP().CELL_PAR(1, k, 2) = PP().CELL_PAR(1, k, 1);
     PATTERN_SETTINGS.Pattern_Flag(1) = 1;
     PATTERN_SETTINGS.Pattern_Flag(2) = 0;
-    PP.PHASE_PAR_NUM(1, 6, 1) = 3;  // a in both patterns
-    PP.PHASE_PAR_NUM(1, 6, 2) = 3;
+    PP().PHASE_PAR_NUM(1, 6, 1) = 3;  // a in both patterns
+    PP().PHASE_PAR_NUM(1, 6, 2) = 3;
     auto& R = REFINED_PARAMETER_ARRAYS;
     PATTERN_SETTINGS.Nre = 2;
     for (auto* a : {&R.LIM_DVX, &R.LIM_VX}) a->allocate(2);
@@ -759,7 +759,7 @@ TEST_F(Limits_Listing_Test, CellLimitsBecomeReciprocalMetricLimits) {
 TEST_F(Limits_Listing_Test, DirectLimitsGoBackForTheNewControlFile) {
   auto& R = REFINED_PARAMETER_ARRAYS;
   R.ILI(2) = 4;  // b of the excluded pattern only: never converted, never restored
-  PP.PHASE_PAR_NUM(1, 7, 2) = 4;
+  PP().PHASE_PAR_NUM(1, 7, 2) = 4;
   R.VLIM1(4) = 5.0f;
   R.VLIM2(4) = 6.0f;
   ASSERT_TRUE(CELL_LIMITS_TO_INTERNAL());
@@ -787,10 +787,10 @@ TEST_F(Limits_Listing_Test, AnglesAndLengthsOfOnePhaseShareTheirCells) {
   // metrics are built. gamma's internal parameter is the hk coefficient,
   // twice GR12, which grows with gamma: its limits come out in order.
   auto& R = REFINED_PARAMETER_ARRAYS;
-  PP.PHASE_PAR_NUM(1, 6, 1) = 0;
-  PP.PHASE_PAR_NUM(1, 6, 2) = 0;
-  PP.PHASE_PAR_NUM(1, 8, 1) = 3;   // c
-  PP.PHASE_PAR_NUM(1, 11, 1) = 5;  // gamma
+  PP().PHASE_PAR_NUM(1, 6, 1) = 0;
+  PP().PHASE_PAR_NUM(1, 6, 2) = 0;
+  PP().PHASE_PAR_NUM(1, 8, 1) = 3;   // c
+  PP().PHASE_PAR_NUM(1, 11, 1) = 5;  // gamma
   R.VLIM1(5) = 119.0f;
   R.VLIM2(5) = 121.0f;
   EXPECT_TRUE(CELL_LIMITS_TO_INTERNAL());
@@ -806,9 +806,9 @@ TEST_F(Limits_Listing_Test, AnglesAndLengthsOfOnePhaseShareTheirCells) {
   const double g = 121.0 * M_PI / 180.0, a = 5.6402;
   EXPECT_NEAR(R.VLIM2(5), -2.0 * std::cos(g) / (a * a * std::sin(g) * std::sin(g)), 1e-6);
   // alpha's internal parameter is the kl coefficient, 2 GR23: zero here.
-  PP.PHASE_PAR_NUM(1, 8, 1) = 0;
-  PP.PHASE_PAR_NUM(1, 11, 1) = 0;
-  PP.PHASE_PAR_NUM(1, 9, 1) = 5;
+  PP().PHASE_PAR_NUM(1, 8, 1) = 0;
+  PP().PHASE_PAR_NUM(1, 11, 1) = 0;
+  PP().PHASE_PAR_NUM(1, 9, 1) = 5;
   R.VLIM1(5) = 89.0f;
   R.VLIM2(5) = 91.0f;
   CELL_LIMITS_TO_INTERNAL();
@@ -816,7 +816,7 @@ TEST_F(Limits_Listing_Test, AnglesAndLengthsOfOnePhaseShareTheirCells) {
   EXPECT_NEAR(R.VLIM2(5), std::fabs(2.0f * lower.GR(2, 3)), 1e-7f);
   EXPECT_NEAR(R.VLIM1(5), -R.VLIM2(5), 1e-5f);
   // No entry on a cell slot: nothing changed, no conversion lines.
-  PP.PHASE_PAR_NUM(1, 9, 1) = 0;
+  PP().PHASE_PAR_NUM(1, 9, 1) = 0;
   EXPECT_FALSE(CELL_LIMITS_TO_INTERNAL());
   PATTERN_SETTINGS.Nre = 0;
   Write_Parameter_Limits();
@@ -869,56 +869,56 @@ TEST_F(Limits_Listing_Test, MonteCarloAndAnnealingSettings) {
 }
 
 TEST_F(Phase_Listing_Test, PropagationVectorsAndConstraintsMatchTheirGoldenFile) {
-  PH.SPG_SYMBOL(1) = rt::fit("P 1", 20);
-  zorl::Set_SpaceGroup("P 1", PH.PHASE_SPG(1));
+  PH().SPG_SYMBOL(1) = rt::fit("P 1", 20);
+  zorl::Set_SpaceGroup("P 1", PH().PHASE_SPG(1));
   // An augmented list: vectors 3 and 4 are -k of 1 and 2; (1/2, 0, 0) is its
   // own negative, so its copy is not used.
-  PH.Nvk(1) = 4;
-  PH.K_Augmented(1) = "Y";
+  PH().Nvk(1) = 4;
+  PH().K_Augmented(1) = "Y";
   const float k[4][3] = {{0.5f, 0, 0}, {0.1f, 0.2f, 0}, {-0.5f, 0, 0}, {-0.1f, -0.2f, 0}};
   for (int32_t v = 1; v <= 4; ++v)
-    for (int32_t c = 1; c <= 3; ++c) PH.PVK(c, v, 1) = k[v - 1][c - 1];
-  PH.PVK_CODE(1, 1, 1) = 21.0f;
+    for (int32_t c = 1; c <= 3; ++c) PH().PVK(c, v, 1) = k[v - 1][c - 1];
+  PH().PVK_CODE(1, 1, 1) = 21.0f;
   // Operator codes 1 and -25 (cubic identity, hexagonal inversion), then -1
   // and 25 in one angle constraint: each line takes its own table.
-  PH.Dis(1) = 2;
+  PH().Dis(1) = 2;
   const char* pairs[2][2] = {{"Na", "Cl"}, {"Cl", "Na"}};
   for (int32_t t = 1; t <= 2; ++t) {
-    PH.DIST_LABELS(1, t, 1) = rt::fit(pairs[t - 1][0], 6);
-    PH.DIST_LABELS(2, t, 1) = rt::fit(pairs[t - 1][1], 6);
-    PH.DIST_VALUE(1, t, 1) = 2.8201f;
-    PH.DIST_VALUE(2, t, 1) = 0.001f * t;
+    PH().DIST_LABELS(1, t, 1) = rt::fit(pairs[t - 1][0], 6);
+    PH().DIST_LABELS(2, t, 1) = rt::fit(pairs[t - 1][1], 6);
+    PH().DIST_VALUE(1, t, 1) = 2.8201f;
+    PH().DIST_VALUE(2, t, 1) = 0.001f * t;
   }
-  PH.DIST_ROT(1, 1) = 1;
-  PH.DIST_TRANS(1, 1, 1) = 0.5f;
-  PH.DIST_ROT(2, 1) = -25;
-  PH.DIST_TRANS(3, 2, 1) = 1.0f;
-  PH.Ang(1) = 1;
-  PH.ANGLE_LABELS(1, 1, 1) = rt::fit("Cl", 6);
-  PH.ANGLE_LABELS(2, 1, 1) = rt::fit("Na", 6);
-  PH.ANGLE_LABELS(3, 1, 1) = rt::fit("Cl", 6);
-  PH.ANGLE_VALUE(1, 1, 1) = 90.0f;
-  PH.ANGLE_VALUE(2, 1, 1) = 0.5f;
-  PH.ANGLE_ROT(1, 1, 1) = -1;
-  PH.ANGLE_ROT(2, 1, 1) = 25;
-  PH.ANGLE_TRANS(2, 2, 1, 1) = 1.0f;
+  PH().DIST_ROT(1, 1) = 1;
+  PH().DIST_TRANS(1, 1, 1) = 0.5f;
+  PH().DIST_ROT(2, 1) = -25;
+  PH().DIST_TRANS(3, 2, 1) = 1.0f;
+  PH().Ang(1) = 1;
+  PH().ANGLE_LABELS(1, 1, 1) = rt::fit("Cl", 6);
+  PH().ANGLE_LABELS(2, 1, 1) = rt::fit("Na", 6);
+  PH().ANGLE_LABELS(3, 1, 1) = rt::fit("Cl", 6);
+  PH().ANGLE_VALUE(1, 1, 1) = 90.0f;
+  PH().ANGLE_VALUE(2, 1, 1) = 0.5f;
+  PH().ANGLE_ROT(1, 1, 1) = -1;
+  PH().ANGLE_ROT(2, 1, 1) = 25;
+  PH().ANGLE_TRANS(2, 2, 1, 1) = 1.0f;
   // "none" is never examined; T<50 switches its constraint off at 60 K.
   PATTERN_SETTINGS.TSample(1) = 60.0f;
-  PH.Mom(1) = 2;
-  PH.MOMENT_LABELS(1, 1) = rt::fit("Na", 6);
-  PH.MOMENT_VALUE(1, 1, 1) = 4.5f;
-  PH.MOMENT_VALUE(2, 1, 1) = 0.01f;
-  PH.MOMENT_WORD(1, 1) = rt::fit("none", 14);
-  PH.MOMENT_LABELS(2, 1) = rt::fit("Cl", 6);
-  PH.MOMENT_VALUE(1, 2, 1) = 3.0f;
-  PH.MOMENT_VALUE(2, 2, 1) = 0.02f;
-  PH.MOMENT_WORD(2, 1) = rt::fit("T<50", 14);
+  PH().Mom(1) = 2;
+  PH().MOMENT_LABELS(1, 1) = rt::fit("Na", 6);
+  PH().MOMENT_VALUE(1, 1, 1) = 4.5f;
+  PH().MOMENT_VALUE(2, 1, 1) = 0.01f;
+  PH().MOMENT_WORD(1, 1) = rt::fit("none", 14);
+  PH().MOMENT_LABELS(2, 1) = rt::fit("Cl", 6);
+  PH().MOMENT_VALUE(1, 2, 1) = 3.0f;
+  PH().MOMENT_VALUE(2, 2, 1) = 0.02f;
+  PH().MOMENT_WORD(2, 1) = rt::fit("T<50", 14);
   WRITE_OUT_MOD.MOMENT_NOT_APPLIED(7, 1) = -1;  // a flag of an earlier problem is cleared
   Write_Propagation_Vectors(1);
   Write_Phase_Constraints(1);
   EXPECT_EQ(Lines("job.out"), Golden("phase_constraints.out"));
-  EXPECT_EQ(PH.K_Equiv_Minus_K(1, 1), 1);
-  EXPECT_EQ(PH.K_Equiv_Minus_K(2, 1), 0);
+  EXPECT_EQ(PH().K_Equiv_Minus_K(1, 1), 1);
+  EXPECT_EQ(PH().K_Equiv_Minus_K(2, 1), 0);
   EXPECT_EQ(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(1, 1), 0);
   EXPECT_EQ(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(2, 1), -1);
   EXPECT_EQ(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(7, 1), 0);
@@ -936,9 +936,9 @@ TEST_F(Phase_Listing_Test, PropagationVectorsAndConstraintsMatchTheirGoldenFile)
 }
 
 TEST_F(Phase_Listing_Test, UnaugmentedVectorsAreAllUsed) {
-  PH.Nvk(1) = 2;
-  PH.K_Augmented(1) = "N";
-  PH.PVK(1, 2, 1) = 0.5f;  // its own negative in F m -3 m, but not a copy
+  PH().Nvk(1) = 2;
+  PH().K_Augmented(1) = "N";
+  PH().PVK(1, 2, 1) = 0.5f;  // its own negative in F m -3 m, but not a copy
   Write_Propagation_Vectors(1);
   const auto out = Lines("job.out");
   ASSERT_EQ(out.size(), 8u);
@@ -946,7 +946,7 @@ TEST_F(Phase_Listing_Test, UnaugmentedVectorsAreAllUsed) {
   EXPECT_EQ(out[3], " => Number of propagation vectors [K] =   2");
   EXPECT_EQ(out[6], " => Vector [K]:   2  0.5000  0.0000  0.0000");
   // No vectors: nothing.
-  PH.Nvk(1) = 0;
+  PH().Nvk(1) = 0;
   Write_Propagation_Vectors(1);
   EXPECT_EQ(Lines("job.out").size(), 8u);
 }
@@ -1030,11 +1030,11 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.job) + " " + std::to_string(c.jbt) + " " + std::to_string(c.npr));
     PATTERN_SETTINGS.Job(1) = c.job;
-    PP.Jtyp(1, 1) = c.job;
-    PH.Jbt(1) = c.jbt;
-    PP.Npr(1, 1) = c.npr;
+    PP().Jtyp(1, 1) = c.job;
+    PH().Jbt(1) = c.jbt;
+    PP().Npr(1, 1) = c.npr;
     PATTERN_SETTINGS.Uni(1) = c.uni;
-    PH.Str(1) = c.str;
+    PH().Str(1) = c.str;
     PATTERN_SETTINGS.Opt = c.opt;
     SET_CALC_MODES();
     EXPECT_EQ(PATTERN_SETTINGS.CALC_MODE(1), c.mode);
@@ -1046,39 +1046,39 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
 }
 
 TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndItsReflections) {
-  AT.Typ(1) = rt::fit("NA+1", 4);
-  AT.Typ(2) = rt::fit("CL-1", 4);
+  AT().Typ(1) = rt::fit("NA+1", 4);
+  AT().Typ(2) = rt::fit("CL-1", 4);
   WRITE_OUT();
   EXPECT_TRUE(Has_Line(Lines("job.log"), " => End of preliminary calculations !"));
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
-  EXPECT_EQ(AT.SITE_MULT(2), 4);
+  EXPECT_EQ(AT().SITE_MULT(2), 4);
   EXPECT_TRUE(Has_Line(out, " => Cell constraints according to Laue symmetry: m-3m "));
-  EXPECT_FLOAT_EQ(PH.CRYST_TO_CART(1, 1, 1), PH.PHASE_CELL(1).Cr_Orth_cel(1, 1));
+  EXPECT_FLOAT_EQ(PH().CRYST_TO_CART(1, 1, 1), PH().PHASE_CELL(1).Cr_Orth_cel(1, 1));
 }
 
 TEST_F(Phase_Listing_Test, SizeStrainAndShiftModelsMatchTheirGoldenFile) {
-  PH.Size_Model(1) = -3;
+  PH().Size_Model(1) = -3;
   const float size_cond[3][5] = {{0, 0, 1, 2, 1}, {1, 1, 0, 2, 0}, {1, -1, 0, 3, 1}};
   const int32_t extra[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 2, -1}};
   for (int32_t i = 1; i <= 3; ++i) {
-    for (int32_t j = 1; j <= 5; ++j) PH.SIZE_COND_REAL(j, i, 1) = size_cond[i - 1][j - 1];
-    for (int32_t j = 1; j <= 3; ++j) PH.SIZE_COND_INT(j, i, 1) = extra[i - 1][j - 1];
+    for (int32_t j = 1; j <= 5; ++j) PH().SIZE_COND_REAL(j, i, 1) = size_cond[i - 1][j - 1];
+    for (int32_t j = 1; j <= 3; ++j) PH().SIZE_COND_INT(j, i, 1) = extra[i - 1][j - 1];
   }
-  PP.PHASE_PAR(1, 51, 1) = 0.5f;
-  PP.PHASE_PAR(1, 52, 1) = 1.25f;
-  PP.PHASE_CODE(1, 52, 1) = 41.0f;
-  PH.Strain_Model(1) = 7;
-  PH.STRAIN_DIR(3, 1) = 1.0f;
-  PH.ModS(1) = -3;
+  PP().PHASE_PAR(1, 51, 1) = 0.5f;
+  PP().PHASE_PAR(1, 52, 1) = 1.25f;
+  PP().PHASE_CODE(1, 52, 1) = 41.0f;
+  PH().Strain_Model(1) = 7;
+  PH().STRAIN_DIR(3, 1) = 1.0f;
+  PH().ModS(1) = -3;
   const int32_t shift_cond[3][5] = {{0, 0, 0, 2, 1}, {1, 0, 0, 2, 0}, {0, 0, 0, 1, 0}};
   for (int32_t i = 1; i <= 3; ++i)
-    for (int32_t j = 1; j <= 5; ++j) PH.SHIFT_COND(j, i, 1) = shift_cond[i - 1][j - 1];
-  PP.PHASE_PAR(1, 38, 1) = 0.01f;
-  PP.PHASE_CODE(1, 38, 1) = 31.0f;
-  PP.PHASE_PAR(1, 64, 1) = 0.02f;
-  PP.PHASE_PAR(1, 65, 1) = -0.03f;
-  PP.PHASE_CODE(1, 65, 1) = 51.0f;
+    for (int32_t j = 1; j <= 5; ++j) PH().SHIFT_COND(j, i, 1) = shift_cond[i - 1][j - 1];
+  PP().PHASE_PAR(1, 38, 1) = 0.01f;
+  PP().PHASE_CODE(1, 38, 1) = 31.0f;
+  PP().PHASE_PAR(1, 64, 1) = 0.02f;
+  PP().PHASE_PAR(1, 65, 1) = -0.03f;
+  PP().PHASE_CODE(1, 65, 1) = 51.0f;
   Write_Size_Model(1, 1);
   Write_Strain_Model(1);
   Write_Shift_Model(1, 1);
@@ -1116,13 +1116,13 @@ TEST_F(Phase_Listing_Test, ModelSectionsByModelNumber) {
     Reset_Listing_Problem();
     Nacl_Pattern();
     Nacl_Phase(1);
-    PH.Str(1) = c.str;
-    PH.Size_Model(1) = c.size;
-    PH.Strain_Model(1) = c.strain;
-    PH.ModS(1) = c.shift;
-    PP.PHASE_PAR(1, 51, 1) = 0.1f;
-    PP.PHASE_PAR(1, 52, 1) = 0.2f;
-    PP.PHASE_CODE(1, 51, 1) = 11.0f;
+    PH().Str(1) = c.str;
+    PH().Size_Model(1) = c.size;
+    PH().Strain_Model(1) = c.strain;
+    PH().ModS(1) = c.shift;
+    PP().PHASE_PAR(1, 51, 1) = 0.1f;
+    PP().PHASE_PAR(1, 52, 1) = 0.2f;
+    PP().PHASE_CODE(1, 51, 1) = 11.0f;
     Write_Size_Model(1, 1);
     Write_Strain_Model(1);
     Write_Shift_Model(1, 1);
@@ -1148,8 +1148,8 @@ TEST_F(Phase_Listing_Test, ModelTextsOfEveryNumber) {
 }
 
 TEST_F(Phase_Listing_Test, ModelsComeBeforeTheCellLine) {
-  PH.Str(1) = 0;
-  PH.Strain_Model(1) = 2;
+  PH().Str(1) = 0;
+  PH().Strain_Model(1) = 2;
   Write_Models_And_Cell_Line(1, 1);
   auto out = Lines("job.out");
   ASSERT_GE(out.size(), 8u);
@@ -1160,8 +1160,8 @@ TEST_F(Phase_Listing_Test, ModelsComeBeforeTheCellLine) {
 }
 
 TEST_F(Phase_Listing_Test, NaclCodewordsMatchTheirGoldenFile) {
-  PP.PHASE_CODE(1, 1, 1) = 21.0f;
-  PP.PHASE_CODE(1, 5, 1) = 51.0f;
+  PP().PHASE_CODE(1, 1, 1) = 21.0f;
+  PP().PHASE_CODE(1, 5, 1) = 51.0f;
   WRITE_CODEWORDS(1, 1);
   EXPECT_EQ(Lines("job.out"), Golden("nacl_codewords.out"));
 }
@@ -1170,12 +1170,12 @@ TEST_F(Phase_Listing_Test, CodewordsOfGeneralisedStrainAndSize) {
   // Str 1 with the 4/m strain model: the profile block's strain codes read 0,
   // the S_HKL table lists four parameters, and the TCH function adds the
   // Lorentzian strain line.
-  PH.Str(1) = 1;
-  PH.Strain_Model(1) = 4;
-  PP.Npr(1, 1) = 7;
-  PP.PHASE_CODE(1, 18, 1) = 61.0f;
-  PP.PHASE_PAR(1, 18, 1) = 0.125f;
-  PP.PHASE_PAR(1, 33, 1) = 0.5f;
+  PH().Str(1) = 1;
+  PH().Strain_Model(1) = 4;
+  PP().Npr(1, 1) = 7;
+  PP().PHASE_CODE(1, 18, 1) = 61.0f;
+  PP().PHASE_PAR(1, 18, 1) = 0.125f;
+  PP().PHASE_PAR(1, 33, 1) = 0.5f;
   WRITE_CODEWORDS(1, 1);
   auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => Strain parameters        :    0.000   0.000   0.000"));
@@ -1196,9 +1196,9 @@ TEST_F(Phase_Listing_Test, CodewordsOfGeneralisedStrainAndSize) {
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.Str(1) = 2;
-  PH.Strain_Model(1) = 0;
-  PP.PHASE_PAR(1, 51, 1) = 2.0f;
+  PH().Str(1) = 2;
+  PH().Strain_Model(1) = 0;
+  PP().PHASE_PAR(1, 51, 1) = 2.0f;
   WRITE_CODEWORDS(1, 1);
   out = Lines("job.out");
   ASSERT_GE(out.size(), 7u);
@@ -1234,17 +1234,17 @@ TEST_F(Phase_Listing_Test, ProfileParameterCorrectionsAndExtraLines) {
     rt::close(Log_Unit);
     rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
     rt::open(Log_Unit, rt::Open{.file = "job.log", .status = rt::Status::Replace});
-    PP.Npr(1, 1) = c.npr;
+    PP().Npr(1, 1) = c.npr;
     PATTERN_SETTINGS.Uni(1) = c.uni;
     PATTERN_SETTINGS.Nor(1) = c.nor;
-    PP.PHASE_PAR(1, 12, 1) = c.pref;
-    PP.PHASE_CODE(1, 12, 1) = c.pref_code;
-    PP.PHASE_PAR(1, 15, 1) = c.x;
-    PP.PHASE_PAR(1, 16, 1) = c.y;
+    PP().PHASE_PAR(1, 12, 1) = c.pref;
+    PP().PHASE_CODE(1, 12, 1) = c.pref_code;
+    PP().PHASE_PAR(1, 15, 1) = c.x;
+    PP().PHASE_PAR(1, 16, 1) = c.y;
     Write_Phase_Pattern_Parameters(1, 1);
-    EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 12, 1), c.pref_after);
-    EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 15, 1), c.x_after);
-    EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 16, 1), c.y_after);
+    EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 12, 1), c.pref_after);
+    EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 15, 1), c.x_after);
+    EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 16, 1), c.y_after);
     const auto out = Lines("job.out");
     EXPECT_EQ(Has_Line(out, "    S_L is source width/detector distance"), c.sl_dl);
     EXPECT_EQ(Has_Line(out, " => Overall scale factor       :    1.00000    "), c.npr == 7 && c.uni == 1);
@@ -1254,12 +1254,12 @@ TEST_F(Phase_Listing_Test, ProfileParameterCorrectionsAndExtraLines) {
 
 TEST_F(Phase_Listing_Test, MultiAxialPreferredOrientationAxes) {
   PATTERN_SETTINGS.Nor(1) = 3;
-  PH.naxes(1, 1) = 2;
-  PH.N_Int_steps(1, 1) = 24;
-  PP.PREF_ORIENT(1, 1, 2, 1) = 1.0f;
-  PP.PHASE_PAR(1, 85, 1) = 0.9f;
-  PP.PHASE_CODE(1, 85, 1) = 41.0f;
-  PP.PHASE_PAR(1, 88, 1) = 0.25f;
+  PH().naxes(1, 1) = 2;
+  PH().N_Int_steps(1, 1) = 24;
+  PP().PREF_ORIENT(1, 1, 2, 1) = 1.0f;
+  PP().PHASE_PAR(1, 85, 1) = 0.9f;
+  PP().PHASE_CODE(1, 85, 1) = 41.0f;
+  PP().PHASE_PAR(1, 88, 1) = 0.25f;
   Write_Phase_Pattern_Parameters(1, 1);
   const auto out = Lines("job.out");
   const auto title = std::find(out.begin(), out.end(),
@@ -1276,17 +1276,17 @@ TEST_F(Phase_Listing_Test, MultiAxialPreferredOrientationAxes) {
 }
 
 TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities) {
-  PP.Irf(1, 1) = 4;
-  for (int32_t k = 1; k <= 6; ++k) PP.CELL_PAR(1, k, 1) = k <= 3 ? 4.0f + static_cast<float>(k) : 90.0f;
-  for (int32_t i = 0; i < 24; ++i) PP.PHASE_PAR(1, std::array{1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+  PP().Irf(1, 1) = 4;
+  for (int32_t k = 1; k <= 6; ++k) PP().CELL_PAR(1, k, 1) = k <= 3 ? 4.0f + static_cast<float>(k) : 90.0f;
+  for (int32_t i = 0; i < 24; ++i) PP().PHASE_PAR(1, std::array{1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
                                                             30, 31, 32, 33, 34, 36, 37, 38}[static_cast<size_t>(i)],
                                                  1) = 0.5f + static_cast<float>(i);
-  PP.PHASE_PAR(1, 13, 1) = 0.25f;
-  PP.PHASE_PAR(1, 17, 1) = 0.0f;
-  PP.PHASE_PAR(1, 35, 1) = 0.125f;
-  PH.Num_ScaleFact(1, 1) = 19;
+  PP().PHASE_PAR(1, 13, 1) = 0.25f;
+  PP().PHASE_PAR(1, 17, 1) = 0.0f;
+  PP().PHASE_PAR(1, 35, 1) = 0.125f;
+  PH().Num_ScaleFact(1, 1) = 19;
   Write_Phase_Pattern_Parameters(1, 1);
-  EXPECT_FLOAT_EQ(PP.CELL_VOLUME(1, 1, 1), 5.0f * 6.0f * 7.0f);
+  EXPECT_FLOAT_EQ(PP().CELL_VOLUME(1, 1, 1), 5.0f * 6.0f * 7.0f);
   auto out = Lines("job.out");
   const std::vector<std::string> expected = {
       "",
@@ -1311,7 +1311,7 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.N_Domains(1) = 12;
+  PH().N_Domains(1) = 12;
   Write_Phase_Pattern_Parameters(1, 1);
   out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => Scale factor :    0.500"));
@@ -1320,10 +1320,10 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
 }
 
 TEST_F(Phase_Listing_Test, FixedScaleOfProfileMatchingLosesItsCode) {
-  PH.Jbt(1) = 2;
-  PP.PHASE_CODE(1, 1, 1) = 11.0f;
+  PH().Jbt(1) = 2;
+  PP().PHASE_CODE(1, 1, 1) = 11.0f;
   Write_Phase_Pattern_Parameters(1, 1);
-  EXPECT_FLOAT_EQ(PP.PHASE_CODE(1, 1, 1), 0.0f);
+  EXPECT_FLOAT_EQ(PP().PHASE_CODE(1, 1, 1), 0.0f);
   EXPECT_TRUE(Has_Line(Lines("job.log"), " => Scale factor fixed for phase:       1"));
 }
 
@@ -1331,7 +1331,7 @@ TEST_F(Phase_Listing_Test, WriteOutReachesTheEndOfThePreliminaryCalculations) {
   // A phase that contributes to no pattern and nothing refined: the whole
   // frame runs to the calculation modes. With no contributing phase no
   // profile function other than 7 is met, so the base mode is 10.
-  PP.Phase_Contribution(1, 1) = 0;
+  PP().Phase_Contribution(1, 1) = 0;
   RUN_ARRAYS.N_Refined = 0;
   for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
   PATTERN_SETTINGS.Opt = 1;
@@ -1346,10 +1346,10 @@ TEST_F(Phase_Listing_Test, WriteOutReachesTheEndOfThePreliminaryCalculations) {
 // A phase whose cell content is not listed (profile matching) keeps no given
 // ATZ from an earlier problem of the run: the output stage recomputes its ATZ.
 TEST_F(Phase_Listing_Test, NoGivenAtzSurvivesFromAnEarlierProblem) {
-  PP.Phase_Contribution(1, 1) = 0;
+  PP().Phase_Contribution(1, 1) = 0;
   RUN_ARRAYS.N_Refined = 0;
   for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
-  PH.Jbt(1) = 2;
+  PH().Jbt(1) = 2;
   WRITE_OUT_MOD.ATZ_GIVEN(1) = true;
   WRITE_OUT();
   EXPECT_EQ(Lines("job.log").back(), " => End of preliminary calculations !");
@@ -1357,7 +1357,7 @@ TEST_F(Phase_Listing_Test, NoGivenAtzSurvivesFromAnEarlierProblem) {
 }
 
 TEST_F(Phase_Listing_Test, PatternCalculationEndsAfterTheEndMessage) {
-  PP.Phase_Contribution(1, 1) = 0;
+  PP().Phase_Contribution(1, 1) = 0;
   RUN_ARRAYS.N_Refined = 0;
   for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
   PATTERN_SETTINGS.Job(1) = 2;
@@ -1383,17 +1383,17 @@ class Magnetic_Listing_Test : public Phase_Listing_Test {
   // Phase 1 becomes a magnetic phase (Jbt 1) given by two operators with one
   // magnetic matrix each: the identity and the mirror of code -3.
   static void Magnetic_Operators() {
-    PH.Jbt(1) = 1;
-    PH.Isy(1) = 1;
-    PH.Nsym(1) = 2;
-    PH.Cen(1) = 1;
-    PH.Laue(1) = 3;
-    PH.MagMat(1) = 1;
-    PH.SYM_ROT_INDEX(1, 1) = 1;
-    PH.SYM_ROT_INDEX(2, 1) = -3;
-    PH.MagMatIndex(1, 1, 1) = 1;
-    PH.MagMatIndex(1, 2, 1) = -3;
-    PH.MagMatPhase(1, 2, 1) = 0.25f;
+    PH().Jbt(1) = 1;
+    PH().Isy(1) = 1;
+    PH().Nsym(1) = 2;
+    PH().Cen(1) = 1;
+    PH().Laue(1) = 3;
+    PH().MagMat(1) = 1;
+    PH().SYM_ROT_INDEX(1, 1) = 1;
+    PH().SYM_ROT_INDEX(2, 1) = -3;
+    PH().MagMatIndex(1, 1, 1) = 1;
+    PH().MagMatIndex(1, 2, 1) = -3;
+    PH().MagMatPhase(1, 2, 1) = 0.25f;
   }
 };
 
@@ -1412,12 +1412,12 @@ TEST_F(Magnetic_Listing_Test, MagneticMatricesBesideTheOperators) {
 
 TEST_F(Magnetic_Listing_Test, BasisVectorsOfTheRepresentations) {
   Magnetic_Operators();
-  PH.Isy(1) = -2;
-  PH.Nsym(1) = 1;
-  PH.MagMat(1) = -2;  // two representations, imaginary parts given
-  PH.N_Bas(1) = 8;
-  PH.Ci_Imag_Flag(2, 1) = 1;
-  for (int32_t f = 1; f <= 8; ++f) PH.BASR(3, f, 2, 1) = 0.1f * static_cast<float>(f);
+  PH().Isy(1) = -2;
+  PH().Nsym(1) = 1;
+  PH().MagMat(1) = -2;  // two representations, imaginary parts given
+  PH().N_Bas(1) = 8;
+  PH().Ci_Imag_Flag(2, 1) = 1;
+  for (int32_t f = 1; f <= 8; ++f) PH().BASR(3, f, 2, 1) = 0.1f * static_cast<float>(f);
   WRITE_PHASE_SYMMETRY(1, Listing_Unit);
   const auto out = Lines("job.out");
   // Operator line, then per representation a real and an imaginary block of
@@ -1437,13 +1437,13 @@ TEST_F(Magnetic_Listing_Test, BasisVectorsOfTheRepresentations) {
 
 TEST_F(Magnetic_Listing_Test, GroupReportAndAtomsOfAMagneticPhase) {
   Magnetic_Operators();
-  PH.Nat(1) = 1;
-  AT.Typ(1) = rt::fit("MMN2", 4);
-  AT.Mag(1) = 1;
-  AT.Vek(1) = 1;
-  for (int32_t s = 6; s <= 15; ++s) AT.ATOM_PAR(1, s) = static_cast<float>(s) / 10.0f;
-  AT.ATOM_CODE(1, 8) = 21.0f;
-  AT.ATOM_CODE(1, 12) = 31.0f;
+  PH().Nat(1) = 1;
+  AT().Typ(1) = rt::fit("MMN2", 4);
+  AT().Mag(1) = 1;
+  AT().Vek(1) = 1;
+  for (int32_t s = 6; s <= 15; ++s) AT().ATOM_PAR(1, s) = static_cast<float>(s) / 10.0f;
+  AT().ATOM_CODE(1, 8) = 21.0f;
+  AT().ATOM_CODE(1, 12) = 31.0f;
   Write_Phase_Data(1);
   auto out = Lines("job.out");
   const auto banner = std::find(out.begin(), out.end(), "  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE");
@@ -1467,14 +1467,14 @@ TEST_F(Magnetic_Listing_Test, GroupReportAndAtomsOfAMagneticPhase) {
   EXPECT_EQ(out[6], "                  Imm->    0.90000   1.00000   1.10000   1.30000   1.40000   1.50000   1.20000");
   EXPECT_EQ(out[7], "                 Codes:       0.00      0.00      0.00      0.00      0.00      0.00     31.00");
   // The site multiplicity in the phase's group (here still F m -3 m).
-  EXPECT_EQ(AT.SITE_MULT(1), 4);
+  EXPECT_EQ(AT().SITE_MULT(1), 4);
 
   // Spherical multi-helix moments: no marker.
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.Jbt(1) = -1;
-  PH.Hel(1) = 2;
+  PH().Jbt(1) = -1;
+  PH().Hel(1) = 2;
   Write_Initial_Atom_Parameters(1);
   out = Lines("job.out");
   EXPECT_EQ(out[2], " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi");
@@ -1483,15 +1483,15 @@ TEST_F(Magnetic_Listing_Test, GroupReportAndAtomsOfAMagneticPhase) {
 
 
 TEST_F(Magnetic_Listing_Test, MagneticDomainsAndTheContributionFile) {
-  PH.Mag_Domain_Set(1) = 1;
-  PH.MD_N_Domains(1) = 3;
-  PH.MD_Translation(1) = true;
+  PH().Mag_Domain_Set(1) = 1;
+  PH().MD_N_Domains(1) = 3;
+  PH().MD_Translation(1) = true;
   for (int32_t d = 1; d <= 3; ++d) {
-    for (int32_t k = 1; k <= 3; ++k) PH.MD_Matrix(k, k, d, 1) = d == 2 && k == 1 ? -1 : 1;
-    PH.Pop_MagD(d, 1) = 0.25f * static_cast<float>(d);
-    PH.Pop_MagD_Code(d, 1) = d == 1 ? 41.0f : 0.0f;
+    for (int32_t k = 1; k <= 3; ++k) PH().MD_Matrix(k, k, d, 1) = d == 2 && k == 1 ? -1 : 1;
+    PH().Pop_MagD(d, 1) = 0.25f * static_cast<float>(d);
+    PH().Pop_MagD_Code(d, 1) = d == 1 ? 41.0f : 0.0f;
   }
-  PH.MD_Trans(3, 3, 1) = 0.5f;
+  PH().MD_Trans(3, 3, 1) = 0.5f;
   PATTERN_SETTINGS.Hkl(1) = 10;
   WRITE_MAGNETIC_DOMAINS(1, 1);
   const auto out = Lines("job.out");
@@ -1518,8 +1518,8 @@ TEST_F(Magnetic_Listing_Test, MagneticDomainsAndTheContributionFile) {
 TEST_F(Phase_Listing_Test, LocalAxesFromAtoms) {
   // Unit cube: O1 at the origin, Cu1 along a, Cu2 along b.
   Set_Cubic_Cell(1, 1.0f);
-  zorl::Cell_Metrics_Setup(zorl::RealVec3{1.0f, 1.0f, 1.0f}, zorl::RealVec3{90.0f, 90.0f, 90.0f}, PH.PHASE_CELL(1));
-  PH.Nat(1) = 3;
+  zorl::Cell_Metrics_Setup(zorl::RealVec3{1.0f, 1.0f, 1.0f}, zorl::RealVec3{90.0f, 90.0f, 90.0f}, PH().PHASE_CELL(1));
+  PH().Nat(1) = 3;
   Atom(1, "O1", "O", 0.0f, 0.0f, 0.0f, 1.0f);
   Atom(2, "Cu1", "CU", 1.0f, 0.0f, 0.0f, 1.0f);
   Atom(3, "Cu2", "CU", 0.0f, 1.0f, 0.0f, 1.0f);
@@ -1547,14 +1547,14 @@ TEST_F(Phase_Listing_Test, LocalAxesFromAtoms) {
 
 
 TEST_F(Phase_Listing_Test, RigidBodyAtomsListedInDegreesThenHeldInRadians) {
-  PH.Jbt(1) = 4;
-  PH.Nat(1) = 2;
+  PH().Jbt(1) = 4;
+  PH().Nat(1) = 2;
   // C1 opens a group with spherical internal coordinates; C2 is its second atom.
   for (int32_t g = 1; g <= 2; ++g) {
     Atom(g, g == 1 ? "C1" : "C2", "C", 0.1f, 0.2f, 0.3f, 0.5f);
-    AT.Vek(g) = 1;
-    AT.Mag(g) = 0;
-    for (int32_t s = 6; s <= 16; ++s) AT.ATOM_PAR(g, s) = 30.0f;
+    AT().Vek(g) = 1;
+    AT().Mag(g) = 0;
+    for (int32_t s = 6; s <= 16; ++s) AT().ATOM_PAR(g, s) = 30.0f;
   }
   Write_Initial_Atom_Parameters(1);
   const auto out = Lines("job.out");
@@ -1566,21 +1566,21 @@ TEST_F(Phase_Listing_Test, RigidBodyAtomsListedInDegreesThenHeldInRadians) {
   const float rad = static_cast<float>(30.0 * 0.017453292519943295);
   // The first atom of the group: Theta, Phi, Chi and the two angles of its
   // internal coordinates; the second atom: its internal angles only.
-  for (int32_t s : {7, 8, 15, 10, 11}) EXPECT_FLOAT_EQ(AT.ATOM_PAR(1, s), rad) << s;
-  for (int32_t s : {7, 8, 15}) EXPECT_FLOAT_EQ(AT.ATOM_PAR(2, s), 30.0f) << s;
-  for (int32_t s : {10, 11}) EXPECT_FLOAT_EQ(AT.ATOM_PAR(2, s), rad) << s;
-  EXPECT_FLOAT_EQ(AT.ATOM_PAR(1, 9), 30.0f);
+  for (int32_t s : {7, 8, 15, 10, 11}) EXPECT_FLOAT_EQ(AT().ATOM_PAR(1, s), rad) << s;
+  for (int32_t s : {7, 8, 15}) EXPECT_FLOAT_EQ(AT().ATOM_PAR(2, s), 30.0f) << s;
+  for (int32_t s : {10, 11}) EXPECT_FLOAT_EQ(AT().ATOM_PAR(2, s), rad) << s;
+  EXPECT_FLOAT_EQ(AT().ATOM_PAR(1, 9), 30.0f);
 }
 
 // In an annealing job the limits and step of an annealing parameter on a
 // group angle go to radians once, with one warning pair; other parameters
 // keep theirs.
 TEST_F(Phase_Listing_Test, AnnealingLimitsOfGroupAnglesGoToRadiansOnce) {
-  PH.Jbt(1) = 4;
-  PH.Nat(1) = 2;
+  PH().Jbt(1) = 4;
+  PH().Nat(1) = 2;
   for (int32_t g = 1; g <= 2; ++g) {
     Atom(g, g == 1 ? "C1" : "C2", "C", 0.1f, 0.2f, 0.3f, 0.5f);
-    AT.Vek(g) = 1;
+    AT().Vek(g) = 1;
   }
   PATTERN_SETTINGS.Cry = 3;
   PATTERN_SETTINGS.Nre = 2;
@@ -1625,35 +1625,35 @@ class Mode_Listing_Test : public Phase_Listing_Test {
     m.Coeff = c;
   }
   static void Amplitude(int32_t m, const char* name, float value, float code) {
-    PH.PAR_NAMES(97 + m, 1) = rt::fit(name, 14);
-    PP.PHASE_PAR(1, 97 + m, 1) = value;
-    PP.PHASE_CODE(1, 97 + m, 1) = code;
+    PH().PAR_NAMES(97 + m, 1) = rt::fit(name, 14);
+    PP().PHASE_PAR(1, 97 + m, 1) = value;
+    PP().PHASE_CODE(1, 97 + m, 1) = code;
   }
   // Phase 1 with Jbt -6: one polarisation vector on Na with its amplitude
   // A1, the magnetic amplitude M1 and room for n magnetic modes.
   static void Magnetic_Mode_Phase(int32_t n) {
-    PH.Jbt(1) = -6;
-    PH.N_vector_modes(1) = 1;
-    PH.VECTOR_MODES.allocate(1, 1);
-    Vector(PH.VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 1.0f);
-    PH.N_amplitudes(1) = 1;
+    PH().Jbt(1) = -6;
+    PH().N_vector_modes(1) = 1;
+    PH().VECTOR_MODES.allocate(1, 1);
+    Vector(PH().VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 1.0f);
+    PH().N_amplitudes(1) = 1;
     Amplitude(1, "A1", 0.05f, 0.0f);
-    PH.N_mag_amplitudes(1) = 1;
+    PH().N_mag_amplitudes(1) = 1;
     Amplitude(2, "M1", 2.5f, 21.0f);
-    PH.N_mag_vector_modes(1) = n;
-    PH.MAG_VECTOR_MODES.allocate(n, 1);
+    PH().N_mag_vector_modes(1) = n;
+    PH().MAG_VECTOR_MODES.allocate(n, 1);
   }
   // One occupational mode on Cl with its amplitude O1 (0.1) at entry m.
   static void Occupational_Mode_On_Cl(int32_t m) {
-    PH.N_scalar_modes(1) = 1;
-    PH.SCALAR_MODES.allocate(1, 1);
-    auto& s = PH.SCALAR_MODES(1, 1);
+    PH().N_scalar_modes(1) = 1;
+    PH().SCALAR_MODES.allocate(1, 1);
+    auto& s = PH().SCALAR_MODES(1, 1);
     s.Nm = 1;
     s.Atm = rt::fit("Cl", 6);
     s.Irrep = rt::fit("GM1+", 14);
     s.Occ_funct = 0.25f;
-    PH.Has_Occupational_Modes(1) = true;
-    PH.N_occ_amplitudes(1) = 1;
+    PH().Has_Occupational_Modes(1) = true;
+    PH().N_occ_amplitudes(1) = 1;
     Amplitude(m, "O1", 0.1f, 0.0f);
   }
   // The lines from the first mode heading on.
@@ -1668,12 +1668,12 @@ class Mode_Listing_Test : public Phase_Listing_Test {
 TEST_F(Mode_Listing_Test, DisplaciveAndOccupationalModesFollowTheAtomTable) {
   // Jbt 6: no magnetic section; a mode naming an atom the phase lacks is
   // listed, then warned about, and stays in the list.
-  PH.Jbt(1) = 6;
-  PH.N_vector_modes(1) = 2;
-  PH.VECTOR_MODES.allocate(2, 1);
-  Vector(PH.VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 0.5f);
-  Vector(PH.VECTOR_MODES(2, 1), "Cs", "GM4-", 0.0f, 0.0f, -1.0f, 0.5f);
-  PH.N_amplitudes(1) = 1;
+  PH().Jbt(1) = 6;
+  PH().N_vector_modes(1) = 2;
+  PH().VECTOR_MODES.allocate(2, 1);
+  Vector(PH().VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 0.5f);
+  Vector(PH().VECTOR_MODES(2, 1), "Cs", "GM4-", 0.0f, 0.0f, -1.0f, 0.5f);
+  PH().N_amplitudes(1) = 1;
   Amplitude(1, "A1", 0.05f, 11.0f);
   Occupational_Mode_On_Cl(2);
   Write_Initial_Atom_Parameters(1);
@@ -1713,8 +1713,8 @@ TEST_F(Mode_Listing_Test, DisplaciveAndOccupationalModesFollowTheAtomTable) {
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.Has_Occupational_Modes(1) = false;
-  PH.N_occ_amplitudes(1) = 0;
+  PH().Has_Occupational_Modes(1) = false;
+  PH().N_occ_amplitudes(1) = 0;
   Write_Symmetry_Modes(1);
   const auto out = Lines("job.out");
   ASSERT_FALSE(out.empty());
@@ -1744,14 +1744,14 @@ TEST_F(Mode_Listing_Test, MagneticCoefficientsAreRenormalisedInTheReferenceCell)
     std::filesystem::remove("job.out");
     rt::close(Listing_Unit);
     rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-    PH.Reference_Cell_Given(1) = true;
-    for (int32_t k = 1; k <= 6; ++k) PH.Reference_Cell(k, 1) = c.cell[k - 1];
-    Vector(PH.MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", c.v[0], c.v[1], c.v[2], 1.0f);
+    PH().Reference_Cell_Given(1) = true;
+    for (int32_t k = 1; k <= 6; ++k) PH().Reference_Cell(k, 1) = c.cell[k - 1];
+    Vector(PH().MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", c.v[0], c.v[1], c.v[2], 1.0f);
     // A null vector keeps its coefficient; its atom is not in the phase.
-    Vector(PH.MAG_VECTOR_MODES(2, 1), "Fe", "mGM4+", 0.0f, 0.0f, 0.0f, 3.0f);
+    Vector(PH().MAG_VECTOR_MODES(2, 1), "Fe", "mGM4+", 0.0f, 0.0f, 0.0f, 3.0f);
     Write_Symmetry_Modes(1);
-    EXPECT_NEAR(PH.MAG_VECTOR_MODES(1, 1).Coeff, c.coeff, 1e-6f);
-    EXPECT_FLOAT_EQ(PH.MAG_VECTOR_MODES(2, 1).Coeff, 3.0f);
+    EXPECT_NEAR(PH().MAG_VECTOR_MODES(1, 1).Coeff, c.coeff, 1e-6f);
+    EXPECT_FLOAT_EQ(PH().MAG_VECTOR_MODES(2, 1).Coeff, 3.0f);
     const auto out = Lines("job.out");
     const auto at = std::find(out.begin(), out.end(), " ==>  Basis Vectors of Magnetic Symmetry Modes for each atom ");
     ASSERT_NE(at, out.end());
@@ -1782,10 +1782,10 @@ TEST_F(Mode_Listing_Test, MagneticCoefficientsAreRenormalisedInTheReferenceCell)
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.Reference_Cell_Given(1) = false;
-  Vector(PH.MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", 1.0f, 0.0f, 0.0f, 0.7f);
+  PH().Reference_Cell_Given(1) = false;
+  Vector(PH().MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", 1.0f, 0.0f, 0.0f, 0.7f);
   Write_Symmetry_Modes(1);
-  EXPECT_FLOAT_EQ(PH.MAG_VECTOR_MODES(1, 1).Coeff, 0.7f);
+  EXPECT_FLOAT_EQ(PH().MAG_VECTOR_MODES(1, 1).Coeff, 0.7f);
   const auto out = Lines("job.out");
   EXPECT_FALSE(Has_Line(out, "      Coefficients have been re-calculated in order to obtain Amplitudes of magnetic modes "
                              "in Bohr magnetons "));
@@ -1794,13 +1794,13 @@ TEST_F(Mode_Listing_Test, MagneticCoefficientsAreRenormalisedInTheReferenceCell)
 }
 
 TEST_F(Mode_Listing_Test, CodewordsHoldTheAmplitudesWithinTheirBounds) {
-  PH.Jbt(1) = -6;
-  PH.N_amplitudes(1) = 2;
-  PH.N_mag_amplitudes(1) = 1;
-  PH.Furth(1) = 3;
-  PH.Max_Amplitude_Given(1) = true;
-  PH.Max_Amplitude(1) = 0.5f;
-  PH.Max_Mag_Amplitude_Given(1) = false;
+  PH().Jbt(1) = -6;
+  PH().N_amplitudes(1) = 2;
+  PH().N_mag_amplitudes(1) = 1;
+  PH().Furth(1) = 3;
+  PH().Max_Amplitude_Given(1) = true;
+  PH().Max_Amplitude(1) = 0.5f;
+  PH().Max_Mag_Amplitude_Given(1) = false;
   Amplitude(1, "A1", 0.7f, 11.0f);
   Amplitude(2, "A2", -0.2f, 21.0f);
   Amplitude(3, "M1", 3.0f, 31.0f);
@@ -1809,24 +1809,24 @@ TEST_F(Mode_Listing_Test, CodewordsHoldTheAmplitudesWithinTheirBounds) {
   ASSERT_GE(out.size(), 2u);
   EXPECT_EQ(out[out.size() - 2], " => Amplitudes of symmetry modes limited to interval: ( -0.5000  0.5000 )");
   EXPECT_EQ(out.back(), " => Amplitudes of magnetic symmetry modes not constrained ");
-  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 98, 1), 0.5f);
-  EXPECT_FLOAT_EQ(PH.Mode_Amplitude(1, 1), 0.5f);
-  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 99, 1), -0.2f);
-  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 100, 1), 3.0f);
+  EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 98, 1), 0.5f);
+  EXPECT_FLOAT_EQ(PH().Mode_Amplitude(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 99, 1), -0.2f);
+  EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 100, 1), 3.0f);
 
   // Jbt 6: the magnetic bound is neither listed nor applied, even when given.
   std::filesystem::remove("job.out");
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-  PH.Jbt(1) = 6;
-  PH.Max_Amplitude_Given(1) = false;
-  PH.Max_Mag_Amplitude_Given(1) = true;
-  PH.Max_Mag_Amplitude(1) = 1.0f;
+  PH().Jbt(1) = 6;
+  PH().Max_Amplitude_Given(1) = false;
+  PH().Max_Mag_Amplitude_Given(1) = true;
+  PH().Max_Mag_Amplitude(1) = 1.0f;
   WRITE_CODEWORDS(1, 1);
   out = Lines("job.out");
   EXPECT_EQ(out.back(), " => Amplitudes of symmetry modes not constrained ");
   EXPECT_FALSE(Has_Line(out, " => Amplitudes of magnetic symmetry modes limited to interval: ( -1.0000  1.0000 )"));
-  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 100, 1), 3.0f);
+  EXPECT_FLOAT_EQ(PP().PHASE_PAR(1, 100, 1), 3.0f);
 }
 
 }  // namespace
@@ -1842,14 +1842,14 @@ std::vector<std::string> After_Form_Factors(const std::vector<std::string>& out)
 }
 
 TEST_F(Phase_Listing_Test, DensityDescriptionsFollowTheFormFactorLines) {
-  PH.Jbt(1) = 10;
-  PH.Nat(1) = 1;
-  AT.N_t(1) = 4;
-  AT.Spc(1) = 1;
+  PH().Jbt(1) = 10;
+  PH().Nat(1) = 1;
+  AT().N_t(1) = 4;
+  AT().Spc(1) = 1;
   {
     // Harmonics indexed by (l, j): three rows of the matrix, one index line.
-    AT.Typ(1) = rt::fit("SASH", 4);
-    auto& h = AT.HARMONIC_SET(1);
+    AT().Typ(1) = rt::fit("SASH", 4);
+    auto& h = AT().HARMONIC_SET(1);
     h.Kind = rt::fit("klj", 4);
     h.N_Terms = 3;
     h.Frame = {};
@@ -1903,9 +1903,9 @@ TEST_F(Phase_Listing_Test, DensityDescriptionsFollowTheFormFactorLines) {
     std::filesystem::remove("job.out");
     rt::close(Listing_Unit);
     rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
-    AT.Typ(1) = rt::fit(c.species, 4);
-    AT.ORBITAL_INDEX(1) = 1;
-    auto& o = AT.ORBITAL_RECORD(1);
+    AT().Typ(1) = rt::fit(c.species, 4);
+    AT().ORBITAL_INDEX(1) = 1;
+    auto& o = AT().ORBITAL_RECORD(1);
     o.Text_Flag = c.text_flag;
     o.Text = rt::fit(" 1  2  Na  Cl  Na  Cl", 80);
     for (int32_t k = 1; k <= 6; ++k) o.Integers(k) = k + 1;
@@ -1970,14 +1970,14 @@ using Older_Limits_Test = Two_Builds<Limits_Listing_Test>;
 TEST_F(Older_Listing_Test, ModesOfTheOlderBuildAreOnlyTheStructuralOnesAndKeepTheirCoefficients) {
   const auto listed = Both_Builds([](bool older) {
     Magnetic_Mode_Phase(1);
-    Vector(PH.MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", 1.0f, 0.0f, 0.0f, 1.0f);
-    PH.Reference_Cell_Given(1) = true;
+    Vector(PH().MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", 1.0f, 0.0f, 0.0f, 1.0f);
+    PH().Reference_Cell_Given(1) = true;
     const float cell[6] = {5, 5, 5, 90, 90, 90};
-    for (int32_t k = 1; k <= 6; ++k) PH.Reference_Cell(k, 1) = cell[k - 1];
+    for (int32_t k = 1; k <= 6; ++k) PH().Reference_Cell(k, 1) = cell[k - 1];
     Occupational_Mode_On_Cl(3);
     Write_Symmetry_Modes(1);
     // Only the current build renormalises in the reference cell (a = 5).
-    EXPECT_NEAR(PH.MAG_VECTOR_MODES(1, 1).Coeff, older ? 1.0f : 0.2f, 1e-6f);
+    EXPECT_NEAR(PH().MAG_VECTOR_MODES(1, 1).Coeff, older ? 1.0f : 0.2f, 1e-6f);
   });
   const auto& current = listed[0].out;
   const auto magnetic = std::find(current.begin(), current.end(),
@@ -1996,7 +1996,7 @@ TEST_F(Older_Listing_Test, ModesOfTheOlderBuildAreOnlyTheStructuralOnesAndKeepTh
 
 TEST_F(Older_Listing_Test, OlderPhaseHeadHasNoConicalSpiralModelLine) {
   const auto listed = Both_Builds([](bool) {
-    PH.Jbt(1) = 5;
+    PH().Jbt(1) = 5;
     Write_Phase_Head(1);
   });
   EXPECT_EQ(listed[1].out, Without(listed[0].out, {{" => Magnetic model: conical spiral"}}));
@@ -2009,7 +2009,7 @@ TEST_F(Older_Listing_Test, OlderBuildHasNoGroupBannersOfMagneticAndModulatedPhas
   const std::string hyphens = "  " + std::string(62, '-'), short_hyphens = "  " + std::string(45, '-');
   // A magnetic phase (Jbt 1) on the space group of NaCl.
   auto listed = Both_Builds([](bool) {
-    PH.Jbt(1) = 1;
+    PH().Jbt(1) = 1;
     Write_Phase_Data(1);
   });
   EXPECT_EQ(listed[1].out,
@@ -2018,12 +2018,12 @@ TEST_F(Older_Listing_Test, OlderBuildHasNoGroupBannersOfMagneticAndModulatedPhas
   // A modulated phase: the average-group report and its warning stay, the
   // two banners go.
   listed = Both_Builds([](bool) {
-    PH.Jbt(1) = -7;
-    PH.MAG_GROUP_FLAG(1) = true;
-    PH.SUPERSPACE_PHASE(1) = true;
+    PH().Jbt(1) = -7;
+    PH().MAG_GROUP_FLAG(1) = true;
+    PH().SUPERSPACE_PHASE(1) = true;
     Superspace_Group_Of_Phase_1();
     Write_Phase_Data(1);
-    PH.PHASE_SSG(1) = nullptr;
+    PH().PHASE_SSG(1) = nullptr;
     Superspace_Phase_Store.Group[0] = ESSGROUP_TYPE{};
   });
   EXPECT_EQ(listed[1].out,
@@ -2036,18 +2036,18 @@ TEST_F(Older_Listing_Test, OlderBuildHasNoGroupBannersOfMagneticAndModulatedPhas
 TEST_F(Older_Listing_Test, OlderBuildListsNoSuperspaceAtomsButStillCountsTheirSites) {
   std::array<int32_t, 2> mult{};
   const auto listed = Both_Builds([&mult](bool older) {
-    PH.Jbt(1) = -7;
-    AT.Mag(1) = 1;
-    AT.N_type(1) = 1;
-    AT.ATOM_PAR(1, 1) = 0.1f;
-    AT.ATOM_PAR(1, 2) = 0.2f;
-    AT.ATOM_PAR(1, 3) = 0.3f;
-    PH.Jdi(1) = 2;
-    for (int32_t i = 1; i <= 3; ++i) PH.CELL_TRANSFORM(i, i, 1) = 1.0f;
+    PH().Jbt(1) = -7;
+    AT().Mag(1) = 1;
+    AT().N_type(1) = 1;
+    AT().ATOM_PAR(1, 1) = 0.1f;
+    AT().ATOM_PAR(1, 2) = 0.2f;
+    AT().ATOM_PAR(1, 3) = 0.3f;
+    PH().Jdi(1) = 2;
+    for (int32_t i = 1; i <= 3; ++i) PH().CELL_TRANSFORM(i, i, 1) = 1.0f;
     Write_Initial_Atom_Parameters(1);
     Write_Multiple_Cell_Transformation(1);
-    mult[older] = AT.SITE_MULT(1);
-    EXPECT_EQ(AT.SITE_MULT(2), 4);
+    mult[older] = AT().SITE_MULT(1);
+    EXPECT_EQ(AT().SITE_MULT(2), 4);
   });
   EXPECT_EQ(mult[0], 96);
   EXPECT_EQ(mult[1], 96);
@@ -2073,11 +2073,11 @@ TEST_F(Older_Listing_Test, OlderBuildHasNoTemperatureConditionsOfRestraints) {
     s.LinRestr_Sigma(1) = 0.01f;
     s.LinRestr_TempCond(1) = rt::fit("T>300", 14);
     Write_Linear_Restraints();
-    PH.Mom(1) = 1;
-    PH.MOMENT_LABELS(1, 1) = rt::fit("Na", 6);
-    PH.MOMENT_VALUE(1, 1, 1) = 4.5f;
-    PH.MOMENT_VALUE(2, 1, 1) = 0.01f;
-    PH.MOMENT_WORD(1, 1) = rt::fit("T>260", 14);
+    PH().Mom(1) = 1;
+    PH().MOMENT_LABELS(1, 1) = rt::fit("Na", 6);
+    PH().MOMENT_VALUE(1, 1, 1) = 4.5f;
+    PH().MOMENT_VALUE(2, 1, 1) = 0.01f;
+    PH().MOMENT_WORD(1, 1) = rt::fit("T>260", 14);
     Write_Phase_Constraints(1);
     restraint[older] = WRITE_OUT_MOD.LINREST_NOT_APPLIED(1);
     moment[older] = WRITE_OUT_MOD.MOMENT_NOT_APPLIED(1, 1);

@@ -27,9 +27,9 @@
 namespace brovenix::testing {
 namespace {
 
-auto& PH = PHASE_SETTINGS;
-auto& PP = PHASE_PATTERN_PARAMETERS;
-auto& PS = PATTERN_SETTINGS;
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+PATTERN_SETTINGS_Type& PS() { return PATTERN_SETTINGS; }
 const auto& R = REFLECTION_ARRAYS;
 
 class Reflection_Step_Test : public Listing_Test {
@@ -40,25 +40,25 @@ class Reflection_Step_Test : public Listing_Test {
     zorl::Fill_Anomalous_Table();
     zorl::Fill_Xray_Form_Table();
     Nacl_Phase(1);
-    PS.Thmin(1) = 20.0f;
-    PS.Thmax(1) = 120.0f;
-    PS.Lambda2(1) = PS.Lambda1(1);  // one wavelength: one row per reflection
-    PS.Wdt(1) = 0.0f;               // no margin beyond the data range
-    PS.Pattern_Flag(1) = 1;
-    PS.Ls1(1) = 1;
+    PS().Thmin(1) = 20.0f;
+    PS().Thmax(1) = 120.0f;
+    PS().Lambda2(1) = PS().Lambda1(1);  // one wavelength: one row per reflection
+    PS().Wdt(1) = 0.0f;               // no margin beyond the data range
+    PS().Pattern_Flag(1) = 1;
+    PS().Ls1(1) = 1;
     WRITE_OUT_MOD.ANOM_WAVE_INDEX(1) = 3;  // Cu
   }
   static void Nacl_Phase(int32_t p) {
-    zorl::Set_SpaceGroup("F m -3 m", PH.PHASE_SPG(p));
+    zorl::Set_SpaceGroup("F m -3 m", PH().PHASE_SPG(p));
     zorl::RealVec3 lengths{5.6402f, 5.6402f, 5.6402f}, angles{90.0f, 90.0f, 90.0f};
-    zorl::Cell_Metrics_Setup(lengths, angles, PH.PHASE_CELL(p));
-    PH.Nat(p) = 2;
-    PP.Phase_Contribution(p, 1) = 1;
-    PP.Npr(p, 1) = 5;
-    PP.PHASE_PAR(p, 1, 1) = 1.0f;
-    PP.PHASE_PAR(p, 3, 1) = 0.01f;
-    PP.PHASE_PAR(p, 4, 1) = -0.01f;
-    PP.PHASE_PAR(p, 5, 1) = 0.01f;
+    zorl::Cell_Metrics_Setup(lengths, angles, PH().PHASE_CELL(p));
+    PH().Nat(p) = 2;
+    PP().Phase_Contribution(p, 1) = 1;
+    PP().Npr(p, 1) = 5;
+    PP().PHASE_PAR(p, 1, 1) = 1.0f;
+    PP().PHASE_PAR(p, 3, 1) = 0.01f;
+    PP().PHASE_PAR(p, 4, 1) = -0.01f;
+    PP().PHASE_PAR(p, 5, 1) = 0.01f;
     const int32_t g = Atom_Offset_Of(p);
     WRITE_OUT_MOD.ATOM_OFFSET(p) = g;
     ATOM_ARRAYS.ATOM_LABEL(g + 1) = rt::fit("Na", 6);
@@ -117,10 +117,10 @@ TEST_F(Reflection_Step_Test, NaclReflectionsAgreeWithCctbxAndAreListed) {
   Write_Phase_Reflections(1);
   const auto ref = Nacl_Reference();
   ASSERT_EQ(ref.size(), 16u);
-  ASSERT_EQ(PP.NREF_PHASE(1, 1), static_cast<int32_t>(ref.size()));
+  ASSERT_EQ(PP().NREF_PHASE(1, 1), static_cast<int32_t>(ref.size()));
   // Equal positions (511/333, 600/442) may come in either order: compare as sets.
   std::multiset<std::tuple<std::array<int32_t, 3>, int32_t, long>> got, want;
-  for (int32_t i = 1; i <= PP.NREF_PHASE(1, 1); ++i) {
+  for (int32_t i = 1; i <= PP().NREF_PHASE(1, 1); ++i) {
     int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
     Unpack_Irefs(R.IREFS(i, 1), h, k, l, code, phase);
     EXPECT_NEAR(R.REFS(i, 2, 1), ref[static_cast<size_t>(i - 1)].two_theta, 2e-3f) << i;
@@ -139,7 +139,7 @@ TEST_F(Reflection_Step_Test, NaclReflectionsAgreeWithCctbxAndAreListed) {
   EXPECT_EQ(*(head_at - 1), "");
   const auto rows = Reflection_Lines(out);
   ASSERT_EQ(rows.size(), ref.size());
-  for (int32_t i = 1; i <= PP.NREF_PHASE(1, 1); ++i) {
+  for (int32_t i = 1; i <= PP().NREF_PHASE(1, 1); ++i) {
     std::istringstream s(rows[static_cast<size_t>(i - 1)]);
     int32_t no = 0, code = 0, h = 0, k = 0, l = 0, mult = 0;
     float hw = 0, pos = 0, lf = 0, d = 0;
@@ -159,16 +159,16 @@ TEST_F(Reflection_Step_Test, NaclReflectionsAgreeWithCctbxAndAreListed) {
   EXPECT_TRUE(Starts_With_Then_Number(log[1], " =>                       Phase number:", 1));
   EXPECT_FLOAT_EQ(WRITE_OUT_MOD.WORK_UVW(3, 1, 1), 0.01f);
   EXPECT_FLOAT_EQ(WRITE_OUT_MOD.WORK_UVW(2, 2, 1), -0.01f);
-  EXPECT_FLOAT_EQ(PS.PLOT_MIN(1), 20.0f);
-  EXPECT_FLOAT_EQ(PS.PLOT_MAX(1), 120.0f);
+  EXPECT_FLOAT_EQ(PS().PLOT_MIN(1), 20.0f);
+  EXPECT_FLOAT_EQ(PS().PLOT_MAX(1), 120.0f);
   EXPECT_GE(SCATT_TABLES.SPECIES_COUNT(1), 2);
 }
 
 TEST_F(Reflection_Step_Test, WithoutTheListTheMultiplicityIsStillFolded) {
-  PS.Ls1(1) = 0;
+  PS().Ls1(1) = 0;
   Write_Phase_Reflections(1);
   EXPECT_TRUE(Reflection_Lines(Lines("job.out")).empty());
-  ASSERT_GT(PP.NREF_PHASE(1, 1), 0);
+  ASSERT_GT(PP().NREF_PHASE(1, 1), 0);
   // 111 at 27.4 degrees: the generator's Lorentz-polarisation factor times 8
   const float th = R.REFS(1, 2, 1) * static_cast<float>(M_PI / 360.0);
   float lp = 0;
@@ -180,7 +180,7 @@ TEST_F(Reflection_Step_Test, LaterPhasesAreNumberedOnAndHeadedFirst) {
   // Phase 2 (a second NaCl) after 16 rows of phase 1: numbers 17 .. 32, its
   // head written before its list, a repeated head at 61 only.
   RUN_ARRAYS.Nph = 2;
-  PH.Nat(1) = 2;
+  PH().Nat(1) = 2;
   Nacl_Phase(2);
   Write_Phase_Reflections(1);
   Write_Phase_Reflections(2);
@@ -204,35 +204,35 @@ TEST_F(Reflection_Step_Test, LayoutsFollowPropagationVectorsAndTch) {
                {0, 7, 2, "(1X,2I4,3X,3I4,I6,2F12.3,F14.4,3F8.3)"},
                {0, 9, 3, "(1X,2I4,3X,3I4,I6,6F12.4)"}};
   for (const Case& c : cases) {
-    PH.Nvk(1) = c.nvk;
-    PP.Npr(1, 1) = c.npr;
+    PH().Nvk(1) = c.nvk;
+    PP().Npr(1, 1) = c.npr;
     Choose_Reflection_Layout(1, 1);
     EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_HEAD, rt::fit(heads[c.head], 256));
     EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_FORMAT, rt::fit(c.format, 80));
   }
-  PH.SUPERSPACE_PHASE(1) = true;
-  PH.SSG_INDEXED(1) = true;
+  PH().SUPERSPACE_PHASE(1) = true;
+  PH().SSG_INDEXED(1) = true;
   EXPECT_THROW(Choose_Reflection_Layout(1, 1), rt::Stop);
-  PH.SSG_INDEXED(1) = false;
+  PH().SSG_INDEXED(1) = false;
 }
 
 // Irf 1 reads the plain h k l list through the powder reader, also for a
 // superspace phase: its rows carry no satellite indices and are listed in the
 // plain layout (the superspace reader would want 3+d indices per line).
 TEST_F(Reflection_Step_Test, SuperspacePhaseWithIrf1ReadsAPlainList) {
-  PH.SUPERSPACE_PHASE(1) = true;
-  PH.SSG_INDEXED(1) = true;  // left over from an earlier generation
-  PP.Irf(1, 1) = 1;
+  PH().SUPERSPACE_PHASE(1) = true;
+  PH().SSG_INDEXED(1) = true;  // left over from an earlier generation
+  PP().Irf(1, 1) = 1;
   Write_File("plain.hkl",
              "! Phase No.:   1 NaCl main reflections\n"
              "   2\n"
              "   1   1   1    8\n"
              "   2   0   0    6\n");
-  PH.HKL_FILE(1, 1) = rt::fit("plain.hkl", 512);
+  PH().HKL_FILE(1, 1) = rt::fit("plain.hkl", 512);
   Write_Phase_Reflections(1);
-  PH.SUPERSPACE_PHASE(1) = false;
-  ASSERT_EQ(PP.NREF_PHASE(1, 1), 2);
-  EXPECT_FALSE(PH.SSG_INDEXED(1));
+  PH().SUPERSPACE_PHASE(1) = false;
+  ASSERT_EQ(PP().NREF_PHASE(1, 1), 2);
+  EXPECT_FALSE(PH().SSG_INDEXED(1));
   const auto log = Lines("job.log");
   ASSERT_GE(log.size(), 2u);
   EXPECT_TRUE(Starts_With_Then_Number(log[0], " => Reading reflections for pattern:", 1));
@@ -251,8 +251,8 @@ TEST_F(Reflection_Step_Test, SuperspacePhaseWithIrf1ReadsAPlainList) {
 }
 
 TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
-  PH.SUPERSPACE_PHASE(1) = true;
-  PH.SSG_INDEXED(1) = true;
+  PH().SUPERSPACE_PHASE(1) = true;
+  PH().SSG_INDEXED(1) = true;
   auto& list = Superspace_Phase_Store.Reflections[0];
   const auto set_list = [&](std::vector<std::vector<int32_t>> rows, int32_t kind) {
     list = SREFLECT_LIST_TYPE{};
@@ -287,7 +287,7 @@ TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
        "TOF_Beta"}};
   for (const Case& c : cases) {
     set_list({std::vector<int32_t>(static_cast<size_t>(3 + c.d), 1)}, 0);
-    PP.Npr(1, 1) = c.npr;
+    PP().Npr(1, 1) = c.npr;
     Choose_Reflection_Layout(1, 1);
     EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_HEAD, rt::fit(c.head, 256)) << c.d << " " << c.npr;
     EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_FORMAT, rt::fit(c.format, 80)) << c.d << " " << c.npr;
@@ -306,9 +306,9 @@ TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
   RW.HALFL(1, 1) = 0.05f;
   RW.HALFG(1, 1) = 0.08f;
   RW.GAM(1, 1) = 0.4f;
-  PP.Npr(1, 1) = 5;
+  PP().Npr(1, 1) = 5;
   Write_Reflection_List(1, 1, 1, 1);
-  PP.Npr(1, 1) = 7;
+  PP().Npr(1, 1) = 7;
   Write_Reflection_List(1, 1, 1, 1);
   const auto out = Lines("job.out");
   ASSERT_GE(out.size(), 5u);
@@ -321,21 +321,21 @@ TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
   RW.IHKL(1, 1) = 3;
   EXPECT_THROW(Write_Reflection_List(1, 1, 1, 1), rt::Stop);
   list = SREFLECT_LIST_TYPE{};
-  PH.SSG_INDEXED(1) = false;
+  PH().SSG_INDEXED(1) = false;
 }
 
 TEST_F(Reflection_Step_Test, ExcludedPatternGetsNoReflectionsButItsPlotRange) {
-  PS.Pattern_Flag(1) = 0;
-  PS.PLOT_MIN(1) = 0.0f;
-  PS.PLOT_MAX(1) = 500.0f;
-  PS.Nex(1) = 1;
-  PS.LowT(1, 1) = 0.0f;
-  PS.HighT(1, 1) = 25.0f;
+  PS().Pattern_Flag(1) = 0;
+  PS().PLOT_MIN(1) = 0.0f;
+  PS().PLOT_MAX(1) = 500.0f;
+  PS().Nex(1) = 1;
+  PS().LowT(1, 1) = 0.0f;
+  PS().HighT(1, 1) = 25.0f;
   Write_Phase_Reflections(1);
-  EXPECT_EQ(PP.NREF_PHASE(1, 1), 0);
+  EXPECT_EQ(PP().NREF_PHASE(1, 1), 0);
   for (const std::string& l : Lines("job.log")) EXPECT_EQ(l.find("Generating"), std::string::npos) << l;
-  EXPECT_FLOAT_EQ(PS.PLOT_MIN(1), 25.0f);
-  EXPECT_FLOAT_EQ(PS.PLOT_MAX(1), 120.0f);
+  EXPECT_FLOAT_EQ(PS().PLOT_MIN(1), 25.0f);
+  EXPECT_FLOAT_EQ(PS().PLOT_MAX(1), 120.0f);
 }
 
 TEST_F(Reflection_Step_Test, PlotRangeIsClippedOrReplacedByTheDataRange) {
@@ -352,16 +352,16 @@ TEST_F(Reflection_Step_Test, PlotRangeIsClippedOrReplacedByTheDataRange) {
       {30.0f, 100.0f, 2, 30.0f, 100.0f},
   };
   for (const Case& c : cases) {
-    PS.PLOT_MIN(1) = c.lo;
-    PS.PLOT_MAX(1) = c.hi;
-    PS.Nex(1) = c.nex;
-    PS.LowT(1, 1) = 0.0f;
-    PS.HighT(1, 1) = 25.0f;
-    PS.LowT(2, 1) = 110.0f;
-    PS.HighT(2, 1) = 130.0f;
+    PS().PLOT_MIN(1) = c.lo;
+    PS().PLOT_MAX(1) = c.hi;
+    PS().Nex(1) = c.nex;
+    PS().LowT(1, 1) = 0.0f;
+    PS().HighT(1, 1) = 25.0f;
+    PS().LowT(2, 1) = 110.0f;
+    PS().HighT(2, 1) = 130.0f;
     Narrow_Plot_Range(1);
-    EXPECT_FLOAT_EQ(PS.PLOT_MIN(1), c.want_lo) << c.lo << " " << c.hi << " " << c.nex;
-    EXPECT_FLOAT_EQ(PS.PLOT_MAX(1), c.want_hi) << c.lo << " " << c.hi << " " << c.nex;
+    EXPECT_FLOAT_EQ(PS().PLOT_MIN(1), c.want_lo) << c.lo << " " << c.hi << " " << c.nex;
+    EXPECT_FLOAT_EQ(PS().PLOT_MAX(1), c.want_hi) << c.lo << " " << c.hi << " " << c.nex;
   }
 }
 
@@ -374,9 +374,9 @@ TEST_F(Reflection_Step_Test, AnomalousColumnOfIntegratedPhasesComesFromTheirWave
   } cases[] = {{0, 4, 1.5406f, 3}, {0, 4, 0.5f, 5}, {0, -4, 0.4f, 6}, {2, 4, 2.29f, 1},
                {4, 4, 0.7093f, 4},  {1, 4, 1.5406f, 2}, {0, 0, 0.5f, 2}};
   for (const Case& c : cases) {
-    PP.Jtyp(1, 1) = c.jtyp;
-    PP.Irf(1, 1) = c.irf;
-    PH.Phase_Lambda(1, 1) = c.lambda;
+    PP().Jtyp(1, 1) = c.jtyp;
+    PP().Irf(1, 1) = c.irf;
+    PH().Phase_Lambda(1, 1) = c.lambda;
     EXPECT_EQ(Anomalous_Wave_Index(1, 1), c.want) << c.jtyp << " " << c.irf << " " << c.lambda;
   }
 }
@@ -392,16 +392,16 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
       {0, 4, 0, " =>  No wavelength for the single-crystal reflections of phase 1"},
   };
   for (const Case& c : cases) {
-    PP.Irf(1, 1) = c.irf;
-    PS.Cry = c.cry;
-    PS.Uni(1) = c.uni;
+    PP().Irf(1, 1) = c.irf;
+    PS().Cry = c.cry;
+    PS().Uni(1) = c.uni;
     EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back(), c.last_line) << c.irf;
   }
   // phases that read their reflections or intensities stop on a file that is not there
   for (const int32_t irf : {2, 4}) {
-    PP.Irf(1, 1) = irf;
-    PS.Cry = 0;
-    PS.Uni(1) = 0;
+    PP().Irf(1, 1) = irf;
+    PS().Cry = 0;
+    PS().Uni(1) = 0;
     EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back().rfind(" => Error opening a (hkl)-file: ", 0), 0u)
         << irf;
   }
@@ -412,16 +412,16 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
 // the pattern. It stops before its reflections are made; a phase that
 // contributes to no pattern adds nothing and passes.
 TEST_F(Reflection_Step_Test, ModulatedStructurePhaseStopsBeforeAPatternWithoutItsIntensity) {
-  PH.Isy(1) = 2;
+  PH().Isy(1) = 2;
   for (const int32_t jbt : {15, -15}) {
-    PH.Jbt(1) = jbt;
-    PP.Phase_Contribution(1, 1) = 1;
+    PH().Jbt(1) = jbt;
+    PP().Phase_Contribution(1, 1) = 1;
     const std::string last = Stopped([] { Write_Phase_Reflections(1); }).back();
     EXPECT_NE(last.find("Calculating the intensities of phase 1, a modulated-structure phase (Jbt 15 or -15)"),
               std::string::npos)
         << last;
-    EXPECT_EQ(PP.NREF_PHASE(1, 1), 0) << jbt;
-    PP.Phase_Contribution(1, 1) = 0;
+    EXPECT_EQ(PP().NREF_PHASE(1, 1), 0) << jbt;
+    PP().Phase_Contribution(1, 1) = 0;
     EXPECT_NO_THROW(Write_Phase_Reflections(1)) << jbt;
   }
 }
@@ -429,7 +429,7 @@ TEST_F(Reflection_Step_Test, ModulatedStructurePhaseStopsBeforeAPatternWithoutIt
 TEST_F(Reflection_Step_Test, OrbitalAtomsPrintTheirInitialFormFactorTable) {
   // Orbital kinds print the same 100-value table as MPOL atoms.
   ATOM_ARRAYS.Typ(2) = rt::fit("DIPO", 4);
-  PH.Jbt(1) = 3;  // profile matched: no species set-up
+  PH().Jbt(1) = 3;  // profile matched: no species set-up
   Write_Phase_Reflections(1);
   const auto out = Lines("job.out");
   const auto at = std::find_if(out.begin(), out.end(), [](const std::string& l) {
@@ -445,14 +445,14 @@ TEST_F(Reflection_Step_Test, MagneticPhaseWithoutVectorsKeepsOnlyTheLatticeCondi
   // A magnetic phase (k = 0) whose generation symbol has screw axes and
   // glide planes: magnetic scattering ignores their extinctions, so the list
   // is that of the body-centred group without them, I 4/m m m.
-  PH.Jbt(1) = 1;
-  PH.Isy(1) = -1;
-  PH.SPG_SYMBOL(1) = rt::fit("I 41/a m d", 20);
+  PH().Jbt(1) = 1;
+  PH().Isy(1) = -1;
+  PH().SPG_SYMBOL(1) = rt::fit("I 41/a m d", 20);
   GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
-  const int32_t n = PP.NREF_PHASE(1, 1);
+  const int32_t n = PP().NREF_PHASE(1, 1);
   ASSERT_GT(n, 10);
   std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> made, reference;
-  const float lambda = PS.Lambda1(1);
+  const float lambda = PS().Lambda1(1);
   for (int32_t r = 1; r <= n; ++r) {
     int32_t p = 0, c = 0, h = 0, k = 0, l = 0;
     Decode_IREFS(REFLECTION_ARRAYS.IREFS(r, 1), p, c, h, k, l);
@@ -467,7 +467,7 @@ TEST_F(Reflection_Step_Test, MagneticPhaseWithoutVectorsKeepsOnlyTheLatticeCondi
   int32_t count = 0;
   bool ok = false;
   const float smin = std::sin(10.25f * 3.14159265f / 180.0f) / lambda, smax = std::sin(59.75f * 3.14159265f / 180.0f) / lambda;
-  zorl::Unique_Hkl_List(PH.PHASE_CELL(1), group, true, smin, smax, "S", 500, count, list, ok);
+  zorl::Unique_Hkl_List(PH().PHASE_CELL(1), group, true, smin, smax, "S", 500, count, list, ok);
   ASSERT_TRUE(ok);
   for (int32_t i = 1; i <= count; ++i) {
     const auto& ref = list.Reflections(i);
@@ -484,21 +484,21 @@ TEST_F(Reflection_Step_Test, MagneticPhaseWithoutVectorsKeepsOnlyTheLatticeCondi
 TEST_F(Reflection_Step_Test, ConicalSpiralWithItsAxialComponent) {
   // Irf 0 generates the lattice reflections of the cone's axial component
   // (vector number 0) beside the satellites; Irf -1 the satellites alone.
-  PH.Jbt(1) = 5;
-  PH.Isy(1) = -1;
-  PH.SPG_SYMBOL(1) = rt::fit("P -1", 20);
-  PH.Nvk(1) = 1;
-  PH.PVK(3, 1, 1) = 0.3f;
-  PS.Thmax(1) = 30.0f;  // a few reflections: the fixture has room for 100 rows
+  PH().Jbt(1) = 5;
+  PH().Isy(1) = -1;
+  PH().SPG_SYMBOL(1) = rt::fit("P -1", 20);
+  PH().Nvk(1) = 1;
+  PH().PVK(3, 1, 1) = 0.3f;
+  PS().Thmax(1) = 30.0f;  // a few reflections: the fixture has room for 100 rows
   for (int32_t irf : {0, -1}) {
-    PP.Irf(1, 1) = irf;
+    PP().Irf(1, 1) = irf;
     try {
       GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
     } catch (const rt::Stop& stop) {
       FAIL() << stop.text << " / " << Lines("job.log").back();
     }
     int32_t lattice = 0, satellites = 0;
-    for (int32_t r = 1; r <= PP.NREF_PHASE(1, 1); ++r) (REFLECTION_ARRAYS.IHKL(r, 1) == 0 ? lattice : satellites)++;
+    for (int32_t r = 1; r <= PP().NREF_PHASE(1, 1); ++r) (REFLECTION_ARRAYS.IHKL(r, 1) == 0 ? lattice : satellites)++;
     EXPECT_GT(satellites, 0) << irf;
     if (irf == 0) EXPECT_GT(lattice, 0);
     else EXPECT_EQ(lattice, 0);
@@ -513,26 +513,26 @@ TEST_F(Reflection_Step_Test, OlderBuildListsNoSuperspaceReflections) {
   // for it, but narrows the plot range all the same.
   RUN_ARRAYS.Nph = 2;
   Nacl_Phase(2);
-  PH.SUPERSPACE_PHASE(2) = true;
-  PH.SSG_INDEXED(2) = true;
+  PH().SUPERSPACE_PHASE(2) = true;
+  PH().SSG_INDEXED(2) = true;
   auto& list = Superspace_Phase_Store.Reflections[1];
   zorl::SREFLECT_TYPE e;
   e.H.allocate(4);
   list.Ref.assign(1, e);
   list.NRef = 1;
-  PS.Pattern_Flag(1) = 0;
+  PS().Pattern_Flag(1) = 0;
   const std::string head = " No.  Code     H   K   L   M   Mult      Hw     2theta/TOF      L-factor     d-spacing     "
                            "TOF_alpha      TOF_Beta";
   std::array<std::vector<std::string>, 2> out;
   for (const bool older : {false, true}) {
     Run_Mode.BROVENIX32 = older;
-    PS.PLOT_MIN(1) = 0.0f;
-    PS.PLOT_MAX(1) = 500.0f;
+    PS().PLOT_MIN(1) = 0.0f;
+    PS().PLOT_MAX(1) = 500.0f;
     rt::close(Listing_Unit);
     rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
     Write_Phase_Reflections(2);
     out[older] = Lines("job.out");
-    EXPECT_FLOAT_EQ(PS.PLOT_MIN(1), 20.0f) << older;
+    EXPECT_FLOAT_EQ(PS().PLOT_MIN(1), 20.0f) << older;
   }
   Run_Mode.reset();
   list = SREFLECT_LIST_TYPE{};
