@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -115,13 +116,21 @@ void Fft_Mixed_Radix(Complex_View array, int32_t ntot, int32_t n, int32_t nspan,
     return;
   }
   if (status != nullptr) *status = 0;
-#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
-  for (int64_t g = 0; g < groups; ++g) {
-    const int64_t block = (g / groups_per_block) * nspan;
-    const int64_t first = (g % groups_per_block) * group;
-    transform_group(array, *plan, n, jc, block, first, static_cast<int32_t>(std::min<int64_t>(group, jc - first)),
-                    work[omp_get_thread_num()]);
-  }
+  // Each member takes a place as it arrives, the work arrays of that place
+  // and a run of the groups as the team's count shares them: no two members
+  // share a work array whatever numbers the run time gives them, and one
+  // beyond the count (or the arrays made) does nothing.
+  std::atomic<int> places{0};
+#pragma omp parallel num_threads(threads) if (parallel)
+  if (const int64_t members = std::min(omp_get_num_threads(), threads),
+      me = places.fetch_add(1, std::memory_order_relaxed);
+      me < members)
+    for (int64_t g = groups * me / members; g < groups * (me + 1) / members; ++g) {
+      const int64_t block = (g / groups_per_block) * nspan;
+      const int64_t first = (g % groups_per_block) * group;
+      transform_group(array, *plan, n, jc, block, first, static_cast<int32_t>(std::min<int64_t>(group, jc - first)),
+                      work[static_cast<std::size_t>(me)]);
+    }
 }
 
 }  // namespace zorl

@@ -11,6 +11,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/team_places.h"
 #include "engine/run/background_slots.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
@@ -100,9 +101,11 @@ bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
   const int64_t count = npts - c + 1;
   int32_t disordered = 0;
   const Load_Following_Team team;
+  // Each member's run by its place (a member the team's count leaves out
+  // has none): every point is computed once, by one member.
+  Team_Places places;
 #pragma omp parallel reduction(| : disordered)
-  {
-    const int64_t members = omp_get_num_threads(), me = omp_get_thread_num();
+  if (const int64_t members = omp_get_num_threads(), me = places.Take(); me < members) {
     const int32_t from = c + static_cast<int32_t>(count * me / members);
     const int32_t to = c + static_cast<int32_t>(count * (me + 1) / members) - 1;
     if (from <= to) {

@@ -11,6 +11,7 @@
 #include "engine/integrated/integrated_statistics.h"
 #include "engine/integrated/laue_intensities.h"
 #include "engine/integrated/laue_reflections.h"
+#include "engine/profiles/team_places.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -83,11 +84,14 @@ float Integrated_Chi2_Of_Pattern_Beside_Team(int32_t p, int32_t cycle, bool reco
   // of the cycle started them all again (some milliseconds a cycle, more
   // than the thpp cycle's reflections took). The statistics' own tasks go
   // to the threads of beside as they come free.
+  // The members take their places by who they are (the statistics to the
+  // thread that met the region), never two the same whatever numbers the
+  // run time gives; a member the team's count leaves out does nothing.
   float chi2 = 0.0f;
   std::exception_ptr stopped;
+  Team_Places places;
 #pragma omp parallel if (omp_get_max_threads() >= 2)
-  {
-    const int32_t team = omp_get_num_threads(), me = omp_get_thread_num();
+  if (const int32_t team = omp_get_num_threads(), me = places.Take(); me < team) {
     if (me == 0) {
       try {
         chi2 = Chi2_Of_Pattern(p, cycle, recompute);

@@ -17,6 +17,7 @@
 
 #include "engine/listing/pattern_statistics.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/team_places.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -438,8 +439,14 @@ bool Invert_Normal_Matrix_On_Team(rt::Array<float, 2>& a, rt::Array<float>& b, i
   }
   if (threads < 2) return Invert_Alone(a, b, n, condition);
   Team_Elimination team(a, b, n, static_cast<size_t>(threads));
+  // The team the run time gives (it may be smaller than asked), each member
+  // in a place of its own below that count; any other does nothing.
+  Team_Places places;
 #pragma omp parallel num_threads(threads)
-  team.run(static_cast<size_t>(omp_get_thread_num()), static_cast<size_t>(omp_get_num_threads()));
+  if (const size_t members = static_cast<size_t>(std::min(omp_get_num_threads(), threads)),
+      me = static_cast<size_t>(places.Take());
+      me < members)
+    team.run(me, members);
   if (!team.inverted()) return false;
   condition = team.condition();
   return true;
@@ -457,21 +464,28 @@ bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n
 
 namespace {
 
-// Member m's share of n columns among `members`: c0..c1 (none when c0 > c1).
+// Member m's share of n columns among `members`: c0..c1 (none when c0 > c1,
+// as for a member at or beyond the count).
 void Column_Share(int64_t n, int64_t m, int64_t members, int32_t& c0, int32_t& c1) {
+  if (m >= members) {
+    c0 = 1, c1 = 0;
+    return;
+  }
   c0 = static_cast<int32_t>(n * m / members) + 1;
   c1 = static_cast<int32_t>(n * (m + 1) / members);
 }
 
 // body(c0, c1) on every member of a region of `threads`, with its share of
-// the n columns (empty for some when there are fewer columns than members:
-// every member calls it, so that body may wait for the others).
+// the n columns by its place (empty for some when there are fewer columns
+// than members: every member calls it, so that body may wait for the
+// others).
 template <class Body>
 void On_Column_Shares(int32_t n, int32_t threads, const Body& body) {
+  Team_Places places;
 #pragma omp parallel num_threads(threads)
   {
     int32_t c0 = 0, c1 = 0;
-    Column_Share(n, omp_get_thread_num(), omp_get_num_threads(), c0, c1);
+    Column_Share(n, places.Take(), omp_get_num_threads(), c0, c1);
     body(c0, c1);
   }
 }

@@ -19,6 +19,7 @@
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/position_angle.h"
 #include "engine/profiles/profile_shapes.h"
+#include "engine/profiles/team_places.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/run/job_files.h"
@@ -408,10 +409,13 @@ void Sum_Share_Groups(std::vector<Share_Group>& groups, const std::function<void
   rt::ParallelStop beside_guard;
   // The whole team even with fewer segments than threads: a smaller team
   // makes the runtime end the threads left over and start them again at
-  // the next loop.
+  // the next loop. Every member but the one that met the region (whose own
+  // state it is) takes the caller's state, by who it is, not by the number
+  // the run time gives it.
+  Team_Places places;
 #pragma omp parallel if (parallel)
   {
-    if (omp_get_thread_num() != 0) {
+    if (places.Take() != 0) {
       PROFILE_STATE = state;
       for (const Shape_Entry& e : shapes) {
         SHAPE_ETA(e.c, e.m) = e.eta;

@@ -232,6 +232,63 @@ TEST_F(Solver_Test, BlockedEliminationGivesTheBitsOfPivotAfterPivot) {
     }
 }
 
+// The elimination asked for a team of 8 inside another region gets fewer:
+// one thread where the nesting setting allows no second level, and what the
+// run time spares where it allows two (two eliminations side by side). The
+// inverse, solution and condition are the bits of the one-thread run.
+TEST_F(Solver_Test, ATeamSmallerThanAskedGivesTheSameInverse) {
+  constexpr int n = 149;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const std::vector<double> m = Random_Spd(n, gen, std::vector<double>(static_cast<size_t>(n), 10.0));
+  rt::Array<float, 2> a;
+  rt::Array<float> b;
+  a.allocate({1, n}, {1, n});
+  b.allocate({1, n});
+  for (int i = 1; i <= n; ++i) {
+    b(i) = static_cast<float>(u(gen));
+    for (int j = 1; j <= n; ++j) a(i, j) = static_cast<float>(m[static_cast<size_t>((i - 1) + (j - 1) * n)]);
+  }
+  rt::Array<float, 2> want_a = a;
+  rt::Array<float> want_b = b;
+  float want_condition = 0.0f;
+  ASSERT_TRUE(Invert_Normal_Matrix_On_Team(want_a, want_b, n, want_condition, 1));
+  const int levels_before = omp_get_max_active_levels();
+  for (const int levels : {1, 2}) {
+    SCOPED_TRACE(std::to_string(levels) + " active levels");
+    omp_set_max_active_levels(levels);
+    struct Outcome {
+      rt::Array<float, 2> a;
+      rt::Array<float> b;
+      float condition = 0.0f;
+      bool inverted = false;
+      int inner_team = 0;  // what a region asking for 8 got beside it
+    };
+    std::vector<Outcome> outcomes(2);
+#pragma omp parallel num_threads(2)
+    {
+      Outcome& o = outcomes[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp parallel num_threads(8)
+#pragma omp single
+      o.inner_team = omp_get_num_threads();
+      o.a = a;
+      o.b = b;
+      o.inverted = Invert_Normal_Matrix_On_Team(o.a, o.b, n, o.condition, 8);
+    }
+    for (const Outcome& o : outcomes) {
+      if (levels == 1) {
+        EXPECT_EQ(o.inner_team, 1);
+      }
+      EXPECT_LE(o.inner_team, 8);
+      ASSERT_TRUE(o.inverted);
+      EXPECT_EQ(std::memcmp(&o.a(1, 1), &want_a(1, 1), sizeof(float) * n * n), 0);
+      EXPECT_EQ(std::memcmp(&o.b(1), &want_b(1), sizeof(float) * n), 0);
+      EXPECT_EQ(std::memcmp(&o.condition, &want_condition, sizeof(float)), 0);
+    }
+  }
+  omp_set_max_active_levels(levels_before);
+}
+
 // A pivot that vanishes leaves the equations as they were, alone and on a
 // team, in the first block (whose panel is taken before the others) and in
 // later ones (each taken while the block before is still being applied).
