@@ -991,6 +991,7 @@ void FixWindowSize(QWidget* w) {
 // the window itself.
 void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame) {
   if (!w) return;
+  MarkArranged(w);
   if (p.Left >= 0) {
     w->move(origin + QPoint(p.Left, p.Top));
     if (p.Width >= 0 && p.Height >= 0)

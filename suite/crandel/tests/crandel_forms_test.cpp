@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <optional>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QWindow>
@@ -151,6 +154,60 @@ TEST(Crandel_Forms, OwnedWindowsStayInFrontAndAPromptAboveOptions) {
   QWidget tool(nullptr, Qt::Window);
   shown(tool, false);
   EXPECT_FALSE(on_top(tool));
+  KeepWindowsInFrontOfTheMainWindow(nullptr);
+}
+
+// A window left open beside the main window goes below the main window's
+// title, menu and button rows when it would lie over them, shorter where
+// the work area asks for it but never below its least height.
+TEST(Crandel_Forms, WindowsOverTheMainWindowsBarsGoBelowThem) {
+  const QRect bars(0, 0, 1280, 60), area(0, 0, 1280, 1004);
+  struct Case {
+    QRect frame;
+    int least;
+    std::optional<QRect> placed;
+  };
+  const Case cases[] = {
+      {{0, 38, 855, 797}, 300, QRect(0, 60, 855, 797)},     // Options under fluxbox: moved, as high
+      {{100, 59, 400, 300}, 100, QRect(100, 60, 400, 300)},  // one pixel over the button row
+      {{0, 60, 855, 797}, 300, std::nullopt},                // clear of the bars
+      {{0, 38, 600, 980}, 300, QRect(0, 60, 600, 944)},     // shorter to stay on the work area
+      {{0, 38, 600, 980}, 950, std::nullopt},                // no room for its least height: kept
+      {{1300, 10, 200, 200}, 50, std::nullopt},              // beside the main window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame.y());
+    EXPECT_EQ(FrameBelowBars(c.frame, bars, area, c.least), c.placed);
+  }
+  // A window shown over a main window's row of buttons (a panel, not a
+  // tool bar of the window) opens below the row; one the arrangements
+  // place stays where they put it.
+  ui_test::App();
+  CrandelBench bench;
+  ui::TForm main(nullptr, "SebForm1");
+  main.MenuBar()->addMenu("File");
+  auto* buttons = new QWidget(&main);
+  buttons->setObjectName("ToolBar1");
+  buttons->setMinimumHeight(40);
+  main.Layout()->insertWidget(0, buttons);
+  main.Layout()->addStretch(1);
+  main.setGeometry(0, 0, 800, 580);
+  main.show();
+  QApplication::processEvents();
+  KeepWindowsInFrontOfTheMainWindow(&main);
+  const int row_bottom = buttons->mapToGlobal(QPoint(0, buttons->height() - 1)).y();
+  ui::TForm dialog(&main, "StabLimDlg"), arranged(&main, "FormStab");
+  MarkArranged(&arranged);
+  for (ui::TForm* w : {&dialog, &arranged}) {
+    w->setWindowFlag(Qt::Window);
+    w->resize(300, 200);
+    w->move(main.geometry().topLeft() + QPoint(0, 10));
+    w->show();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(ui::ExpectedFrameGeometry(&dialog).top(), row_bottom + 1);
+  EXPECT_EQ(dialog.height(), 200);
+  EXPECT_EQ(arranged.pos(), main.geometry().topLeft() + QPoint(0, 10));
   KeepWindowsInFrontOfTheMainWindow(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 
 #include "suite/common/pascal_format.h"
 #include "suite/crandel/bus/ieee_bus.h"
@@ -211,6 +212,36 @@ TEST(Measured_Window, LayoutCalibrationPointsAndSampleText) {
   samp.OnKeyDown(key, 0);
   EXPECT_FALSE(st.ReadingOn);
   SetView(&bench.View);
+}
+
+// The range and radio groups beside the table keep every control at its
+// least size, in a tall window and in the short ones the arrangements of
+// an 800 x 600 or a 1280 x 1024 screen give it (the table was cut to 2.3
+// rows there and the range controls, stacked, to a few pixels each).
+TEST(Measured_Window, RangeAndRadioControlsKeepTheirLeastSizes) {
+  ui_test::App();
+  CrandelBench bench;
+  TFormKresd form;
+  form.show();
+  for (const QSize client : {QSize(800, 600), QSize(842, 245), QSize(640, 150), QSize(500, 60)}) {
+    SCOPED_TRACE(std::to_string(client.width()) + "x" + std::to_string(client.height()));
+    form.resize(client);
+    form.Client->resize(client);
+    form.LayoutMeasuredWindow();
+    QApplication::processEvents();
+    for (QGroupBox* group : {form.GroupRange, form.RadioGroup1}) {
+      EXPECT_EQ(group->height(), form.Grid1->height());
+      for (QWidget* c : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!c->isVisible()) continue;
+        SCOPED_TRACE(c->objectName().toStdString());
+        const QSize least = c->minimumSizeHint().expandedTo(c->minimumSize());
+        EXPECT_GE(c->height(), least.height());
+        EXPECT_GE(c->width(), least.width());
+        EXPECT_TRUE(group->rect().contains(c->geometry()));
+      }
+    }
+    EXPECT_EQ(form.Chart(1)->y(), form.Grid1->height() + 2);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "suite/crandel/windows/measured_window.h"
 
 #include <QFont>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -83,29 +84,31 @@ TFormKresd::TFormKresd(QWidget* parent) : ui::TForm(parent, "FormKresd") {
 
   GroupRange = new QGroupBox(" Range T(K) ", Client);
   GroupRange->setObjectName("GroupBox1");
-  auto* range = new QVBoxLayout(GroupRange);
+  // The two spin boxes side by side above "Both" and "reset": stacked, the
+  // four wanted more than the table's height and were squashed.
+  auto* range = new QGridLayout(GroupRange);
   range->setContentsMargins(4, 2, 4, 2);
   range->setSpacing(1);
   const int lower = static_cast<int>(std::lround(Settings.Measurement_temperature_Minimum));
   const int upper = static_cast<int>(std::lround(Settings.Measurement_temperature_Maximum));
-  auto spin = [&](const char* name, int value) {
+  auto spin = [&](const char* name, int value, int column) {
     auto* s = new ui::TSpinEdit(GroupRange, name);
     s->SetMinValue(lower);
     s->SetMaxValue(upper);
     s->SetIncrement(5);
     s->SetValue(value);
-    range->addWidget(s);
+    range->addWidget(s, 0, column);
     return s;
   };
-  SpinFrom = spin("SpinEdit1", lower);
-  SpinTo = spin("SpinEdit2", upper);
+  SpinFrom = spin("SpinEdit1", lower, 0);
+  SpinTo = spin("SpinEdit2", upper, 1);
   MeasuredTRange = {lower, upper, false};
   CheckBoth = new QCheckBox("Both", GroupRange);
   CheckBoth->setObjectName("CheckBox1");
-  range->addWidget(CheckBoth);
+  range->addWidget(CheckBoth, 1, 0);
   ButtonReset = new QPushButton("reset", GroupRange);
   ButtonReset->setObjectName("Button1");
-  range->addWidget(ButtonReset);
+  range->addWidget(ButtonReset, 1, 1);
   connect(SpinFrom->Edit(), &QLineEdit::textChanged, this, [this] { range_changed(true); });
   connect(SpinTo->Edit(), &QLineEdit::textChanged, this, [this] { range_changed(false); });
   connect(ButtonReset, &QPushButton::clicked, this, [this] {
@@ -168,10 +171,12 @@ void TFormKresd::setup_chart(ui::TChart* chart) {
     series->SetActive(s == Ms_Seb || s == Ms_Zvyrazni);
   }
   chart->SetLegendCheckBoxes(true);
-  // The seven entries in two columns: in one they are taller than the chart
-  // of the window's place on a 1280 x 1024 screen.
+  // The six entries in two columns of three: in one they are taller than
+  // the chart of the window's place on a 1280 x 1024 screen, in columns of
+  // four than the chart left below the table and the range controls on an
+  // 800 x 600 screen.
   chart->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
-  chart->legend->setWrap(4);
+  chart->legend->setWrap(3);
   // Each point in its own colour, drawn over the series' markers.
   chart->OnAfterDraw = [this, chart](QPainter& painter) {
     const int k = static_cast<int>(std::find(charts_.begin(), charts_.end(), chart) - charts_.begin());
@@ -390,7 +395,11 @@ void TFormKresd::LayoutMeasuredWindow() {
   // legend of every measured quantity needs about 190 px: in the 223 px the
   // start arrangement leaves, the legend's last rows were cut.
   const double row = Grid1->DefaultRowHeight() + Grid1->GridLineWidth();
-  const int table_h = static_cast<int>(std::lround(std::clamp((h - 190) / row, 2.3, 5.3) * row));
+  // The range and radio groups beside it, as high as the table, keep
+  // their controls at their least heights.
+  const int groups_h = std::max(GroupRange->minimumSizeHint().height(), RadioGroup1->minimumSizeHint().height());
+  const int table_h =
+      std::max(groups_h, static_cast<int>(std::lround(std::clamp((h - 190) / row, 2.3, 5.3) * row)));
   const int range_w = std::max(GroupRange->sizeHint().width(), 70);
   const int radio_w = std::max(RadioGroup1->sizeHint().width(), 40);
   Grid1->setGeometry(0, 0, std::max(0, w - range_w - radio_w), table_h);
