@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -200,6 +201,53 @@ TEST(OutsideFilesThirdRound, MagneticCifParentVectorsAndAByteOutsideUtf8) {
   testing::Write_File(path, label);
   Read refused;
   EXPECT_NE(read(path, refused).find("0xD0, which is no UTF-8 text (line"), std::string::npos) << Message();
+}
+
+// The two real magnetic CIFs of these kinds that Debian ships (the test
+// files of pymatgen): LaMnO3 with its loop of parent propagation vectors,
+// NiO with a byte outside UTF-8 in its journal volume. Each reads whole, as
+// its own lines give it.
+TEST(OutsideFilesThirdRound, RealMagneticCifsWithParentVectorsAndAByteOutsideUtf8) {
+  const std::string folder = "/usr/share/doc/pymatgen-test-files/examples/test_files/";
+  if (!std::filesystem::is_directory(folder)) {
+    if (std::getenv("CI")) FAIL() << "missing " << folder << " (Debian's pymatgen-test-files)";
+    GTEST_SKIP() << "Debian's pymatgen-test-files not installed";
+  }
+  struct Moment {
+    const char* label;
+    std::array<float, 3> m;
+  };
+  struct Real_Case {
+    const char* file;
+    std::array<float, 6> cell;
+    int32_t multiplicity;
+    int32_t atoms;
+    Moment moment;
+    const char* notice;  // blank: none
+  } cases[] = {
+      {"LaMnO3_magnetic.mcif", {5.7461f, 7.6637f, 5.5333f, 90, 90, 90}, 8, 4, {"Mn", {3.87f, 0, 0}}, ""},
+      {"magnetic.example.NiO.mcif", {8.35f, 8.35f, 8.35f, 90, 90, 90}, 4 * 32, 2, {"Ni", {1, 1, -2}},
+       " The value of _citation_journal_volume holds the byte 0xD0, which is no UTF-8 text (line 28)"},
+  };
+  for (const Real_Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CELL_TYPE cell;
+    MAGNETIC_SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Read_Magnetic_Cif(folder + c.file, cell, group, atoms);
+    ASSERT_FALSE(IO_Formats_Error) << Message();
+    EXPECT_EQ(rt::trim(IO_Formats_Notice), rt::trim(c.notice));
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_FLOAT_EQ(cell.Lengths(i), c.cell[static_cast<size_t>(i - 1)]);
+      EXPECT_FLOAT_EQ(cell.Angles(i), c.cell[static_cast<size_t>(i + 2)]);
+    }
+    EXPECT_EQ(group.Multiplicity, c.multiplicity);
+    ASSERT_EQ(atoms.Num_Atoms, c.atoms);
+    int32_t k = 1;
+    while (k <= atoms.Num_Atoms && rt::trim(atoms.Atoms(k).Label) != c.moment.label) ++k;
+    ASSERT_LE(k, atoms.Num_Atoms) << c.moment.label;
+    for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(atoms.Atoms(k).Moment_Xyz(i), c.moment.m[static_cast<size_t>(i - 1)]) << i;
+  }
 }
 
 }  // namespace
