@@ -930,11 +930,26 @@ int ReadJanaHkl(const std::string& path, int block) {
     if (!numbers) return refuse("a word that is no number");
     size_t lastBlank = head.rfind(' ');
     std::string label = (lastBlank != std::string::npos && lastBlank > 0) ? head.substr(0, lastBlank) : head;
+    // The head's words are the indices: whole numbers, a plus sign as
+    // legal as none (+1 is the index 1); a word beyond a 4-byte integer or
+    // a real would make a label of a reflection that is none.
+    std::string indices;
+    for (const std::string& word : Words(label)) {
+      int index = 0;
+      if (!StrToIntOk(word, index)) return refuse(word + ": an index that is no whole number");
+      indices += word[0] == '+' ? word.substr(1) : word;
+    }
+    label = indices;
     TWorkPnt& P = PhaseTable.P[phase];
+    // A reflection stands once in its phase: given again (a line or a
+    // block repeated) it would count its intensity twice.
+    for (int k = 1; k <= P.H.N; ++k)
+      if (P.Label[k] == Copy(label, 1, MaxLabelLength) && P.Pos[k] == pos)
+        return refuse(FormatText("reflection %s of phase %d is given twice", label, phase));
     int n = ++P.H.N;
     P.Pos[n] = pos;
     P.Int[n] = in * 250;
-    P.Label[n] = Copy(DelBlanks(label), 1, MaxLabelLength);
+    P.Label[n] = Copy(label, 1, MaxLabelLength);
     if (f.Eof()) break;
     line = next();
   }

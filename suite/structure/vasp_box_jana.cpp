@@ -477,6 +477,7 @@ int ReadBox(const std::string& fileName, tvzd& v) {
   }
   for (int k = 0; k < 3; ++k) v.CellLen[k] = values[static_cast<size_t>(k)];
   int n = 0;
+  std::vector<std::string> labels;
   while (n < MaxAtoms && !f.Eof()) {
     const std::string raw = f.ReadLine();
     s = CompactSpaces(raw);
@@ -491,6 +492,17 @@ int ReadBox(const std::string& fileName, tvzd& v) {
                             CutUtf8(CompactSpaces(raw), 80), n));
       return 2;
     }
+    // Each atom is named once: a label given again is a line repeated or
+    // copied, which would put a second atom on the first one's name.
+    // (whole labels compared: the structure keeps four characters)
+    labels.push_back(label);
+    for (int k = 1; k < n; ++k)
+      if (labels[static_cast<size_t>(k - 1)] == label) {
+        AddMessage(FormatText("%s: ERROR line %d: %s: atom %s is given twice (lines %d and %d)", path,
+                              static_cast<int64_t>(f.LinesRead()), CutUtf8(CompactSpaces(raw), 80), label,
+                              static_cast<int64_t>(k + 1), static_cast<int64_t>(f.LinesRead())));
+        return 2;
+      }
     for (int k = 0; k < 3; ++k) v.Xyz[n][k] = values[static_cast<size_t>(k)] / v.CellLen[k];
   }
   if (n == 0) {
@@ -706,8 +718,9 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
                        static_cast<int64_t>(ncomp));
     if (!why.empty()) return at.Refuse(line, why);
   }
-  // A negative count is refused like one above the record's capacity.
-  if (TooManyAtoms(counts[0])) return 2;
+  // A negative count is refused like one above the record's capacity, at
+  // its line.
+  if (counts[0] < 0 || counts[0] > MaxAtoms) return at.Refuse(line, FormatText("Too many atoms, maximum is %d", MaxAtoms));
   if (counts[0] == 0) return at.Refuse(line, "no atoms");
   int64_t before = 0;  // atoms of the components in front of the one read
   for (int c = 0; c + 1 < ncomp; ++c) before += counts[static_cast<size_t>(c)] > 0 ? counts[static_cast<size_t>(c)] : 0;

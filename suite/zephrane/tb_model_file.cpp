@@ -1,6 +1,8 @@
 // Reader and writer of the model file.
 #include "suite/zephrane/tb_model_file.h"
 
+#include <cmath>
+
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -30,10 +32,14 @@ std::string TermWords(const TbModelType& m, int i, int j, const char* key, bool&
   return s;
 }
 
-// A number of the file; 0 when it does not parse.
-double RealOf(const std::string& text) {
+// A number of the file; 0 when it does not parse, and `bad` set then: the
+// record's line is reported, so that no value is taken as 0 without a word.
+double RealOf(const std::string& text, bool& bad) {
   double v = 0;
-  morvelan::StrToRealOk(text, v);
+  if (!morvelan::StrToRealOk(text, v) || !std::isfinite(v)) {
+    bad = true;
+    v = 0;
+  }
   return v;
 }
 
@@ -55,22 +61,28 @@ int AddOrbital(TbModelType& m, const std::string& label) {
 
 // The words after the energy of a record: "<key>,dx,dy,dz=value". Words of
 // another key are skipped. False when a term lies outside the cell's
-// neighbours (it is skipped too).
+// neighbours or does not parse (it is skipped too), or a word is a number.
 bool ReadTerms(TbModelType& m, int i, int j, std::string& rest, const char* key) {
   bool ok = true;
   const std::vector<std::string> words = morvelan::SplitItems(rest, ' ');
   rest.clear();
   for (std::string word : words) {
     std::string head, part;
+    // A word of another key is skipped; a bare number is too, but it is a
+    // term's value split off by a blank or a term that lost its key, so
+    // the record is reported.
+    double number = 0;
+    if (morvelan::StrToRealPlain(word, number)) ok = false;
     morvelan::CutHead(word, head, ',');
     if (head != key) continue;
     int d[3] = {0, 0, 0};
+    bool bad = false;  // a term that does not parse is skipped and reported
     for (int k = 0; k < 3; ++k) {
       morvelan::CutHead(word, part, k < 2 ? ',' : '=');
-      morvelan::StrToIntOk(part, d[k]);
+      if (!morvelan::StrToIntOk(part, d[k])) bad = true;
     }
-    double v = RealOf(word);
-    if (d[0] < -1 || d[0] > 1 || d[1] < -1 || d[1] > 1 || d[2] < -1 || d[2] > 1) {
+    double v = RealOf(word, bad);
+    if (bad || d[0] < -1 || d[0] > 1 || d[1] < -1 || d[1] > 1 || d[2] < -1 || d[2] > 1) {
       ok = false;
       continue;
     }
@@ -85,10 +97,12 @@ std::string NextWord(std::string& rest) {
   return word;
 }
 
-// The value after "=" of the next word ("tok=3" gives "3").
-std::string NextValueText(std::string& rest) {
+// The value after "=" of the next word ("tok=3" gives "3"); `bad` set when
+// the word holds no "=": a number doubled or a word lost moved the words.
+std::string NextValueText(std::string& rest, bool& bad) {
   std::string word = NextWord(rest);
   size_t eq = word.find('=');
+  if (eq == std::string::npos) bad = true;
   return eq == std::string::npos ? word : word.substr(eq + 1);
 }
 
@@ -147,16 +161,18 @@ int ReadModelFile(TbModelType& m, std::string& header, const std::string& path) 
         continue;
       }
       // Energy, then kind, X and Y whatever their key names.
-      m.Beta(o, o, 0, 0, 0) = RealOf(NextWord(rest));
+      bool bad = false;
+      m.Beta(o, o, 0, 0, 0) = RealOf(NextWord(rest), bad);
       // A kind beyond the eleven shapes (either phase) has no picture and
       // reads as 0, as an unreadable one: the pictures and the editor take
       // its magnitude, which the most negative integer does not have.
       int kind = 0;
-      if (!morvelan::StrToIntOk(NextValueText(rest), kind) || kind < -MaxOrbitalKind || kind > MaxOrbitalKind) kind = 0;
+      if (!morvelan::StrToIntOk(NextValueText(rest, bad), kind)) bad = true;
+      if (kind < -MaxOrbitalKind || kind > MaxOrbitalKind) kind = 0;
       m.OrbitalKind[static_cast<size_t>(o)] = kind;
-      m.OrbitalX[static_cast<size_t>(o)] = RealOf(NextValueText(rest));
-      m.OrbitalY[static_cast<size_t>(o)] = RealOf(NextValueText(rest));
-      if (!ReadTerms(m, o, o, rest, "taa")) morvelan::AddMessage(report);
+      m.OrbitalX[static_cast<size_t>(o)] = RealOf(NextValueText(rest, bad), bad);
+      m.OrbitalY[static_cast<size_t>(o)] = RealOf(NextValueText(rest, bad), bad);
+      if (!ReadTerms(m, o, o, rest, "taa") || bad) morvelan::AddMessage(report);
     } else if (key == "_beta") {
       int before = m.OrbitalCount;
       std::string label1 = NextWord(rest), label2 = NextWord(rest);
@@ -168,8 +184,9 @@ int ReadModelFile(TbModelType& m, std::string& header, const std::string& path) 
         morvelan::AddMessage(report);
         continue;
       }
-      m.Beta(i, j, 0, 0, 0) = RealOf(NextWord(rest));
-      if (!ReadTerms(m, i, j, rest, "tab")) morvelan::AddMessage(report);
+      bool bad = false;
+      m.Beta(i, j, 0, 0, 0) = RealOf(NextWord(rest), bad);
+      if (!ReadTerms(m, i, j, rest, "tab") || bad) morvelan::AddMessage(report);
     }
   }
   // What this file gave is shown under one head line by the caller's

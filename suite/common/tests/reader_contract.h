@@ -29,6 +29,10 @@ struct Damaged {
   int line = 0;
   std::string text;
   size_t column = std::string::npos;  // where in the line the damaged number begins (npos: none)
+  // the lines a refusal may name (the damaged one or its neighbours when
+  // empty): both lines of a pair swapped, each of a block repeated
+  std::vector<int> expect = {};
+  bool legal = false;  // a legal change: the copy must read as the file
 };
 
 // A damage no reader can tell, with why: the copy may read as a legal file
@@ -95,10 +99,76 @@ inline std::vector<std::pair<size_t, size_t>> Numbers(const std::string& line) {
   return out;
 }
 
+// Whether a number word is a whole number (a count may stand there).
+inline bool Whole(const std::string& word) {
+  const size_t from = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  return from < word.size() && word.find_first_not_of("0123456789", from) == std::string::npos;
+}
+
+// The damages other programs' files suffer beyond a changed character, at
+// line `k` of `lines`: a plus sign given a number (legal: the copy must read
+// as the file; it takes a blank before the number, so columns stay), a tab
+// inside a number, the first or last number of the line made 1e30, beyond a
+// 4-byte integer (a whole number) or negative (a count), two fields joined,
+// the line repeated, swapped with the next, given again at the end (a name
+// given twice) and a block of three lines repeated.
+inline void AddFreshDamage(const std::vector<std::string>& lines, size_t k, std::vector<Damaged>& out) {
+  const size_t n = lines.size();
+  const int no = static_cast<int>(k) + 1;
+  const std::string& line = lines[k];
+  const std::string before = JoinLines(lines, 0, k), after = JoinLines(lines, k + 1, n);
+  auto withLine = [&](const std::string& kind, const std::string& changed, size_t column) {
+    out.push_back({kind, no, before + changed + "\n" + after, column});
+  };
+  const std::vector<std::pair<size_t, size_t>> numbers = Numbers(line);
+  for (size_t r = 0; r < numbers.size(); ++r) {
+    const auto [at, length] = numbers[r];
+    const std::string word = line.substr(at, length);
+    const bool unsigned_ = word[0] != '-' && word[0] != '+';
+    if (unsigned_ && at >= 2 && line[at - 1] == ' ' && line[at - 2] == ' ') {
+      std::string s = line;
+      s[at - 1] = '+';
+      out.push_back({"plus sign", no, before + s + "\n" + after, at, {}, true});
+    }
+    if (length >= 2) withLine("tab inside a number", line.substr(0, at + length / 2) + "\t" + line.substr(at + length / 2), at);
+    if (r == 0 || r + 1 == numbers.size()) {
+      withLine("value 1e30", line.substr(0, at) + "1e30" + line.substr(at + length), at);
+      if (Whole(word)) {
+        withLine("value beyond int", line.substr(0, at) + "2147483650" + line.substr(at + length), at);
+        if (unsigned_ && word.find_first_not_of('0') != std::string::npos)
+          withLine("negative count", line.substr(0, at) + "-" + line.substr(at), at);
+      }
+    }
+    // the blanks between this number and the next go (the first pair and the last)
+    if (r + 1 < numbers.size() && (r == 0 || r + 2 == numbers.size())) {
+      const size_t gap = line.find_first_not_of(" \t", at + length);
+      if (gap == numbers[r + 1].first && gap > at + length)
+        withLine("fields joined", line.substr(0, at + length) + line.substr(gap), at);
+    }
+  }
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  out.push_back({"line repeated", no, before + line + "\n" + line + "\n" + after, std::string::npos, {no, no + 1}});
+  if (k + 1 < n && lines[k + 1] != line)
+    out.push_back({"lines swapped", no, before + lines[k + 1] + "\n" + line + "\n" + JoinLines(lines, k + 2, n),
+                   std::string::npos, {no, no + 1}});
+  const size_t first = line.find_first_not_of(' ');
+  if (std::isalpha(static_cast<unsigned char>(line[first])) || line[first] == '_')
+    out.push_back({"name given twice", no, JoinLines(lines, 0, n) + line + "\n", std::string::npos,
+                   {no, static_cast<int>(n) + 1}});
+  if (k + 3 <= n) {
+    const std::string block = JoinLines(lines, k, k + 3);
+    out.push_back({"block repeated", no, before + block + block + JoinLines(lines, k + 3, n), std::string::npos,
+                   {no, no + 1, no + 2, no + 3, no + 4, no + 5}});
+  }
+}
+
 // Every damaged copy of `text`. Files longer than `everyLine` lines are
 // damaged at that many lines spread over the file (the first and last among
-// them), shorter ones at every line.
-inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyLine = 400, bool everyNumber = true) {
+// them), shorter ones at every line; `fresh` adds the damages of
+// AddFreshDamage at each of them (a reader's contract takes them on once
+// what they find in it is mended or listed).
+inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyLine = 400, bool everyNumber = true,
+                                          bool fresh = false) {
   const std::vector<std::string> lines = SplitLines(text);
   const size_t n = lines.size();
   std::set<size_t> chosen;
@@ -166,6 +236,7 @@ inline std::vector<Damaged> DamagedCopies(const std::string& text, size_t everyL
       c = (c == 'z' || c == 'Z') ? static_cast<char>(c - 1) : static_cast<char>(c + 1);
       out.push_back({"letter changed", no, withLine(k, s)});
     }
+    if (fresh) AddFreshDamage(lines, k, out);
   }
   return out;
 }
@@ -341,10 +412,64 @@ inline bool NamesTheLine(const std::vector<std::string>& messages, const std::st
 // one line's number (a letter, a control byte) is that line's.
 inline bool NamesLine(const std::vector<std::string>& messages, const std::string& path, int line) {
   const std::string wanted = "line " + std::to_string(line);
-  for (const std::string& m : messages) {
+  for (std::string m : messages) {
     if (m.rfind(path, 0) != 0) continue;
+    // ("Line 12" as well: some programs list their lines so)
+    std::transform(m.begin() + static_cast<long>(path.size()), m.end(), m.begin() + static_cast<long>(path.size()),
+                   [](char c) { return c == 'L' ? 'l' : c; });
     for (size_t at = m.find(wanted, path.size()); at != std::string::npos; at = m.find(wanted, at + 1))
       if (at + wanted.size() == m.size() || !std::isdigit(static_cast<unsigned char>(m[at + wanted.size()]))) return true;
+  }
+  return false;
+}
+
+// Whether the damage is one of AddFreshDamage's.
+inline bool Fresh(const Damaged& d) {
+  static const std::set<std::string> kinds = {"plus sign", "tab inside a number", "value 1e30", "value beyond int",
+                                              "negative count", "fields joined", "line repeated", "lines swapped",
+                                              "name given twice", "block repeated"};
+  return kinds.count(d.kind) > 0;
+}
+
+// The lines a message names: the number after each "line", and both of
+// "lines 4 and 5" or "lines 4 to 9".
+inline std::vector<int> NamedLines(std::string m) {
+  std::replace(m.begin(), m.end(), 'L', 'l');  // ("Line 12" as well)
+  std::vector<int> named;
+  auto numberAt = [&](size_t at, size_t& end) {
+    end = at;
+    while (end < m.size() && std::isdigit(static_cast<unsigned char>(m[end]))) ++end;
+    return end > at && end - at < 9 ? std::atoi(m.substr(at, end - at).c_str()) : -1;
+  };
+  for (size_t at = m.find("line"); at != std::string::npos; at = m.find("line", at + 1)) {
+    size_t p = at + 4;
+    if (p < m.size() && m[p] == 's') ++p;
+    if (p >= m.size() || m[p] != ' ') continue;
+    size_t end = 0;
+    const int first = numberAt(p + 1, end);
+    if (first < 0) continue;
+    named.push_back(first);
+    for (const std::string joint : {" and ", " to "})
+      if (m.compare(end, joint.size(), joint) == 0) {
+        size_t last = 0;
+        if (const int second = numberAt(end + joint.size(), last); second >= 0) named.push_back(second);
+      }
+  }
+  return named;
+}
+
+// Whether a message naming the file names a line of the damage: the
+// damaged line or one the copy lists, or a line next to one of them (a
+// damaged heading shows where its block begins, or at the line after,
+// which lacks what it announced).
+inline bool NamesNear(const std::vector<std::string>& messages, const std::string& path, const Damaged& d) {
+  std::vector<int> expect = d.expect;
+  if (expect.empty()) expect.push_back(d.line);
+  for (const std::string& m : messages) {
+    if (m.rfind(path, 0) != 0) continue;
+    for (const int named : NamedLines(m.substr(path.size())))
+      for (const int e : expect)
+        if (named >= e - 1 && named <= e + 1) return true;
   }
   return false;
 }
@@ -419,10 +544,21 @@ inline Tally RunCopies(const std::vector<Damaged>& copies, const std::string& in
       if (rules.ownLine && InsideANumber(d)) {
         EXPECT_TRUE(NamesLine(m, path, d.line)) << what << ": refused naming another line: " << testing::PrintToString(m);
       }
+      if (d.legal) {
+        if (!(rules.table && Allowed(*rules.table, rules.reader, d, intact, rules.used)))
+          ADD_FAILURE() << what << ", a legal change, is refused: " << testing::PrintToString(m);
+      } else if (rules.ownLine && Fresh(d) && !(rules.lacking && rules.lacking(m)) && !NamesNear(m, path, d) &&
+                 !(rules.table && Allowed(*rules.table, rules.reader, d, intact, rules.used))) {
+        // (a row may say why the format shows the damage only further on)
+        ADD_FAILURE() << what << ": refused naming no line of the damage: " << testing::PrintToString(m);
+      }
       EXPECT_FALSE(got.keptData) << what << ": refused, but its data kept";
       ++tally.refused;
     } else if (got.same) {
       ++tally.same;
+    } else if (d.legal) {
+      if (!(rules.table && Allowed(*rules.table, rules.reader, d, intact, rules.used)))
+        ADD_FAILURE() << what << ", a legal change, reads otherwise: " << got.shown << " " << testing::PrintToString(m);
     } else if (const Untellable* row = rules.table ? Allowed(*rules.table, rules.reader, d, intact, rules.used) : nullptr) {
       ++tally.untold;
       // a row that rests on the format's warning holds only where the warning is given

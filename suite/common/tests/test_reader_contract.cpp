@@ -241,7 +241,17 @@ struct ReferenceReader {
   std::vector<std::string> fixtures;
   std::string extension;
   bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
+  // the damages of AddFreshDamage too (signs, lines repeated and swapped,
+  // fields joined, values beyond their type)
+  bool fresh = false;
 };
+
+// Whether the damaged number stands after a line's first decimal point, or
+// before it (a Jana reflection's indices stand before its "0.").
+bool AfterThePoint(const std::string& line, size_t column) {
+  return column != std::string::npos && column > line.find('.');
+}
+bool BeforeThePoint(const std::string& line, size_t column) { return !AfterThePoint(line, column); }
 
 // Whether the damaged number stands in a label: from `open` on, or from the
 // third blank-separated field on.
@@ -283,6 +293,11 @@ const std::vector<contract::Untellable>& ReferenceTable() {
       {"jana hkl", "number dropped", "0. ", "",
        "the first reflection's 0. lost, its position's point is taken for that field's and the phase read beyond the "
        "table: the read warns", "Too many hkl"},
+      {"jana hkl", "negative count", "", "", "a negative index is as legal as a positive one: another reflection", "",
+       BeforeThePoint},
+      {"jana hkl", "value 1e30", "", "", "1e30 is a real: a reflection's value of 1e30 reads as written", "", AfterThePoint},
+      {"jana hkl", "lines swapped", "", "",
+       "two reflection lines swapped list the same reflections in another order, as legal as the first"},
       {"pnd", "cut after the line", "", "", "a card file declares no count of lines: cut at a line end it is shorter"},
       {"pnd", "line removed", "", "", "a line removed leaves a legal card (an optional key or one line fewer)"},
       {"pnd", "number dropped", "_PATTERN", "", "the card number is a name: another is another legal card"},
@@ -312,7 +327,7 @@ TEST(ReaderContract, ReferenceReaders) {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
       {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd"},
       {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl"},
-      {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf", false},  // (a Jana profile is columns)
+      {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf", false, true},  // (a Jana profile is columns)
   };
   std::vector<size_t> used(ReferenceTable().size());
   bool allFixtures = true;
@@ -343,7 +358,7 @@ TEST(ReaderContract, ReferenceReaders) {
       }
       const std::string p = testfiles::Folder(folder) + "/copy" + reader.extension;
       contract::RunCopies(
-          contract::DamagedCopies(text, 60), text, p,
+          contract::DamagedCopies(text, 60, true, reader.fresh), text, p,
           [&](const contract::Damaged& d) {
             testfiles::Write(folder, "copy" + reader.extension, d.text);
             const Reference got = reader.read(p);

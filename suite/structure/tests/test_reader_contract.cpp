@@ -74,6 +74,9 @@ struct StructureReader {
   // ("" for none): the Jana atoms and their cell and group are two files.
   std::string partner = "";
   bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
+  // the damages of AddFreshDamage too (signs, lines repeated and swapped,
+  // fields joined, values beyond their type)
+  bool fresh = false;
 };
 
 // A line of a loop's values (no data name, no reserved word, no comment):
@@ -115,6 +118,10 @@ const std::vector<contract::Untellable>& Table() {
       {"wien2k", "letter changed", "NPT=", "", "an atom's name changed names another atom (its element from its name)"},
       {"vasp", "line removed", "", "",
        "the species line removed leaves a legal file of the older layout (the reader says the atoms keep their marks)"},
+      {"box", "lines swapped", "", "", "two atom lines swapped list the same atoms in another order, as legal as the first", "",
+       AtomLine},
+      {"box", "value 1e30", "", "", "1e30 is a real: a cell length or a coordinate of 1e30 reads as written"},
+      {"jana", "value 1e30", "", "", "1e30 is a real: a cell length, angle or wavelength of 1e30 reads as written"},
   };
   return t;
 }
@@ -170,10 +177,12 @@ TEST_F(ReaderContract, StructureReaders) {
        {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
       {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
        {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
-      {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box"},
+      {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box", "", true, true},
       // (the .m40 and WIEN2k files are columns)
+      // (the .m40 under the fresh damages is left: a keys word joined to the
+      // last value is read as one number)
       {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false},
-      {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40"},
+      {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40", true, true},
       {"wien2k", wien, {"rutile.struct"}, ".struct", "", false},
       {"vze", vze, {"nacl.vze"}, ".vze"},
       {"vzd", vzd, {"nacl.vzd"}, ".vzd"},
@@ -212,7 +221,7 @@ TEST_F(ReaderContract, StructureReaders) {
       }
       const std::string p = Path("copy" + reader.extension);
       contract::RunCopies(
-          contract::DamagedCopies(text, 400), text, p,
+          contract::DamagedCopies(text, 400, true, reader.fresh), text, p,
           [&](const contract::Damaged& d) {
             Write("copy" + reader.extension, d.text);
             const Structure got = Take(reader.read(p, v), v);

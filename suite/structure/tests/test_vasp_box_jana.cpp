@@ -363,7 +363,7 @@ TEST_F(OtherFormats, JanaFiles) {
   Write("neg.m40", "  -3  0\n");
   Write("neg.m50", "cell 1 1 1 90 90 90\nspgroup P1\n");
   EXPECT_EQ(ReadJana(Path("neg.m40"), v, component), 2);
-  EXPECT_TRUE(HasMessage("Too many atoms, maximum is 38400"));
+  EXPECT_TRUE(HasMessage(Path("neg.m40") + ": ERROR line 1: -3 0: Too many atoms, maximum is 38400"));
   Write("alone.m40", m40.str());
   EXPECT_EQ(ReadJana(Path("alone.m40"), v, component), 2);
   Write("nocell.m40", m40.str());
