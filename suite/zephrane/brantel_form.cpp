@@ -270,7 +270,10 @@ void TFormBrantel::BuildMenus() {
       {1, "Exit1", "E&xit", [this] { close(); }, "", 0},
       {0, "Tools1", "Tools", nullptr, "", 0},
       // The band, DOS and Fermi windows are built with their own parts.
-      {1, "miShowBandDOS1", "Show Bands&&DOS", [this] { ui::ShowBeside(&BandDlg(), this); }, "", 0},
+      {1, "miShowBandDOS1", "Show Bands&&DOS", [this] {
+         ui::ShowBeside(&BandDlg(), this);
+         ShowBandsInFront(BandDlg());
+       }, "", 0},
       {1, "miShowFermi1", "Show Fermi surface",
        [] {
          if (Zephrane.DosPointCount > 0 && Zephrane.BandPointCount > 0) FermiDlg().show();
@@ -343,8 +346,7 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   // "Bands&DOS" is kept in front of the main window by the window manager
   // (transient for it); without a manager by the order of the raises: the
   // main window first, "Bands&DOS" last, when it is placed.
-  ui::SetTransientFor(&band, this);
-  band.show();
+  ShowBandsInFront(band);
   if (QScreen* sc = screen()) move(sc->availableGeometry().topLeft());
   raise();
   // Placed once the window manager has framed both windows: the main
@@ -386,6 +388,14 @@ void TFormBrantel::PlaceStartWindows(TBandDlg& band) {
   // Over the main window where the two share the screen: under it, its
   // BANDS button and step box were hidden by the main window.
   band.raise();
+}
+
+void TFormBrantel::ShowBandsInFront(TBandDlg& band) {
+  // After the show: showing a window without a parent widget clears the
+  // mark on the X server, so a mark set before it was lost and the window
+  // manager kept no order (fluxbox then let the main window cover it).
+  band.show();
+  ui::SetTransientFor(&band, this);
 }
 
 void TFormBrantel::WriteLabelEverywhere(int i) {

@@ -29,6 +29,8 @@ public:
   explicit TFormBrantel(QWidget* parent = nullptr);
   // Places "Bands&DOS" and "Eigen Values" beside the main window at start.
   void PlaceStartWindows(TBandDlg& band);
+  // Shows "Bands&DOS" marked as transient for the main window.
+  void ShowBandsInFront(TBandDlg& band);
 
   // ---- components (object names as in the form)
   QLineEdit* edHeader;
