@@ -253,7 +253,10 @@ TEST_F(Solver_Test, ATeamSmallerThanAskedGivesTheSameInverse) {
   rt::Array<float> want_b = b;
   float want_condition = 0.0f;
   ASSERT_TRUE(Invert_Normal_Matrix_On_Team(want_a, want_b, n, want_condition, 1));
-  const int levels_before = omp_get_max_active_levels();
+  struct Levels_Restored {  // also when an assertion ends the test
+    int before = omp_get_max_active_levels();
+    ~Levels_Restored() { omp_set_max_active_levels(before); }
+  } restored;
   for (const int levels : {1, 2}) {
     SCOPED_TRACE(std::to_string(levels) + " active levels");
     omp_set_max_active_levels(levels);
@@ -261,7 +264,7 @@ TEST_F(Solver_Test, ATeamSmallerThanAskedGivesTheSameInverse) {
       rt::Array<float, 2> a;
       rt::Array<float> b;
       float condition = 0.0f;
-      bool inverted = false;
+      bool ran = false, inverted = false;
       int inner_team = 0;  // what a region asking for 8 got beside it
     };
     std::vector<Outcome> outcomes(2);
@@ -274,8 +277,11 @@ TEST_F(Solver_Test, ATeamSmallerThanAskedGivesTheSameInverse) {
       o.a = a;
       o.b = b;
       o.inverted = Invert_Normal_Matrix_On_Team(o.a, o.b, n, o.condition, 8);
+      o.ran = true;
     }
+    ASSERT_TRUE(outcomes[0].ran);
     for (const Outcome& o : outcomes) {
+      if (!o.ran) continue;  // an outer team the run time made smaller
       if (levels == 1) {
         EXPECT_EQ(o.inner_team, 1);
       }
@@ -286,7 +292,6 @@ TEST_F(Solver_Test, ATeamSmallerThanAskedGivesTheSameInverse) {
       EXPECT_EQ(std::memcmp(&o.condition, &want_condition, sizeof(float)), 0);
     }
   }
-  omp_set_max_active_levels(levels_before);
 }
 
 // A pivot that vanishes leaves the equations as they were, alone and on a
