@@ -15,11 +15,13 @@ void Reset_IO_Formats_Error() {
   IO_Formats_Error = false;
   IO_Formats_Error_Text.assign(IO_Formats_Message_Length, ' ');
   IO_Formats_Notice.clear();
+  IO_Formats_Error_State.IO_Formats_Error_Line = 0;
 }
 
 void Set_IO_Formats_Error(std::string_view text) {
   IO_Formats_Error = true;
   IO_Formats_Error_Text = rt::fit(text, IO_Formats_Message_Length);
+  IO_Formats_Error_State.IO_Formats_Error_Line = 0;
 }
 
 void Load_File_List(std::string_view file_name, FILE_LIST_TYPE& list) {

@@ -35,6 +35,13 @@ std::string chars(const std::string& text, int i, int j) {
 
 std::string lower(std::string text) { return Lower_Case(text); }
 
+// The error with line k of the caller's list that it stands on, so that a
+// caller reading the lines from a file can name the file's line.
+void fail_at_line(int32_t k, const std::string& text) {
+  Set_IO_Formats_Error(text);
+  IO_Formats_Error_State.IO_Formats_Error_Line = k;
+}
+
 // ---------------------------------------------------------------------------
 // Keyword form: "SHUBNIKOV <group> setting: <transformation> ! ..."
 // ---------------------------------------------------------------------------
@@ -133,7 +140,7 @@ bool read_vector_lines(const std::vector<std::string>& lines, int32_t& k, int32_
     const std::string line = k <= last ? line_at(lines, k) : std::string();
     float v[3] = {0, 0, 0};
     if (k > last || rt::read_list_ios(line, v[0], v[1], v[2]) != 0) {
-      Set_IO_Formats_Error(std::string(" Error reading the ") + what + " in line: " + rt::trim(line));
+      fail_at_line(k <= last ? k : 0, std::string(" Error reading the ") + what + " in line: " + rt::trim(line));
       return false;
     }
     for (int i = 1; i <= 3; ++i) vectors(i, first_column + c) = v[i - 1];
@@ -173,8 +180,15 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
     if (const int f = rt::index(line, "Parent Space Group:"); f > 0) {
       if (const int t = rt::index(line, "IT_number:"); t > 0) {
         g.Parent_Symbol = rt::fit(rt::adjustl(chars(line, f + 19, t - 1)), 20);
+        // The label without its number reads as the parent group 0 (a blank
+        // text is read as no values at all).
+        const std::string text = chars(line, t + 10, Line_Length);
         int32_t number = 0;
-        g.Parent_Number = rt::read_list_ios(chars(line, t + 10, Line_Length), number) == 0 ? number : 0;
+        if (rt::trim(text).empty() || rt::read_list_ios(text, number) != 0) {
+          fail_at_line(k, " Error reading the number of the parent group in line: " + rt::trim(line_at(lines, k)));
+          return;
+        }
+        g.Parent_Number = number;
       } else {
         g.Parent_Symbol = rt::fit(rt::adjustl(chars(line, f + 19, Line_Length)), 20);
       }
@@ -184,7 +198,7 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
     if (rt::index(line, "N_Clat") > 0) {
       const std::string numbers = k + 1 <= last ? line_at(lines, k + 1) : std::string();
       if (k + 1 > last || rt::read_list_ios(numbers, n_op, cen, n_c, n_a) != 0) {
-        Set_IO_Formats_Error(" Error reading the numbers of operators and centring vectors in line: " +
+        fail_at_line(k + 1 <= last ? k + 1 : 0, " Error reading the numbers of operators and centring vectors in line: " +
                              rt::trim(numbers));
         return;
       }
@@ -262,7 +276,7 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
     std::vector<std::string> words(10, std::string(40, ' '));
     Split_Words(text, Vector_View<std::string>(words.data(), 10), words_per_line);
     if (words_per_line < 2 || words_per_line > 4) {
-      Set_IO_Formats_Error(" Error in Shubnikov operator: " + rt::trim(text));
+      fail_at_line(k, " Error in Shubnikov operator: " + rt::trim(text));
       return;
     }
     uvw = text.find_first_of("uU") != std::string::npos;
@@ -300,7 +314,7 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
       g.Op_Symbols(op) = rt::fit(comma == std::string::npos ? t : t.substr(0, comma), 40);
       int32_t tr = 0;
       if (comma == std::string::npos || !time_inversion(t.substr(comma + 1), tr)) {
-        Set_IO_Formats_Error(" Error reading the time inversion in line: " + rt::trim(stored));
+        fail_at_line(k, " Error reading the time inversion in line: " + rt::trim(stored));
         return;
       }
       phase = static_cast<float>(tr);
@@ -310,7 +324,7 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
       if (words_per_line == 4) {
         int32_t tr = 0;
         if (rt::read_list_ios(words[2], tr) != 0) {
-          Set_IO_Formats_Error(" Error reading the time inversion in line: " + rt::trim(stored));
+          fail_at_line(k, " Error reading the time inversion in line: " + rt::trim(stored));
           return;
         }
         phase = static_cast<float>(tr);
@@ -322,21 +336,30 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
     // 1/NaN, a singular rotation y,y,y) would be kept as a wrong operator.
     Read_Symmetry_Op(rt::trim(g.Op_Symbols(op)), 1, o.Rotation, &o.Translation, true);
     if (Symmetry_Error) {
-      Set_IO_Formats_Error(" Error in Shubnikov operator: " + rt::trim(stored) + " " + rt::trim(Symmetry_Error_Message));
+      fail_at_line(k, " Error in Shubnikov operator: " + rt::trim(stored) + " " + rt::trim(Symmetry_Error_Message));
       return;
     }
     float ignored = 0.0f;
-    if (uvw) {
-      Read_Uvw_Rotation(moment_text + ",0.0", mo.Rotation, ignored);
-    } else if (mxyz) {
+    // A line of two words has no moment part (a "u" or "mx" may stand in its
+    // label): its moment rotation follows from the time inversion.
+    if ((uvw || mxyz) && words_per_line >= 3) {
       std::string m = moment_text;
-      for (char& c : m) {
-        if (c == 'm' || c == 'M') c = ' ';
-        else if (c == 'x' || c == 'X') c = 'u';
-        else if (c == 'y' || c == 'Y') c = 'v';
-        else if (c == 'z' || c == 'Z') c = 'w';
+      if (mxyz)
+        for (char& c : m) {
+          if (c == 'm' || c == 'M') c = ' ';
+          else if (c == 'x' || c == 'X') c = 'u';
+          else if (c == 'y' || c == 'Y') c = 'v';
+          else if (c == 'z' || c == 'Z') c = 'w';
+        }
+      // A moment part that does not read (a letter lost or mistyped) or
+      // reads as a singular matrix would turn every moment at the site by
+      // the wrong rotation.
+      Read_Uvw_Rotation(rt::trim(Remove_Blanks(m)) + ",0.0", mo.Rotation, ignored, true);
+      if (Symmetry_Error) {
+        fail_at_line(k, " Error in the moment part of Shubnikov operator: " + rt::trim(stored) + " " +
+                             rt::trim(Symmetry_Error_Message));
+        return;
       }
-      Read_Uvw_Rotation(Remove_Blanks(m) + ",0.0", mo.Rotation, ignored);
     } else {
       const int32_t factor = Determinant_Int3(o.Rotation) * static_cast<int32_t>(std::lround(phase));
       for (int i = 1; i <= 3; ++i)

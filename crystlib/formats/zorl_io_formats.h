@@ -68,6 +68,9 @@ struct IO_Formats_Error_State_Type {
   // What a successful read changed from what the file said (a listed set of
   // operators that is not the named symbol's); blank when nothing.
   std::string IO_Formats_Notice;
+  // The line of the caller's list of lines the error stands on (from 1), 0
+  // when the error names none; set by the readers of lines held in memory.
+  int32_t IO_Formats_Error_Line = 0;
   void reset() { *this = IO_Formats_Error_State_Type{}; }
 };
 inline IO_Formats_Error_State_Type IO_Formats_Error_State;
@@ -77,9 +80,9 @@ inline bool& IO_Formats_Error = IO_Formats_Error_State.IO_Formats_Error;
 inline std::string& IO_Formats_Error_Text = IO_Formats_Error_State.IO_Formats_Error_Text;
 inline std::string& IO_Formats_Notice = IO_Formats_Error_State.IO_Formats_Notice;
 
-// Flag false, text and notice blank.
+// Flag false, text and notice blank, no line.
 void Reset_IO_Formats_Error();
-// Flag true and the text cut or padded to 150 characters.
+// Flag true and the text cut or padded to 150 characters (no line).
 void Set_IO_Formats_Error(std::string_view text);
 
 inline constexpr int File_List_Line_Length = 256;

@@ -778,6 +778,7 @@ void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32
   if (zorl::IO_Formats_Error) {
     Group_Reader_State.error = true;
     Group_Reader_State.message = rt::trim(zorl::IO_Formats_Error_Text);
+    Group_Reader_State.line = zorl::IO_Formats_Error_State.IO_Formats_Error_Line;
   }
 }
 

@@ -258,6 +258,68 @@ TEST_F(MagneticGroupLines, FailuresNameWhatIsMissing) {
   }
 }
 
+// A whole block, then each of its lines damaged as a line of a control file
+// is: a value lost at its end, a letter of the moment part lost, mistyped or
+// repeated. Each is refused with the line it stands on, which the control
+// file's reader names. A parent line without its number read as the parent
+// group 0, and the moment part's errors and singular matrices were never
+// looked at.
+TEST_F(MagneticGroupLines, ALineShortOfAValueOrADamagedMomentPartIsRefusedWithTheLine) {
+  const std::string whole =
+      "P_c2/m   number:10.49 <--Magnetic Space Group\n"
+      "Parent Space Group: P2/m  IT_number:  10\n"
+      "! Nsym  Cen  N_Clat  N_Anticent\n"
+      "  2  1  1  1\n"
+      "Centring vectors\n"
+      "  0.5 0.5 0.0\n"
+      "Anti-Centring vectors\n"
+      "  0.0 0.0 0.5\n"
+      "SYM1  x,y,z      u,v,w    +1\n"
+      "SYM2  -x,y,-z    -u,v,-w  -1\n";
+  const MAGNETIC_SPACE_GROUP_TYPE g = read_pcr(whole);
+  ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text;
+  ASSERT_EQ(g.Multiplicity, 6);
+  EXPECT_EQ(g.Parent_Number, 10);
+  struct Case {
+    const char *line, *damaged, *message;
+    int32_t at;  // the line of the block it names
+  } cases[] = {
+      {"  2  1  1  1", "  2  1  1",
+       " Error reading the numbers of operators and centring vectors in line:   2  1  1", 4},
+      {"  0.5 0.5 0.0", "  0.5 0.5", " Error reading the centring vector in line:   0.5 0.5", 6},
+      {"  0.0 0.0 0.5", "  0.0 0.0", " Error reading the anti-centring vector in line:   0.0 0.0", 8},
+      {"IT_number:  10", "IT_number:",
+       " Error reading the number of the parent group in line: Parent Space Group: P2/m  IT_number:", 2},
+      {"IT_number:  10", "IT_number:  ten",
+       " Error reading the number of the parent group in line: Parent Space Group: P2/m  IT_number:  ten", 2},
+      {"-u,v,-w  -1", "-u,v     -1",
+       " Error in the moment part of Shubnikov operator: SYM2  -x,y,-z    -u,v     -1  The above operator is wrong -u,v,0.0", 10},
+      {"-u,v,-w  -1", "-u,q,-w  -1",
+       " Error in the moment part of Shubnikov operator: SYM2  -x,y,-z    -u,q,-w  -1  Invalid character... q in Sym. Op.", 10},
+      {"-u,v,-w  -1", "-u,v,-v  -1",
+       " Error in the moment part of Shubnikov operator: SYM2  -x,y,-z    -u,v,-v  -1  The above operator is wrong -u,v,-v,0.0", 10},
+  };
+  for (const Case& c : cases) {
+    std::string text = whole;
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    text.replace(at, std::string(c.line).size(), c.damaged);
+    Reset_IO_Formats_Error();
+    read_pcr(text);
+    EXPECT_TRUE(IO_Formats_Error) << c.damaged;
+    EXPECT_EQ(rt::trim(IO_Formats_Error_Text), c.message) << c.damaged;
+    EXPECT_EQ(IO_Formats_Error_State.IO_Formats_Error_Line, c.at) << c.damaged;
+  }
+  // The same moment part in mx,my,mz letters.
+  std::string mx = whole;
+  mx.replace(mx.find("u,v,w    +1"), 11, "mx,my,mz +1");
+  mx.replace(mx.find("-u,v,-w  -1"), 11, "-mx,my,my -1");
+  Reset_IO_Formats_Error();
+  read_pcr(mx, false);
+  EXPECT_EQ(rt::trim(IO_Formats_Error_Text),
+            " Error in the moment part of Shubnikov operator: SYM2  -x,y,-z    -mx,my,my -1  The above operator is wrong -u,v,v,0.0");
+}
+
 TEST_F(MagneticGroupLines, ModesAndTheFormOfTheBlock) {
   const std::vector<std::string> lines = block(Centred_Block);
   const int32_t n = static_cast<int32_t>(lines.size());

@@ -833,9 +833,6 @@ TEST_F(Control_File_Test, EveryLineShortOfItsLastValueIsRefusedWithItsNumber) {
       {"h k l nvk", "a reflection of its own: its later values and codes may be left out"},
       {"Amplitudes of Symmetry Modes", "a mode's code may be left out"},
       {"Data for PHASE", "a command line: the count of Q coefficients is refused with the keyword named"},
-      {"Nsym Cen", "the magnetic group's lines are read by the group reader"},
-      {"Anti-Centring", "the magnetic group's lines are read by the group reader"},
-      {"Parent Space Group:", "the magnetic group's lines are read by the group reader"},
   };
   const auto squeeze = [](const std::string& text) {
     std::string out;
