@@ -16,13 +16,16 @@
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -138,6 +141,44 @@ void Correct_Integrated_Scales(int32_t p) {
   }
 }
 
+// A data reduction by Ste whose step is wider than the peaks: each point left
+// is the average over more than a peak's width, so the peaks in the reduced
+// data have the shape of that average and no longer the profile's, and the
+// values fitted to them (with the reduced range and step) would be written
+// back as the job's result. (A step of 10 degrees over peaks 0.1 degrees
+// wide refined to Rwp 36 %, and the next run from its values started at
+// Rwp 594,000 %.) The width is the average FWHM of the reflections of the
+// pattern's profile phases, the average the refinement's analysis sets
+// against the step.
+void Check_Reduced_Step() {
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+    const int32_t npts = s.NPTS(p);
+    if (s.Ste(p) <= 1 || npts < 2 || std::abs(s.Job(p)) >= 2) continue;
+    double sum = 0.0;
+    int32_t count = 0, row = 0;
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+      const int32_t n = PP().NREF_PHASE(ph, p);
+      if (PP().Phase_Contribution(ph, p) != 0 && std::abs(PP().Irf(ph, p)) != 4)
+        for (int32_t i = row + 1; i <= row + n; ++i, ++count) sum += r.REFS(i, 1, p);
+      row += n;
+    }
+    if (count == 0) continue;
+    const double fwhm = sum / count;
+    const double step = s.CONSTANT_STEP(p) == 1
+                            ? static_cast<double>(s.Step(p))
+                            : (static_cast<double>(POINT_ARRAYS.TXV(npts, p)) - POINT_ARRAYS.TXV(1, p)) / (npts - 1);
+    if (!(step > fwhm)) continue;
+    const auto value = [](double v) { return rt::trim(rt::adjustl(rt::write_string("(F12.4)", static_cast<float>(v)))); };
+    STOP_MESSAGE("The reduction of pattern " + std::to_string(p) + " by Ste " + std::to_string(s.Ste(p)) +
+                     " (the job line of " + rt::trim(JOB_NAMES.CODFIL) + ".pcr) leaves a step of " + value(step) +
+                     ", wider than the average FWHM " + value(fwhm) +
+                     " of its peaks: each point averages over more than a peak, and no profile can be fitted to them",
+                 1);
+  }
+}
+
 void Check_Points_And_Reflections() {
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     int32_t rows = 0;
@@ -213,6 +254,7 @@ void Final_Checks() {
     if (PATTERN_SETTINGS.Cry == 0) Fix_Zero_Counts();
   }
   Check_Points_And_Reflections();
+  Check_Reduced_Step();
   if (PATTERN_SETTINGS.Sym == 1 && rt::is_open(3)) rt::close(3);
   zorl::Remove_Chemical_Table();
   zorl::Remove_Anomalous_Table();
