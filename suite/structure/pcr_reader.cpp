@@ -669,6 +669,7 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   if (!Numbers(npatt.substr(std::min<size_t>(5, npatt.size())), 1, x, "the NPATT line")) return false;
   const int count = Int(x[0]);
   if (x[0] < 1 || x[0] > 80 || count != x[0]) return Fail(npatt, "the number of patterns must be 1 to 80");
+
   std::string w = NextDataLine();
   if (!StartsWith(UpperCase(CompactSpaces(w)), "W_PAT")) return w.empty() && AtEnd() ? Ends("its W_PAT line") : Fail(w, "no W_PAT line");
   if (!NumbersLine(7, x, "the phase-count line (Nph Dum Ias Nre Cry Opt Aut)")) return false;
@@ -678,7 +679,8 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   cry_ = Int(x[4]);
   patt_.assign(static_cast<size_t>(count), PatternHead());
   for (PatternHead& h : patt_) {
-    if (!NumbersLine(14, x, "the job line of a pattern (Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int)"))
+    // (14 values and no more: one doubled would move Npr into Nba)
+    if (!NumbersLine(14, x, "the job line of a pattern (Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int)", true))
       return false;
     h.job = Int(x[0]);
     h.npr = Int(x[1]);
@@ -1004,8 +1006,13 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     Fail(s, "the number of atoms is no whole number");
     return;
   }
-  // A negative count is refused like one above the record's capacity.
-  if (count > MaxAtoms || count < 0) {
+  // A negative count is no count: refused at its line (the phase's
+  // further lines would be read as atoms).
+  if (count < 0) {
+    Fail(s, "a negative number of atoms");
+    return;
+  }
+  if (count > MaxAtoms) {
     ReportPcrError(3);
     v_.AtomCount = 0;
     return;
@@ -1030,9 +1037,11 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
       std::vector<double> irf, pr;
       // (the engine writes each with its count of values: one doubled would
       // move Pr3 or the phase shift)
-      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p), true) ||
-          !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p), true))
-        return;
+      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p), true)) return;
+      // its whole numbers checked while it is the line read last, so that
+      // one beyond int is refused at its own line
+      for (const size_t i : {0, 1, 4}) Int(irf[i]);
+      if (!error_.empty() || !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p), true)) return;
       TPcrPatternProfile f;
       f.Pattern = static_cast<int32_t>(k + 1);
       f.Irf = Int(irf[0]);

@@ -442,7 +442,13 @@ bool BuildProfileTable() {
         const int result = ReadPcrPhase(1, path, phase, v, h.PcrJob, h.PcrHeader);
         Say(FormatText("%2d %s", i, path));
         row.kind = EntryRow::NoRow;
-        if (result >= 2 || phase != h.RequestedPhase) return row;
+        // a refused control file says why (its line), as a damaged .mic does
+        if (result >= 2) {
+          for (const std::string& m : PendingMessages()) Say(m);
+          ClearMessages();
+          return row;
+        }
+        if (phase != h.RequestedPhase) return row;
         row.kind = EntryRow::Row;
         const TPcrJob& j = h.PcrJob;
         row.cells = Tab + FormatText("%5d", h.PcrHeader.Npr);

@@ -101,6 +101,9 @@ struct EngineReader {
   std::function<Read(const std::string&)> read;
   std::string partner = "";  // a file the reader opens beside it, written intact
   size_t everyLine = 60;      // lines damaged, spread over the file
+  // the damages of AddFreshDamage too (signs, lines repeated and swapped,
+  // fields joined, values beyond their type)
+  bool fresh = false;
 };
 
 // The damages no reader can tell: each copy may read as a legal file.
@@ -127,6 +130,12 @@ const std::vector<contract::Untellable>& Table() {
       {"mic", "cut inside the last line", "", "", "the last value cut short is a smaller number"},
       {"mic", "line removed", "", "", "an average removed is missing, 0"},
       {"mic", "letter changed", "", "", "a line renamed is no average: the value is missing, 0"},
+      {"mic", "value 1e30", "", "", "1e30 is a real: a size or strain of 1e30 reads as written"},
+      {"prf", "value 1e30", "", "", "1e30 is a real: an intensity or position of 1e30 reads as written"},
+      // the block layout counts its values, not its lines
+      {"prf", "line repeated", "", "", "a line of a block repeated is refused where the block's count runs out"},
+      {"prf", "block repeated", "", "", "lines of a block repeated are refused where the block's count runs out"},
+      {"prf", "lines swapped", "", "", "two lines of a block's intensities swapped are the same values in another order"},
   };
   return t;
 }
@@ -219,7 +228,7 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers, const std
       EXPECT_EQ(got.values, intact.values) << variant;
       ClearMessages();
     }
-    std::vector<contract::Damaged> copies = contract::DamagedCopies(text, reader.everyLine);
+    std::vector<contract::Damaged> copies = contract::DamagedCopies(text, reader.everyLine, true, reader.fresh);
     for (contract::Damaged& d : MoreDamages(text)) copies.push_back(std::move(d));
     const std::string p = Path("copy" + reader.extension);
     contract::RunCopies(
@@ -318,13 +327,13 @@ TEST_F(EngineFileContract, PhaseFiles) {
 }
 
 TEST_F(EngineFileContract, MicrostructureFiles) {
-  Run({{"mic", "", ".mic", ReadMicAs}}, "mic");
+  Run({{"mic", "", ".mic", ReadMicAs, "", 60, true}}, "mic");
 }
 
 // The profiles are long: fewer of their lines are damaged.
 TEST_F(EngineFileContract, Profiles) {
-  Run({{"prf", "nacl.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 2)); }, "", 30},
-       {"prf", "caf2_ed.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 1)); }, "", 30}},
+  Run({{"prf", "nacl.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 2)); }, "", 30, true},
+       {"prf", "caf2_ed.prf", ".prf", [](const std::string& p) { return TakePattern(ReadPrf(p, 1)); }, "", 30, true}},
       "prf");
 }
 

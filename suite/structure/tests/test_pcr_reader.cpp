@@ -310,15 +310,29 @@ TEST_F(PcrReader, MostNegativeCountsAreReadWithoutOverflow) {
   ClearMessages();
 }
 
+// A count above the record's capacity gives the phase without atoms and the
+// format's message; a negative one is no count, refused at its line.
 TEST_F(PcrReader, AtomCountsOutsideTheRecordAreRefused) {
   for (const char* count : {"40000", "-3"}) {
     ClearMessages();
-    Write("n.pcr", HandHeader(1) + "Title\n" + count + "   0   0 0.0 0.0 1.0   0   0   0   0   0   1.0   0   0   0\n" +
-                       "P 1\n" + PhaseTail());
+    const std::string phaseLine = std::string(count) + "   0   0 0.0 0.0 1.0   0   0   0   0   0   1.0   0   0   0";
+    const std::string head = HandHeader(1) + "Title\n";
+    Write("n.pcr", head + phaseLine + "\nP 1\n" + PhaseTail());
     int phase = 0;
-    EXPECT_EQ(Read(1, "n.pcr", phase), 0) << count;
+    const int result = Read(1, "n.pcr", phase);
     EXPECT_EQ(vzdp[1].AtomCount, 0) << count;
-    EXPECT_TRUE(HasMessage("Too many atoms, maximum is 38400")) << count;
+    if (count[0] != '-') {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(HasMessage("Too many atoms, maximum is 38400")) << count;
+      continue;
+    }
+    EXPECT_EQ(result, 2);
+    const int line = static_cast<int>(std::count(head.begin(), head.end(), '\n')) + 1;
+    bool named = false;
+    for (const std::string& m : PendingMessages())
+      named = named || (m.find(FormatText("n.pcr: Error: line %d: ", static_cast<int64_t>(line))) != std::string::npos &&
+                        m.find(": a negative number of atoms") != std::string::npos);
+    EXPECT_TRUE(named) << testing::PrintToString(PendingMessages());
   }
 }
 

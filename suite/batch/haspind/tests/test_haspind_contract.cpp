@@ -130,3 +130,90 @@ TEST_F(HaspindContract, FieldFilesReadRightOrRefusedWithTheirLine) {
   EXPECT_TRUE(ConsoleHas(r.Problem));
   EXPECT_FALSE(morvelan::FileExists("rflot.lot") && ReadText("rflot.lot").find("haspind_cut") != std::string::npos);
 }
+
+namespace {
+
+// The rows of the profile and size-strain tables no reader can tell.
+const std::vector<contract::Untellable>& TableRows() {
+  static const std::vector<contract::Untellable> t = {
+      {"mic table", "value 1e30", "", "", "1e30 is a real: a size or strain of 1e30 is written as read"},
+      {"pcr table", "value 1e30", "", "", "1e30 is a real: a profile parameter, zero or displacement of 1e30 is written as read"},
+      // the zero line alternates values and their codes and gives no count:
+      // the engine reads it by count too, and a value lost takes its code
+      {"pcr table", "number dropped", "0.01989", "", "the zero line's values and codes: one lost moves the next into its place"},
+      {"pcr table", "number doubled", "0.01989", "", "the zero line's values and codes: one doubled moves the rest"},
+      {"pcr table", "number split", "0.01989", "", "the zero line's values and codes: one split moves the rest"},
+      {"pcr table", "tab inside a number", "0.01989", "", "the zero line's values and codes: one split moves the rest"},
+      // the size and the strain lines are each optional: without one its value is 0
+      {"mic table", "line removed", "", "", "a line removed is a file without that value (0)"},
+      {"mic table", "cut after the line", "", "", "cut before the strain line, the file has no strain (0)"},
+      {"mic table", "cut inside the line", "", "", "a line cut before its value is a file without that value (0)"},
+      {"mic table", "cut inside the last line", "", "", "the strain line cut before its value: no strain (0)"},
+      {"mic table", "letter changed", "", "", "a line whose words changed is not the size or strain line: that value 0"},
+      // the control file's lines before the refined parameters declare no
+      // counts: a line repeated there is refused where the next part's
+      // shape fails (the zero line, the phase's Irf line)
+      {"pcr table", "line repeated", "", "", "refused with the file and a later line, where the next part's shape fails"},
+      {"pcr table", "block repeated", "", "", "refused with the file and a later line, where the next part's shape fails"},
+      {"pcr table", "fields joined", "NPATT", "",
+       "the pattern flags are optional (the engine takes 1 for each): 1 1 joined is a count of 11 patterns, refused where "
+       "their job lines are sought"},
+      {"pcr table", "fields joined", "   2   0", "",
+       "the atom count joined to the next field is a larger count: its atoms run into the profile lines, refused there"},
+  };
+  return t;
+}
+
+}  // namespace
+
+// The profile-parameter table (from each listed control file) and the
+// size-strain table (from each .mic beside it) over damaged copies: each
+// copy gives the intact row, or no row and the console names the file and
+// the line it refused.
+TEST_F(HaspindContract, ProfileAndSizeStrainTablesGiveTheIntactRowOrNone) {
+  const struct {
+    std::string name, fixture, file, table;
+    std::string option;
+  } tables[] = {{"pcr table", "nacl.pcr", "copy.pcr", "pcrlot.lot", "-f"},
+                {"mic table", "", "copy.mic", "miclot.lot", "-s"}};
+  const std::string mic =
+      "  Average apparent size   and standard deviation (anisotropy):    965.77 (   323.46)\n"
+      "  Average maximum strain and standard deviation (anisotropy):   15.8088 (   0.1630)\n";
+  std::vector<size_t> used(TableRows().size(), 0);
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.name);
+    const std::string text = table.fixture.empty() ? mic : FixtureText(table.fixture);
+    ASSERT_FALSE(text.empty());
+    Write("copy.pcr", FixtureText("nacl.pcr"));  // the .mic's list line names its control file
+    Write(table.file, text);
+    Write("Haspind.in", "copy.pcr\n");
+    Haspind.reset();
+    Haspind.Out = &out;
+    Prepare({table.option});
+    auto read = [&]() {
+      out.str("");
+      std::filesystem::remove(table.table);
+      const bool built = (table.option == "-f" ? BuildProfileTable() : BuildSizeStrainTable());
+      const std::vector<std::string> t = SplitLines(morvelan::FileExists(table.table) ? ReadText(table.table) : "");
+      Values v;
+      v.refused = !built || t.size() < 3;
+      v.text = t.size() >= 3 ? t[2] : "";
+      // what the console says of the file, after its list line
+      for (const std::string& l : Console())
+        if (l.rfind(table.file, 0) == 0 || l.find(": " + table.file) != std::string::npos) v.said.push_back(l);
+      return v;
+    };
+    const Values intact = read();
+    ASSERT_FALSE(intact.refused) << testing::PrintToString(Console());
+    contract::RunCopies(
+        contract::DamagedCopies(text, 200, true, true), text, table.file,
+        [&](const contract::Damaged& d) {
+          Write(table.file, d.text);
+          const Values got = read();
+          return contract::Outcome{got.refused, !got.refused && got.text == intact.text, false, got.said,
+                                   got.text + " against " + intact.text};
+        },
+        {table.name, &TableRows(), &used, true, true});
+  }
+  contract::ExpectEveryRowFires(TableRows(), used, true);
+}
