@@ -2,6 +2,7 @@
 #include "suite/common/pnt_unit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -165,6 +166,21 @@ HklColumns ColumnsOfHead(const std::string& head) {
 
 }  // namespace
 
+namespace {
+
+// The count of "<n> reflections" in the engine's phase head, 0 when it
+// gives none.
+int AnnouncedReflections(const std::string& head) {
+  const size_t at = head.find(" reflections");
+  if (at == std::string::npos) return 0;
+  size_t b = at;
+  while (b > 0 && std::isdigit(static_cast<unsigned char>(head[b - 1]))) --b;
+  int n = 0;
+  return b < at && StrToIntOk(head.substr(b, at - b), n) ? n : 0;
+}
+
+}  // namespace
+
 int ReadHkl(const std::string& pathIn) {
   std::string path = pathIn;
   if (ExtractFileExt(path).empty()) path += ".hkl";
@@ -189,6 +205,7 @@ int ReadHkl(const std::string& pathIn) {
     PhaseTable.Count = std::max(PhaseTable.Count, p);
   };
   int64_t lineNo = 0;
+  int announced = 0;      // the reflections the phase's head announces (0: none said)
   size_t phaseWords = 0;  // the words of the phase's reflections, 0 before the first
   HklColumns columns;
   bool magnetic = false;
@@ -200,8 +217,21 @@ int ReadHkl(const std::string& pathIn) {
     const std::string prepared = PrepareNumberList(raw);
     if (lineNo == 1) magnetic = CompactSpaces(raw).rfind("! Phase No.:", 0) == 0;
     if (prepared.empty()) continue;
-    char c = prepared[0];
+    // (a plus sign is as legal before the first number as none)
+    char c = prepared.size() > 1 && prepared[0] == '+' && std::isdigit(static_cast<unsigned char>(prepared[1]))
+                 ? prepared[1]
+                 : prepared[0];
+    auto refuse = [&](const std::string& why) {
+      AddMessage(FormatText("%s: Error: line %d: %s: %s", path, lineNo, CutUtf8(CompactSpaces(raw), 80), why));
+      ClearPdat();
+      PhaseTable.Count = 0;
+      return 2;
+    };
     if (c == 'P' || c == '>') {
+      // a phase whose head announces reflections and that holds none is a
+      // head given twice (or its reflections lost)
+      if (phase > 0 && announced > 0 && WorkPnt.H.N == 0) return refuse(FormatText("phase %d holds no reflections", phase));
+      announced = AnnouncedReflections(raw);
       if (phase > 0) storeAs(phase);
       phase = std::min(phase + 1, MaxPhases);
       ClearPdat();
@@ -235,12 +265,6 @@ int ReadHkl(const std::string& pathIn) {
       continue;
     }
     if (c == 'C') { layout = 1; phaseWords = 0; continue; }
-    auto refuse = [&](const std::string& why) {
-      AddMessage(FormatText("%s: Error: line %d: %s: %s", path, lineNo, CutUtf8(CompactSpaces(raw), 80), why));
-      ClearPdat();
-      PhaseTable.Count = 0;
-      return 2;
-    };
     if (c == 'h') {
       // the names of the columns, blank-separated ASCII from h k l on: a
       // name joined to the next (by a no-break space) moves every column
@@ -263,7 +287,8 @@ int ReadHkl(const std::string& pathIn) {
       CutHead(rest, code, ' ');
       auto digit = [](char d) { return d >= '0' && d <= '9'; };
       const bool number = !code.empty() && (digit(code[0]) || (code.size() > 1 && std::strchr("+-.", code[0]) && digit(code[1])));
-      if (number && code != "1" && code != "2") return refuse(code + " is no wavelength code (1 or 2)");
+      if (number && code != "1" && code != "2" && code != "+1" && code != "+2")
+        return refuse(code + " is no wavelength code (1 or 2)");
     }
     bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
     if (!data || !adding) continue;
@@ -301,6 +326,12 @@ int ReadHkl(const std::string& pathIn) {
       PhaseTable.Count = 0;
       return 2;
     }
+    // the indices are whole numbers: 1e30 or one beyond int would label a
+    // reflection that is none
+    for (size_t k = layout == 1 ? 1 : 0, last = k + 3; k < last && k < words.size(); ++k) {
+      int index = 0;
+      if (!StrToIntOk(words[k], index)) return refuse(words[k] + ": an index that is no whole number");
+    }
     phaseWords = words.size();
     v.resize(10, 0.0);
     double h_ = 0, k = 0, l = 0, d = 0, pos = 0, width = 1, in = 0;
@@ -327,14 +358,26 @@ int ReadHkl(const std::string& pathIn) {
       tof = true;
     }
     if (width < 0.001) width = 1;
+    // a reflection stands once in its phase: given again (a line or a block
+    // repeated) it would count its intensity twice
+    const std::string label = FormatText("%d%d%d", PascalRound(h_), PascalRound(k), PascalRound(l));
+    for (int j = 1; j <= hd.N; ++j)
+      if (WorkPnt.Pos[j] == pos && WorkPnt.Label[j] == label)
+        return refuse(FormatText("reflection %s is given twice", label));
     int n = ++hd.N;
     WorkPnt.Pos[n] = pos;
     // Values that overflow once combined count as bad words do: 0, so no
     // infinity or NaN reaches the pattern or its wavelength.
     const double area = in / width * 0.66, lambda = 2 * d * std::sin(pos / 2 * M_PI / 180);
     WorkPnt.Int[n] = std::isfinite(area) ? area : 0;
-    WorkPnt.Label[n] = FormatText("%d%d%d", PascalRound(h_), PascalRound(k), PascalRound(l));
+    WorkPnt.Label[n] = label;
     if (std::isfinite(lambdaSum + lambda)) lambdaSum += lambda;
+  }
+  if (phase > 0 && announced > 0 && WorkPnt.H.N == 0) {
+    AddMessage(FormatText("%s: Error: line %d: phase %d holds no reflections", path, lineNo, phase));
+    ClearPdat();
+    PhaseTable.Count = 0;
+    return 2;
   }
   storeAs(std::max(phase, 1));
   int reflections = 0;

@@ -358,8 +358,8 @@ TEST(ReflectionLists, PhasesLayoutsAndLimits) {
   // values that overflow once combined: the intensity counts 0 and the
   // wavelength is taken from the other lines
   ASSERT_EQ(ReadHkl(Write("hkl", "o.hkl", "C\n1 1 1 1 8 3.1355 28.442 0.001 x 1e307\n"
-                                           "1 2 2 0 8 1e308 47.3 0.1 x 50\n1 2 2 0 8 1e308 47.3 0.1 x 50\n"
-                                           "1 1 1 1 8 3.1355 28.442 0.1 x 50\n")),
+                                           "1 2 2 0 8 1e308 47.3 0.1 x 50\n1 0 2 2 8 1e308 47.3 0.1 x 50\n"
+                                           "1 1 1 -1 8 3.1355 28.442 0.1 x 50\n")),
             0);
   LoadPhasePattern(1);
   ASSERT_EQ(WorkPnt.H.N, 4);

@@ -293,6 +293,9 @@ const std::vector<contract::Untellable>& ReferenceTable() {
       {"jana hkl", "number dropped", "0. ", "",
        "the first reflection's 0. lost, its position's point is taken for that field's and the phase read beyond the "
        "table: the read warns", "Too many hkl"},
+      {"hkl", "negative count", "", "", "a negative index is as legal as a positive one: another reflection"},
+      {"hkl", "lines swapped", "", "",
+       "two reflection lines swapped list the same reflections in another order, as legal as the first"},
       {"jana hkl", "negative count", "", "", "a negative index is as legal as a positive one: another reflection", "",
        BeforeThePoint},
       {"jana hkl", "value 1e30", "", "", "1e30 is a real: a reflection's value of 1e30 reads as written", "", AfterThePoint},
@@ -326,7 +329,7 @@ TEST(ReaderContract, ReferenceReaders) {
   const std::vector<ReferenceReader> readers = {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
       {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd"},
-      {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl"},
+      {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl", true, true},
       {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf", false, true},  // (a Jana profile is columns)
   };
   std::vector<size_t> used(ReferenceTable().size());
