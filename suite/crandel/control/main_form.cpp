@@ -993,7 +993,10 @@ void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame) {
   if (!w) return;
   MarkArranged(w);
   if (p.Left >= 0) {
-    w->move(origin + QPoint(p.Left, p.Top));
+    // The frame at the place: a window shown but not framed yet is put
+    // with its client area at a point it is moved to, its title bar then
+    // over the main window's row of buttons.
+    ui::MoveFrameTo(w, origin + QPoint(p.Left, p.Top));
     if (p.Width >= 0 && p.Height >= 0)
       w->resize(std::max(0, p.Width - frame.width()), std::max(0, p.Height - frame.height()));
   }
@@ -1012,8 +1015,13 @@ void TSebForm1::Arrange(Arrangement kind) {
   QWidget* heater = dialog("HeaterDlg");
   // The client height less the menu, the tool bar, the fit's status bar and
   // the status pages.
-  const int bars = (MenuBar() ? MenuBar()->sizeHint().height() : 0) + ToolBar1->sizeHint().height() +
-                   (StatusBar1->isVisible() ? StatusBar1->sizeHint().height() : 0) + PageControl1->sizeHint().height();
+  // The menu and the row of buttons: on a narrow screen the buttons wrap to
+  // rows their size hint does not count (the windows then opened over the
+  // last row), so the row's laid-out bottom where it is shown.
+  const int topBars = std::max((MenuBar() ? MenuBar()->sizeHint().height() : 0) + ToolBar1->sizeHint().height(),
+                               ToolBar1->isVisible() ? ToolBar1->mapTo(this, QPoint(0, ToolBar1->height())).y() : 0);
+  const int bars = topBars + (StatusBar1->isVisible() ? StatusBar1->sizeHint().height() : 0) +
+                   PageControl1->sizeHint().height();
   // A maximise just asked for may not have reached the window yet: the
   // client size of a maximised window is the screen's less the frame.
   const QMargins ownFrame = ui::ExpectedFrame(this);
@@ -1025,8 +1033,7 @@ void TSebForm1::Arrange(Arrangement kind) {
     clientCorner = area.topLeft() + QPoint(ownFrame.left(), ownFrame.top());
   }
   // The windows open below the menu and the tool bar, each with its frame.
-  const QPoint origin =
-      clientCorner + QPoint(0, (MenuBar() ? MenuBar()->sizeHint().height() : 0) + ToolBar1->sizeHint().height());
+  const QPoint origin = clientCorner + QPoint(0, topBars);
   const QMargins m = ui::ExpectedFrame(FormStab);
   const QSize frame(m.left() + m.right(), m.top() + m.bottom());
   const int H = std::max(0, client.height() - Layout()->contentsMargins().top() - bars - 8);
