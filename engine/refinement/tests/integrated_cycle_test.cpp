@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/input/reflection_generation.h"
@@ -315,12 +316,16 @@ TEST_F(Raw_Intensities_With_Domains, StatisticsWithWorkBesideThem) {
     EXPECT_EQ(std::memcmp(&beside, &alone, sizeof beside), 0) << t << " threads";
     EXPECT_EQ(calls, 1) << t << " threads";
   }
-  // beside on every thread of the team but the one that sums, each member once
-  for (const int32_t t : {1, 2, 4}) {
+  // beside on every thread of the team but the one that sums, each member
+  // once; on the one thread the run time gives where no region may be active
+  // (4 asked), beside as member 0 of 1 after the sums
+  const int levels = omp_get_max_active_levels();
+  for (const auto& [t, active] : {std::pair{1, true}, {2, true}, {4, true}, {4, false}}) {
     omp_set_num_threads(t);
+    omp_set_max_active_levels(active ? levels : 0);
     std::vector<std::atomic<int>> calls(static_cast<size_t>(t));
     std::atomic<int> wrong_count{0};
-    const int32_t members = std::max(t - 1, 1);
+    const int32_t members = active ? std::max(t - 1, 1) : 1;
     const float beside = Integrated_Chi2_Of_Pattern_Beside_Team(1, 1, true, [&](int32_t member, int32_t count) {
       if (count != members || member < 0 || member >= count) ++wrong_count;
       else ++calls[static_cast<size_t>(member)];
@@ -329,6 +334,7 @@ TEST_F(Raw_Intensities_With_Domains, StatisticsWithWorkBesideThem) {
     EXPECT_EQ(wrong_count, 0) << t << " threads";
     for (int32_t m = 0; m < members; ++m) EXPECT_EQ(calls[static_cast<size_t>(m)], 1) << t << " threads, member " << m;
   }
+  omp_set_max_active_levels(levels);
   omp_set_num_threads(threads);
 }
 
