@@ -629,7 +629,9 @@ void rewind(int n) {
   auto u = find_unit(n);
   if (!u || !u->fp) return;
   std::lock_guard<std::mutex> lock(u->m);
-  std::fflush(u->fp);
+  // What was written and not yet on the file is lost when the flush fails
+  // (a full disk): a failed write, not a shorter file read back unseen.
+  if (std::fflush(u->fp) != 0 && u->action != Action::Read) write_failed(*u, errno);
   std::fseek(u->fp, 0, SEEK_SET);
   u->last = Unit::Last::None;
   u->hit_end = false;
