@@ -234,6 +234,12 @@ std::vector<std::string> Read_Back_Control_File(const std::string& file) {
   } catch (const rt::Stop& stop) {
     refusal.push_back(rt::len_trim(stop.text) > 0 ? rt::trim(stop.text) : " The reader stopped on " + file);
   }
+  // The reader's messages could not be written to their scratch file (a
+  // full temporary folder): the folder's failure, not the new file's.
+  std::string scratch_failure;
+  if (const auto failure = rt::last_write_failure(); failure && failure->file == rt::unit_file(scratch) &&
+                                                     !refusal.empty() && refusal.back() == failure->message)
+    scratch_failure = failure->reason;
   try {
     rt::close(Control_File_Unit);
     rt::close(scratch);
@@ -249,6 +255,7 @@ std::vector<std::string> Read_Back_Control_File(const std::string& file) {
   Job_Files_State = opener;
   zorl::Line_Reader_State = line_reader;
   Engine_Error_State.reset();
+  if (!scratch_failure.empty()) Stop_On_Temporary_Folder(scratch_failure);
   return refusal;
 }
 

@@ -109,16 +109,20 @@ int write_new_text(std::vector<std::string>& text, std::string& why) {
   } catch (const rt::Stop& stop) {
     ios = stop.status != 0 ? stop.status : rt::kIoBadUnit;
   }
+  std::string scratch_failure;
   if (ios != 0) {
     // The scratch file has no name of the user's: the reason alone, never
     // the run time's message.
-    // A write lost in the scratch file's buffer fails unseen, its reason
-    // unknown.
     why = new_write_failure(before);
+    const auto failure = rt::last_write_failure();
+    // A write to the scratch file that failed (a full temporary folder) is
+    // that folder's, not the control file's.
+    if (!why.empty() && failure && failure->file == rt::unit_file(unit)) scratch_failure = why;
     if (why.empty()) why = "the new text could not be written whole";
   }
   w.Keeping = false;
   rt::close(unit);
+  if (!scratch_failure.empty()) Stop_On_Temporary_Folder(scratch_failure);
   return ios;
 }
 

@@ -318,8 +318,10 @@ std::string Control_File_Kept_Reason(const std::string& control_file) {
   return {};
 }
 
-void Stop_On_Temporary_Folder(int ios) {
-  STOP_MESSAGE(" => The temporary folder " + rt::temporary_folder() + " (TMPDIR) cannot be used: " + Io_Reason(ios), 1);
+void Stop_On_Temporary_Folder(int ios) { Stop_On_Temporary_Folder(Io_Reason(ios)); }
+
+void Stop_On_Temporary_Folder(const std::string& reason) {
+  STOP_MESSAGE(" => The temporary folder " + rt::temporary_folder() + " (TMPDIR) cannot be used: " + reason, 1);
   throw rt::Stop(Fatal_Stop_Status);  // not reached
 }
 

@@ -84,7 +84,10 @@ void Write_Job_File_Whole(const std::string& name, const std::function<void(int 
 // A scratch file that could not be made (open_ios returned ios): the run
 // stops with the temporary folder's name (TMPDIR) and the reason, never
 // blaming a file of the job.
+// The same where the scratch file was made and a write to it failed
+// (a full folder): the reason in the system's words.
 [[noreturn]] void Stop_On_Temporary_Folder(int ios);
+[[noreturn]] void Stop_On_Temporary_Folder(const std::string& reason);
 
 // Why the control file may not be replaced by a new one ("" when it may):
 // the run may not write it (its mode, another user's file), or it has other

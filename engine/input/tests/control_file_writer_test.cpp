@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -1205,9 +1207,11 @@ TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   auto [status, console_text] = write_stopped();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
+  // The new text's scratch file is the first to pass the limit: the
+  // temporary folder is named, never the control file.
   EXPECT_EQ(status, 1);
-  EXPECT_NE(console_text.find(" => Error writing the file job.pcr: "), std::string::npos) << console_text;
-  EXPECT_EQ(console_text.find("Fortran runtime error"), std::string::npos) << console_text;
+  EXPECT_EQ(console_text, " => The temporary folder " + rt::temporary_folder() + " (TMPDIR) cannot be used: " +
+                              std::strerror(EFBIG) + "\n");
   EXPECT_EQ(Read_File("job.pcr"), original);
   no_temporaries_left();
 
