@@ -15,6 +15,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/run/thread_supply.h"
 #include "engine/app/run_guard.h"
 #include "engine/app/run_problem.h"
 #include "engine/app/sequential_mode.h"
@@ -236,10 +237,22 @@ void MAIN__(const std::vector<std::string>& arguments) {
   // blocked stop signals.
   Install_Stop_Signal_Handling();
   set_flush_to_zero();
-  if (Run_Mode.BROVENIX32)
+  std::string thread_note;
+  if (Run_Mode.BROVENIX32) {
     omp_set_num_threads(1);  // the older build runs every loop in one thread
-  else
-    (void)omp_get_max_threads();  // the parallel run time is ready before any parallel loop
+  } else {
+    // The parallel run time ends the process when a team's thread is
+    // refused (a process or memory limit): its teams get no more threads
+    // than the system gives now.
+    const int32_t asked = omp_get_max_threads();
+    const Thread_Supply supply = Threads_The_System_Gives(asked);
+    if (supply.given < asked) {
+      omp_set_num_threads(supply.given);
+      thread_note = " => The system gives the engine " + std::to_string(supply.given) + " of the " +
+                    std::to_string(asked) + " threads asked (" + supply.reason + "): the run goes on with " +
+                    (supply.given == 1 ? std::string("one thread") : std::to_string(supply.given));
+    }
+  }
   Main_State m;
   m.line = Join_Arguments(arguments);
   if (Run_Mode.BROVENIX32 && static_cast<int>(m.line.size()) > Command_Line_Length_Brovenix32) {
@@ -252,6 +265,7 @@ void MAIN__(const std::vector<std::string>& arguments) {
   m.had_arguments = rt::len_trim(m.line);
   Message_Unit = Console_Unit;
   Run_Mode.OS_TAG = "LIN";
+  if (!thread_note.empty()) WRITE_MESSAGE(thread_note);
 
   bool run_loop = true;
   if (m.had_arguments == 0) {

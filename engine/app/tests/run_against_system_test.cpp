@@ -2,15 +2,21 @@
 // reader goes away, a signal while it works, names given from another
 // folder, files it may not replace, a rename that fails.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -270,8 +276,6 @@ TEST_F(Run_Against_System, AFileThatCannotBeWrittenIsNamedWithItsReason) {
   const std::vector<Case> cases = {
       {"a folder in a result file's place", "nacl", "", " => Error writing the file nacl1.zuv: Is a directory",
        [] { fs::create_directory("job/nacl1.zuv"); }},
-      {"a temporary folder that is not there", "nacl", "TMPDIR=/nonexistent-207",
-       " => The temporary folder /nonexistent-207 (TMPDIR) cannot be used: No such file or directory", [] {}},
       {"a job code of 113 characters", long_code, "", "", [&] {
          for (const char* ext : {".pcr", ".dat"}) fs::rename("job/nacl" + std::string(ext), "job/" + long_code + ext);
        }},
@@ -354,6 +358,141 @@ TEST_F(Run_Against_System, TheControlFileKeepsItsLinksItsOwnerAndItsMode) {
     EXPECT_EQ(after, before);
     EXPECT_NE(written, before);
     EXPECT_NE(written.find("NPATT"), std::string::npos) << written;
+  }
+}
+
+// A temporary folder the run cannot use (not there, a file in its place,
+// full) is named with its reason, never taken for a failed write of the
+// control file: exit 1, every file of the job as it was.
+TEST_F(Run_Against_System, ATemporaryFolderThatCannotBeUsedIsNamed) {
+  const std::string missing = (folder_ / "no-such-folder").string(), file = (folder_ / "a-file").string(),
+                    full = (folder_ / "full").string();
+  Write_File("a-file", "not a folder\n");
+  // A small file system filled to its last byte, where the test may mount
+  // one (as root); the scratch file of the new control text cannot grow.
+  fs::create_directory(full);
+  const bool mounted = ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0;
+  if (mounted) {
+    std::ofstream fill(full + "/fill", std::ios::binary);
+    const std::string block(4096, 'f');
+    for (int k = 0; k < 64 && fill.write(block.data(), block.size()).flush(); ++k) {
+    }
+  } else {
+    std::printf("not root or no mount allowed: the full temporary folder is not tried\n");
+  }
+  struct Case {
+    std::string folder, reason;
+  };
+  std::vector<Case> cases = {{missing, std::strerror(ENOENT)}, {file, std::strerror(ENOTDIR)}};
+  if (mounted) cases.push_back({full, std::strerror(ENOSPC)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::remove_all("job");
+    Copy_Nacl("job");
+    const auto before = Files_Of("job");
+    fs::current_path(folder_ / "job");
+    const int status = Run({"nacl"}, "TMPDIR=" + c.folder);
+    fs::current_path(folder_);
+    const std::string out = Read_File("job/out.txt") + Read_File("job/err.txt");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(" => The temporary folder " + c.folder + " (TMPDIR) cannot be used: " + c.reason + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Error writing the file"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Fortran runtime error"), std::string::npos) << out;
+    auto after = Files_Of("job");
+    for (const char* written : {"nacl.out", "nacl.sum", "out.txt", "err.txt"}) after.erase(written);
+    EXPECT_EQ(after, before);
+  }
+  if (mounted) ::umount2(full.c_str(), MNT_DETACH);
+}
+
+// A process limit that refuses threads: the run gets the team the system
+// gives (the limit counts the main and the signal threads), says so, and
+// ends as without it; with no thread at all beside the main one it stops
+// before it opens any file. Root's processes pass any such limit, so as root
+// the run is given a user of its own (no other process counts against it);
+// another user's count is unknown, and only the last case is sure.
+TEST_F(Run_Against_System, AThreadLimitGivesTheRunTheThreadsItCanHave) {
+  const bool root = ::geteuid() == 0;
+  const uid_t uid = root ? static_cast<uid_t>(1900000000u + static_cast<unsigned>(::getpid()) % 100000u) : ::getuid();
+  struct Case {
+    rlim_t processes;
+    int status;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  if (root) {
+    cases.push_back({3, 0, " => The system gives the engine 2 of the 4 threads asked (" + std::string(std::strerror(EAGAIN)) +
+                               "): the run goes on with 2\n"});
+    cases.push_back({2, 0, " => The system gives the engine 1 of the 4 threads asked (" + std::string(std::strerror(EAGAIN)) +
+                               "): the run goes on with one thread\n"});
+  }
+  cases.push_back({1, 1, " => There is not enough memory for the engine's threads: the run stops before it opens any file\n"});
+  // The environment of the run: four threads asked, its scratch files in
+  // its own folder (the user may not reach the test's), no leak check (it
+  // needs a thread of its own at the end).
+  std::vector<std::string> env{"BROVENIX=" + home_, "OMP_NUM_THREADS=4", "TMPDIR=."};
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("BROVENIX=") && !entry.starts_with("OMP_NUM_THREADS=") && !entry.starts_with("ASAN_OPTIONS=") &&
+        !entry.starts_with("TMPDIR="))
+      env.emplace_back(entry);
+  }
+  env.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string code = "mn_sdw";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("at most " + std::to_string(c.processes) + " processes");
+    fs::remove_all("job");
+    fs::create_directory("job");
+    for (const char* file : {"mn_sdw.pcr", "mn_sdw.dat", "mn_sdw_satellites.ref"})
+      fs::copy_file(fs::path(MORVELAN_EXAMPLES_DIR) / "mn-sdw" / file, fs::path("job") / file);
+    for (const auto& e : fs::directory_iterator("job")) ASSERT_EQ(::chown(e.path().c_str(), uid, uid), 0);
+    ASSERT_EQ(::chown("job", uid, uid), 0);
+    const auto before = Files_Of("job");
+    // The child reaches its folder and its program by what it holds open
+    // (the folder as its working folder, the program by descriptor), so
+    // the user needs no way through the folders above them.
+    const int program = ::open(testing::Executable.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(program, 0);
+    const int out = ::open("job/out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::fchown(out, uid, uid), 0);
+    std::string exe = testing::Executable.string();
+    char* argv[] = {exe.data(), code.data(), nullptr};
+    const rlimit limit{c.processes, c.processes};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only calls safe after a fork of a process with threads.
+      if (::chdir("job") != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(120);
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0)) ::_exit(121);
+      if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(122);
+      if (root && ::setuid(uid) != 0) ::_exit(123);
+      ::fexecve(program, argv, envp.data());
+      ::_exit(124);
+    }
+    ::close(program);
+    ::close(out);
+    ::close(in);
+    ASSERT_GT(pid, 0);
+    const int status = Wait(pid);
+    const std::string text = Read_File("job/out.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << text;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_EQ(text.find("libgomp"), std::string::npos) << text;
+    auto after = Files_Of("job");
+    after.erase("out.txt");
+    if (c.status != 0) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_NE(after.at("mn_sdw.pcr"), before.at("mn_sdw.pcr"));
+    EXPECT_TRUE(after.count("mn_sdw.prf")) << text;
+    EXPECT_NE(text.find("Normal end"), std::string::npos) << text;
   }
 }
 
