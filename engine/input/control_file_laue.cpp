@@ -9,6 +9,7 @@
 
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_reader.h"
+#include "engine/run/job_files.h"
 #include "engine/run/pattern_settings.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -34,9 +35,11 @@ bool next_name_line(std::string& line) {
   return false;
 }
 
+// A file the block names, found beside the control file (the block keeps
+// the name as it is written, in its 80 characters).
 bool existing(const std::string& name) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(name, ec);
+  return std::filesystem::is_regular_file(Beside_Control_File(name), ec);
 }
 
 // Value lines without codes into consecutive pattern parameters.

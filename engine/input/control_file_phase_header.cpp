@@ -17,6 +17,7 @@
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
 #include "engine/run/dimension_file.h"
+#include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -410,7 +411,7 @@ bool read_hkl_file_commands(int32_t ph) {
       return false;
     }
     const size_t blank = line.find_last_of(' ');
-    p.HKL_FILE(ph, pat) = rt::fit(blank == std::string::npos ? line : line.substr(blank + 1), 512);
+    p.HKL_FILE(ph, pat) = rt::fit(Beside_Control_File(blank == std::string::npos ? line : line.substr(blank + 1)), 512);
     p.HKL_PHASE(ph) = in_file;
   }
   return true;

@@ -432,7 +432,7 @@ bool read_output_switches() {
         Fail({" Error reading the name of *.spr file of pattern " + Pattern_Tag(k)});
         return false;
       }
-      JOB_NAMES.PRF_FILE(k) = rt::fit(rt::trim(line), Name_Length);
+      JOB_NAMES.PRF_FILE(k) = rt::fit(Beside_Control_File(rt::trim(line)), Name_Length);
     } else if (s.Ipr(k) == -1) {
       JOB_NAMES.PRF_FILE(k) = JOB_NAMES.CODFIL;
     }

@@ -126,7 +126,7 @@ void output_flags(int32_t unit) {
   auto spr_name = [&](int32_t k, const char* comment) {
     if (s.Ipr(k) != -2) return;
     line(unit, comment);
-    pcr_writer::write(unit, "(A)", rt::fit(JOB_NAMES.PRF_FILE(k), Name_Length));
+    pcr_writer::write(unit, "(A)", rt::fit(As_Named_In_Control_File(rt::trim(JOB_NAMES.PRF_FILE(k))), Name_Length));
   };
   if (single_layout()) {
     line(unit, "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");

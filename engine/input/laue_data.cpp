@@ -112,7 +112,8 @@ void READ_LAUE_DATA(int32_t n, int32_t p) {
   if (!LAUE_DATA.Laue_Data_Read[static_cast<size_t>(n - 1)]) {
     for (int32_t f = 1; f <= std::clamp(s.Laue_Sets(n), 0, 10); ++f) {
       const std::string name = rt::trim(s.Intensity_Files(f, n));
-      rt::open(Intensity_File_Unit, {.file = name, .status = rt::Status::Old, .action = rt::Action::Read});
+      rt::open(Intensity_File_Unit,
+               {.file = Beside_Control_File(name), .status = rt::Status::Old, .action = rt::Action::Read});
       std::string line;
       if (rt::read_line(Intensity_File_Unit, line) != 0) {
         rt::close(Intensity_File_Unit);

@@ -39,7 +39,7 @@ constexpr int32_t First_Profile_Coefficient = 390;
 
 std::string profile_file_name(int32_t p, int32_t k) {
   const std::string code = rt::trim(PATTERN_SETTINGS.BKG_PROFILE_FILES(k, p));
-  if (!code.empty()) return rt::adjustl(code) + ".bac";
+  if (!code.empty()) return Beside_Control_File(rt::adjustl(code) + ".bac");
   // Profiles 1..9 are named with one digit; the tenth takes two.
   return rt::trim(JOB_NAMES.DATA_FILE(p)) + "_" + std::to_string(k) + ".bac";
 }

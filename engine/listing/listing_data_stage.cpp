@@ -17,6 +17,7 @@
 #include "engine/input/pattern_reader.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/run/background_slots.h"
+#include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
@@ -219,7 +220,7 @@ void read_fixed_intensity_curve(int32_t p) {
   auto& s = S();
   const std::string name = rt::trim(s.Intensity_Curve_File(p));
   constexpr int unit = 12;
-  rt::open(unit, {.file = name, .status = rt::Status::Old, .action = rt::Action::Read});
+  rt::open(unit, {.file = Beside_Control_File(name), .status = rt::Status::Old, .action = rt::Action::Read});
   std::vector<float>& lambda = LAUE_DATA.Hist_Lambda[static_cast<size_t>(p - 1)];
   std::vector<float>& flux = LAUE_DATA.Hist_Flux[static_cast<size_t>(p - 1)];
   lambda.clear();

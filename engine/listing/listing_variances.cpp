@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/listing/listing_writer.h"
+#include "engine/run/job_files.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/messages.h"
 #include "engine/run/point_arrays.h"
@@ -35,7 +36,7 @@ void CORRECT_VARIANCES(int32_t p, int32_t n) {
   auto& s = PATTERN_SETTINGS;
   auto& A = POINT_ARRAYS;
   std::string name = rt::trim(JOB_NAMES.DATA_FILE(p)) + ".wgt";
-  if (!rt::file_exists(name)) name = "corr_var.wgt";
+  if (!rt::file_exists(name)) name = Beside_Control_File("corr_var.wgt");
   if (!rt::file_exists(name)) {
     rt::write(Listing_Unit, "(/,A)", " => WARNING: File corr_var.wgt, for correcting variances, not found!");
     rt::write(Listing_Unit, "(A,/)", " => WARNING: corrected variances are not used!");
@@ -110,8 +111,8 @@ void CORRECT_VARIANCES(int32_t p, int32_t n) {
   }
   const int32_t usable = std::min<int32_t>(c - 1, static_cast<int32_t>(xs.size()));
 
-  rt::open(Test_Var_Unit, rt::Open{.file = "test_var.xy", .status = rt::Status::Replace});
-  rt::open(Test_Var2_Unit, rt::Open{.file = "test_var2.xy", .status = rt::Status::Replace});
+  rt::open(Test_Var_Unit, rt::Open{.file = Beside_Control_File("test_var.xy"), .status = rt::Status::Replace});
+  rt::open(Test_Var2_Unit, rt::Open{.file = Beside_Control_File("test_var2.xy"), .status = rt::Status::Replace});
   std::vector<float> corr(static_cast<size_t>(std::max(n, 0)), 0.0f);
   const int32_t npts = std::min(s.NPTS(p), n);
   int32_t j = 1;

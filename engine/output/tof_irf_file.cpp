@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/output/output_driver.h"
+#include "engine/run/job_files.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/run_arrays.h"
@@ -23,8 +24,8 @@ constexpr int32_t Special_Shift_Offset = 2;
 }  // namespace
 
 void Open_Tof_Irf_File() {
-  rt::open(Tof_Irf_Unit,
-           rt::Open{.file = "TOF_irf_file.irf", .status = rt::Status::Replace, .action = rt::Action::Write});
+  rt::open(Tof_Irf_Unit, rt::Open{.file = Beside_Control_File("TOF_irf_file.irf"), .status = rt::Status::Replace,
+                                  .action = rt::Action::Write});
   rt::write(Tof_Irf_Unit, "(A)", "  Instrumental Resolution Parameters for TOF (numerical look-up table)");
   rt::write(Tof_Irf_Unit, "(A)", "! To be used with functions NPROF=9 in Brovenix (Res=5)");
 }

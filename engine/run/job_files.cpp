@@ -138,7 +138,9 @@ bool open_reflection_input(int32_t pattern, const std::string& code, const std::
   // Input only: a read-only reflection file is read.
   if (try_open(first, unit, Mode::Read)) return true;
   JOB_NAMES.HKL_NAME_KIND = 1;
-  if (try_names({data + suffix + ".int", "hkl" + phase + suffix + ".hkl", code + phase + suffix + ".int"}, unit,
+  if (try_names({data + suffix + ".int", Beside_Control_File("hkl" + phase + suffix + ".hkl"),
+                 code + phase + suffix + ".int"},
+                unit,
                 Mode::Read))
     return true;
   JOB_NAMES.OPEN_NAME = rt::fit(code + phase + ".hkl," + "hkl" + phase + ".hkl," + data + suffix + ".int", Name_Length);
@@ -253,8 +255,9 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
     case 10:
       // The older build's second name is hkl_out<n>: the reflections read
       // from hkl<n>.hkl stay as they were.
-      opened = try_open((JOB_NAMES.HKL_NAME_KIND == 0 ? code : std::string(Run_Mode.BROVENIX32 ? "hkl_out" : "hkl")) +
-                            ph + sfx + ".hkl",
+      opened = try_open(JOB_NAMES.HKL_NAME_KIND == 0
+                            ? code + ph + sfx + ".hkl"
+                            : Beside_Control_File((Run_Mode.BROVENIX32 ? "hkl_out" : "hkl") + ph + sfx + ".hkl"),
                         unit = 16, Mode::New);
       break;
     case 11: {
@@ -278,14 +281,14 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
     case 17: opened = try_open(pattern == 0 ? code + ".ins" : code + sfx + ".inp", unit = 21, Mode::NewWhole); break;
     case 18: opened = try_open(code + ph + ".atm", unit = 22, Mode::New); break;
     case 19: opened = try_open(code + ph + sfx + ".sub", unit = 23, Mode::New); break;
-    case 20: opened = try_names({code + ".shp", "global.shp"}, unit = 24, Mode::Read); break;
-    case 21: opened = try_names({code + sfx + ".cor", "cor" + sfx + ".cor"}, unit = 25, Mode::Read); break;
+    case 20: opened = try_names({code + ".shp", Beside_Control_File("global.shp")}, unit = 24, Mode::Read); break;
+    case 21: opened = try_names({code + sfx + ".cor", Beside_Control_File("cor" + sfx + ".cor")}, unit = 25, Mode::Read); break;
     case 22:
       opened = try_open(pattern >= 2 ? code + ph + sfx + "_cltr.int" : code + ph + "_cltr.int", unit = 26, Mode::New);
       break;
     case 24: opened = try_open(code + ph + sfx + ".mic", unit = 29, Mode::New); break;
     case 25: opened = try_open(code + ".spf", unit = 31, Mode::New); break;
-    case 26: opened = try_open("edma.input", unit = 32, Mode::New); break;
+    case 26: opened = try_open(Beside_Control_File("edma.input"), unit = 32, Mode::New); break;
     default:
       Engine_Error_State.set(" => Illegal option nopf:" + std::to_string(nopf));
       return;

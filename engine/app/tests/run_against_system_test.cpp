@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Driver_Folder_Test;
+using testing::Changed;
 
 class Run_Against_System : public Driver_Folder_Test {
  protected:
@@ -230,35 +231,66 @@ TEST_F(Run_Against_System, TheNewControlFileHoldsTheJobsLock) {
 
 // A job run by a path from another folder (relative or absolute) reads and
 // writes its files beside its control file, and the control file it leaves
-// names them as a run inside that folder reads them; a joint job (its data
-// files named in the control file) the same.
+// names them as a run inside that folder reads them: a joint job (its data
+// files named in the control file), a Laue job (its intensity files named in
+// its pattern block), and a job whose profile-points file is named after
+// its output switches the same.
 TEST_F(Run_Against_System, AJobRunFromAnotherFolderWritesNamesItsFolderReads) {
   const fs::path joint = fs::path(MORVELAN_TESTDATA_DIR) / "engine-hostile-6" /
                          "13-stop-signal-after-the-last-rename-says-the-control-file-was-kept";
-  std::vector<std::pair<std::string, std::string>> jobs = {{"single", "nacl"}};
+  const fs::path examples = fs::path(MORVELAN_EXAMPLES_DIR);
+  struct Job {
+    std::string folder, code;
+    std::function<void(const std::string&)> fill;
+    std::string written;  // a file the run must write beside the control file
+  };
+  std::vector<Job> jobs = {
+      {"single", "nacl", [this](const std::string& f) { Copy_Nacl(f); }, ""},
+      {"laue", "laue_rutile",
+       [&](const std::string& f) {
+         fs::create_directory(f);
+         for (const char* file : {"laue_rutile.pcr", "laue_rutile.int"})
+           fs::copy_file(examples / "laue-rutile" / file, f + "/" + file);
+       },
+       ""},
+      {"points", "nacl",
+       [this](const std::string& f) {
+         Copy_Nacl(f);
+         const std::string pcr = Read_File(f + "/nacl.pcr");
+         Write_File(f + "/nacl.pcr",
+                    Changed(pcr, "\n   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0\n",
+                            "\n  -2   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0\nnacl_points\n"));
+       },
+       "nacl_points.spr"},
+  };
   if (fs::is_directory(joint)) {
-    jobs.push_back({"joint", "pbso4nx"});
+    jobs.push_back({"joint", "pbso4nx",
+                    [&](const std::string& f) {
+                      fs::create_directory(f);
+                      for (const char* file : {"pbso4nx.pcr", "pbso4n.dat", "pbso4x.dat"})
+                        fs::copy_file(joint / file, f + "/" + file);
+                    },
+                    ""});
   } else if (std::getenv("CI")) {
     FAIL() << "no folder " << joint;
   }
-  for (const auto& [folder, code] : jobs) {
+  for (const Job& job : jobs) {
     for (const bool absolute : {false, true}) {
-      SCOPED_TRACE(folder + (absolute ? ", absolute" : ", relative"));
-      fs::remove_all(folder);
-      if (folder == "single") {
-        Copy_Nacl(folder);
-      } else {
-        fs::create_directory(folder);
-        for (const char* file : {"pbso4nx.pcr", "pbso4n.dat", "pbso4x.dat"}) fs::copy_file(joint / file, folder + "/" + file);
-      }
-      const std::string path = absolute ? (folder_ / folder / code).string() : folder + "/" + code;
+      SCOPED_TRACE(job.folder + (absolute ? ", absolute" : ", relative"));
+      fs::remove_all(job.folder);
+      job.fill(job.folder);
+      const std::string path = absolute ? (folder_ / job.folder / job.code).string() : job.folder + "/" + job.code;
       ASSERT_EQ(Run({path}), 0) << Read_File("out.txt");
-      const std::string pcr = Read_File(folder + "/" + code + ".pcr");
-      EXPECT_EQ(pcr.find(folder + "/"), std::string::npos) << pcr.substr(0, 800);
-      fs::current_path(folder_ / folder);
-      const int again = Run({code});
+      const std::string pcr = Read_File(job.folder + "/" + job.code + ".pcr");
+      EXPECT_EQ(pcr.find(job.folder + "/"), std::string::npos) << pcr.substr(0, 800);
+      if (!job.written.empty()) {
+        EXPECT_TRUE(fs::exists(job.folder + "/" + job.written));
+        EXPECT_FALSE(fs::exists(job.written));
+      }
+      fs::current_path(folder_ / job.folder);
+      const int again = Run({job.code});
       fs::current_path(folder_);
-      EXPECT_EQ(again, 0) << Read_File(folder + "/out.txt");
+      EXPECT_EQ(again, 0) << Read_File(job.folder + "/out.txt");
     }
   }
 }
