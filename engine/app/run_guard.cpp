@@ -286,11 +286,12 @@ void Install_Stop_Signal_Handling() {
       int sig = 0;
       if (sigwait(&set, &sig) == 0) stop_by_signal(sig);
     }).detach();
-  } catch (const std::system_error&) {
-    // No thread (a memory or process limit): the run cannot be stopped
-    // safely, so it does not start.
+  } catch (const std::system_error& refused) {
+    // No thread (a memory or process limit: the system says the same of
+    // both): the run cannot be stopped safely, so it does not start.
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    STOP_MESSAGE(" => There is not enough memory for the engine's threads: the run stops before it opens any file",
+    STOP_MESSAGE(" => There is not enough memory or no process left for the engine's threads (" +
+                     refused.code().message() + "): the run stops before it opens any file",
                  1);
   }
 }

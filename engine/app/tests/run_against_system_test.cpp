@@ -460,7 +460,8 @@ TEST_F(Run_Against_System, AThreadLimitGivesTheRunTheThreadsItCanHave) {
     cases.push_back({2, 0, " => The system gives the engine 1 of the 4 threads asked (" + std::string(std::strerror(EAGAIN)) +
                                "): the run goes on with one thread\n"});
   }
-  cases.push_back({1, 1, " => There is not enough memory for the engine's threads: the run stops before it opens any file\n"});
+  cases.push_back({1, 1, " => There is not enough memory or no process left for the engine's threads (" +
+                             std::string(std::strerror(EAGAIN)) + "): the run stops before it opens any file\n"});
   // The environment of the run: four threads asked, its scratch files in
   // its own folder (the user may not reach the test's), no leak check (it
   // needs a thread of its own at the end).
