@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -145,6 +147,13 @@ TEST_F(Read_Back_Before_Placement, EveryExampleReadsItsNewControlFileBackFirst) 
             break;
           }
       const int pcr = Pcr_Switch(Read_File((run / (code + ".pcr")).string()));
+      // A refining job without data: its points are generated into the
+      // build (scripts/generate.d), which the test command does first.
+      if (!has_data(code) && pcr != 0) {
+        if (std::getenv("CI")) ADD_FAILURE() << "no data for " << code << ": scripts/generate.d was not run";
+        std::printf("no data for %s (scripts/generate.d not run): left out\n", code.c_str());
+        continue;
+      }
       const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       ASSERT_GE(watch, 0) << std::strerror(errno);
       ASSERT_GE(::inotify_add_watch(watch, run.c_str(),
