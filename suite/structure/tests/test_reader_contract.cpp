@@ -95,6 +95,23 @@ bool AtomLine(const std::string& line, size_t) {
   return words.size() >= 4 && !StrToRealPlain(words[0], x) && StrToRealPlain(words[1], x) && line.find('#') == std::string::npos;
 }
 
+// Whether the damaged word of a Jana line is its refinement keys: flags
+// alone, no decimal point.
+bool JanaKeys(const std::string& line, size_t column) {
+  if (column == std::string::npos) return false;
+  const size_t end = line.find(' ', column);
+  const std::string word = line.substr(column, end == std::string::npos ? std::string::npos : end - column);
+  return !word.empty() && word.find_first_not_of("01") == std::string::npos;
+}
+
+// Whether the damaged number of a Jana line is the one before its keys,
+// which end the line.
+bool BeforeTheKeys(const std::string& line, size_t column) {
+  const size_t end = column == std::string::npos ? column : line.find(' ', column);
+  const size_t next = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+  return next != std::string::npos && line.find(' ', next) == std::string::npos && JanaKeys(line, next);
+}
+
 // The damages no reader can tell: each copy may read as a legal file.
 const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
@@ -121,7 +138,18 @@ const std::vector<contract::Untellable>& Table() {
       {"box", "lines swapped", "", "", "two atom lines swapped list the same atoms in another order, as legal as the first", "",
        AtomLine},
       {"box", "value 1e30", "", "", "1e30 is a real: a cell length or a coordinate of 1e30 reads as written"},
-      {"jana", "value 1e30", "", "", "1e30 is a real: a cell length, angle or wavelength of 1e30 reads as written"},
+      {"jana", "value 1e30", "", "", "1e30 is a real: a cell length, parameter or displacement of 1e30 reads as written"},
+      {"jana", "plus sign", "", "", "the refinement keys are a word of flags (0001), not a number: +0001 is refused at its line",
+       "", JanaKeys},
+      // the .m40 counts its atoms, not its lines: a line repeated shows
+      // where the next part's shape fails (the s.u. block's head)
+      {"jana", "line repeated", "", "", "refused with the file and a later line, where the next part's shape fails"},
+      {"jana", "block repeated", "", "", "refused with the file and a later line, where the next part's shape fails"},
+      {"jana", "fields joined", "", "",
+       "the refinement keys are optional (a line without them reads): the last value joined to them is a number of more "
+       "decimals", "", BeforeTheKeys},
+      {"jana", "fields joined", "    3    0", "",
+       "the atom count joined to the next field is a larger count: refused where its atoms run into the s.u. block"},
   };
   return t;
 }
@@ -179,9 +207,7 @@ TEST_F(ReaderContract, StructureReaders) {
        {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
       {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box", "", true, true},
       // (the .m40 and WIEN2k files are columns)
-      // (the .m40 under the fresh damages is left: a keys word joined to the
-      // last value is read as one number)
-      {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false},
+      {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false, true},
       {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40", true, true},
       {"wien2k", wien, {"rutile.struct"}, ".struct", "", false},
       {"vze", vze, {"nacl.vze"}, ".vze"},
