@@ -476,13 +476,13 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
   io_detail::Name_The_File(file_name, format);
 }
 
-namespace {
+namespace io_detail {
 
 // An atom given twice (the same label at the same place: a line or a block
 // repeated) would stand twice in the structure, so it is refused at the line
 // of its second appearance, the second line whose first word, or second
 // after an ATOM keyword, is its label.
-void refuse_atom_given_twice(Vector_View<const std::string> lines, const ATOM_LIST_TYPE& atoms) {
+void Refuse_Atom_Given_Twice(Vector_View<const std::string> lines, const ATOM_LIST_TYPE& atoms) {
   for (int32_t k = 2; k <= atoms.Num_Atoms; ++k)
     for (int32_t j = 1; j < k; ++j) {
       const ATOM_TYPE &a = atoms.Atoms(j), &b = atoms.Atoms(k);
@@ -499,10 +499,6 @@ void refuse_atom_given_twice(Vector_View<const std::string> lines, const ATOM_LI
     }
 }
 
-}  // namespace
-
-namespace io_detail {
-
 bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<const std::string> lines,
                           CELL_TYPE& cell, SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms,
                           std::optional<std::string_view> frame, std::optional<int32_t> phase, JOB_INFO_TYPE* job) {
@@ -513,7 +509,7 @@ bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<co
   else if (kind == "pcr") Read_Pcr_Phase(lines, n, cell, group, atoms, frame, phase);
   else if (kind == "shx") Read_Shelx_Structure(lines, n, cell, group, atoms, frame);
   else Read_Cfl_Structure(lines, n, cell, group, atoms, frame, phase, job);
-  if (!IO_Formats_Error) refuse_atom_given_twice(lines, atoms);
+  if (!IO_Formats_Error) Refuse_Atom_Given_Twice(lines, atoms);
   return cfl;
 }
 

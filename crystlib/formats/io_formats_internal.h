@@ -194,6 +194,10 @@ std::string Cfl_Not_In_Lines(std::string_view what, int32_t first, int32_t last)
 bool Structure_File_Lines(std::string_view file_name, FILE_LIST_TYPE* list, int length,
                           std::vector<std::string>& lines);
 
+// An atom given twice (a line or a block repeated) refused at the line of its
+// second appearance.
+void Refuse_Atom_Given_Twice(Vector_View<const std::string> lines, const ATOM_LIST_TYPE& atoms);
+
 // The structure of `lines` by the reader the format names (its first three
 // characters, lower-cased: "cif", "pcr", "shx", anything else or none CFL);
 // true when the CFL reader ran.

@@ -423,10 +423,18 @@ void Set_Magnetic_Group_From_Database(std::string_view symbol, std::string_view 
   set_parent(work, parent);
 
   const std::string wanted = rt::trim(setting);
-  if (!wanted.empty() && wanted != "a,b,c;0,0,0")
+  if (!wanted.empty() && wanted != "a,b,c;0,0,0") {
     Setting_Change_MagGroup(setting, work, group, setting_flag);
-  else
+    // A setting that makes no transformation (a damaged text, a singular
+    // matrix) leaves no group: a failure, never an empty group taken as read
+    // (the symmetry module's message says why).
+    if (Symmetry_Error) {
+      group = MAGNETIC_SPACE_GROUP_TYPE{};
+      Set_IO_Formats_Error(" The setting '" + wanted + "' of the magnetic group makes no transformation");
+    }
+  } else {
     group = std::move(work);
+  }
 }
 
 }  // namespace zorl

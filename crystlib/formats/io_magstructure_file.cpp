@@ -95,6 +95,8 @@ void Read_Cfl_Magnetic_Structure(Text_Lines text, int32_t nlines, CELL_TYPE& cel
   Allocate_Atom_List(count, atoms);
   Read_Atom_With_Aniso(lines, first, last, atoms);
   if (IO_Formats_Error) return;
+  io_detail::Refuse_Atom_Given_Twice(lines, atoms);
+  if (IO_Formats_Error) return Remove_Atom_List(atoms);
   for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
     ATOM_TYPE& a = atoms.Atoms(k);
     a.Mult = Position_Multiplicity_Mag(a.X, group);

@@ -227,6 +227,55 @@ struct Unseen {
   const char* why;
 };
 
+// The numbers of a CFL atom line before its moment and comment; -1 for
+// another line.
+inline int Cfl_Atom_Numbers(const std::string& line) {
+  std::string body = rt::adjustl(line);
+  if (rt::lower(body).rfind("atom", 0) != 0) return -1;
+  body = body.substr(0, std::min({body.find('#'), body.find("Moment:"), body.size()}));
+  std::istringstream in(body);
+  int words = 0;
+  for (std::string w; in >> w;) ++words;
+  return words - 3;
+}
+
+// A CFL line of an atom's anisotropic values.
+inline bool Cfl_Anisotropic_Line(const std::string& line) {
+  const std::string head = rt::lower(rt::adjustl(line)).substr(0, 4);
+  return head == "u_ij" || head == "b_ij" || head == "beta";
+}
+
+// An atom line damaged into another atom line of three to seven numbers.
+inline bool Cfl_Legal_Atom_Line(const std::string& line, const std::string& damaged) {
+  return Cfl_Atom_Numbers(line) >= 3 && Cfl_Atom_Numbers(damaged) >= 3 && Cfl_Atom_Numbers(damaged) <= 7;
+}
+
+inline constexpr const char* Cfl_Atom_Counts =
+    "an atom line holds three to seven numbers (x y z, then Biso, Occ, moment and charge if given): one number "
+    "dropped, doubled or split in two leaves another legal line";
+
+// The damages of CFL text no reader can tell, whatever reads its structure.
+inline std::vector<Unseen> Cfl_Unseen() {
+  return {
+      {"file cut after the line", [](const std::string&, const std::string&) { return true; },
+       "a CFL file has no end mark and no atom count: a file cut after a line reads the lines before the cut"},
+      {"file cut inside the line", [](const std::string&, const std::string&) { return true; },
+       "a file cut inside a comment, or inside an atom line after its third number, reads what stands before the cut"},
+      {"line cut", Cfl_Legal_Atom_Line, "an atom line cut after its third number is a shorter legal atom line"},
+      {"number dropped", Cfl_Legal_Atom_Line, Cfl_Atom_Counts},
+      {"number doubled", Cfl_Legal_Atom_Line, Cfl_Atom_Counts},
+      {"number split", Cfl_Legal_Atom_Line, Cfl_Atom_Counts},
+      {"tab inside a number", Cfl_Legal_Atom_Line,
+       "a tab is a blank in a CFL line: a number split by one is two numbers, as above"},
+      {"lines swapped",
+       [](const std::string& l, const std::string& d) { return Cfl_Atom_Numbers(l) >= 3 && Cfl_Atom_Numbers(d) >= 3; },
+       "two atom lines swapped list the same atoms in another order, as legal as the first"},
+      {"value 1e30", [](const std::string&, const std::string&) { return true; },
+       "1e30 is a real a 4-byte real holds: a cell length, coordinate, B or occupancy of 1e30 reads as written (what "
+       "the copy tests is that no reader converts it beyond its type, which the sanitizers stop)"},
+  };
+}
+
 // The line numbers a message names: the number after each "line", and
 // both of "lines 4 and 5" or "lines 4 to 9".
 inline std::vector<int32_t> Named_Lines(const std::string& m) {

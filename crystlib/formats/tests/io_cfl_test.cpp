@@ -394,49 +394,16 @@ TEST_F(CflStructure, LegalVariantsReadAsTheFile) {
 TEST(CflStructureDamage, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> fixtures = {
       {"engine_nacl.cfl", Engine_Nacl}, {"engine_fe2o3.cfl", Engine_Fe2o3}, {"hand_p21.cfl", Hand_P21}};
-  // The numbers of an atom line before its moment and comment; -1 for
-  // another line.
-  const auto atom_numbers = [](const std::string& line) {
-    std::string body = rt::adjustl(line);
-    if (rt::lower(body).rfind("atom", 0) != 0) return -1;
-    body = body.substr(0, std::min({body.find('#'), body.find("Moment:"), body.size()}));
-    std::istringstream in(body);
-    int words = 0;
-    for (std::string w; in >> w;) ++words;
-    return words - 3;
-  };
-  const auto anisotropic = [](const std::string& line) {
-    const std::string head = rt::lower(rt::adjustl(line)).substr(0, 4);
-    return head == "u_ij" || head == "b_ij" || head == "beta";
-  };
-  const auto legal_atom = [&](const std::string& line, const std::string& damaged) {
-    return atom_numbers(line) >= 3 && atom_numbers(damaged) >= 3 && atom_numbers(damaged) <= 7;
-  };
-  const char* const counts = "an atom line holds three to seven numbers (x y z, then Biso, Occ, moment and charge if given): "
-                             "one number dropped, doubled or split in two leaves another legal line";
-  const std::vector<testing::Unseen> unseen = {
-      {"file cut after the line", [](const std::string&, const std::string&) { return true; },
-       "a CFL file has no end mark and no atom count: a file cut after a line reads the lines before the cut"},
-      {"file cut inside the line", [](const std::string&, const std::string&) { return true; },
-       "a file cut inside a comment, or inside an atom line after its third number, reads what stands before the cut"},
-      {"line cut", legal_atom, "an atom line cut after its third number is a shorter legal atom line"},
-      {"number dropped", legal_atom, counts},
-      {"number doubled", legal_atom, counts},
-      {"number split", legal_atom, counts},
-      {"tab inside a number", legal_atom, "a tab is a blank in a CFL line: a number split by one is two numbers, as above"},
-      {"lines swapped",
-       [&](const std::string& l, const std::string& d) { return atom_numbers(l) >= 3 && atom_numbers(d) >= 3; },
-       "two atom lines swapped list the same atoms in another order, as legal as the first"},
-      {"lines swapped",
-       [&](const std::string& l, const std::string& d) { return anisotropic(l) && atom_numbers(d) >= 3; },
-       "an anisotropic line swapped with the atom line after it belongs to that atom: a legal file in which the "
-       "other atom is the anisotropic one"},
-      {"name given twice", [&](const std::string& l, const std::string&) { return anisotropic(l); },
-       "an anisotropic line given again at the end follows the last atom line, whose atom it then makes anisotropic"},
-      {"value 1e30", [](const std::string&, const std::string&) { return true; },
-       "1e30 is a real a 4-byte real holds: a cell length, coordinate, B or occupancy of 1e30 reads as written (what "
-       "the copy tests is that no reader converts it beyond its type, which the sanitizers stop)"},
-  };
+  std::vector<testing::Unseen> unseen = testing::Cfl_Unseen();
+  unseen.push_back({"lines swapped",
+                    [](const std::string& l, const std::string& d) {
+                      return testing::Cfl_Anisotropic_Line(l) && testing::Cfl_Atom_Numbers(d) >= 3;
+                    },
+                    "an anisotropic line swapped with the atom line after it belongs to that atom: a legal file in "
+                    "which the other atom is the anisotropic one"});
+  unseen.push_back({"name given twice", [](const std::string& l, const std::string&) { return testing::Cfl_Anisotropic_Line(l); },
+                    "an anisotropic line given again at the end follows the last atom line, whose atom it then makes "
+                    "anisotropic"});
   testing::Expect_Damaged_Copies_Refused_Or_Intact(fixtures, "CFL", unseen, {"contains nothing"});
 }
 

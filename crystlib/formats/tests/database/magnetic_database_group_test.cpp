@@ -276,10 +276,12 @@ TEST_F(MagneticGroupFromDatabase, ParentTextsAndSettings) {
   EXPECT_EQ(doubled.Multiplicity, 4);
   EXPECT_EQ(doubled.Num_Lat, 2);
 
-  // A setting that cannot be read: the symmetry module's error, not this one's.
+  // A setting that cannot be read gives no group: a failure of this module
+  // too (the symmetry module's message says why), not an empty group.
   MAGNETIC_SPACE_GROUP_TYPE g;
   Set_Magnetic_Group_From_Database("P-1", "q,r,s;0,0,0", g, std::nullopt, std::nullopt, true);
-  EXPECT_FALSE(IO_Formats_Error);
+  EXPECT_TRUE(IO_Formats_Error);
+  EXPECT_EQ(rt::trim(IO_Formats_Error_Text), " The setting 'q,r,s;0,0,0' of the magnetic group makes no transformation");
   EXPECT_TRUE(Symmetry_State.Symmetry_Error);
   EXPECT_EQ(g.Multiplicity, 0);
   EXPECT_FALSE(g.Ops.allocated());

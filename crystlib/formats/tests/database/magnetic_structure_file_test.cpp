@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "crystlib/formats/tests/formats_damage_support.h"
 #include "crystlib/formats/tests/database/magnetic_formats_test_support.h"
 #include "crystlib/groups/tests/database/magnetic_test_support.h"
 #include "runtime/text.h"
@@ -148,6 +149,73 @@ TEST_F(MagneticStructureFile, DamagedLinesAreRefusedWithTheFileAndLineLegalForms
       }
     }
   }
+}
+
+// The magnetic structure read back: cell, group and atoms with their moments.
+struct Magnetic_Back {
+  CELL_TYPE cell;
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  ATOM_LIST_TYPE atoms;
+};
+
+std::string Read_Magnetic_Copy(const std::string& path, Magnetic_Back& r) {
+  Reset_IO_Formats_Error();
+  Read_Magnetic_Structure_File(path, r.cell, r.g, r.atoms);
+  return IO_Formats_Error ? rt::trim(IO_Formats_Error_Text) : std::string();
+}
+
+// The first field in which two reads differ; blank when they are the same.
+std::string Magnetic_Difference(const Magnetic_Back& a, const Magnetic_Back& b) {
+  for (int i = 1; i <= 3; ++i)
+    if (a.cell.Lengths(i) != b.cell.Lengths(i) || a.cell.Angles(i) != b.cell.Angles(i) ||
+        a.cell.Length_Sigmas(i) != b.cell.Length_Sigmas(i) || a.cell.Angle_Sigmas(i) != b.cell.Angle_Sigmas(i))
+      return "the cell";
+  if (a.g.Multiplicity != b.g.Multiplicity || a.g.BNS_Number != b.g.BNS_Number) return "the group";
+  if (a.atoms.Num_Atoms != b.atoms.Num_Atoms) return "the number of atoms";
+  for (int32_t k = 1; k <= a.atoms.Num_Atoms; ++k) {
+    const ATOM_TYPE &x = a.atoms.Atoms(k), &y = b.atoms.Atoms(k);
+    bool same = x.Label == y.Label && x.Chem_Symbol == y.Chem_Symbol && x.Form_Symbol == y.Form_Symbol &&
+                x.Occ == y.Occ && x.Biso == y.Biso && x.Mult == y.Mult && x.Displacement_Type == y.Displacement_Type;
+    for (int i = 1; i <= 3; ++i)
+      same = same && x.X(i) == y.X(i) && x.X_Sigma(i) == y.X_Sigma(i) && x.Moment_Xyz(i) == y.Moment_Xyz(i);
+    for (int i = 1; i <= 6; ++i) same = same && x.U(i) == y.U(i);
+    if (!same) return "atom " + rt::trim(x.Label);
+  }
+  return std::string();
+}
+
+// Every damaged copy of a magnetic CFL file (the group from the database by
+// its symbol with a setting, or by its number) reads as the file or is
+// refused naming the file and the damaged line, but for the damages of the
+// table below.
+TEST_F(MagneticStructureFile, EveryDamagedCopyReadsAsTheFileOrIsRefusedWithItsLine) {
+  HomeVariable home(home_with("magnetic_structure_contract", database_with_first_group(group1)));
+  const std::vector<std::pair<std::string, std::string>> fixtures = {
+      {"iron_p-1.cfl",
+       "Title iron in P-1\n"
+       "! the group of the database by its symbol, in its own setting\n"
+       "Cell 5.0(1) 6 7 90 100 90\n"
+       "SPGR P-1 {a,b,c;0,0,0}\n"
+       "Atom Fe1 MFE3 0.25 0 0 0.5 0 Moment: 1.0 2.0 -3.0\n"
+       "Atom Fe2 MFE3 0.3 0.2 0.1 0.5 0.4 Moment: 0 0 1.5\n"
+       "   b_ij 1 2 3 0.1 0.2 0.3\n"},
+      {"carbon_number.cfl", "Title carbon\nCell 4.5 4.5 4.5 90 90 90\nSPGR 1\nAtom C1 C 0.1 0.2 0.3 0.7\n"},
+  };
+  using zorl::testing::Cfl_Anisotropic_Line;
+  using zorl::testing::Cfl_Atom_Numbers;
+  std::vector<zorl::testing::Unseen> unseen = zorl::testing::Cfl_Unseen();
+  unseen.push_back({"fields joined", zorl::testing::Cfl_Legal_Atom_Line,
+                    "an atom line holds three to seven numbers: two of them joined leave another legal line"});
+  unseen.push_back({"lines swapped",
+                    [](const std::string& l, const std::string& d) { return Cfl_Atom_Numbers(l) >= 3 && Cfl_Anisotropic_Line(d); },
+                    "an atom line swapped with the anisotropic line after it gives that line to the atom before: a "
+                    "legal file in which the other atom is the anisotropic one"});
+  unseen.push_back({"value beyond int", [](const std::string& l, const std::string&) { return Cfl_Anisotropic_Line(l); },
+                    "the anisotropic values are reals of any size, not counts: 2147483650 is one"});
+  unseen.push_back({"negative count", [](const std::string& l, const std::string&) { return Cfl_Anisotropic_Line(l); },
+                    "the anisotropic values are reals of either sign, not counts"});
+  zorl::testing::Expect_Damaged_Copies_Read_By<Magnetic_Back>(fixtures, Read_Magnetic_Copy, Magnetic_Difference, unseen,
+                                                        {"contains nothing"});
 }
 
 }  // namespace
