@@ -76,7 +76,7 @@ int ReadUxp(const std::string& pathIn, int kind) {
   double b;
   AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
   int result = 0, n = 0;
-  int64_t lineNo = 1;
+  int64_t lineNo = 1, anodeLine = 0, wavelengthLine = 0;
   auto refuse = [&](const std::string& raw, const std::string& why) {
     AddMessage(XyLineError(path, lineNo, CompactSpaces(raw), why));
     ClearPdat();
@@ -93,6 +93,12 @@ int ReadUxp(const std::string& pathIn, int kind) {
       std::string value = line, key;
       CutHead(value, key, '=');
       double v = 0;
+      // a key stands once: given again it would take the later value
+      if (key == "_ANODE" || key == "_WL1") {
+        int64_t& first = key == "_ANODE" ? anodeLine : wavelengthLine;
+        if (first > 0) return refuse(raw, FormatText("%s is given twice (lines %d and %d)", key, first, lineNo));
+        first = lineNo;
+      }
       if (key == "_ANODE") {
         h.Anode = Copy(UnquoteText(value), 1, 2);
         AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
@@ -113,6 +119,10 @@ int ReadUxp(const std::string& pathIn, int kind) {
       result = 1;
       break;
     }
+    // a reference line stands once: given again it would count twice
+    for (int j = 1; j <= n; ++j)
+      if (WorkPnt.Pos[j] == pos && WorkPnt.Label[j] == Copy(label, 1, MaxLabelLength))
+        return refuse(raw, FormatText("the line at %s is given twice", CompactSpaces(raw)));
     ++n;
     WorkPnt.Pos[n] = pos;
     WorkPnt.Int[n] = in;

@@ -268,7 +268,7 @@ TEST(ReferenceFiles, UxpKeysLinesAndKinds) {
   EXPECT_EQ(WorkPnt.H.SourceKind, 2);
   EXPECT_EQ(WorkPnt.H.Alpha1 + WorkPnt.H.Alpha2 + WorkPnt.H.Ratio, 0);
   std::string many = "h\n";
-  for (int i = 0; i < 10003; ++i) many += "1 1\n";
+  for (int i = 0; i < 10003; ++i) many += std::to_string(i + 1) + " 1\n";  // (a line given twice is refused)
   EXPECT_EQ(ReadUxp(Write("uxp", "m.uxp", many), 1), 1);
   EXPECT_EQ(WorkPnt.H.N, 10001);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"m: Too many data, maximum is 10001"});

@@ -283,6 +283,13 @@ const std::vector<contract::Untellable>& ReferenceTable() {
       {"uxp", "number dropped", "(", "", "a label's number dropped is another label", "", InLabel('(')},
       {"uxp", "number doubled", "(", "", "a label's number doubled is another label", "", InLabel('(')},
       {"uxp", "letter in a number", "(", "", "a letter in a label's number is another label", "", InLabel('(')},
+      {"uxp", "fields joined", "(", "", "a label's numbers joined is another label", "", InLabel('(')},
+      {"uxp", "value beyond int", "(", "", "a label's number is text: another label", "", InLabel('(')},
+      {"uxp", "negative count", "(", "", "a label's number is text: another label", "", InLabel('(')},
+      {"uxp", "tab inside a number", "(", "", "an intensity split by a tab leaves its decimals before the label, which is free text", "",
+       [](const std::string& line, size_t column) { return !InLabel('(')(line, column); }},
+      {"uxp", "value 1e30", "", "", "1e30 is a real: a position, intensity or wavelength of 1e30 reads as written"},
+      {"uxp", "lines swapped", "", "", "two reference lines swapped list the same lines in another order, as legal as the first"},
       {"uxp", "number split", "(", "", "an intensity split by a blank leaves its decimals before the label, which is free text", "",
        [](const std::string& line, size_t column) { return !InLabel('(')(line, column); }},
       // the engine's block head counts the reflections of both wavelengths
@@ -327,7 +334,7 @@ const std::vector<contract::Untellable>& ReferenceTable() {
 // program (ostrevan -pndall) writes for the real BaF2 structure.
 TEST(ReaderContract, ReferenceReaders) {
   const std::vector<ReferenceReader> readers = {
-      {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp"},
+      {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp", true, true},
       {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd"},
       {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl", true, true},
       {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf", false, true},  // (a Jana profile is columns)
