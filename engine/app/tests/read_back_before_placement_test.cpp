@@ -3,11 +3,12 @@
 // seen from outside, in the order the system reports the events of the
 // job's folder (the new control file written, opened and closed for reading
 // again, then the renames).
-#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app/tests/driver_test_support.h"
@@ -154,7 +156,14 @@ TEST_F(Read_Back_Before_Placement, EveryExampleReadsItsNewControlFileBackFirst) 
         std::printf("no data for %s (scripts/generate.d not run): left out\n", code.c_str());
         continue;
       }
-      const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      // Watches are counted per user across the machine: a loaded one's
+      // other tests may hold them all for a while.
+      int watch = -1;
+      for (int k = 0; k < 600 && watch < 0; ++k) {
+        watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0 && errno != EMFILE && errno != ENFILE) break;
+        if (watch < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
       ASSERT_GE(watch, 0) << std::strerror(errno);
       ASSERT_GE(::inotify_add_watch(watch, run.c_str(),
                                     IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MOVED_FROM | IN_MOVED_TO),
