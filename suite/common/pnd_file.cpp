@@ -70,6 +70,10 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
         double value = 0, esd = 0;
         if (!StrToValueEsd(words[static_cast<size_t>(k)], value, esd))
           return refuse(line, words[static_cast<size_t>(k)] + " is no number");
+        // (0 stands for a value not known; a negative one, or an angle of
+        // 180 degrees or more, makes no cell)
+        if (value < 0 || (k >= 3 && value >= 180))
+          return refuse(line, words[static_cast<size_t>(k)] + (k < 3 ? " is no cell length" : " is no cell angle"));
         card.Cell[k] = value;
       }
     } else if (StartsWith(line, "_TEMP(K)")) {
@@ -114,10 +118,15 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
       result = 1;
       break;
     }
+    label = TrimRightSpaces(label);  // blanks after the label are none of it
+    // a line stands once: given again whole (a line or a block repeated)
+    // it would count twice (two lines of one d may differ in intensity)
+    for (int j = 1; j <= card.N; ++j)
+      if (card.Pos[j] == d && card.Int[j] == in && card.Label[j] == (label.empty() ? " " : Copy(label, 1, MaxLabelLength)))
+        return refuse(raw, "the line is given twice");
     int n = ++card.N;
     card.Pos[n] = d;
     card.Int[n] = in;
-    label = TrimRightSpaces(label);  // blanks after the label are none of it
     card.Label[n] = label.empty() ? " " : Copy(label, 1, MaxLabelLength);
   }
   if (card.N == 0) {

@@ -121,8 +121,8 @@ int ReadUxp(const std::string& pathIn, int kind) {
     }
     // a reference line stands once: given again it would count twice
     for (int j = 1; j <= n; ++j)
-      if (WorkPnt.Pos[j] == pos && WorkPnt.Label[j] == Copy(label, 1, MaxLabelLength))
-        return refuse(raw, FormatText("the line at %s is given twice", CompactSpaces(raw)));
+      if (WorkPnt.Pos[j] == pos && WorkPnt.Int[j] == in && WorkPnt.Label[j] == Copy(label, 1, MaxLabelLength))
+        return refuse(raw, "the line is given twice");
     ++n;
     WorkPnt.Pos[n] = pos;
     WorkPnt.Int[n] = in;

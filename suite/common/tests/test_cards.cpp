@@ -348,7 +348,7 @@ TEST(CardFiles, ReadRules) {
   EXPECT_EQ(ReadPnd(testfiles::Folder("pnd") + "/none.pnd", card), 2);
   EXPECT_TRUE(TakeMessages().empty());
   std::string many = "_DATA\n";
-  for (int i = 0; i < 10002; ++i) many += "1 1 x\n";
+  for (int i = 0; i < 10002; ++i) many += std::to_string(i + 1) + " 1 x\n";  // (a line given twice is refused)
   p = Write("pnd", "m.pnd", many);
   EXPECT_EQ(ReadPnd(p, card), 1);
   EXPECT_EQ(card.N, 10001);

@@ -308,6 +308,18 @@ const std::vector<contract::Untellable>& ReferenceTable() {
       {"jana hkl", "value 1e30", "", "", "1e30 is a real: a reflection's value of 1e30 reads as written", "", AfterThePoint},
       {"jana hkl", "lines swapped", "", "",
        "two reflection lines swapped list the same reflections in another order, as legal as the first"},
+      {"pnd", "value 1e30", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      {"pnd", "value 1e30", "", "", "1e30 is a real: a d, intensity or cell length of 1e30 reads as written"},
+      {"pnd", "lines swapped", "", "", "two lines swapped list the same lines in another order, as legal as the first"},
+      {"pnd", "tab inside a number", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      {"pnd", "value beyond int", "_PATTERN", "", "the card number is a name: another is another legal card"},
+      // the label (Miller indices 111) is free text after the intensity
+      {"pnd", "plus sign", "  ", "", "a plus sign before the label is another label", "", InThirdField},
+      {"pnd", "negative count", "  ", "", "a label's number is text: another label", "", InThirdField},
+      {"pnd", "value beyond int", "  ", "", "a label's number is text: another label", "", InThirdField},
+      {"pnd", "tab inside a number", "  ", "",
+       "a label split is another label; an intensity split leaves its decimals before the label, which is free text"},
+      {"pnd", "fields joined", "  ", "", "the intensity joined to the label is another intensity and no label (it is optional)"},
       {"pnd", "cut after the line", "", "", "a card file declares no count of lines: cut at a line end it is shorter"},
       {"pnd", "line removed", "", "", "a line removed leaves a legal card (an optional key or one line fewer)"},
       {"pnd", "number dropped", "_PATTERN", "", "the card number is a name: another is another legal card"},
@@ -335,7 +347,7 @@ const std::vector<contract::Untellable>& ReferenceTable() {
 TEST(ReaderContract, ReferenceReaders) {
   const std::vector<ReferenceReader> readers = {
       {"uxp", [](const std::string& p) { return TakeWork(ReadUxp(p, 1)); }, {"silicon.uxp"}, ".uxp", true, true},
-      {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd"},
+      {"pnd", [](const std::string& p) { return TakeCard(ReadPnd(p, Card())); }, {"baf2.pnd"}, ".pnd", true, true},
       {"hkl", [](const std::string& p) { return TakePhases(ReadHkl(p)); }, {"baf2.hkl"}, ".hkl", true, true},
       {"jana hkl", [](const std::string& p) { return TakePhases(ReadJanaHkl(p, 1)); }, {"nacl_hkl.prf"}, ".prf", false, true},  // (a Jana profile is columns)
   };
