@@ -283,6 +283,10 @@ int ReadAsc(const std::string& path) {
     }
     else if (key == "*STOP") num(h.Last2Theta);
     else if (key == "*STEP") num(h.Step);
+    // the scan's angles lie within a turn either way: 1e30 would put every
+    // point at one x
+    if ((key == "*START" || key == "*STOP" || key == "*STEP") && sink.headerWhy.empty() && !(std::fabs(v) <= 360))
+      sink.headerWhy = words + " lies beyond 360 degrees";
     else if (key == "*KV" && StrToRealOk(value, v)) h.KV = RoundInt(v);
     else if (key == "*MA" && StrToRealOk(value, v)) h.MA = RoundInt(v);
     else if (key == "*WAVE_LENGTH1") num(h.Alpha1);

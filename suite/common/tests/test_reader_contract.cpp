@@ -28,6 +28,9 @@ struct PatternReader {
   // Every number of a line damaged and every refusal held to its line.
   bool strict = true;
   bool tabs = true;  // a tab may stand for blanks (not in a format of columns)
+  // the damages of AddFreshDamage too (signs, lines repeated and swapped,
+  // fields joined, values beyond their type)
+  bool fresh = false;
 };
 
 // Refusals of a part the file lacks: they name no line, there being none.
@@ -96,7 +99,7 @@ const std::vector<PatternReader>& Readers() {
       {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf"},
       {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf"},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
-      {"asc", ReadAsc, {"scan.asc"}, ".asc"},
+      {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
       // (a RAS header line is its key, one blank and its value)
       {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras", true, false},
       {"xrdml", ReadXrdml, {"real/simpack_xrd_AlGaAs.xrdml"}, ".xrdml"},
@@ -136,6 +139,12 @@ const std::vector<contract::Untellable>& Table() {
       {"prf calc", "cut after the line", "", "", "the profile declares no count of points: cut at a line end it is shorter"},
       {"prf calc", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
       {"jana", "line removed", "   ", "", "a Jana profile declares no count of points: a point line removed leaves a legal profile"},
+      {"asc", "negative count", "*START", "", "a scan may start below 0 degrees: another legal scan"},
+      {"asc", "value 1e30", "", "", "an intensity is a real the software may have written: 1e30 reads as written"},
+      {"asc", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written"},
+      {"asc", "negative count", "", "", "an intensity may be negative once processed (a background taken off)"},
+      {"asc", "lines swapped", "", "", "two lines of intensities swapped are the same counts in another order"},
+      {"asc", "line repeated", "", "", "the count of points is checked where the scan ends: the refusal names the line that declares it"},
       {"brml", "line removed", "TimePerStep", "", "an optional element removed: the counting time is not given"},
       {"xrdml", "line removed", "kAlpha1", "", "an optional element removed: the wavelength comes from elsewhere"},
       {"xrdml", "line removed", "commonCountingTime", "", "an optional element removed: the counting time is not given"},
@@ -180,7 +189,7 @@ TEST(ReaderContract, DiffractogramReaders) {
       contract::Rules rules{reader.name, &Table(), &used, reader.strict, reader.strict, Lacking, "line", false};
       const std::string p = testfiles::Folder(folder) + "/copy" + reader.extension;
       const contract::Tally t = contract::RunCopies(
-          contract::DamagedCopies(text, 60, reader.strict), text, p,
+          contract::DamagedCopies(text, 60, reader.strict, reader.fresh), text, p,
           [&](const contract::Damaged& d) {
             testfiles::Write(folder, "copy" + reader.extension, d.text);
             const Pattern got = Take(reader.read(p));
