@@ -76,6 +76,14 @@ bool ScrolledInView(const QWidget* w) {
   return area && area->viewport() == view;
 }
 
+// What lies cut inside a window: inner windows past its frame or clipping
+// their content, and texts cut, covered or off the screen.
+std::vector<TextFinding> InsideFindings(QWidget* w) {
+  std::vector<TextFinding> found = FindInnerWindowsOutside(w);
+  for (TextFinding& f : FindCutTexts(w)) found.push_back(std::move(f));
+  return found;
+}
+
 // Lets events run for `ms` milliseconds.
 void Pause(int ms) {
   QElapsedTimer t;
@@ -252,8 +260,7 @@ public:
       placed = FindPlacementFaults(w);
     }
     Findings(placed, w);
-    Findings(FindInnerWindowsOutside(w), w);
-    const std::vector<TextFinding> cut = FindCutTexts(w);
+    const std::vector<TextFinding> cut = InsideFindings(w);
     if (w == main_)
       for (const TextFinding& f : cut) told_.insert(f.kind + f.widget + f.text);
     Findings(cut, w);
@@ -412,7 +419,7 @@ public:
       }
     }
     std::vector<TextFinding> fresh;
-    for (const TextFinding& f : FindCutTexts(main_))
+    for (const TextFinding& f : InsideFindings(main_))
       if (!told_.count(f.kind + f.widget + f.text)) fresh.push_back(f);
     if (fresh.empty()) return;
     // Told only when it stays: up to a second later, after the window's
@@ -423,7 +430,7 @@ public:
       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       QCoreApplication::processEvents();
       still.clear();
-      for (const TextFinding& f : FindCutTexts(main_)) still.insert(f.kind + f.widget + f.text);
+      for (const TextFinding& f : InsideFindings(main_)) still.insert(f.kind + f.widget + f.text);
       bool any = false;
       for (const TextFinding& f : fresh) any |= still.count(f.kind + f.widget + f.text) > 0;
       if (!any) break;
@@ -491,10 +498,24 @@ std::vector<TextFinding> FindInnerWindowsOutside(const QWidget* window) {
   std::vector<TextFinding> found;
   for (const QMdiSubWindow* sub : window->findChildren<QMdiSubWindow*>()) {
     if (!sub->isVisible() || sub->isMinimized() || !sub->mdiArea()) continue;
+    const std::string name = WindowName(window) + " " + WindowName(sub);
     const QRect area(QPoint(0, 0), sub->mdiArea()->viewport()->size()), r = sub->geometry();
     if (!area.contains(r))
-      found.push_back({"cut", WindowName(window) + " " + WindowName(sub), sub->windowTitle().toStdString(),
-                       r.right() + 1, area.width(), "spans " + Span(r) + " of the frame's " + Span(area)});
+      found.push_back({"cut", name, sub->windowTitle().toStdString(), r.right() + 1, area.width(),
+                       "spans " + Span(r) + " of the frame's " + Span(area)});
+    // An inner window made smaller than its content's least size keeps the
+    // content at that size and clips it: what lies past the inner window's
+    // bottom (a chart's axis, the lower rows of a list) is hidden as if it ran
+    // under the main window's status bar.
+    const QWidget* content = sub->widget();
+    if (!content || !content->isVisible() || sub->isMaximized()) continue;
+    const QRect room = sub->contentsRect(), c = content->geometry();
+    if (room.contains(c)) continue;
+    const bool below = c.bottom() > room.bottom();
+    found.push_back({"cut", name + " content", sub->windowTitle().toStdString(),
+                     below ? c.bottom() - room.top() + 1 : c.right() - room.left() + 1,
+                     below ? room.height() : room.width(),
+                     "content " + Span(c) + " past the inner window's " + Span(room)});
   }
   return found;
 }

@@ -35,7 +35,9 @@ namespace ui {
 // The window's frame outside its screen's work area ("off-screen").
 std::vector<TextFinding> FindPlacementFaults(const QWidget* window);
 // Windows inside the window's frames (an MDI area) that run past the
-// frame's edge ("cut").
+// frame's edge, or that are smaller than their content, which they then
+// clip ("cut"). The check looks again after every command of the main
+// window (one that arranges its inner windows).
 std::vector<TextFinding> FindInnerWindowsOutside(const QWidget* window);
 // Start windows lying over one another or over the main window's menu bar
 // and tool bars ("overlaps"). Minimised and hidden windows do not count.

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -241,6 +243,43 @@ TEST(WindowPlacement, WindowsAreKeptOffTheBarsOfTheMaximisedMainWindow) {
     const QRect f = ui::ExpectedFrameGeometry(&other);
     EXPECT_NEAR(f.left(), c.corner.x(), 4);  // the side is kept (up to the frame's border)
     EXPECT_EQ(f.top(), c.moves ? newBars + 1 : c.corner.y());
+  }
+}
+
+// An inner window of a main window's frame area is found when it runs past
+// the area or when it is smaller than its content's least size, which it
+// then clips (a chart whose lower half, axis and ticks, is hidden).
+TEST(WindowPlacement, AnInnerWindowClippingItsContentIsFound) {
+  ui_test::App();
+  ui::TForm main;
+  auto* area = new QMdiArea(&main);
+  main.Layout()->addWidget(area);
+  auto* content = new QWidget;
+  content->setMinimumSize(200, 300);
+  QMdiSubWindow* sub = area->addSubWindow(content);
+  main.resize(700, 600);
+  main.show();
+  QCoreApplication::processEvents();
+  const int frameH = sub->height() - sub->contentsRect().height();
+  struct Case {
+    QRect place;
+    bool inside, whole;
+  } cases[] = {
+      {{0, 0, 260, 300 + frameH}, true, true},   // room for the content's least size
+      {{0, 0, 260, 150}, true, false},            // the content clipped at its bottom
+      {{0, 300, 260, 300 + frameH}, false, true}, // past the area's bottom
+  };
+  for (const Case& c : cases) {
+    sub->setGeometry(c.place);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sub->geometry(), c.place) << "the inner window was not put where asked";
+    bool past = false, clipped = false;
+    for (const ui::TextFinding& f : ui::FindInnerWindowsOutside(&main)) {
+      EXPECT_EQ(f.kind, "cut");
+      (f.widget.find(" content") != std::string::npos ? clipped : past) = true;
+    }
+    EXPECT_EQ(past, !c.inside) << c.place.y() << " " << c.place.height();
+    EXPECT_EQ(clipped, !c.whole) << c.place.y() << " " << c.place.height();
   }
 }
 
