@@ -157,15 +157,24 @@ int seenTitleBar = 0;
 // How often and how long a window is watched for its frame.
 constexpr int kLookMs = 40, kLooks = 75;
 
-// The frame as Qt knows it (frameGeometry less geometry).
+// The frame as the widget knows it (frameGeometry less geometry), which
+// move() puts at the point asked: the widget takes it anew only at its next
+// move or resize.
 QMargins QtFrameOf(const QWidget* w) {
   const QRect f = w->frameGeometry(), g = w->geometry();
   return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
 }
 
-// The frame round a shown window: Qt's, or where Qt knows none (a dialog
-// under fluxbox) the one the window manager states.
+// The frame round a shown window: the one its platform window knows now
+// (read again when the manager states another; the widget's may be a frame
+// older: under fluxbox a dialog's title bar grows by a pixel after it was
+// framed), else the widget's, or where Qt knows none (a dialog under
+// fluxbox) the one the window manager states.
 QMargins FrameOf(const QWidget* w) {
+  if (const QWindow* handle = w->windowHandle(); handle && w->isVisible()) {
+    const QMargins now = handle->frameMargins();
+    if (!now.isNull()) return now;
+  }
   const QMargins qt = QtFrameOf(w);
   if (!qt.isNull() || !w->isVisible() || !UnderWindowManager()) return qt;
   return ManagerFrameExtents(w).value_or(qt);
@@ -530,6 +539,25 @@ void KeepOffMainBars(QWidget* w) {
   MoveFrameTo(w, QPoint(frame.left(), top));
 }
 
+// The rules a shown window is placed by: its title whole, on the screen's
+// work area, off the main window's bars.
+void PlaceShown(QWidget* window) {
+  KeepTitleWhole(window);
+  KeepOnScreen(window);
+  KeepOffMainBars(window);
+}
+
+// The frame a window manager states may change after it framed the window
+// (fluxbox states a dialog's frame 19 px high, then 20 px: the dialog's top
+// border stayed over the main window's tool bar, or its left border a pixel
+// past the screen's edge): the window is placed again by the rules, with
+// the frame it has now, each time the manager states another.
+void FrameExtentsChanged(QWidget* window) {
+  if (!window->isWindow() || !window->isVisible() || !TakesFrame(window) || !Framed(window)) return;
+  NoteWindowFrame(window);
+  PlaceShown(window);
+}
+
 // Every window of the program, dialogs and message boxes among them, is put
 // on its screen's work area as it is shown, and once more when the window
 // manager has framed it: a window placed before its frame was known (or
@@ -553,22 +581,20 @@ protected:
     if (!w->isWindow()) return false;
     if (PromptsAbove) KeepAboveStayOnTop(w);
     if (!Place || !TakesFrame(w)) return false;
-    auto place = [](QWidget* window) {
-      KeepTitleWhole(window);
-      KeepOnScreen(window);
-      KeepOffMainBars(window);
-    };
-    place(w);
+    PlaceShown(w);
     // A dialog sizes itself in its own show handling, after this one, and
     // programs place their windows right after showing them.
     QPointer<QWidget> shown(w);
     AddPendingPlacement(w, 1);
-    QTimer::singleShot(0, this, [shown, place] {
+    QTimer::singleShot(0, this, [shown] {
       if (!shown) return;
-      if (shown->isVisible()) place(shown);
+      if (shown->isVisible()) PlaceShown(shown);
       AddPendingPlacement(shown, -1);
     });
-    WhenFramed(w, [w, place] { place(w); });
+    QPointer<QWidget> framed(w);
+    WhenFramed(w, [framed] {
+      if (framed) PlaceShown(framed);
+    });
     return false;
   }
 
@@ -599,6 +625,7 @@ WindowShowRules* ShowRules() {
 
 void InstallWindowPlacer() {
   if (WindowShowRules* r = ShowRules()) r->Place = true;
+  WatchFrameExtents(FrameExtentsChanged);
 }
 
 void KeepPromptsAboveStayOnTopWindows() {

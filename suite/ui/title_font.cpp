@@ -1,11 +1,17 @@
 // The window manager's title font from its own settings files.
 #include "suite/ui/title_font.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFont>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QScreen>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -140,6 +146,47 @@ std::optional<TitleFontSetting> IcewmTitleFont(const std::vector<std::string>& t
   return std::nullopt;
 }
 
+namespace {
+
+// The value of an X resource line "key: value" of a fluxbox init or style
+// text (keys compared without case; '!' and '#' start comments); empty when
+// none sets it.
+std::string ResourceValue(const std::string& text, const std::string& key) {
+  std::stringstream lines(text);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string l = Trimmed(line);
+    const size_t colon = l.find(':');
+    if (l.empty() || l[0] == '!' || l[0] == '#' || colon == std::string::npos) continue;
+    std::string k = Trimmed(l.substr(0, colon));
+    for (char& ch : k) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (k == key) found = Trimmed(l.substr(colon + 1));  // the last line holds
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<TitleFontSetting> FluxboxTitleFont(const std::vector<std::string>& styles) {
+  for (const char* key : {"window.font", "*.font", "*font"})
+    for (const std::string& t : styles) {
+      std::string value = ResourceValue(t, key);
+      value = Trimmed(value.substr(0, value.find('|')));
+      if (value.empty()) continue;
+      if (value[0] == '-') return std::nullopt;
+      return FontconfigName(value);
+    }
+  return std::nullopt;
+}
+
+std::string FluxboxStyleFile(const std::string& init, const std::string& home) {
+  std::string style = ResourceValue(init, "session.stylefile");
+  if (style.rfind("~/", 0) == 0) style = home + style.substr(1);
+  if (style.empty()) return style;
+  std::ifstream file(style + "/theme.cfg");
+  return file ? style + "/theme.cfg" : style;
+}
+
 #ifdef MORVELAN_ASK_X_SERVER
 namespace {
 
@@ -235,17 +282,94 @@ std::optional<QMargins> ManagerFrameExtents(const QWidget* window) {
 #endif
 }
 
-void SetTransientFor(QWidget* window, QWidget* owner) {
+#ifdef MORVELAN_ASK_X_SERVER
+namespace {
+
+class FrameExtentsFilter : public QAbstractNativeEventFilter {
+public:
+  explicit FrameExtentsFilter(void (*changed)(QWidget*)) : changed_(changed) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+    xcb_connection_t* c = Connection();
+    if (!c || p->atom != Atom(c, "_NET_FRAME_EXTENTS")) return false;
+    // Qt reads the new frame when it takes the event, after this filter.
+    const WId id = WId(p->window);
+    void (*changed)(QWidget*) = changed_;
+    QTimer::singleShot(0, qApp, [id, changed] {
+      if (QWidget* w = QWidget::find(id)) changed(w);
+    });
+    return false;
+  }
+
+private:
+  void (*changed_)(QWidget*);
+};
+
+}  // namespace
+#endif
+
+void WatchFrameExtents(void (*changed)(QWidget* window)) {
+#ifdef MORVELAN_ASK_X_SERVER
+  static FrameExtentsFilter* filter = nullptr;
+  if (filter || !qApp || !changed || !Connection()) return;
+  filter = new FrameExtentsFilter(changed);
+  qApp->installNativeEventFilter(filter);
+#else
+  (void)changed;
+#endif
+}
+
+namespace {
+
+const char* const kTransientOwner = "ui_transientOwner";
+
+// Writes WM_TRANSIENT_FOR of the window's X window: its owner's.
+void WriteTransientFor(QWidget* window) {
 #ifdef MORVELAN_ASK_X_SERVER
   xcb_connection_t* c = Connection();
-  if (!c || !window || !owner || window == owner) return;
+  const auto* owner = qobject_cast<QWidget*>(window->property(kTransientOwner).value<QObject*>());
+  if (!c || !owner || !window->testAttribute(Qt::WA_WState_Created) || !owner->testAttribute(Qt::WA_WState_Created))
+    return;
   const xcb_window_t w = xcb_window_t(window->winId()), o = xcb_window_t(owner->winId());
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &o);
   xcb_flush(c);
 #else
   (void)window;
-  (void)owner;
 #endif
+}
+
+// Qt deletes WM_TRANSIENT_FOR of a plain window each time it maps it (it
+// keeps the property for dialogs and tool windows alone), after the show
+// event: the owner is written again once the show has run. The managers
+// read the property when it changes, also for a window just mapped.
+class TransientRewriter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType()) {
+      QPointer<QWidget> w(static_cast<QWidget*>(o));
+      QTimer::singleShot(0, this, [w] {
+        if (w && w->isVisible()) WriteTransientFor(w);
+      });
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void SetTransientFor(QWidget* window, QWidget* owner) {
+  if (!window || !owner || window == owner) return;
+  static QPointer<TransientRewriter> rewriter;
+  if (!rewriter && qApp) rewriter = new TransientRewriter(qApp);
+  if (!rewriter) return;
+  const bool first = !window->property(kTransientOwner).isValid();
+  window->setProperty(kTransientOwner, QVariant::fromValue<QObject*>(owner));
+  if (first) window->installEventFilter(rewriter);
+  if (window->isVisible()) WriteTransientFor(window);
 }
 
 std::optional<QFont> WindowManagerTitleFont() {
@@ -274,6 +398,15 @@ std::optional<QFont> WindowManagerTitleFont() {
                                    std::string("/etc/X11/icewm/preferences"), std::string("/usr/share/icewm/preferences")})
         texts.push_back(ReadText(p));
       f = IcewmTitleFont(texts, true);
+    } else if (wm.rfind("Fluxbox", 0) == 0) {
+      // fluxbox lays the user's init file from its own at first start; the
+      // style without one is the one it was built with.
+      const std::string init = FirstText({Home() + "/.fluxbox/init", "/etc/X11/fluxbox/init"});
+      std::string style = FluxboxStyleFile(init, Home());
+      if (style.empty()) style = "/usr/share/fluxbox/styles/Squared_for_Debian/theme.cfg";
+      std::string overlay = ResourceValue(init, "session.styleoverlay");
+      if (overlay.rfind("~/", 0) == 0) overlay = Home() + overlay.substr(1);
+      f = FluxboxTitleFont({overlay.empty() ? std::string() : ReadText(overlay), ReadText(style)});
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!f || !screen) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMdiArea>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QWidgetAction>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include <set>
 
 #include "suite/ui/forms.h"
+#include "suite/ui/title_font.h"
 
 namespace ui {
 
@@ -74,6 +77,25 @@ bool ScrolledInView(const QWidget* w) {
   const QWidget* view = w->parentWidget();
   const auto* area = view ? qobject_cast<const QAbstractScrollArea*>(view->parentWidget()) : nullptr;
   return area && area->viewport() == view;
+}
+
+// The width a title bar `titleBar` pixels high needs to show the window's
+// title whole, measured apart from the routine that sized the window
+// (TitleWidthNeeded, which it must not trust): the title's advance in the
+// window manager's own title font, 3 % more as the managers draw it (they
+// round and hint the size their own way: under Xvfb at 100 dpi openbox draws
+// 284 px where Qt measures 277, icewm 379 for 364), beside no fewer than
+// the bar's close, maximise and minimise buttons, each about as wide as the
+// bar is high. 0 for no title, for a main window (its title names a file,
+// of any length; the user widens it) and where the manager's title font is
+// not known (the title is not judged).
+int TitleWidthDrawn(const QWidget* window, int titleBar) {
+  if (window->windowTitle().isEmpty() || titleBar <= 0) return 0;
+  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+    if (bar->window() == window) return 0;
+  const std::optional<QFont> font = WindowManagerTitleFont();
+  if (!font) return 0;
+  return int(std::ceil(1.03 * QFontMetrics(*font).horizontalAdvance(window->windowTitle()))) + 3 * titleBar;
 }
 
 // What lies cut inside a window: inner windows past its frame or clipping
@@ -280,6 +302,13 @@ public:
     poll->stop();
     main_ = main;
     Line("start");
+    // What titles are judged by (none: they are not judged).
+    if (WindowManagerFrames()) {
+      const std::optional<QFont> font = WindowManagerTitleFont();
+      Line("title-font \"" + WindowManagerName() + "\" " +
+           (font ? font->family().toStdString() + " " + std::to_string(QFontMetrics(*font).height()) + " px"
+                 : std::string("none: titles not judged")));
+    }
     // The programs place their start windows once the window manager has
     // framed them: every one framed, and a moment for those placements.
     for (QWidget* w : ShownWindows()) WaitForFrame(w);
@@ -487,7 +516,7 @@ std::vector<TextFinding> FindPlacementFaults(const QWidget* window) {
                      "spans " + Span(frame) + ", the work area " + Span(area)});
   // A title wider than its title bar is elided by the window manager.
   if (WindowManagerFrames() && !ExpectedFrame(window).isNull()) {
-    const int need = std::min(TitleWidthNeeded(window, ExpectedFrame(window).top()), area.width());
+    const int need = std::min(TitleWidthDrawn(window, ExpectedFrame(window).top()), area.width());
     if (need > frame.width())
       found.push_back({"cut", WindowName(window) + " title", window->windowTitle().toStdString(), need, frame.width()});
   }

@@ -20,7 +20,8 @@
 // kinds "off-screen", "overlaps", "cut", "covered" and "empty" (a legend
 // entry without a name); besides them "start", "command <name> <caption>",
 // "hid-main <name>",
-// "window <name> \"<title>\" <frame>" for every checked window, "left
+// "title-font \"<manager>\" <family> <height>" (the font titles are judged
+// by), "window <name> \"<title>\" <frame>" for every checked window, "left
 // <name>", and last "checked: <commands> commands, <windows> windows".
 #pragma once
 #include <string>
