@@ -742,6 +742,7 @@ TChart::TChart(QWidget* parent, const std::string& name) : QCustomPlot(parent) {
   legend->setBrush(QColor(255, 255, 255, 230));
   axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  connect(this, &QCustomPlot::afterLayout, this, [this] { FitLegendToHeight(); });
   SetColor(clWhite);
   setMouseTracking(true);
 }
@@ -876,6 +877,31 @@ void TChart::RebuildLegend() {
     if (series_[static_cast<size_t>(i)]->showInLegend_) legend->addItem(new SeriesLegendItem(legend, this, i));
   legend->setVisible(legendVisible_ && legend->itemCount() > 0);
   legendDirty_ = false;
+}
+
+// A legend taller than the plot area ran past the chart's bottom, its last
+// entries hidden (crandel's measured data on an 800 x 600 screen, tarvello's
+// main window at its design size): it is laid in as many columns as the
+// plot area's height asks for, and in one again when the room comes back.
+// Run once the chart is laid out; a change is laid out at the next replot.
+void TChart::FitLegendToHeight() {
+  if (!legend->visible()) return;
+  int entries = 0, entryHeight = 0;
+  for (int i = 0; i < legend->itemCount(); ++i)
+    if (const QCPAbstractLegendItem* item = legend->item(i)) {
+      ++entries;
+      entryHeight = std::max(entryHeight, item->minimumOuterSizeHint().height());
+    }
+  if (entries == 0 || entryHeight == 0) return;
+  const QMargins inset = legend->margins();
+  const int room = axisRect()->rect().height() - inset.top() - inset.bottom() - 2 * legend->borderPen().width();
+  const int spacing = legend->rowSpacing();
+  const int rows = std::max(1, (room + spacing) / (entryHeight + spacing));
+  const int wrap = rows >= entries ? 0 : rows;
+  if (wrap == legend->wrap()) return;
+  legend->setWrap(wrap);
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+  QTimer::singleShot(0, this, [this] { replot(); });
 }
 
 void TChart::Sync() {

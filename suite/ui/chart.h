@@ -409,6 +409,7 @@ private:
   void Sync();
   void UpdateAutoRanges();
   void RebuildLegend();
+  void FitLegendToHeight();
 
   std::vector<std::unique_ptr<TChartSeries>> series_;
   std::vector<QCPItemRect*> bands_;

@@ -469,12 +469,13 @@ public:
       if (still.count(f.kind + f.widget + f.text) && told_.insert(f.kind + f.widget + f.text).second) kept.push_back(f);
     Findings(kept, main_);
   }
-  // A command that has not returned after a minute waits for something that
-  // never comes (a dialog's own loop, an instrument): reported, and the
-  // program ends.
+  // A command that has not returned after two minutes waits for something
+  // that never comes (a dialog's own loop, an instrument): reported, and the
+  // program ends. The bound is a loaded machine's, not an idle one's: a
+  // command that starts the engine took over 30 s beside a load of 120.
   void Watch() {
-    if (current_.empty() || commandClock_.elapsed() < 30000) return;
-    Line("stuck " + current_ + " \"the command had not ended after 30 s\"");
+    if (current_.empty() || commandClock_.elapsed() < 120000) return;
+    Line("stuck " + current_ + " \"the command had not ended after 120 s\"");
     std::fflush(nullptr);
     std::_Exit(4);
   }

@@ -309,6 +309,42 @@ TEST(WindowPlacement, ALegendEntryWithoutANameIsFound) {
   EXPECT_FALSE(Has(ui::FindCutTexts(&form), "empty"));
 }
 
+// A legend with more entries than the plot area's height holds is laid in
+// columns, every entry inside the chart, and in one column again when the
+// chart is tall enough.
+TEST(WindowPlacement, ALegendTallerThanItsChartIsLaidInColumns) {
+  ui_test::App();
+  ui::TForm form;
+  auto* chart = new ui::TChart(&form, "Chart");
+  form.Layout()->addWidget(chart);
+  chart->SetLegendVisible(true);
+  for (int i = 0; i < 12; ++i) {
+    const int s = chart->AddSeries(ui::skLine, false);
+    chart->Series(s)->SetTitle("series " + std::to_string(i + 1));
+    chart->Series(s)->AddXY(1, i);
+  }
+  auto legendCut = [&] {
+    for (const ui::TextFinding& f : ui::FindCutTexts(&form))
+      if (f.widget.find("legend") != std::string::npos) return true;
+    return false;
+  };
+  form.resize(700, 180);
+  form.show();
+  for (int pass = 0; pass < 3; ++pass) {
+    chart->Redraw();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(chart->legend->wrap(), 0);
+  EXPECT_FALSE(legendCut());
+  form.resize(700, 700);
+  for (int pass = 0; pass < 3; ++pass) {
+    chart->Redraw();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(chart->legend->wrap(), 0);
+  EXPECT_FALSE(legendCut());
+}
+
 }  // namespace
 
 namespace {
