@@ -3,6 +3,7 @@
 
 #include "runtime/spin.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -343,6 +344,32 @@ int32_t Runnable_Threads() {
   return std::max(running, 0);
 }
 
+}  // namespace
+
+bool Thread_Ready(const char* stat) {
+  const char* close = stat == nullptr ? nullptr : std::strrchr(stat, ')');
+  if (close == nullptr) return false;
+  while (*++close == ' ') {
+  }
+  return *close == 'R';
+}
+
+int32_t Own_Ready_Threads() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return 0;
+  int32_t ready = 0;
+  std::string path, text;
+  for (const dirent* e; (e = readdir(tasks)) != nullptr;) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    path.assign("/proc/self/task/").append(e->d_name).append("/stat");
+    if (Read_Text(path.c_str(), text) && Thread_Ready(text.c_str())) ++ready;
+  }
+  closedir(tasks);
+  return std::max(ready, 1);  // the calling thread runs
+}
+
+namespace {
+
 double Steady_Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -396,7 +423,7 @@ struct Load_Readings {
   double idle = 0.0, own = 0.0;
   bool known = false;
   int32_t start_free = 0;  // 0: not known
-  int32_t runnable = 0, online = 1;
+  int32_t runnable = 0, own_ready = 0, online = 1;
   int32_t quota_free = 0;  // inside a quota, what its usage leaves free (0: not known)
 };
 Load_Readings& Readings() {
@@ -442,8 +469,9 @@ int32_t Free_Processors_Of(const Load_Figures& f) {
   if (!f.known) return std::max(f.start_free > 0 ? std::min(f.start_free, most) : most, 1);
   const int32_t free = std::min(Free_Processors(all, all, f.idle, f.own), most);
   if (f.runnable <= 0) return free;
-  // this process's own threads at work, as many as the processors it used
-  const auto mine = static_cast<int32_t>(std::lround(std::max(f.own, 1.0)));
+  // this process's own threads at work: those it counted ready, at least as
+  // many as the processors it used
+  const auto mine = std::max(static_cast<int32_t>(std::lround(std::max(f.own, 1.0))), f.own_ready);
   return std::min(free, Ready_Free_Processors(all, all, f.online, f.runnable, mine));
 }
 
@@ -474,6 +502,15 @@ int32_t Free_Processors_Now(int32_t asked) {
         r.online = online > 0 ? static_cast<int32_t>(online) : next.affinity;
         r.idle = idle;
         r.own = next.wall > from.wall ? (next.cpu - from.cpu) / (next.wall - from.wall) : 0.0;
+        // Its own ready threads are read only where the ready count would
+        // otherwise cut the team below the ticks' count: a reading of every
+        // thread's state costs some 6 us a thread.
+        const int32_t all = next.affinity;
+        const auto used = static_cast<int32_t>(std::lround(std::max(r.own, 1.0)));
+        r.own_ready = r.runnable > 0 && Ready_Free_Processors(all, all, r.online, r.runnable, used) <
+                                            Free_Processors(all, all, r.idle, r.own)
+                          ? Own_Ready_Threads()
+                          : 0;
         r.known = true;
         kept.push_back(std::move(next));
       } else if (next.ticks.busy.empty()) {
@@ -489,6 +526,7 @@ int32_t Free_Processors_Now(int32_t asked) {
   f.idle = r.idle;
   f.own = r.own;
   f.runnable = r.runnable;
+  f.own_ready = r.own_ready;
   f.online = r.online;
   f.start_free = r.start_free;
   f.quota_free = r.quota_free;

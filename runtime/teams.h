@@ -53,19 +53,34 @@ constexpr double Load_Reading_Interval = 0.05, Load_Window = 0.5, Quota_Interval
 // of them (`usable`); whether an interval's ticks are known, and then the
 // processors idle over it and busy with this process (`idle`, `own`), the
 // threads ready to run on the machine at the last reading (`runnable`, 0
-// unknown) and the machine's processors (`online`); the processors the
-// threads ready as the process started left free (`start_free`) and those
-// the quota's usage leaves (`quota_free`; 0: not known).
+// unknown) and this process's own among them (`own_ready`, 0 unknown), the
+// machine's processors (`online`); the processors the threads ready as the
+// process started left free (`start_free`) and those the quota's usage
+// leaves (`quota_free`; 0: not known).
 struct Load_Figures {
   int32_t affinity = 1, usable = 1;
   bool known = false;
   double idle = 0.0, own = 0.0;
-  int32_t runnable = 0, online = 1, start_free = 0, quota_free = 0;
+  int32_t runnable = 0, own_ready = 0, online = 1, start_free = 0, quota_free = 0;
 };
 // The processors free by those figures, for the whole set (at least one):
 // before the ticks tell, the start estimate; then the fewest of the ticks'
 // count, the processors the others' ready threads leave, and the quota's.
+// This process's own ready threads are the more of those it counted
+// (`own_ready`) and the processors it used over the window (`own`): the
+// ready count is of one moment, the processor time an average, and a team
+// whose size had changed within the window (or whose threads had napped
+// in part of it) had its own spinning threads counted as others': on the
+// idle machine a 32-thread cycle after cycles of fewer threads took 17.
 int32_t Free_Processors_Of(const Load_Figures& figures);
+
+// Whether a thread is ready to run (state R) by a text in the form of
+// /proc/<pid>/task/<tid>/stat ("1234 (name) R 1 ..."; the name may hold
+// blanks and parentheses).
+bool Thread_Ready(const char* stat);
+// This process's threads ready to run now, the calling one included (0 when
+// /proc cannot be read).
+int32_t Own_Ready_Threads();
 
 // The processors of `usable` of the `online` processors of the machine that
 // the others' threads ready to run leave free: `runnable` (the fourth field

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -93,7 +94,7 @@ TEST(Free_Processors_Of, TheStartEstimateThenTheFewestOfTicksReadyThreadsAndQuot
     int32_t free;
   };
   auto figures = [](int32_t affinity, int32_t usable, bool known, double idle, double own, int32_t runnable,
-                    int32_t start_free, int32_t quota_free) {
+                    int32_t start_free, int32_t quota_free, int32_t own_ready = 0) {
     rt::Load_Figures f;
     f.affinity = affinity;
     f.usable = usable;
@@ -101,6 +102,7 @@ TEST(Free_Processors_Of, TheStartEstimateThenTheFewestOfTicksReadyThreadsAndQuot
     f.idle = idle;
     f.own = own;
     f.runnable = runnable;
+    f.own_ready = own_ready;
     f.online = 32;
     f.start_free = start_free;
     f.quota_free = quota_free;
@@ -114,6 +116,12 @@ TEST(Free_Processors_Of, TheStartEstimateThenTheFewestOfTicksReadyThreadsAndQuot
            Case{"an idle machine", figures(32, 32, true, 31.5, 0.1, 1, 32, 0), 32},
            Case{"ticks that lag behind the threads ready", figures(32, 32, true, 30.0, 1.0, 33, 32, 0), 1},
            Case{"eight copies of four threads", figures(32, 32, true, 26.0, 1.0, 32, 25, 0), 1},
+           Case{"eight copies of four threads, its own four counted ready", figures(32, 32, true, 26.0, 1.0, 32, 25, 0, 4),
+                4},
+           // a team of 32 after a window of smaller ones: its processor time
+           // is the window's average, its spinning threads all ready now
+           Case{"its own team ready, the window's time less", figures(32, 32, true, 22.0, 10.0, 25, 32, 0, 25), 32},
+           Case{"its own ready fewer than its time", figures(32, 32, true, 20.0, 12.0, 14, 32, 0, 2), 30},
            Case{"no ready count: the ticks", figures(32, 32, true, 10.0, 2.0, 0, 0, 0), 12},
            Case{"inside a quota of two, the machine idle", figures(32, 2, true, 31.0, 0.0, 1, 32, 0), 2},
            Case{"inside a quota of two spent by others", figures(32, 2, true, 31.0, 0.2, 3, 32, 1), 1},
@@ -122,6 +130,54 @@ TEST(Free_Processors_Of, TheStartEstimateThenTheFewestOfTicksReadyThreadsAndQuot
     SCOPED_TRACE(c.what);
     EXPECT_EQ(rt::Free_Processors_Of(c.f), c.free);
   }
+}
+
+// A thread's state is the field after the last parenthesis of its stat
+// line: its name may hold blanks and parentheses of its own.
+TEST(Thread_Ready, TheStateAfterTheNameWhateverTheNameHolds) {
+  struct Case {
+    const char* stat;
+    bool ready;
+  };
+  for (const Case c : {
+           Case{"4711 (brovenix) R 1 4711 4711 0 -1", true},
+           Case{"4711 (brovenix) S 1 4711 4711 0 -1", false},
+           Case{"4711 (brovenix) D 1", false},
+           Case{"4711 (a) b) R 1", true},
+           Case{"4711 (x ) R ( y) S 1", false},  // the name is "x ) R ( y"
+           Case{"4711 (R) S 1", false},
+           Case{"4711 (name)  R 1", true},
+           Case{"4711 (name)", false},
+           Case{"", false},
+           Case{"no parenthesis R", false},
+       }) {
+    SCOPED_TRACE(c.stat);
+    EXPECT_EQ(rt::Thread_Ready(c.stat), c.ready);
+  }
+  EXPECT_FALSE(rt::Thread_Ready(nullptr));
+}
+
+// Threads that spin are ready to run whether or not they hold a processor
+// now (a loaded machine leaves them waiting in the queue, still ready): with
+// three spinning beside the caller, at least four of the process's threads
+// count ready. Threads of earlier tests may be ready too; none is counted
+// that is not.
+TEST(Own_Ready_Threads, SpinningThreadsCountReady) {
+  if (!std::filesystem::exists("/proc/self/task")) GTEST_SKIP() << "SKIPPED: no /proc/self/task";
+  std::atomic<bool> stop{false};
+  std::atomic<int> started{0};
+  std::vector<std::thread> spinning;
+  for (int k = 0; k < 3; ++k)
+    spinning.emplace_back([&] {
+      started.fetch_add(1);
+      while (!stop.load(std::memory_order_relaxed)) rt::spin_pause();
+    });
+  while (started.load() < 3) std::this_thread::yield();
+  const int32_t ready = rt::Own_Ready_Threads();
+  stop.store(true);
+  for (std::thread& t : spinning) t.join();
+  EXPECT_GE(ready, 4);
+  EXPECT_GE(rt::Own_Ready_Threads(), 1);  // the caller, alone again
 }
 
 // A region inside a team runs on one thread; a region the work keeps on one
