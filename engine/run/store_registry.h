@@ -556,20 +556,25 @@ class Registry_Builder {
       return n;
     };
     f.reset = [&a] { a.deallocate(); };
-    f.clear = [&a, width = info.text, empty = info.blank_as_empty] {
-      if (!a.allocated()) return;
-      if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      f.clear = [&a, width = info.text, empty = info.blank_as_empty] {
+        if (!a.allocated()) return;
         if (empty) {
           for (std::string& e : a) e.clear();  // keeps each text's storage
         } else {
           for (std::string& e : a) e.assign(static_cast<size_t>(width), ' ');
         }
-      } else if constexpr (std::is_arithmetic_v<T>) {
-        detail::zero_numbers(a.data(), static_cast<size_t>(a.size()));
-      } else {
-        a.fill(T{});
-      }
-    };
+      };
+    } else {
+      f.clear = [&a] {
+        if (!a.allocated()) return;
+        if constexpr (std::is_arithmetic_v<T>) {
+          detail::zero_numbers(a.data(), static_cast<size_t>(a.size()));
+        } else {
+          a.fill(T{});
+        }
+      };
+    }
     f.at_initial = [&a] { return !a.allocated(); };
     f.scribble = [&a] {
       a.allocate([]<size_t... I>(std::index_sequence<I...>) {
@@ -615,15 +620,18 @@ class Registry_Builder {
         if (!(e == a.initial())) return false;
       return true;
     };
-    f.scribble = [&a, width] {
-      auto& s = a.storage();
-      if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      f.scribble = [&a, width] {
+        auto& s = a.storage();
         s.v.front() = s.v.back() = rt::fit("scribbled", width);
-      } else {
+      };
+    } else {
+      f.scribble = [&a] {
+        auto& s = a.storage();
         s.v.front() = detail::scribbled(s.v.front());
         s.v.back() = detail::scribbled(s.v.back());
-      }
-    };
+      };
+    }
     f.reset_slice = [&a](int dim, rt::index_t idx) {
       if (a.has_storage()) for_fixed_slice(a, dim, idx, [&a](T& e) { e = a.initial(); });
     };
@@ -642,12 +650,16 @@ class Registry_Builder {
       const detail::Slice_Shape s = detail::array_shape(a, dim);
       detail::copy_slice_in(a.data(), s.count, s.inner, s.lo, s.ext, from, to);
     };
-    f.reset_slice = [&a, width](int dim, rt::index_t idx) {
-      detail::for_slice(a.data(), detail::array_shape(a, dim), idx, [width](T& e) {
-        if constexpr (std::is_same_v<T, std::string>) e.assign(static_cast<size_t>(width), ' ');
-        else e = T{};
-      });
-    };
+    if constexpr (std::is_same_v<T, std::string>) {
+      f.reset_slice = [&a, width](int dim, rt::index_t idx) {
+        detail::for_slice(a.data(), detail::array_shape(a, dim), idx,
+                          [width](std::string& e) { e.assign(static_cast<size_t>(width), ' '); });
+      };
+    } else {
+      f.reset_slice = [&a](int dim, rt::index_t idx) {
+        detail::for_slice(a.data(), detail::array_shape(a, dim), idx, [](T& e) { e = T{}; });
+      };
+    }
     f.mark_slice = [&a, width](int dim, rt::index_t idx, int32_t seed) {
       detail::for_slice(a.data(), detail::array_shape(a, dim), idx, [seed, width](T& e) { detail::mark_value(e, seed, width); });
     };
