@@ -224,6 +224,7 @@ static int ReadXyPoints(const std::string& path) {
   int n = 0, skipped = 0;
   int64_t lineNo = 0;
   size_t layout = 0;  // the columns of the first point; every point has as many
+  int64_t pointLines[2] = {0, 0};  // the lines of the first two points
   int semicolons = -1;  // whether the points are separated by semicolons (-1 before the first)
   std::string firstSkipped;
   // _STEPTIME is read as sixtieths of its value, unless the file says its
@@ -287,10 +288,14 @@ static int ReadXyPoints(const std::string& path) {
       return ReadFailed;
     }
     if (why.empty()) why = XOrderFault(1, n, x);
+    // the direction rests on the first two points alone: either of them may
+    // be the damaged one ("1e30" at the first turns the scan downwards)
+    if (!why.empty() && n == 2 && x != WorkXrd.X[n]) why += FormatText(" (lines %d and %d)", pointLines[0], pointLines[1]);
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));
       return ReadFailed;
     }
+    if (n < 2) pointLines[n] = lineNo;
     semicolons = semicolon ? 1 : 0;
     if (before == 0 && layout == 3) AddMessage(path + ": the third column (an esd) is not read");
     ++n;

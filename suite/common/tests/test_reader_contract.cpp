@@ -90,7 +90,7 @@ const std::vector<PatternReader>& Readers() {
     return OpenDatByKind(p, kind);
   };
   static const std::vector<PatternReader> r = {
-      {"xy", ReadXy, {"pbso4.xy", "semicolon.xy"}, ".xy"},
+      {"xy", ReadXy, {"pbso4.xy", "semicolon.xy"}, ".xy", true, true, true},
       {"xrd", ReadXrdLab, {"pbso4.xrd"}, ".xrd"},
       {"uxd", ReadUxd, {"counts.uxd", "pairs.uxd"}, ".uxd"},
       {"dat two-column", dat, {"neutrons.dat"}, ".dat"},
@@ -107,6 +107,17 @@ const std::vector<PatternReader>& Readers() {
   return r;
 }
 
+// Whether the damaged number is its line's first (a point's x) or its last
+// (a point's intensity).
+bool FirstNumber(const std::string& line, size_t column) {
+  const std::vector<std::pair<size_t, size_t>> numbers = contract::Numbers(line);
+  return !numbers.empty() && column == numbers.front().first;
+}
+bool LastNumber(const std::string& line, size_t column) {
+  const std::vector<std::pair<size_t, size_t>> numbers = contract::Numbers(line);
+  return !numbers.empty() && column == numbers.back().first;
+}
+
 // The damages no reader can tell: each copy may read as a legal file.
 const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
@@ -114,6 +125,16 @@ const std::vector<contract::Untellable>& Table() {
       {"xy", "line removed", "", "", "a point line removed leaves a legal x-y file of one point fewer"},
       {"xy", "cut inside the line", ";", "",
        "the first point of a semicolon file cut before its semicolon is a legal comma-separated point"},
+      // an x-y file states no step, no range and no unit of its intensities
+      {"xy", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", LastNumber},
+      {"xy", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", LastNumber},
+      {"xy", "negative count", "", "", "an intensity may be negative once processed (a background taken off)", "",
+       LastNumber},
+      {"xy", "value 1e30", "", "", "the last x of 1e30 follows the x before it: a point further on", "", FirstNumber},
+      {"xy", "value beyond int", "", "", "the last x beyond int follows the x before it: a point further on", "",
+       FirstNumber},
+      {"xy", "negative count", "", "", "a scan may start below 0: the first x negative precedes the next", "",
+       FirstNumber},
       {"dat two-column", "cut after the line", "", "", "the two-column kind declares no count of points"},
       {"dat two-column", "line removed", "", "", "a point line removed leaves a legal two-column file"},
       // the engine's data file: first, step and last declare the count, and a
@@ -418,7 +439,7 @@ TEST(ReaderContract, ReadersHostileSecondSet) {
     int points;           // of a file read right
   } cases[] = {
       {"xy_x_not_increasing_read_as_good.xy", ReadXy,
-       "Error: line 3: 19.953 35: x 19.953 turns back after 19.9917: the scan runs upwards", 0},
+       "Error: line 3: 19.953 35: x 19.953 turns back after 19.9917: the scan runs upwards (lines 1 and 2)", 0},
       {"brml_count_unchecked_when_stop_not_on_step.xml", brml,
        "Error: line 22: 1,1,19.953,9.9765,25: x 19.953 turns back after 19.9917: the scan runs upwards", 0},
       {"brml_one_attribute_refused.xml", brml, "", 4},
@@ -474,7 +495,7 @@ TEST(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
       {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return testfiles::Replace(t, "10.02 147\n", "10.02\t147  \n"); }, ""},
       {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return t.substr(0, t.size() - 1); }, ""},
       {"xy", ReadXy, "pbso4.xy", ".xy", [&](const std::string& t) { return swap(t, 3); },
-       "Error: line 4: 10.02 147: x 10.02 turns back after 10.04: the scan runs upwards"},
+       "Error: line 4: 10.02 147: x 10.02 turns back after 10.04: the scan runs upwards (lines 2 and 3)"},
       {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return testfiles::Replace(t, "10.02 147\n", "10.02 147\n10.02 147\n"); },
        "Error: line 4: 10.02 147: x 10.02 repeats the point before"},
       {"uxd", ReadUxd, "pairs.uxd", ".uxd", [&](const std::string& t) { return swap(t, 9); },
