@@ -290,6 +290,8 @@ static int ReadD20Points(const std::string& path) {
     if (textLine > 0) return Refuse(path, textLine, textAmongPoints, "a line among the points that is no point");
     if (!ControlByteIn(s).empty()) return Refuse(path, lineNo, s, ControlByteIn(s));
     std::string why = XyPoint(line, x, y, layout);
+    // x is 2-theta, within a turn: 1e30 would read as a point far off the scan
+    if (why.empty() && !(std::fabs(x) <= 360)) why = FormatText("x %s lies beyond 360 degrees", GeneralText(x));
     if (why.empty()) why = XOrderFault(1, n, x);
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));

@@ -93,7 +93,7 @@ const std::vector<PatternReader>& Readers() {
       {"xy", ReadXy, {"pbso4.xy", "semicolon.xy"}, ".xy", true, true, true},
       {"xrd", ReadXrdLab, {"pbso4.xrd"}, ".xrd"},
       {"uxd", ReadUxd, {"counts.uxd", "pairs.uxd"}, ".uxd"},
-      {"dat two-column", dat, {"neutrons.dat"}, ".dat"},
+      {"dat two-column", dat, {"neutrons.dat"}, ".dat", true, true, true},
       {"dat", dat, {"plain.dat"}, ".dat"},
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf"},
       {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf"},
@@ -137,6 +137,11 @@ const std::vector<contract::Untellable>& Table() {
        FirstNumber},
       {"dat two-column", "cut after the line", "", "", "the two-column kind declares no count of points"},
       {"dat two-column", "line removed", "", "", "a point line removed leaves a legal two-column file"},
+      {"dat two-column", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", LastNumber},
+      {"dat two-column", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "",
+       LastNumber},
+      {"dat two-column", "negative count", "", "", "an intensity may be negative once processed (a background taken off)",
+       "", LastNumber},
       // the engine's data file: first, step and last declare the count, and a
       // count that misses the last angle is a warning naming the pattern, as
       // the format's rule says
