@@ -94,7 +94,7 @@ const std::vector<PatternReader>& Readers() {
       {"xrd", ReadXrdLab, {"pbso4.xrd"}, ".xrd"},
       {"uxd", ReadUxd, {"counts.uxd", "pairs.uxd"}, ".uxd"},
       {"dat two-column", dat, {"neutrons.dat"}, ".dat", true, true, true},
-      {"dat", dat, {"plain.dat"}, ".dat"},
+      {"dat", dat, {"plain.dat"}, ".dat", true, true, true},
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf"},
       {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf"},
       {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf"},
@@ -117,6 +117,10 @@ bool LastNumber(const std::string& line, size_t column) {
   const std::vector<std::pair<size_t, size_t>> numbers = contract::Numbers(line);
   return !numbers.empty() && column == numbers.back().first;
 }
+
+// Whether the damaged line is one of whole counts, not a header of angles
+// with decimals.
+bool AmongTheCounts(const std::string& line, size_t) { return line.find('.') == std::string::npos; }
 
 // The damages no reader can tell: each copy may read as a legal file.
 const std::vector<contract::Untellable>& Table() {
@@ -152,6 +156,18 @@ const std::vector<contract::Untellable>& Table() {
       {"dat", "number doubled", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
       {"dat", "number split", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th"},
       {"dat", "cut inside the last line", "", "", "the last intensity cut short is a smaller number"},
+      {"dat", "tab inside a number", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th",
+       AmongTheCounts},
+      {"dat", "fields joined", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th",
+       AmongTheCounts},
+      {"dat", "line repeated", "", "", "the warning that the last angle differs from the header's", "Warning: End 2th",
+       AmongTheCounts},
+      {"dat", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", AmongTheCounts},
+      {"dat", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", AmongTheCounts},
+      {"dat", "negative count", "", "", "an intensity may be negative once processed (the engine writes such files)", "",
+       AmongTheCounts},
+      {"dat", "lines swapped", "", "", "two lines of intensities swapped are as many counts in another order", "",
+       AmongTheCounts},
       {"uxd", "cut after the line", "", ";", "cut before the next range's comment: a legal file of fewer ranges"},
       {"uxd", "cut after the line", "; (Data", "", "cut after the next range's comment: a legal file of fewer ranges"},
       {"uxd", "cut inside the line", "; (Data", "", "cut inside the next range's comment: a legal file of fewer ranges"},
