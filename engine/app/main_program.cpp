@@ -245,7 +245,7 @@ void MAIN__(const std::vector<std::string>& arguments) {
     // refused (a process or memory limit): its teams get no more threads
     // than the system gives now.
     const int32_t asked = omp_get_max_threads();
-    const Thread_Supply supply = Threads_The_System_Gives(asked);
+    const Thread_Supply supply = Threads_For_Run(asked);
     if (supply.given < asked) {
       omp_set_num_threads(supply.given);
       thread_note = " => The system gives the engine " + std::to_string(supply.given) + " of the " +
