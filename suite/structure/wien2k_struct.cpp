@@ -40,9 +40,20 @@ bool ReadPosition(const std::string& line, int eq, Vec3& x) {
     std::string word;
     CutHead(s, word, ' ');
     size_t p = word.find('=');
-    if (p == std::string::npos || !StrToRealPlain(word.substr(p + 1), x[static_cast<size_t>(k)])) return false;
+    double& c = x[static_cast<size_t>(k)];
+    // a position is written as F10.8, which holds no value of 10 or more
+    if (p == std::string::npos || !StrToRealPlain(word.substr(p + 1), c) || !(std::fabs(c) < 10)) return false;
   }
   return true;
+}
+
+// A row of a local rotation: three numbers (after "LOCAL ROT MATRIX:" on
+// its first line).
+bool RotationRow(std::string row, bool first) {
+  if (first) row.erase(0, 17);
+  const std::vector<std::string> items = SplitItems(CompactSpaces(ReplaceChars(row, "\r\t", ' ')), ' ');
+  double x = 0;
+  return items.size() == 3 && std::all_of(items.begin(), items.end(), [&](const std::string& w) { return StrToRealPlain(w, x); });
 }
 
 // Every "0 " of the text becomes " " (ignoring case), until none is left.
@@ -114,7 +125,12 @@ int StructReader::Read() {
   int p = Pos("ATOMS", line2);
   if (p == 0) p = 22;
   const std::string rest = line2.size() > static_cast<size_t>(p + 5) ? line2.substr(static_cast<size_t>(p + 5)) : "";
-  if (!StrToIntOk(DelBlanks(Copy(rest, 1, 25 - p)), nat_) || nat_ < 1)
+  // The count stands in its columns; the group's number may follow it
+  // joined, a letter or a point may not (1e30 read as 1).
+  const size_t width = static_cast<size_t>(std::max(25 - p, 0));
+  const char after = rest.size() > width ? rest[width] : ' ';
+  if (!StrToIntOk(DelBlanks(Copy(rest, 1, 25 - p)), nat_) || nat_ < 1 || std::isalpha(static_cast<unsigned char>(after)) ||
+      after == '.')
     return Refuse(line2, "no count of non-equivalent atoms"), 2;
   size_t capital = rest.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   const bool withGroup = capital != std::string::npos;
@@ -221,10 +237,18 @@ bool StructReader::Atoms(bool withGroup) {
         }
       }
     } else if (StartsWith(line, "LOCA") || previousRmt) {
-      // the rotation matrix follows the atom's name and radius line
-      if (!previousRmt && !expectAtom) return Refuse(line, "no name and RMT= line before the rotation matrix");
-      std::string block = line + "\r\n" + NextLine(f_);
-      block += "\r\n" + NextLine(f_);
+      // the rotation matrix follows the atom's name and radius line, and
+      // only it: a second matrix or the lines of another part there are a
+      // line repeated or moved
+      if (!previousRmt) return Refuse(line, "no name and RMT= line before the rotation matrix");
+      if (!StartsWith(line, "LOCAL ROT MATRIX:") || !RotationRow(line, true))
+        return Refuse(line, "no LOCAL ROT MATRIX: of three numbers after the name and RMT= line");
+      std::string block = line;
+      for (int r = 0; r < 2; ++r) {
+        const std::string row = NextLine(f_);
+        if (!RotationRow(row, false)) return Refuse(row, "a row of the local rotation holds three numbers");
+        block += "\r\n" + row;
+      }
       std::string test = block;
       size_t l = test.find("LOCAL ROT MATRIX:");
       if (l != std::string::npos) test.erase(l, 17);

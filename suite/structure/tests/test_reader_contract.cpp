@@ -209,7 +209,7 @@ TEST_F(ReaderContract, StructureReaders) {
       // (the .m40 and WIEN2k files are columns)
       {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false, true},
       {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40", true, true},
-      {"wien2k", wien, {"rutile.struct"}, ".struct", "", false},
+      {"wien2k", wien, {"rutile.struct"}, ".struct", "", false, true},
       {"vze", vze, {"nacl.vze"}, ".vze"},
       {"vzd", vzd, {"nacl.vzd"}, ".vzd"},
   };
