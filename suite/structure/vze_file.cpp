@@ -238,6 +238,7 @@ int ReadVze(std::string& fileName, tvzd& v) {
 
   line = ReadVzeComments(f, v);
   int count = 0;
+  AtomLinesSeen seen;
   for (;;) {
     if (line.empty() && f.Eof()) break;
     std::string rest = CompactSpaces(line), label;
@@ -247,6 +248,9 @@ int ReadVze(std::string& fileName, tvzd& v) {
         AddMessage(FormatText("Too many atoms, maximum is %d", MaxAtoms));
         break;
       }
+      if (const int64_t earlier = seen.Earlier(CompactSpaces(line), f.LinesRead()))
+        return refuse(line, FormatText("the atom line of line %d given again (lines %d and %d)", earlier, earlier,
+                                       static_cast<int64_t>(f.LinesRead())));
       const int i = ++count;
       v.Label[i] = label.substr(0, 4);
       rest = CleanNumberText(rest);
@@ -289,6 +293,11 @@ int ReadVze(std::string& fileName, tvzd& v) {
     return 2;
   }
   return 0;
+}
+
+int64_t AtomLinesSeen::Earlier(const std::string& line, int64_t number) {
+  const auto [at, added] = seen_.emplace(line, number);
+  return added ? 0 : at->second;
 }
 
 // ------------------------------------------------------------------ writer

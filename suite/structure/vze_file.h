@@ -3,7 +3,9 @@
 // the number texts its writers share: values with uncertainties, trimmed
 // decimals and simple fractions.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "suite/common/file_io.h"
 #include "suite/structure/vzd_record.h"
@@ -53,6 +55,20 @@ bool SaveVze(const std::string& fileName, tvzd& v, int decimalsMode);
 // reads back as it was written (generation makes the text again).
 bool IsStoredWyckoff(const std::string& text);
 
+
+// The atom lines of a structure file read so far, blanks compacted: a line
+// given again whole is the same atom twice (a line repeated), which the
+// readers refuse naming both lines. Atoms of one label on other lines
+// stay legal (sites of mixed occupancy).
+class AtomLinesSeen {
+public:
+  // The line an earlier atom line of this text stood at, 0 for none; the
+  // line is kept as seen at `number`.
+  int64_t Earlier(const std::string& line, int64_t number);
+
+private:
+  std::unordered_map<std::string, int64_t> seen_;
+};
 
 // The extension added to a name that has none.
 std::string WithDefaultExtension(const std::string& fileName, const std::string& ext);

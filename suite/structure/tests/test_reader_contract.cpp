@@ -148,6 +148,11 @@ const std::vector<contract::Untellable>& Table() {
       {"jana", "fields joined", "", "",
        "the refinement keys are optional (a line without them reads): the last value joined to them is a number of more "
        "decimals", "", BeforeTheKeys},
+      // the suite's own files: reals without bounds, atoms in any order
+      {"vze", "value 1e30", "", "", "1e30 is a real: a cell length or a coordinate of 1e30 reads as written"},
+      {"vze", "value beyond int", "", "", "a coordinate is a real: 2147483650 reads as written", "", AtomLine},
+      {"vze", "lines swapped", "", "", "two atom lines swapped list the same atoms in another order, as legal as the first", "",
+       AtomLine},
       {"jana", "fields joined", "    3    0", "",
        "the atom count joined to the next field is a larger count: refused where its atoms run into the s.u. block"},
   };
@@ -210,7 +215,7 @@ TEST_F(ReaderContract, StructureReaders) {
       {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false, true},
       {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40", true, true},
       {"wien2k", wien, {"rutile.struct"}, ".struct", "", false, true},
-      {"vze", vze, {"nacl.vze"}, ".vze"},
+      {"vze", vze, {"nacl.vze"}, ".vze", "", true, true},
       {"vzd", vzd, {"nacl.vzd"}, ".vzd"},
   };
   std::vector<size_t> used(Table().size());

@@ -237,7 +237,8 @@ TEST_F(StructureFileFormats, VzeReaderCases) {
 
 TEST_F(StructureFileFormats, VzeKeepsAtMost38400AtomsAndSaysSo) {
   std::string text = "T\n5 5 5\nP1 1\n";
-  for (int i = 0; i < MaxAtoms + 2; ++i) text += "C 0.1 0.2 0.3\n";
+  // (distinct lines: a line given again is refused)
+  for (int i = 0; i < MaxAtoms + 2; ++i) text += "C" + std::to_string(i) + " 0.1 0.2 0.3\n";
   Write("big.vze", text);
   std::string name = Path("big.vze");
   tvzd& v = vzdp[1];
