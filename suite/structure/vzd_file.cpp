@@ -71,6 +71,10 @@ int ReadVzd(std::string& fileName, tvzd& v) {
     if (!(v.CellLen[i] > 0) || !(v.CellAng[i] > 0 && v.CellAng[i] < 180)) return refuse(raw, "no cell length and angle");
   }
   if (!next("its space group", raw)) return 2;
+  // a number where the symbol stands is a cell line repeated or moved
+  const std::string symbol = CompactSpaces(raw);
+  if (!symbol.empty() && std::string("0123456789+-.").find(symbol[0]) != std::string::npos)
+    return refuse(raw, "a number where the space-group symbol stands");
   v.SpaceGroup = CutUtf8(CompactSpaces(raw), 100);  // blanks after the symbol are none of it
   if (!next("its count of atoms", raw)) return 2;
   std::string line = CompactSpaces(PrepareNumberList(raw));
@@ -87,13 +91,14 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   for (const std::string& w : SplitItems(LowerCase(line), ' '))
     if (w == "x" || w == "y" || w == "z" || w == "biso" || w == "occup" || w == "charge") ++declared;
   v.FormulaUnits = z != 0 ? z : -1;
-  if (count > MaxAtoms || count < 0) {
-    AddMessage(count > MaxAtoms ? FormatText("Too many atoms, maximum is %d", MaxAtoms)
-                                : FormatText("Number of atoms: %d => %d", count, 0));
+  if (count < 0) return refuse(raw, "no count of atoms");
+  if (count > MaxAtoms) {
+    AddMessage(FormatText("Too many atoms, maximum is %d", MaxAtoms));
     v.AtomCount = 0;
     return 2;
   }
   int read = 0;
+  AtomLinesSeen seen;
   while (read < count) {
     if (f.Eof()) {
       AddMessage(FormatText("%s: ERROR line %d: the file ends after %d of its %d atoms", fileName,
@@ -102,6 +107,9 @@ int ReadVzd(std::string& fileName, tvzd& v) {
       return 2;
     }
     line = f.ReadLine();
+    if (const int64_t earlier = seen.Earlier(CompactSpaces(StripControlChars(line)), f.LinesRead()))
+      return refuse(line, FormatText("the atom line of line %d given again (lines %d and %d)", earlier, earlier,
+                                     static_cast<int64_t>(f.LinesRead())));
     const int i = ++read;
     std::string rest = CompactSpaces(StripControlChars(line));
     CutHead(rest, field, ' ');

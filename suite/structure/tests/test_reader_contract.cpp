@@ -95,6 +95,9 @@ bool AtomLine(const std::string& line, size_t) {
   return words.size() >= 4 && !StrToRealPlain(words[0], x) && StrToRealPlain(words[1], x) && line.find('#') == std::string::npos;
 }
 
+// A cell line of a .vzd: a length, an angle and their uncertainties.
+bool CellOfVzd(const std::string& line, size_t) { return contract::Numbers(line).size() == 4; }
+
 // Whether the damaged word of a Jana line is its refinement keys: flags
 // alone, no decimal point.
 bool JanaKeys(const std::string& line, size_t column) {
@@ -153,6 +156,12 @@ const std::vector<contract::Untellable>& Table() {
       {"vze", "value beyond int", "", "", "a coordinate is a real: 2147483650 reads as written", "", AtomLine},
       {"vze", "lines swapped", "", "", "two atom lines swapped list the same atoms in another order, as legal as the first", "",
        AtomLine},
+      {"vzd", "value 1e30", "", "", "1e30 is a real: a cell length or a coordinate of 1e30 reads as written"},
+      {"vzd", "lines swapped", "", "", "two atom lines swapped list the same atoms in another order, as legal as the first", "",
+       AtomLine},
+      {"vzd", "line repeated", "", "",
+       "the three cell lines have one layout: the first given twice shows at the group's line, where the last of them "
+       "stands", "", CellOfVzd},
       {"jana", "fields joined", "    3    0", "",
        "the atom count joined to the next field is a larger count: refused where its atoms run into the s.u. block"},
   };
@@ -216,7 +225,7 @@ TEST_F(ReaderContract, StructureReaders) {
       {"jana", jana, {"bi2te3.m50"}, ".m50", "bi2te3.m40", true, true},
       {"wien2k", wien, {"rutile.struct"}, ".struct", "", false, true},
       {"vze", vze, {"nacl.vze"}, ".vze", "", true, true},
-      {"vzd", vzd, {"nacl.vzd"}, ".vzd"},
+      {"vzd", vzd, {"nacl.vzd"}, ".vzd", "", true, true},
   };
   std::vector<size_t> used(Table().size());
   bool allFixtures = true;

@@ -310,7 +310,8 @@ TEST_F(StructureFileFormats, VzdVariantsAndCases) {
 
   tvzd& w = vzdp[2];
   const std::string head = "T\n 5.0\n5 0.1 80\n5\nP1\n";
-  const std::string eight = std::string("C 0.1 0.2 0.3 1 0.25\n") + "C 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\nC 0 0 0\n";
+  std::string eight = "C 0.1 0.2 0.3 1 0.25\n";  // (distinct atoms: a line given again is refused)
+  for (int k = 1; k < 8; ++k) eight += "C 0 0 0." + std::to_string(k) + "\n";
   // a file that ends before the atoms its count declares is refused: read,
   // it passed for a smaller structure
   Write("short.vzd", head + "10 4\n" + eight);
@@ -340,10 +341,13 @@ TEST_F(StructureFileFormats, VzdVariantsAndCases) {
     name = Path("bad.vzd");
     EXPECT_EQ(ReadVzd(name, w), 2) << count;
     EXPECT_EQ(w.AtomCount, 0);
-    EXPECT_EQ(w.Title.str(), "T");
+    if (count[0] == '4') {
+      EXPECT_EQ(w.Title.str(), "T");  // too many keeps the head
+    }
     EXPECT_EQ(PendingMessages().size(), 1u);
   }
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Number of atoms: -3 => 0"});
+  // a negative count is no count, refused at its line
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{name + ": ERROR line 6: -3 4: no count of atoms"});
   name = Path("missing");
   EXPECT_EQ(ReadVzd(name, w), 2);
 }
