@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
@@ -697,6 +698,11 @@ std::vector<std::string> TabWords(const std::string& line) {
 
 bool PlainNumber(const std::string& w, double& v) { return StrToRealPlain(w, v) && std::isfinite(v); }
 
+// Whether a value fits the engine's fixed field of `width` characters with
+// `decimals` after the point (its point and any sign take their places): a
+// wider one is written as asterisks, so a profile never holds it.
+bool FitsField(double v, int width, int decimals) { return std::fabs(v) < std::pow(10.0, width - decimals - 1); }
+
 bool WholeNumber(const std::string& w, int& v) {
   double d = 0;
   if (!PlainNumber(w, d) || d != std::floor(d) || std::fabs(d) > 1e9 || w.find_first_of(".eE") != std::string::npos)
@@ -734,6 +740,9 @@ std::string ReadTick(const std::string& text, ProfileTick& t) {
   const std::vector<std::string> before = TabWords(text.substr(0, open));
   if (before.size() != 2 || !PlainNumber(before[0], t.x) || !PlainNumber(before[1], t.row))
     return "no position and tick height before the reflection's indices";
+  // (the position an F12.4 field, the height an I8 or, no tabs, an I10)
+  if (!FitsField(t.x, 12, 4) || !FitsField(t.row, 10, 0))
+    return "a position or tick height wider than the engine's field: " + before[0] + " " + before[1];
   if (!TickIndices(text.substr(open + 1, close - open - 1), t.index) || t.index.size() < 3 || t.index.size() > 6)
     return "the reflection's indices are no 3 to 6 whole numbers";
   std::string after = text.substr(close + 1);
@@ -826,7 +835,9 @@ bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profil
   for (int r = 1; r <= regions; ++r) {
     if (!next("its excluded regions", w)) return false;
     double low = 0, high = 0;
-    if (w.size() != 2 || !PlainNumber(w[0], low) || !PlainNumber(w[1], high))
+    // (each end an F14.5 field)
+    if (w.size() != 2 || !PlainNumber(w[0], low) || !PlainNumber(w[1], high) || !FitsField(low, 14, 5) ||
+        !FitsField(high, 14, 5))
       return refuse(at - 1, FormatText("is no excluded region (its low and high X) of the %d", regions));
     if (low < high) profile.excluded.push_back({low, high});
   }
@@ -838,6 +849,7 @@ bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profil
   profile.names.assign(w.begin() + 1, w.begin() + 4);
   profile.columnTitles = w;
   std::vector<double> rowOrder;  // tick-row heights as met (phase order when no phase is written)
+  std::map<std::string, size_t> given;  // each reflection's text and its line
   auto tick = [&](size_t line, const std::string& text) {
     ProfileTick t;
     const std::string why = ReadTick(text, t);
@@ -849,6 +861,11 @@ bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profil
     if (t.index.size() != want)
       return refuse(line, FormatText("holds %d indices, its phase's reflections %d", static_cast<int>(t.index.size()),
                                      static_cast<int>(want)));
+    // The engine lists each reflection once: a line given again is damage.
+    const std::string said = CompactSpaces(text);
+    if (const auto met = given.find(said); met != given.end())
+      return refuse(line, FormatText("gives again the reflection of its line %d", static_cast<int>(met->second + 1)));
+    given.emplace(said, line);
     if (std::find(rowOrder.begin(), rowOrder.end(), t.row) == rowOrder.end()) rowOrder.push_back(t.row);
     profile.ticks.push_back(t);
     return true;
@@ -873,6 +890,18 @@ bool ReadTabProfile(const std::vector<std::string>& lines, EngineProfile& profil
       return refuse(line, FormatText("is no point of five numbers (point %d of %d)", i, points));
     for (size_t k = 0; k < 4; ++k)
       if (!PlainNumber(items[k], p[k])) return refuse(line, FormatText("is no point of five numbers (point %d of %d)", i, points));
+    // X an F12.4 field, the counts F8 fields (their decimals vary with the scale)
+    if (!FitsField(p[0], 12, 4) || !FitsField(p[1], 8, 0) || !FitsField(p[2], 8, 0) || !FitsField(p[3], 8, 0) ||
+        !FitsField(background, 8, 0))
+      return refuse(line, FormatText("holds a value wider than the engine's field (point %d of %d)", i, points));
+    // The points step one way in X: a point at or behind the one before
+    // is a line given again or out of its place.
+    if (profile.points.size() >= 2 &&
+        (p[0] - profile.points.back()[0]) * (profile.points[1][0] - profile.points[0][0]) <= 0)
+      return refuse(line, FormatText("puts point %d at X %s, not beyond point %d at %s", i, GeneralText(p[0]), i - 1,
+                                     GeneralText(profile.points.back()[0])));
+    if (profile.points.size() == 1 && p[0] == profile.points.back()[0])
+      return refuse(line, FormatText("puts point %d at the X of point %d", i, i - 1));
     profile.points.push_back(p);
     if (i <= behind && !tick(line, reflection)) return false;
   }

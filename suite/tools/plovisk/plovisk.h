@@ -127,8 +127,10 @@ ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
 //    and "(h k l)"), layout -3 the reflection's position, height and
 //    "(h k l)" behind the first points instead; a superspace phase's
 //    reflection lines are written without tabs and hold its modulation
-//    indices after h k l ("0(   0   0   0   1)"). Every count is declared:
-//    a line lost, cut or damaged is refused naming its line;
+//    indices after h k l ("0(   0   0   0   1)"). Every count is declared,
+//    the points step one way in X, each reflection is listed once and each
+//    value fits the engine's field: a line lost, cut, damaged, given again
+//    or out of its place is refused naming its line;
 //  - 1 (blocks): the title, "3111" and the zero, the X range and step, the
 //    phase and point counts, the reflection and vector counts, then the
 //    observed and the calculated counts eight to a line, the reflections'

@@ -114,6 +114,16 @@ protected:
   fs::path dir;
 };
 
+// What no reader of the profile can tell from the intact file.
+const std::vector<contract::Untellable>& Untellables() {
+  static const std::vector<contract::Untellable> table = {
+      {"plovisk", "lines swapped", "(", "",
+       "the reflections follow no fixed order (a phase's by position as its shifts leave them): two reflection lines "
+       "swapped list the same reflections"},
+  };
+  return table;
+}
+
 TEST_F(PloviskContract, EngineTabProfilesAreReadIntactOrRefusedWithTheirLine) {
   struct Fixture {
     std::string name, text;
@@ -125,7 +135,7 @@ TEST_F(PloviskContract, EngineTabProfilesAreReadIntactOrRefusedWithTheirLine) {
       {"nacl layout -3", EngineProfileOf("nacl", "nacl", -3), 24, 3},
       {"cr_helix superspace", EngineProfileOf("cr-helix", "cr_helix", 0), 453, 4},
   };
-  std::vector<size_t> used;
+  std::vector<size_t> used(Untellables().size());
   for (const Fixture& fx : fixtures) {
     SCOPED_TRACE(fx.name);
     ASSERT_FALSE(fx.text.empty());
@@ -144,9 +154,9 @@ TEST_F(PloviskContract, EngineTabProfilesAreReadIntactOrRefusedWithTheirLine) {
     auto lacking = [](const std::vector<std::string>& m) {
       return m.size() == 1 && m[0].find("it is not a text file of lines") != std::string::npos;
     };
-    contract::Rules rules{"plovisk", nullptr, &used, true, true, lacking, "line", true};
+    contract::Rules rules{"plovisk", &Untellables(), &used, true, true, lacking, "line", true};
     const contract::Tally t = contract::RunCopies(
-        contract::DamagedCopies(fx.text, 30), fx.text, path,
+        contract::DamagedCopies(fx.text, 30, true, true), fx.text, path,
         [&](const contract::Damaged& d) {
           Write("copy.prf", d.text);
           return Read(path, want);
@@ -154,6 +164,7 @@ TEST_F(PloviskContract, EngineTabProfilesAreReadIntactOrRefusedWithTheirLine) {
         rules);
     RecordProperty(fx.name, std::to_string(t.refused) + " refused, " + std::to_string(t.same) + " as intact");
   }
+  contract::ExpectEveryRowFires(Untellables(), used, true);
 }
 
 // A superspace phase's reflections: position, tick row, h k l and the
