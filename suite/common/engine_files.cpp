@@ -736,6 +736,12 @@ bool SkipToBlock(TextFile& f, int block) {
   return false;
 }
 bool Starts999(const std::string& s) { return StartsWith(CompactSpaces(s), "999"); }
+// Whether a word is a profile point's x: a number with decimals, where a
+// reflection line opens with a whole index.
+bool PointX(const std::string& word) {
+  double x = 0;
+  return Num(word, x) && x != std::floor(x);
+}
 // The wavelength of a Jana file: the anode from it, or copper when none.
 void SetJanaWavelength(double lambda, std::string& anode, double& alpha1, double& alpha2, double& ratio) {
   if (lambda != 0) {
@@ -778,6 +784,10 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
     double x = 0;
     if (!headerEnded && !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) && !Num(word, x))
       return Refuse(path, lineNo, line, word + " is no number");
+    // they are reflections, opening with whole indices: a point's x there
+    // is a point line above the 999, which would be lost
+    if (!headerEnded && !word.empty() && PointX(word))
+      return Refuse(path, lineNo, line, "a point before the 999 that ends the header");
   }
   if (!headerEnded) {
     AddMessage(f.LinesRead() == 0 ? path + ": Error: the file is empty"
@@ -787,6 +797,7 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
   }
   int n = 0;
   size_t columns = 0;  // the values of the first point line; every one holds as many
+  int64_t pointLines[2] = {0, 0};  // the lines of the first two points
   bool ended = false;
   while (!f.Eof()) {
     const int64_t lineNo = f.LinesRead() + 1;
@@ -812,13 +823,18 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
                                static_cast<int64_t>(columns)));
     columns = w.size();
     if (!Num(w[yi], y)) return Refuse(path, lineNo, line, w[yi] + " is no number");
-    const std::string order = XOrderFault(1, n, x);
+    std::string order = XOrderFault(1, n, x);
+    // the direction rests on the first two points alone: either of them may
+    // be the damaged one
+    if (!order.empty() && n == 2 && x != WorkXrd.X[n])
+      order += FormatText(" (lines %d and %d)", pointLines[0], pointLines[1]);
     if (!order.empty()) return Refuse(path, lineNo, line, order);
     if (n > MaxXrdPoints - 1) {
       AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
       h.N = n;
       return ReadWithWarnings;
     }
+    if (n < 2) pointLines[n] = lineNo;
     ++n;
     WorkXrd.X[n] = x;
     WorkXrd.Y[n] = y;
@@ -827,6 +843,15 @@ static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
     AddMessage(FormatText("%s: Error: line %d: the file ends before the 999 that ends the points", path,
                           static_cast<int64_t>(f.LinesRead())));
     return ReadFailed;
+  }
+  // What follows, up to the next block, is the reflection list: a point
+  // there was cut off the profile by a 999 out of place.
+  while (!f.Eof()) {
+    const int64_t lineNo = f.LinesRead() + 1;
+    const std::string line = f.ReadLine();
+    if (line.find("Block#") != std::string::npos) break;
+    const auto w = Words(line);
+    if (!w.empty() && PointX(w[0])) return Refuse(path, lineNo, line, "a point after the 999 that ends the points");
   }
   if (n == 0) {
     AddMessage(path + ": No data?");
