@@ -446,6 +446,8 @@ static int ReadPrfPoints(const std::string& path, int curve) {
   int result = ReadOk;
   bool tof = false, energy = false;  // x in time of flight or in keV: no wavelengths, no angle corrections
   double headerLast = 0;
+  int64_t shiftLine = 2;  // the line of the zero shift and displacement
+  std::string shiftText = line2;
   if (layout == 1) {
     const std::string raw3 = f.ReadLine();
     std::string l3 = raw3;
@@ -469,6 +471,8 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     if (w4.size() < 6 || !Num(w4[1], nn) || !Num(w4[2], h.Alpha1) || !Num(w4[3], h.Alpha2) || !Num(w4[4], h.Zero) ||
         !Num(w4[5], h.Displacement))
       return Refuse(path, 4, raw4, "no count of points, wavelengths, zero shift and displacement");
+    shiftLine = 4;
+    shiftText = raw4;
     f.SkipLine();
     if (nn >= MaxXrdPoints + 1) {
       AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
@@ -571,7 +575,9 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       const std::string line3 = f.ReadLine();
       auto w3 = Words(line3);
       double r = 0, m = 0;
-      if (static_cast<int>(w3.size()) <= phases || !Num(w3[static_cast<size_t>(phases)], r) || !Num(w3.back(), m) ||
+      // (the first count and the last are two words: one word for both is
+      // two joined)
+      if (static_cast<int>(w3.size()) <= phases + 1 || !Num(w3[static_cast<size_t>(phases)], r) || !Num(w3.back(), m) ||
           !(r >= 0 && m >= 0 && r + m <= MaxXrdPoints))
         return Refuse(path, 3, line3, "no phase names and counts of lines to skip");
       skip = static_cast<int>(r + m);
@@ -630,16 +636,26 @@ static int ReadPrfPoints(const std::string& path, int curve) {
         ++valueColumns;
       }
     }
+    // Whether a line holds the values of a point, as many as the titles name.
+    auto pointValues = [&](const std::vector<std::string>& cols) {
+      double value = 0;
+      for (size_t k = 0; k < valueColumns; ++k)
+        if (k >= cols.size() || !Num(CompactSpaces(cols[k]), value)) return false;
+      return valueColumns > 0;
+    };
+    auto columnsOf = [](const std::string& s) {
+      if (s.find('\t') == std::string::npos) return Words(s);
+      std::vector<std::string> cols;
+      for (const std::string& c : SplitItems(s, '\t')) cols.push_back(CompactSpaces(c));
+      return cols;
+    };
     int n = 0;
+    int64_t wordsLine = 0;  // the line of words that ended the points, when one did
+    std::string words;
     while (!f.Eof() && n < MaxXrdPoints && (declared < 0 || n < declared)) {
       const int64_t lineNo = f.LinesRead() + 1;
       std::string s = f.ReadLine();
-      std::vector<std::string> cols;
-      if (s.find('\t') != std::string::npos) {
-        for (const std::string& c : SplitItems(s, '\t')) cols.push_back(CompactSpaces(c));
-      } else {
-        cols = Words(s);
-      }
+      const std::vector<std::string> cols = columnsOf(s);
       double x = 0, y = 0;
       size_t yc = curve == 2 ? 2 : 1;
       // The reflections follow the points, their intensity columns empty.
@@ -655,6 +671,8 @@ static int ReadPrfPoints(const std::string& path, int curve) {
                         reflection ? FormatText("a reflection where point %d of %d stands", n + 1, declared)
                         : cols.size() <= yc ? std::string("no intensity")
                                             : std::string("a value that is no number"));
+        wordsLine = lineNo;
+        words = s;
         break;
       }
       for (size_t k = 0; k < valueColumns; ++k) {
@@ -676,6 +694,9 @@ static int ReadPrfPoints(const std::string& path, int curve) {
                       FormatText("%d columns, a point holds the %d values its titles name",
                                  static_cast<int64_t>(filled), static_cast<int64_t>(valueColumns)));
       const double at = tof ? x / kTofFactor : x;
+      // 2-theta lies within a turn: 1e30 would read as a point far off the scan
+      if (!tof && !energy && !(std::fabs(at) <= 360))
+        return Refuse(path, lineNo, s, FormatText("x %s lies beyond 360 degrees", GeneralText(at)));
       const std::string order = XOrderFault(1, n, at);
       if (!order.empty() || (n == 1 && at < WorkXrd.X[1])) return Refuse(path, lineNo, s, order.empty() ? std::string("x falls") : order);
       if (s.find('(') != std::string::npos) layout = -3;
@@ -688,6 +709,16 @@ static int ReadPrfPoints(const std::string& path, int curve) {
                             static_cast<int64_t>(f.LinesRead()), declared));
       return ReadFailed;
     }
+    // A line of words ends the points, and no point follows it: read on
+    // past it, the points after it would be lost.
+    while (wordsLine > 0 && !f.Eof())
+      if (pointValues(columnsOf(f.ReadLine())))
+        return Refuse(path, wordsLine, words, "a line among the points that is no point");
+    if (n < 2) {
+      AddMessage(FormatText("%s: Error: line %d: %d points, a profile holds at least 2", path,
+                            wordsLine > 0 ? wordsLine : static_cast<int64_t>(f.LinesRead()), static_cast<int64_t>(n)));
+      return ReadFailed;
+    }
     h.N = n;
     h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
     h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
@@ -697,6 +728,10 @@ static int ReadPrfPoints(const std::string& path, int curve) {
   h.Site = FormatText("Brovenix_Prf%d_", layout) + (curve == 2 ? "Calc" : "Obs");
   if (curve == 2) h.Name += "_c";
   h.Group = curve == 2 ? 1 : -1;
+  // the corrections are of 2-theta, within a turn: 1e30 would move every
+  // point off the scan
+  if (!tof && !energy && !(std::fabs(h.Zero) <= 360 && std::fabs(h.Displacement) <= 360))
+    return Refuse(path, shiftLine, shiftText, "a zero shift or displacement beyond 360 degrees");
   if (layout == 1) result = CheckLastPoint(headerLast, result);
   StepXValues();
   if (!tof && !energy) ZeroDispUnshift();

@@ -96,8 +96,8 @@ const std::vector<PatternReader>& Readers() {
       {"dat two-column", dat, {"neutrons.dat"}, ".dat", true, true, true},
       {"dat", dat, {"plain.dat"}, ".dat", true, true, true},
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf", true, true, true},
-      {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf"},
-      {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf"},
+      {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf", true, true, true},
+      {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf", true, true, true},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
       {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
       // (a RAS header line is its key, one blank and its value)
