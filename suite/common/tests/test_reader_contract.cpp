@@ -98,6 +98,11 @@ const std::vector<PatternReader>& Readers() {
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf", true, true, true},
       {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf", true, true, true},
       {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf", true, true, true},
+      // (the engine's own layout: its values padded between tabs)
+      {"prf engine", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine_tabs.prf"}, ".prf",
+       true, false, true},
+      {"prf calc engine", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine_tabs.prf"},
+       ".prf", true, false, true},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
       {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
       // (a RAS header line is its key, one blank and its value)
