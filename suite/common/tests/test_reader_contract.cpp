@@ -91,7 +91,7 @@ const std::vector<PatternReader>& Readers() {
   };
   static const std::vector<PatternReader> r = {
       {"xy", ReadXy, {"pbso4.xy", "semicolon.xy"}, ".xy", true, true, true},
-      {"xrd", ReadXrdLab, {"pbso4.xrd"}, ".xrd"},
+      {"xrd", ReadXrdLab, {"pbso4.xrd"}, ".xrd", true, true, true},
       {"uxd", ReadUxd, {"counts.uxd", "pairs.uxd"}, ".uxd"},
       {"dat two-column", dat, {"neutrons.dat"}, ".dat", true, true, true},
       {"dat", dat, {"plain.dat"}, ".dat", true, true, true},
@@ -127,6 +127,11 @@ bool LastNumber(const std::string& line, size_t column) {
 // with decimals.
 bool AmongTheCounts(const std::string& line, size_t) { return line.find('.') == std::string::npos; }
 
+// Whether the line holds numbers alone (a line of intensities).
+bool NumbersAlone(const std::string& line, size_t) {
+  return line.find_first_not_of(" 0123456789") == std::string::npos && !contract::Numbers(line).empty();
+}
+
 // The damages no reader can tell: each copy may read as a legal file.
 const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
@@ -144,6 +149,23 @@ const std::vector<contract::Untellable>& Table() {
        FirstNumber},
       {"xy", "negative count", "", "", "a scan may start below 0: the first x negative precedes the next", "",
        FirstNumber},
+      // the laboratory format's intensities are free format, any number a
+      // line; the header's range declares their count
+      {"xrd", "value 1e30", "Cu", "", "the step time is a real the format bounds nowhere: 1e30 reads as written"},
+      {"xrd", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", NumbersAlone},
+      {"xrd", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", NumbersAlone},
+      {"xrd", "negative count", "", "", "an intensity may be negative once processed (a background taken off)", "",
+       NumbersAlone},
+      {"xrd", "lines swapped", "", "", "two lines of intensities swapped are the same counts in another order", "",
+       NumbersAlone},
+      {"xrd", "tab inside a number", "", "",
+       "an intensity split is one more: told only by the count the header's range declares, at line 3", "", NumbersAlone},
+      {"xrd", "fields joined", "", "",
+       "two intensities joined are one fewer: told only by the count the header's range declares, at line 3", "",
+       NumbersAlone},
+      {"xrd", "line repeated", "", "",
+       "a line of intensities repeated is more of them: told only by the count the header's range declares, at line 3",
+       "", NumbersAlone},
       {"dat two-column", "cut after the line", "", "", "the two-column kind declares no count of points"},
       {"dat two-column", "line removed", "", "", "a point line removed leaves a legal two-column file"},
       {"dat two-column", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", LastNumber},
