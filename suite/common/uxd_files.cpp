@@ -57,6 +57,7 @@ struct UxdReader {
   int stepCount = -1;    // the range's _STEPCOUNT= (-1 when not given)
   bool headerLines = false;  // the header block holds lines other than comments
   int stepCountLine = 0;
+  int dataFirst = 0, dataLast = 0;  // the lines of the range's first and last point
   bool Eof() { return !hasPending && f.Eof(); }
   std::string Line() {
     if (hasPending) {
@@ -108,8 +109,14 @@ std::string ApplyUxdKey(txdat& h, const std::string& line, int& count) {
     else bad();
   };
   auto yes = [&]() { return UpperCase(TextValue(value)) == "Y"; };
-  if (has("_START=")) { real(h.First2Theta); ++count; }
-  else if (has("_STEPSIZE=")) { real(h.Step); ++count; }
+  // the points' angles rest on start and step: beyond a turn, 1e30 would
+  // throw the range past any angle
+  auto angle = [&](double& field) {
+    real(field);
+    if (why.empty() && !(std::fabs(field) <= 360)) why = words + " lies beyond 360 degrees";
+  };
+  if (has("_START=")) { angle(h.First2Theta); ++count; }
+  else if (has("_STEPSIZE=")) { angle(h.Step); ++count; }
   else if (has("_STEPTIME_PSD=")) real(h.StepTimePsd);
   else if (has("_STEPTIME=")) real(h.StepTime);
   else if (has("_ANODE=")) {
@@ -233,6 +240,12 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
   int k = 0;
   const int rangeFirst = n + 1;
   size_t layout = 0;  // the columns of the range's first pair line
+  int64_t pairLines[2] = {0, 0};  // the lines of the range's first two pairs
+  r.dataFirst = r.dataLast = 0;
+  auto held = [&]() {
+    if (r.dataFirst == 0) r.dataFirst = r.lineNo;
+    r.dataLast = r.lineNo;
+  };
   auto room = [&]() {
     if (n <= MaxXrdPoints - 1) return true;
     AddMessage(FormatText("%s: Too many data, Maximum is %d", r.path, MaxXrdPoints));
@@ -290,13 +303,17 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
         double x = 0, y = 0;
         const size_t before = layout;
         std::string why = XyPoint(pair, x, y, layout);
-        if (why.empty()) why = XOrderFault(rangeFirst, n, x);
+        if (why.empty()) why = XOrderFault(rangeFirst, n, x, pairLines);
+        // (the pairs' x is 2-theta: 1e30 at the last point would pass the order)
+        if (why.empty() && !(std::fabs(x) <= 360)) why = "2-theta " + GeneralText(x) + " lies beyond 360 degrees";
         if (!why.empty()) return refuse(XyLineError(r.path, r.lineNo, pair, why));
+        if (n - rangeFirst + 1 < 2) pairLines[n - rangeFirst + 1] = r.lineNo;
         if (before == 0 && layout == 3) AddMessage(r.path + ": the third column (an esd) is not read");
         if (!room()) return false;
         ++n;
         WorkXrd.X[n] = x;
         WorkXrd.Y[n] = y;
+        held();
         break;
       }
       // A count that is no number cannot be dropped: every later count
@@ -309,6 +326,7 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
       ++n;
       WorkXrd.X[n] = h.First2Theta + k * h.Step;
       WorkXrd.Y[n] = v;
+      held();
       ++k;
     }
   }
@@ -344,11 +362,16 @@ static int ReadUxdPoints(const std::string& pathIn) {
   bool full = false;
   // A range holds the points its _STEPCOUNT= declares: a count lost would
   // move every later one to the angle before its own, and a cut file would
-  // read as a shorter scan.
+  // read as a shorter scan. The lines its points stand on are named too, as
+  // the damage (a count split or two joined) lies among them.
   auto declaredCount = [&](int before) {
     if (r.failed || full || r.stepCount < 0 || n - before == r.stepCount) return true;
-    AddMessage(FormatText("%s: Error: line %d: _STEPCOUNT=%d, the range holds %d points", path, r.stepCountLine,
-                          r.stepCount, n - before));
+    std::string where;
+    if (r.dataFirst > 0)
+      where = r.dataFirst == r.dataLast ? FormatText(" (line %d)", r.dataFirst)
+                                        : FormatText(" (lines %d to %d)", r.dataFirst, r.dataLast);
+    AddMessage(FormatText("%s: Error: line %d: _STEPCOUNT=%d, the range holds %d points%s", path, r.stepCountLine,
+                          r.stepCount, n - before, where));
     return false;
   };
   bool marker = ReadUxdData(r, mode, n, full);

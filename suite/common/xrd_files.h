@@ -59,6 +59,11 @@ std::string XyLineError(const std::string& path, int64_t line, const std::string
 std::string XOrderFault(const double* xs, int count, double x);
 // The same for the points WorkXrd.X[first..last] of the scan being read.
 std::string XOrderFault(int first, int last, double x);
+// The same, where `lines` holds the file lines of the scan's first two
+// points: a third point that turns back from the direction those two alone
+// set may show either of them damaged (a first x of 1e30 turns the scan
+// downwards), and the fault names their lines.
+std::string XOrderFault(int first, int last, double x, const int64_t (&lines)[2]);
 
 // ---- two-column XY and the laboratory text format
 // XY columns are separated by blanks, tabs, commas or semicolons (a comma is

@@ -212,6 +212,13 @@ std::string XOrderFault(int first, int last, double x) {
   return last < first ? std::string() : XOrderFault(&WorkXrd.X[first], last - first + 1, x);
 }
 
+std::string XOrderFault(int first, int last, double x, const int64_t (&lines)[2]) {
+  std::string why = XOrderFault(first, last, x);
+  if (!why.empty() && last - first == 1 && x != WorkXrd.X[last])
+    why += FormatText(" (lines %d and %d)", lines[0], lines[1]);
+  return why;
+}
+
 static int ReadXyPoints(const std::string& path) {
   BeginXrdRead(path);
   TextFile f;
@@ -287,10 +294,7 @@ static int ReadXyPoints(const std::string& path) {
       AddMessage(XyLineError(path, lineNo, line, why));
       return ReadFailed;
     }
-    if (why.empty()) why = XOrderFault(1, n, x);
-    // the direction rests on the first two points alone: either of them may
-    // be the damaged one ("1e30" at the first turns the scan downwards)
-    if (!why.empty() && n == 2 && x != WorkXrd.X[n]) why += FormatText(" (lines %d and %d)", pointLines[0], pointLines[1]);
+    if (why.empty()) why = XOrderFault(1, n, x, pointLines);
     if (!why.empty()) {
       AddMessage(XyLineError(path, lineNo, line, why));
       return ReadFailed;

@@ -92,7 +92,7 @@ const std::vector<PatternReader>& Readers() {
   static const std::vector<PatternReader> r = {
       {"xy", ReadXy, {"pbso4.xy", "semicolon.xy"}, ".xy", true, true, true},
       {"xrd", ReadXrdLab, {"pbso4.xrd"}, ".xrd", true, true, true},
-      {"uxd", ReadUxd, {"counts.uxd", "pairs.uxd"}, ".uxd"},
+      {"uxd", ReadUxd, {"counts.uxd", "pairs.uxd"}, ".uxd", true, true, true},
       {"dat two-column", dat, {"neutrons.dat"}, ".dat", true, true, true},
       {"dat", dat, {"plain.dat"}, ".dat", true, true, true},
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf", true, true, true},
@@ -130,6 +130,12 @@ bool AmongTheCounts(const std::string& line, size_t) { return line.find('.') == 
 // Whether the line holds numbers alone (a line of intensities).
 bool NumbersAlone(const std::string& line, size_t) {
   return line.find_first_not_of(" 0123456789") == std::string::npos && !contract::Numbers(line).empty();
+}
+
+// Whether the damaged number is an intensity: any number of a line of
+// counts, the last of a point's line.
+bool AnIntensity(const std::string& line, size_t column) {
+  return NumbersAlone(line, column) || LastNumber(line, column);
 }
 
 // The damages no reader can tell: each copy may read as a legal file.
@@ -195,6 +201,15 @@ const std::vector<contract::Untellable>& Table() {
        AmongTheCounts},
       {"dat", "lines swapped", "", "", "two lines of intensities swapped are as many counts in another order", "",
        AmongTheCounts},
+      // the counts and the pairs' intensities are reals; a counting time is
+      // bounded nowhere
+      {"uxd", "value 1e30", "_STEPTIME=", "", "a counting time is a real the format bounds nowhere: 1e30 reads as written"},
+      {"uxd", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", AnIntensity},
+      {"uxd", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", AnIntensity},
+      {"uxd", "negative count", "", "", "an intensity may be negative once processed (a background taken off)", "",
+       AnIntensity},
+      {"uxd", "lines swapped", "", "", "two lines of counts swapped are the same counts in another order", "",
+       NumbersAlone},
       {"uxd", "cut after the line", "", ";", "cut before the next range's comment: a legal file of fewer ranges"},
       {"uxd", "cut after the line", "; (Data", "", "cut after the next range's comment: a legal file of fewer ranges"},
       {"uxd", "cut inside the line", "; (Data", "", "cut inside the next range's comment: a legal file of fewer ranges"},
@@ -548,7 +563,7 @@ TEST(ReaderContract, LegalVariantsAndDamageInSmallFiles) {
       {"xy", ReadXy, "pbso4.xy", ".xy", [](const std::string& t) { return testfiles::Replace(t, "10.02 147\n", "10.02 147\n10.02 147\n"); },
        "Error: line 4: 10.02 147: x 10.02 repeats the point before"},
       {"uxd", ReadUxd, "pairs.uxd", ".uxd", [&](const std::string& t) { return swap(t, 9); },
-       "Error: line 10: 19.9530 25: x 19.953 turns back after 19.9917: the scan runs upwards"},
+       "Error: line 10: 19.9530 25: x 19.953 turns back after 19.9917: the scan runs upwards (lines 8 and 9)"},
       {"uxd", ReadUxd, "pairs.uxd", ".uxd", [](const std::string& t) { return t.substr(0, t.find(" 19.9143")); },
        "Error: line 6: _STEPCOUNT=6, the range holds 0 points"},
       {"uxd", ReadUxd, "pairs.uxd", ".uxd",
