@@ -133,23 +133,30 @@ bool NumbersAlone(const std::string& line, size_t) {
 }
 
 // Whether the damaged number is an intensity: any number of a line of
-// counts, the last of a point's line.
+// counts, the last of a point's line (not a key's value).
 bool AnIntensity(const std::string& line, size_t column) {
-  return NumbersAlone(line, column) || LastNumber(line, column);
+  return NumbersAlone(line, column) || (line.find('=') == std::string::npos && LastNumber(line, column));
+}
+
+// An intensity is a real no format bounds, and negative once processed (a
+// background taken off): the rows of a reader's intensities, which `where`
+// tells apart.
+void AddIntensityRows(std::vector<contract::Untellable>& t, const std::string& reader,
+                      bool (*where)(const std::string&, size_t)) {
+  t.push_back({reader, "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", where});
+  t.push_back({reader, "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", where});
+  t.push_back({reader, "negative count", "", "", "an intensity may be negative once processed (a background taken off)",
+               "", where});
 }
 
 // The damages no reader can tell: each copy may read as a legal file.
-const std::vector<contract::Untellable>& Table() {
-  static const std::vector<contract::Untellable> t = {
+std::vector<contract::Untellable> TableRows() {
+  std::vector<contract::Untellable> t = {
       {"xy", "cut after the line", "", "", "an x-y file declares no count of points: cut at a line end it is a shorter scan"},
       {"xy", "line removed", "", "", "a point line removed leaves a legal x-y file of one point fewer"},
       {"xy", "cut inside the line", ";", "",
        "the first point of a semicolon file cut before its semicolon is a legal comma-separated point"},
       // an x-y file states no step, no range and no unit of its intensities
-      {"xy", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", LastNumber},
-      {"xy", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", LastNumber},
-      {"xy", "negative count", "", "", "an intensity may be negative once processed (a background taken off)", "",
-       LastNumber},
       {"xy", "value 1e30", "", "", "the last x of 1e30 follows the x before it: a point further on", "", FirstNumber},
       {"xy", "value beyond int", "", "", "the last x beyond int follows the x before it: a point further on", "",
        FirstNumber},
@@ -158,10 +165,6 @@ const std::vector<contract::Untellable>& Table() {
       // the laboratory format's intensities are free format, any number a
       // line; the header's range declares their count
       {"xrd", "value 1e30", "Cu", "", "the step time is a real the format bounds nowhere: 1e30 reads as written"},
-      {"xrd", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", NumbersAlone},
-      {"xrd", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", NumbersAlone},
-      {"xrd", "negative count", "", "", "an intensity may be negative once processed (a background taken off)", "",
-       NumbersAlone},
       {"xrd", "lines swapped", "", "", "two lines of intensities swapped are the same counts in another order", "",
        NumbersAlone},
       {"xrd", "tab inside a number", "", "",
@@ -201,13 +204,8 @@ const std::vector<contract::Untellable>& Table() {
        AmongTheCounts},
       {"dat", "lines swapped", "", "", "two lines of intensities swapped are as many counts in another order", "",
        AmongTheCounts},
-      // the counts and the pairs' intensities are reals; a counting time is
-      // bounded nowhere
+      // a counting time is bounded nowhere
       {"uxd", "value 1e30", "_STEPTIME=", "", "a counting time is a real the format bounds nowhere: 1e30 reads as written"},
-      {"uxd", "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", AnIntensity},
-      {"uxd", "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", AnIntensity},
-      {"uxd", "negative count", "", "", "an intensity may be negative once processed (a background taken off)", "",
-       AnIntensity},
       {"uxd", "lines swapped", "", "", "two lines of counts swapped are the same counts in another order", "",
        NumbersAlone},
       {"uxd", "cut after the line", "", ";", "cut before the next range's comment: a legal file of fewer ranges"},
@@ -234,6 +232,14 @@ const std::vector<contract::Untellable>& Table() {
       {"xrdml", "line removed", "kAlpha1", "", "an optional element removed: the wavelength comes from elsewhere"},
       {"xrdml", "line removed", "commonCountingTime", "", "an optional element removed: the counting time is not given"},
   };
+  AddIntensityRows(t, "xy", LastNumber);
+  AddIntensityRows(t, "xrd", NumbersAlone);
+  AddIntensityRows(t, "uxd", AnIntensity);
+  return t;
+}
+
+const std::vector<contract::Untellable>& Table() {
+  static const std::vector<contract::Untellable> t = TableRows();
   return t;
 }
 
