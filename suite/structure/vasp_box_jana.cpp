@@ -17,6 +17,7 @@
 #include "suite/structure/cif_reader.h"
 #include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_transform.h"
+#include "suite/structure/vze_file.h"
 
 namespace morvelan {
 
@@ -209,6 +210,8 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   std::vector<double> values;
   // One scale factor, or three for the Cartesian x, y and z of the vectors.
   std::string line = in.Next();
+  const std::string scaleLine = line;
+  const int64_t scaleLineNo = in.lineNo;
   std::string why = VaspNumbers(line, 1, words, values);
   if (why.empty() && words.size() == 3) why = VaspNumbers(line, 3, words, values);
   else if (why.empty() && words.size() != 1)
@@ -255,12 +258,22 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   }
   for (auto& row : vec)
     for (double& x : row) x *= scale;
+  // nor scaled: a scale of 1e30 makes no cell either
+  for (size_t r = 0; r < 3; ++r) {
+    const double length = std::sqrt(vec[r][0] * vec[r][0] + vec[r][1] * vec[r][1] + vec[r][2] * vec[r][2]);
+    if (!(length <= LongestVector)) {
+      AddMessage(FormatText("%s: ERROR line %d: %s: a scale that makes a lattice vector of %s A", path, scaleLineNo,
+                            CutUtf8(CompactSpaces(scaleLine), 80), GeneralText(length, 4)));
+      return 2;
+    }
+  }
   CellFromVectors(v, vec, esd);
   // A damaged scale or vector (a line of 300 digits, three vectors in one
-  // plane) gives no cell to generate atoms in.
+  // plane: one line given twice) gives no cell to generate atoms in.
   for (int k = 0; k < 3; ++k)
     if (!(v.CellLen[k] > 0) || !std::isfinite(v.CellLen[k]) || !(v.CellAng[k] > 0 && v.CellAng[k] < 180)) {
-      AddMessage(FormatText("%s: ERROR reading lattice vectors", path));
+      AddMessage(FormatText("%s: ERROR line %d: the lattice vectors of lines %d to %d span no cell", path,
+                            vectorLineNos[2], vectorLineNos[0], vectorLineNos[2]));
       return 2;
     }
   // The species and the counts may each run over several lines, and files
@@ -282,7 +295,10 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     // leave the file without counts.
     for (const std::string& w : SplitItems(CompactSpaces(line), ' ')) {
       int n = 0;
+      double x = 0;
       if (StrToIntOk(w, n)) return in.Refuse(line, "not all whole numbers, the counts of atoms expected");
+      // a real among the species is a vector line given twice
+      if (StrToRealPlain(w, x)) return in.Refuse(line, w + " is a number, no species");
     }
     names += (names.empty() ? "" : " ") + CompactSpaces(line);
     line = in.Next();
@@ -291,9 +307,9 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   if (CompactSpaces(line).empty() && names.empty()) {
     line = in.Next();  // an empty species line stands for none
   }
+  const std::string counts = line;
+  const int64_t countsLine = in.lineNo;
   if (CountsLine(line, &groups)) {
-    std::string counts = line;
-    const int64_t countsLine = in.lineNo;
     line = in.Next();
     while (groups.size() < species && CountsLine(line, &groups)) line = in.Next();
     // The counts go with the species one by one: one lost would give the
@@ -306,6 +322,10 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     }
   }
   // The counts are checked before any atom is made.
+  if (CountTotal(groups) < 0) {
+    in.lineNo = countsLine;
+    return in.Refuse(counts, "a negative count of atoms");
+  }
   if (TooManyAtoms(CountTotal(groups))) return 2;
   for (size_t k = 0; k < groups.size(); ++k) {
     // One letter per group: a, b, ... (past z the marks repeat).
@@ -347,10 +367,14 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   const Mat3 to_fractional = InvertMatrix3(vec);
   const int64_t positionsLine = in.lineNo;  // the line before the first position
   std::vector<std::string> atomSpecies(static_cast<size_t>(v.AtomCount) + 1);
+  AtomLinesSeen seen;
   for (int i = 1; i <= v.AtomCount; ++i) {
     // A file cut among its positions is refused: the atoms it counts but
     // no longer holds would stand at the origin.
     line = in.Next();
+    if (const int64_t earlier = seen.Earlier(CompactSpaces(line), in.lineNo))
+      return in.Refuse(line, FormatText("the position of line %d given again (lines %d and %d): one atom twice", earlier,
+                                        earlier, in.lineNo));
     const std::string atom = FormatText("the position of atom %d of %d", i, v.AtomCount);
     if (in.f.Eof() && line.empty()) {
       AddMessage(FormatText("%s: ERROR line %d: the file ends before %s", path, in.lineNo + 1, atom));

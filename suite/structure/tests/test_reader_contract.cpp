@@ -95,6 +95,19 @@ bool AtomLine(const std::string& line, size_t) {
   return words.size() >= 4 && !StrToRealPlain(words[0], x) && StrToRealPlain(words[1], x) && line.find('#') == std::string::npos;
 }
 
+// A VASP position line: its first three words are numbers.
+bool PositionLine(const std::string& line, size_t) {
+  const std::vector<std::string> words = SplitItems(CompactSpaces(line), ' ');
+  double x = 0;
+  return words.size() >= 3 && StrToRealPlain(words[0], x) && StrToRealPlain(words[1], x) && StrToRealPlain(words[2], x);
+}
+
+// A line of whole numbers alone (a VASP line of counts).
+bool CountsOnly(const std::string& line, size_t) {
+  const std::vector<std::string> words = SplitItems(CompactSpaces(line), ' ');
+  return !words.empty() && std::all_of(words.begin(), words.end(), [](const std::string& w) { return contract::Whole(w); });
+}
+
 // A cell line of a .vzd: a length, an angle and their uncertainties.
 bool CellOfVzd(const std::string& line, size_t) { return contract::Numbers(line).size() == 4; }
 
@@ -162,6 +175,14 @@ const std::vector<contract::Untellable>& Table() {
       {"vzd", "line repeated", "", "",
        "the three cell lines have one layout: the first given twice shows at the group's line, where the last of them "
        "stands", "", CellOfVzd},
+      // VASP positions are reals in any order; the counts go by tabs too
+      {"vasp", "value 1e30", "", "", "1e30 is a real: a coordinate of 1e30 reads as written", "", PositionLine},
+      {"vasp", "lines swapped", "", "",
+       "two position lines swapped give the atoms in another order (the counts say only how many of each species)", "",
+       PositionLine},
+      {"vasp", "tab inside a number", "", "",
+       "a tab separates counts as a blank does: a count split by one is two, refused where a position outruns them", "",
+       CountsOnly},
       {"jana", "fields joined", "    3    0", "",
        "the atom count joined to the next field is a larger count: refused where its atoms run into the s.u. block"},
   };
@@ -218,7 +239,7 @@ TEST_F(ReaderContract, StructureReaders) {
       {"cif", [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); },
        {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
       {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
-       {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin"},
+       {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin", "", true, true},
       {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box", "", true, true},
       // (the .m40 and WIEN2k files are columns)
       {"jana", jana, {"bi2te3.m40"}, ".m40", "bi2te3.m50", false, true},

@@ -123,7 +123,9 @@ TEST_F(OtherFormats, VaspNamesAndCounts) {
     tvzd& v = vzdp[1];
     ASSERT_EQ(ReadVasp(Path("n.vaspin"), v), c.result) << c.names << "|" << c.counts;
     if (c.result == 2) {
-      EXPECT_TRUE(HasMessage("Too many atoms, maximum is 38400"));
+      EXPECT_TRUE(HasMessage(c.counts[0] == '-' ? Path("n.vaspin") + ": ERROR line 7: -4: a negative count of atoms"
+                                                : "Too many atoms, maximum is 38400"))
+          << testing::PrintToString(PendingMessages());
       continue;
     }
     ASSERT_EQ(v.AtomCount, static_cast<int>(c.labels.size()));
@@ -270,9 +272,10 @@ TEST_F(OtherFormats, VaspFilesDamagedInTheirCellOrCut) {
   const struct {
     std::string text, error;
   } cases[] = {
-      {"t\n" + std::string(300, '7') + "\n" + cell + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
-      {"t\n 2.0\n 1 0 0\n 0 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
-      {"t\n 2.0\n 1 0 0\n 2 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
+      {"t\n" + std::string(300, '7') + "\n" + cell + atoms + " 0.7 0.8 0.9\n",
+       "ERROR line 2: " + std::string(80, '7') + ": a scale that makes a lattice vector of INF A"},
+      {"t\n 2.0\n 1 0 0\n 0 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR line 5: the lattice vectors of lines 3 to 5 span no cell"},
+      {"t\n 2.0\n 1 0 0\n 2 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR line 5: the lattice vectors of lines 3 to 5 span no cell"},
       {"t\n 2.0\n" + cell + atoms, "ERROR line 11: the file ends before the position of atom 3 of 3"},
       {"t\n 2.0\n" + cell + atoms + " 0.7 0.8",
        "ERROR line 11: 0.7 0.8: the position of atom 3 of 3: 2 value(s), 3 expected"},
