@@ -238,6 +238,11 @@ void MAIN__(const std::vector<std::string>& arguments) {
   Install_Stop_Signal_Handling();
   set_flush_to_zero();
   std::string thread_note;
+  // A region inside another's team starts threads of its own (the run
+  // time keeps none waiting below the first level), beyond those the start
+  // counted: whatever OMP_MAX_ACTIVE_LEVELS or OMP_NESTED say, the engine's
+  // regions inside a team run on the thread that meets them.
+  omp_set_max_active_levels(1);
   if (Run_Mode.BROVENIX32) {
     omp_set_num_threads(1);  // the older build runs every loop in one thread
   } else {

@@ -14,12 +14,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
+#include "engine/run/thread_supply.h"
 #include "runtime/console.h"
 #include "runtime/held_files.h"
 #include "runtime/units.h"
@@ -73,21 +75,29 @@ std::string signal_name(int sig) {
 // handler): the held temporaries go first, then the message, then the
 // process ends by the signal itself, as the shell expects of an interrupted
 // program.
-[[noreturn]] void stop_by_signal(int sig) {
+// Removes the held temporaries and, for a run in progress (or `always`),
+// says why the run stops (`why`) and what it left (`before`: what came
+// before the stop, as the user knows it).
+void stop_the_run(const std::string& why, const std::string& before, bool always) noexcept {
   const int placed = rt::remove_held_temporaries();
-  if (Run_In_Progress.load()) {
-    try {
-      tell_stop(" => The run was stopped by " + signal_name(sig) + ".");
+  const bool in_progress = Run_In_Progress.load();
+  if (!in_progress && !always) return;
+  try {
+    tell_stop(why);
+    if (in_progress)
       tell_stop(placed == 0 ? " => No file of the run was put in place: the control file and the job's "
-                                              "other files are kept as they were"
-                                            : " => It had put its files in place before the signal: the control "
-                                              "file and the job's other files are the new ones");
-      rt::flush(Listing_Unit);
-      rt::flush(Summary_Unit);
-    } catch (...) {
-      // a message that cannot be written (a full disk) does not keep the process alive
-    }
+                              "other files are kept as they were"
+                            : " => It had put its files in place before " + before +
+                                  ": the control file and the job's other files are the new ones");
+    rt::flush(Listing_Unit);
+    rt::flush(Summary_Unit);
+  } catch (...) {
+    // a message that cannot be written (a full disk) does not keep the process alive
   }
+}
+
+[[noreturn]] void stop_by_signal(int sig) {
+  stop_the_run(" => The run was stopped by " + signal_name(sig) + ".", "the signal", false);
   ::signal(sig, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);
@@ -282,6 +292,7 @@ void Install_Stop_Signal_Handling() {
   // process inherits it and only the waiting thread takes these signals.
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   try {
+    const Own_Thread_Start own;
     std::thread([set] {
       int sig = 0;
       if (sigwait(&set, &sig) == 0) stop_by_signal(sig);
@@ -294,6 +305,14 @@ void Install_Stop_Signal_Handling() {
                      refused.code().message() + "): the run stops before it opens any file",
                  1);
   }
+}
+
+void Stop_For_Refused_Thread(int error) noexcept {
+  stop_the_run(" => The system refused a thread of the engine's team during the run (" +
+                   std::string(std::strerror(error)) +
+                   "): a process or memory limit tightened after the start; the run stops",
+               "the refusal", true);
+  ::_exit(Fatal_Stop_Status);
 }
 
 void Set_Run_In_Progress(bool on) {

@@ -59,6 +59,13 @@ void Install_Stop_Signal_Handling();
 // (a listing just opened: new_listing). Nothing while the console works.
 void Note_Lost_Console(bool new_listing = false) noexcept;
 
+// The parallel run time was refused a thread for a team (by `error`): a
+// process or memory limit tightened after the start beyond what the teams
+// were sized to. The run's held temporaries go, the user is told why and
+// what was kept, and the process ends with the fatal status; from inside
+// the run time, which has no way back from a missing thread.
+[[noreturn]] void Stop_For_Refused_Thread(int error) noexcept;
+
 // A run is between its lock and the end of putting its files in place: the
 // stop message says what a signal left.
 void Set_Run_In_Progress(bool on);

@@ -103,6 +103,64 @@ class Run_Against_System : public Driver_Folder_Test {
     return files;
   }
 
+  // As root, a user of its own for each test process (no other process
+  // counts against its process limit); else the test's own user.
+  static uid_t Limited_User() {
+    return ::geteuid() == 0 ? static_cast<uid_t>(1900000000u + static_cast<unsigned>(::getpid()) % 100000u) : ::getuid();
+  }
+
+  // Runs `program` with `words` in the folder job/ (its files given to
+  // `uid` first) as `uid`, under a limit of `processes` for that user, its
+  // output in job/out.txt: four threads asked, its scratch files in its own
+  // folder (the user may not reach the test's), no leak check (it needs a
+  // thread of its own at the end). The wait status and the output.
+  static std::pair<int, std::string> Run_As_Limited_User(const std::string& program, std::vector<std::string> words,
+                                                         const std::string& home, uid_t uid, rlim_t processes) {
+    const bool root = ::geteuid() == 0;
+    std::vector<std::string> env{"BROVENIX=" + home, "OMP_NUM_THREADS=4", "TMPDIR=."};
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("BROVENIX=") && !entry.starts_with("OMP_NUM_THREADS=") && !entry.starts_with("ASAN_OPTIONS=") &&
+          !entry.starts_with("TMPDIR="))
+        env.emplace_back(entry);
+    }
+    env.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const auto& e : fs::directory_iterator("job")) EXPECT_EQ(::chown(e.path().c_str(), uid, uid), 0);
+    EXPECT_EQ(::chown("job", uid, uid), 0);
+    // The child reaches its folder and its program by what it holds open
+    // (the folder as its working folder, the program by descriptor), so
+    // the user needs no way through the folders above them.
+    const int executable = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open("job/out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(executable, 0);
+    EXPECT_EQ(::fchown(out, uid, uid), 0);
+    words.insert(words.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const rlimit limit{processes, processes};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only calls safe after a fork of a process with threads.
+      if (::chdir("job") != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(120);
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0)) ::_exit(121);
+      if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(122);
+      if (root && ::setuid(uid) != 0) ::_exit(123);
+      ::fexecve(executable, argv.data(), envp.data());
+      ::_exit(124);
+    }
+    ::close(executable);
+    ::close(out);
+    ::close(in);
+    EXPECT_GT(pid, 0);
+    const int status = pid > 0 ? Wait(pid) : 0;
+    return {status, Read_File("job/out.txt")};
+  }
+
   std::string home_;
 };
 
@@ -447,7 +505,7 @@ TEST_F(Run_Against_System, ATemporaryFolderThatCannotBeUsedIsNamed) {
 // another user's count is unknown, and only the last case is sure.
 TEST_F(Run_Against_System, AThreadLimitGivesTheRunTheThreadsItCanHave) {
   const bool root = ::geteuid() == 0;
-  const uid_t uid = root ? static_cast<uid_t>(1900000000u + static_cast<unsigned>(::getpid()) % 100000u) : ::getuid();
+  const uid_t uid = Limited_User();
   struct Case {
     rlim_t processes;
     int status;
@@ -462,57 +520,14 @@ TEST_F(Run_Against_System, AThreadLimitGivesTheRunTheThreadsItCanHave) {
   }
   cases.push_back({1, 1, " => There is not enough memory or no process left for the engine's threads (" +
                              std::string(std::strerror(EAGAIN)) + "): the run stops before it opens any file\n"});
-  // The environment of the run: four threads asked, its scratch files in
-  // its own folder (the user may not reach the test's), no leak check (it
-  // needs a thread of its own at the end).
-  std::vector<std::string> env{"BROVENIX=" + home_, "OMP_NUM_THREADS=4", "TMPDIR=."};
-  for (char** e = environ; *e; ++e) {
-    const std::string_view entry(*e);
-    if (!entry.starts_with("BROVENIX=") && !entry.starts_with("OMP_NUM_THREADS=") && !entry.starts_with("ASAN_OPTIONS=") &&
-        !entry.starts_with("TMPDIR="))
-      env.emplace_back(entry);
-  }
-  env.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string code = "mn_sdw";
   for (const Case& c : cases) {
     SCOPED_TRACE("at most " + std::to_string(c.processes) + " processes");
     fs::remove_all("job");
     fs::create_directory("job");
     for (const char* file : {"mn_sdw.pcr", "mn_sdw.dat", "mn_sdw_satellites.ref"})
       fs::copy_file(fs::path(MORVELAN_EXAMPLES_DIR) / "mn-sdw" / file, fs::path("job") / file);
-    for (const auto& e : fs::directory_iterator("job")) ASSERT_EQ(::chown(e.path().c_str(), uid, uid), 0);
-    ASSERT_EQ(::chown("job", uid, uid), 0);
     const auto before = Files_Of("job");
-    // The child reaches its folder and its program by what it holds open
-    // (the folder as its working folder, the program by descriptor), so
-    // the user needs no way through the folders above them.
-    const int program = ::open(testing::Executable.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(program, 0);
-    const int out = ::open("job/out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::fchown(out, uid, uid), 0);
-    std::string exe = testing::Executable.string();
-    char* argv[] = {exe.data(), code.data(), nullptr};
-    const rlimit limit{c.processes, c.processes};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // Only calls safe after a fork of a process with threads.
-      if (::chdir("job") != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(120);
-      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0)) ::_exit(121);
-      if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(122);
-      if (root && ::setuid(uid) != 0) ::_exit(123);
-      ::fexecve(program, argv, envp.data());
-      ::_exit(124);
-    }
-    ::close(program);
-    ::close(out);
-    ::close(in);
-    ASSERT_GT(pid, 0);
-    const int status = Wait(pid);
-    const std::string text = Read_File("job/out.txt");
+    const auto [status, text] = Run_As_Limited_User(testing::Executable.string(), {"mn_sdw"}, home_, uid, c.processes);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << text;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << text;
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
@@ -527,6 +542,37 @@ TEST_F(Run_Against_System, AThreadLimitGivesTheRunTheThreadsItCanHave) {
     EXPECT_TRUE(after.count("mn_sdw.prf")) << text;
     EXPECT_NE(text.find("Normal end"), std::string::npos) << text;
   }
+}
+
+// A limit that tightens after the start: the run's team cannot have the
+// threads the start found (here the user may have two processes, the main
+// and the signal threads, and a team of four asks for three more). The run
+// stops in the engine's words, the parallel run time's never reached, and
+// the file it wrote under its hold is not put in place. Only root can give
+// the run a user whose process count is known.
+TEST_F(Run_Against_System, ATeamThreadRefusedDuringTheRunStopsItInTheEnginesWords) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the team as a user of its own";
+  fs::remove_all("job");
+  fs::create_directory("job");
+  std::ofstream("job/result.txt") << "old\n";
+  const auto before = Files_Of("job");
+  const auto [status, text] = Run_As_Limited_User(TEAM_REFUSAL_RUN, {"result.txt"}, home_, Limited_User(), 2);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << text;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+  EXPECT_NE(text.find(" => The system refused a thread of the engine's team during the run (" +
+                      std::string(std::strerror(EAGAIN)) +
+                      "): a process or memory limit tightened after the start; the run stops\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" => No file of the run was put in place: the control file and the job's other files are "
+                      "kept as they were\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("a team of"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Thread creation failed"), std::string::npos) << text;
+  auto after = Files_Of("job");
+  after.erase("out.txt");
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
