@@ -342,6 +342,7 @@ void RUN_PROBLEM(int32_t control_choice) {
   // anything; then the temporary files a stopped run left are removed.
   const std::string control = rt::unit_file(Control_File_Unit);
   Lock_Job_Or_Stop(control, code);
+  Check_Temporary_Folder();
   Set_Run_In_Progress(true);  // a signal from here on says what it left
   Remove_Stale_Temporaries(code);
   OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);

@@ -328,6 +328,33 @@ void Stop_On_Temporary_Folder(const std::string& reason) {
   throw rt::Stop(Fatal_Stop_Status);  // not reached
 }
 
+void Check_Temporary_Folder() {
+  // A block of the size of a file system's page: a folder with less room
+  // than that left takes no scratch file of the run.
+  constexpr size_t Check_Bytes = 4096;
+  const int unit = rt::free_unit();
+  if (unit < 0) return;  // the run's own scratch files say it
+  if (const int opened = rt::open_ios(unit, rt::Open{.status = rt::Status::Scratch}); opened != 0)
+    Stop_On_Temporary_Folder(opened);
+  const auto before = rt::last_write_failure();
+  std::string reason;
+  try {
+    rt::write_line(unit, std::string(Check_Bytes - 1, ' '));
+    rt::flush(unit);
+  } catch (const rt::Stop&) {
+    const auto failure = rt::last_write_failure();
+    reason = failure && !(before && before->file == failure->file && before->message == failure->message)
+                 ? failure->reason
+                 : "a block could not be written";
+  }
+  try {
+    rt::close(unit);
+  } catch (const rt::Stop& stop) {
+    if (reason.empty()) reason = rt::trim(stop.text);
+  }
+  if (!reason.empty()) Stop_On_Temporary_Folder(reason);
+}
+
 namespace {
 
 // The folder of the job code ("" when it names none).

@@ -88,6 +88,11 @@ void Write_Job_File_Whole(const std::string& name, const std::function<void(int 
 // (a full folder): the reason in the system's words.
 [[noreturn]] void Stop_On_Temporary_Folder(int ios);
 [[noreturn]] void Stop_On_Temporary_Folder(const std::string& reason);
+// At a run's start, before it changes any file: a scratch file made in the
+// temporary folder and a block written to it, or the stop of
+// Stop_On_Temporary_Folder. A missing or full folder was found only when
+// the run wrote its new control text, after every cycle.
+void Check_Temporary_Folder();
 
 // Why the control file may not be replaced by a new one ("" when it may):
 // the run may not write it (its mode, another user's file), or it has other

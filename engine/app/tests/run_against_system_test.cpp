@@ -452,8 +452,9 @@ TEST_F(Run_Against_System, TheControlFileKeepsItsLinksItsOwnerAndItsMode) {
 }
 
 // A temporary folder the run cannot use (not there, a file in its place,
-// full) is named with its reason, never taken for a failed write of the
-// control file: exit 1, every file of the job as it was.
+// full) is named with its reason as the run starts, before its first cycle,
+// never taken for a failed write of the control file: exit 1, no file of
+// the job written (the listing and the summary neither).
 TEST_F(Run_Against_System, ATemporaryFolderThatCannotBeUsedIsNamed) {
   const std::string missing = (folder_ / "no-such-folder").string(), file = (folder_ / "a-file").string(),
                     full = (folder_ / "full").string();
@@ -490,8 +491,9 @@ TEST_F(Run_Against_System, ATemporaryFolderThatCannotBeUsedIsNamed) {
         << out;
     EXPECT_EQ(out.find("Error writing the file"), std::string::npos) << out;
     EXPECT_EQ(out.find("Fortran runtime error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CYCLE:"), std::string::npos) << out;
     auto after = Files_Of("job");
-    for (const char* written : {"nacl.out", "nacl.sum", "out.txt", "err.txt"}) after.erase(written);
+    for (const char* written : {"out.txt", "err.txt"}) after.erase(written);
     EXPECT_EQ(after, before);
   }
   if (mounted) ::umount2(full.c_str(), MNT_DETACH);
