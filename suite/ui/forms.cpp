@@ -297,15 +297,19 @@ int TitleWidthNeeded(const QWidget* window, int titleBar) {
   return text + 7 * titleBar;
 }
 
+int FrameWidthForTitle(const QWidget* window) {
+  if (!window || !UnderWindowManager()) return 0;
+  const int bar = ExpectedFrame(window).top();
+  return TitleWidthNeeded(window, bar > 0 ? bar : seenTitleBar);
+}
+
 void KeepTitleWhole(QWidget* window) {
   if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen() || !UnderWindowManager())
     return;
   QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!s) return;
   const QMargins m = ExpectedFrame(window);
-  const int sides = m.left() + m.right();
-  const int bar = m.top() > 0 ? m.top() : seenTitleBar;
-  const int want = std::min(TitleWidthNeeded(window, bar), s->availableGeometry().width()) - sides;
+  const int want = std::min(FrameWidthForTitle(window), s->availableGeometry().width()) - m.left() - m.right();
   WidenWindow(window, want);
 }
 

@@ -117,6 +117,11 @@ QSize MinimumWithinScreen(const QWidget* window, QSize wanted, const QWidget* ma
 // font when larger) beside the bar's icons and buttons. 0 for no title and
 // for a main window (one with a menu bar: its title names a file).
 int TitleWidthNeeded(const QWidget* window, int titleBar);
+// The width the window's frame needs for its title under the running
+// window manager (TitleWidthNeeded), its title bar as the manager drew it
+// or, before the window is framed, as it drew the last window's; 0 without
+// a window manager.
+int FrameWidthForTitle(const QWidget* window);
 // Under a window manager, widens a window too narrow for its title (a
 // query's title wider than its prompt and edit), up to the screen's work
 // area, so that the title bar does not elide it; the window placer does so

@@ -8,10 +8,12 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -985,11 +987,15 @@ void FixWindowSize(QWidget* w) {
   if (!w->isVisible() && !w->testAttribute(Qt::WA_Resized)) w->adjustSize();
 }
 
+// The windows an arrangement moved and showed, each with its frame's
+// corner on the screen.
+using PlacedWindows = std::vector<std::pair<QPointer<QWidget>, QPoint>>;
+
 // The arrangement's places are those of the windows' frames inside the main
 // window's client area below its bars (`origin` on the screen); its sizes
 // are frame sizes, less the frame (`frame`: the title bar and borders) for
-// the window itself.
-void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame) {
+// the window itself. The windows moved and shown are added to `placed`.
+void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame, PlacedWindows& placed) {
   if (!w) return;
   MarkArranged(w);
   if (p.Left >= 0) {
@@ -999,6 +1005,10 @@ void place(QWidget* w, const WindowPlace& p, QPoint origin, QSize frame) {
     ui::MoveFrameTo(w, origin + QPoint(p.Left, p.Top));
     if (p.Width >= 0 && p.Height >= 0)
       w->resize(std::max(0, p.Width - frame.width()), std::max(0, p.Height - frame.height()));
+    // A window shown already is kept on the screen here, as a show does (a
+    // place whose room is lower than the window's least height).
+    if (w->isVisible()) ui::KeepOnScreen(w);
+    if (!p.Minimised) placed.emplace_back(w, origin + QPoint(p.Left, p.Top));
   }
   if (p.Minimised) ui::MinimiseWindow(w);
   else w->showNormal();
@@ -1055,53 +1065,75 @@ void TSebForm1::Arrange(Arrangement kind) {
     l.Results.Top = l.Graphs.Top = top;
     l.Results.Height = l.Graphs.Height = H - top;
   }
-  place(FormStab, l.Stab, origin, frame);
-  place(FormGrafy, l.Graphs, origin, frame);
-  place(FormSamp, l.Sample, origin, frame);
-  place(FormKresd, l.Results, origin, frame);
+  // A repeat of an arrangement counts its repeats; any other starts afresh.
+  ArrangeRepeats = RepeatingArrange ? ArrangeRepeats + 1 : 0;
+  RepeatingArrange = false;
+  PlacedWindows placed;
+  place(FormStab, l.Stab, origin, frame, placed);
+  place(FormGrafy, l.Graphs, origin, frame, placed);
+  place(FormSamp, l.Sample, origin, frame, placed);
+  place(FormKresd, l.Results, origin, frame, placed);
+  // The evaluation dialog takes the column right of the stability window,
+  // its title whole (which the window manager would elide in a narrower
+  // column): where its least width or its title's has no room there, it
+  // starts hidden instead of covering the stability window (Thermal
+  // properties shows it). Decided before it is shown: one shown and hidden
+  // at once could stay shown where the manager took the show last.
   ui::TForm* evaluation = dialog("SeebeckDlg");
-  place(evaluation, l.Evaluation, origin, frame);
-  // The evaluation dialog needs the width of its title, which the window
-  // manager would elide in a narrower column: where the column right of the
-  // stability window is narrower, it starts minimised instead of covering
-  // the stability window (Thermal properties shows it).
   if (evaluation && !l.Evaluation.Minimised && l.Evaluation.Left >= 0) {
+    FixWindowSize(evaluation);
     const int room = client.width() - l.Evaluation.Left;
-    if (ui::TitleWidthNeeded(evaluation, ui::ExpectedFrame(evaluation).top()) > room) ui::MinimiseWindow(evaluation);
+    const int least = std::max(ui::FrameWidthForTitle(evaluation), evaluation->minimumSizeHint().width() + frame.width());
+    if (least > room) l.Evaluation.Minimised = true;
+    else if (evaluation->width() + frame.width() > room) evaluation->resize(room - frame.width(), evaluation->height());
   }
+  place(evaluation, l.Evaluation, origin, frame, placed);
   // The resistivity dialog sits right of the stability window, its bottom
   // at the measured-data window's; it follows the evaluation dialog's state.
   // It is narrowed to the column right of the stability window; where that
   // column is narrower than the dialog can be, or the screen leaves it no
-  // room beside the evaluation dialog, it starts minimised instead of
-  // covering the other windows (Resitivity shows it).
+  // room beside the evaluation dialog, it starts hidden instead of covering
+  // the other windows (Resitivity shows it).
   if (auto* odpor = findChild<TOdporDlg*>()) {
     FixWindowSize(odpor);
     const int left = ui::ExpectedFrameGeometry(FormStab).right() + 1;
     const int room = clientCorner.x() + client.width() - left - frame.width();
     const bool fits = room >= odpor->minimumSizeHint().width();
     if (fits && odpor->width() > room) odpor->resize(room, odpor->height());
-    place(odpor, WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised}, origin, frame);
+    bool hidden = l.Evaluation.Minimised;
     if (kind != Arrangement::ReadingGraphs) {
       if (fits) odpor->OdporPlaceWindow(left, ui::ExpectedFrameGeometry(FormKresd).bottom());
-      if (!fits || (!l.Evaluation.Minimised && evaluation &&
-                    ui::ExpectedFrameGeometry(odpor).intersects(ui::ExpectedFrameGeometry(evaluation))))
-        odpor->showMinimized();
-      // A window of its own (no owner keeps it up): above the main window.
-      else if (odpor->isVisible() && !odpor->isMinimized())
-        odpor->raise();
+      hidden = hidden || !fits ||
+               (evaluation && ui::ExpectedFrameGeometry(odpor).intersects(ui::ExpectedFrameGeometry(evaluation)));
     }
+    place(odpor, WindowPlace{-1, 0, -1, -1, hidden}, origin, frame, placed);
   }
   LastLayout = l;
   LastArrangement = kind;
   ArrangedStabSize = FormStab->size();
   // Laid out with the frame expected before the window manager had framed
   // the stability window (none, or another window's, which a dialog's may
-  // not be): once more with the frame it got.
-  if (FormStab->isVisible())
-    ui::WhenFramed(FormStab, [this, kind, used = m] {
+  // not be), or a window moved before it was framed and put with its client
+  // area at its place (its frame a title bar higher, over the window above
+  // it): once every window placed is framed, the arrangement runs once more
+  // when the stability window's frame differs from the one used or a
+  // window's client area lies at its frame's place; twice at most, and not
+  // after a later arrangement. (A window the form layer moved onto the
+  // screen, one whose least height the room below the others lacks, stays
+  // where it was moved.)
+  const int generation = ++ArrangeGeneration;
+  auto waiting = std::make_shared<size_t>(placed.size());
+  for (const auto& [w, corner] : placed)
+    ui::WhenFramed(w, [this, kind, generation, waiting, placed, used = m] {
+      if (--*waiting > 0 || generation != ArrangeGeneration || ArrangeRepeats >= 2) return;
       const QMargins got = ui::ExpectedFrame(FormStab);
-      if (!got.isNull() && got != used) Arrange(kind);
+      bool off = FormStab->isVisible() && !got.isNull() && got != used;
+      for (const auto& [shown, corner] : placed)
+        off = off || (shown && shown->isVisible() && shown->geometry().topLeft() == corner &&
+                      !ui::ExpectedFrame(shown).isNull());
+      if (!off) return;
+      RepeatingArrange = true;
+      Arrange(kind);
     });
 }
 
@@ -1254,7 +1286,7 @@ void TSebForm1::StartUp() {
   if (Switch("-sebfit")) {
     for (QWidget* w : {static_cast<QWidget*>(FormStab), static_cast<QWidget*>(FormSamp),
                        static_cast<QWidget*>(FormKresd), static_cast<QWidget*>(dialog("OdporDlg"))})
-      if (w) w->showMinimized();
+      if (w) ui::MinimiseWindow(w);
     if (ui::TForm* seeb = dialog("SeebeckDlg")) seeb->showNormal();
   }
   if (!st.NoInstrumentMode && morvelan::IsAlreadyRunning(st.InstanceName)) {

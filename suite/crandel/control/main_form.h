@@ -114,6 +114,9 @@ class TSebForm1 : public ui::TForm {
   WindowLayout LastLayout;  // the places of the last arrangement (also of windows not built here)
   Arrangement LastArrangement = Arrangement::Measurement;
   QSize ArrangedStabSize;  // the stability window's size the last arrangement placed the others by
+  int ArrangeGeneration = 0;      // arrangements made, the last one's number
+  int ArrangeRepeats = 0;         // times the last arrangement ran again for the frames the manager drew
+  bool RepeatingArrange = false;  // set while an arrangement runs again
   bool ReadLastMeasurementInfo(std::string& infoFile, int& number);
   void CloseQuery(bool& canClose);
   // Tools / "Size factor correction": corrected dimensions, results recomputed.

@@ -12,6 +12,7 @@
 
 #include "suite/ui/forms.h"
 #include "suite/ui/qt_services.h"
+#include "suite/ui/title_font.h"
 
 namespace crandel {
 
@@ -66,6 +67,35 @@ void KeepOffButtonRow(QWidget* w, const QWidget* main) {
   ui::MoveFrameTo(w, placed->topLeft());
 }
 
+bool OwnedBy(const QWidget* w, const QWidget* main) {
+  return w && main && w != main && w->parentWidget() && w->parentWidget()->window() == main;
+}
+
+void RaiseOwnedWindows(const QWidget* main) {
+  for (QWidget* owned : QApplication::topLevelWidgets())
+    if (OwnedBy(owned, main) && owned->isVisible() && !owned->isMinimized()) owned->raise();
+}
+
+// A window of the main window's, just shown, is kept in front of it by the
+// window manager's own rule: it is marked transient for the main window. A
+// raise alone does not do: fluxbox grants a raise to the focused window
+// alone, so a click on the main window buried the start windows for good.
+// Qt deletes the mark of a plain window as it maps it, so a manager stacks
+// it unmarked, and fluxbox left a window shown again under the main window:
+// with the mark written, the main window, when it is the active one, is
+// raised with its windows (fluxbox raises a window's transients with it,
+// the other managers grant the windows' own raises). The managers minimise
+// a transient only with its owner (openbox minimises the main window with
+// it): the program hides such a window where it would minimise it
+// (ui::MinimiseWindow).
+void KeepInFront(QWidget* w, QWidget* main) {
+  if (!OwnedBy(w, main) || !w->isVisible() || w->isModal() || w->inherits("QMessageBox")) return;
+  ui::SetTransientFor(w, main);
+  if (QApplication::activeWindow() != main) return;
+  main->raise();
+  RaiseOwnedWindows(main);
+}
+
 class WindowStacking : public QObject {
 public:
   using QObject::QObject;
@@ -78,7 +108,10 @@ public:
         // own show handling and once it has been framed.
         QPointer<QWidget> w(shown);
         KeepOffButtonRow(w, main_);
-        QTimer::singleShot(0, this, [this, w] { KeepOffButtonRow(w, main_); });
+        QTimer::singleShot(0, this, [this, w] {
+          KeepInFront(w, main_);
+          KeepOffButtonRow(w, main_);
+        });
         ui::WhenFramed(w, [this, w] { KeepOffButtonRow(w, main_); });
       }
       return false;
@@ -86,17 +119,9 @@ public:
     if (event->type() != QEvent::WindowActivate) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !w->isWindow()) return false;
-    // The main window brought to the front (a click on its menu or tool
-    // bar) puts its windows back in front of it. They are not made the main
-    // window's transients, which would keep them there by the window
-    // manager's own rule, because a window manager then no longer
-    // minimises them on their own.
-    if (w == main_) {
-      for (QWidget* owned : QApplication::topLevelWidgets())
-        if (owned != w && owned->isVisible() && !owned->isMinimized() && owned->parentWidget() &&
-            owned->parentWidget()->window() == w)
-          owned->raise();
-    }
+    // Without a window manager nothing keeps a transient in front: the main
+    // window brought to the front puts its windows back in front of it.
+    if (w == main_) RaiseOwnedWindows(w);
     return false;
   }
 };
