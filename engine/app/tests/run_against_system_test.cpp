@@ -353,6 +353,66 @@ TEST_F(Run_Against_System, AJobRunFromAnotherFolderWritesNamesItsFolderReads) {
   }
 }
 
+// The files a job names by a fixed name or by its switches are found beside
+// its control file when it is run by a path from another folder: the
+// variance corrections (corr_var.wgt, Iwg 3) and the tables it writes from
+// them (test_var.xy, test_var2.xy), the intensity corrections (cor.cor, Cor
+// 1). A damaged file of the same name in the working folder, which would
+// stop the run or leave the corrections unused, must not be read, and no
+// file may be written there.
+TEST_F(Run_Against_System, FilesTheJobNamesAreFoundBesideItsControlFile) {
+  const std::string job_line = "\n   0   5   1   3   0   0   0   0   0   0   0   0   0   0   0   0   0   0   1\n";
+  std::string table;
+  for (const char* x : {"10", "30", "50", "70", "90", "110", "130"}) table += " " + std::string(x) + ".0  1.0\n";
+  struct Case {
+    std::string what, switches;
+    std::vector<std::pair<std::string, std::string>> beside;
+    std::string listed;
+    std::vector<std::string> written;
+  };
+  const std::vector<Case> cases = {
+      {"variance corrections",
+       "\n   0   5   1   3   0   0   0   0   3   0   0   0   0   0   0   0   0   0   1\n",
+       {{"corr_var.wgt", "variance corrections\n 0  0.01\n" + table}},
+       " => File for modifying variances => job/corr_var.wgt",
+       {"test_var.xy", "test_var2.xy"}},
+      {"intensity corrections",
+       "\n   0   5   1   3   0   0   0   0   0   0   0   0   0   0   0   0   1   0   1\n",
+       {{"cor.cor", "intensity corrections\n" + table}},
+       " => Intensities corrections in file *.cor",
+       {}},
+  };
+  // The working folder's files but the console's.
+  const auto working_files = [this] {
+    auto files = Files_Of(".");
+    for (const char* console : {"out.txt", "err.txt"}) files.erase(console);
+    return files;
+  };
+  for (const Case& c : cases) {
+    for (const bool absolute : {false, true}) {
+      SCOPED_TRACE(c.what + (absolute ? ", absolute" : ", relative"));
+      fs::remove_all("job");
+      Copy_Nacl("job");
+      Write_File("job/nacl.pcr", Changed(Read_File("job/nacl.pcr"), job_line, c.switches));
+      for (const auto& [name, text] : c.beside) {
+        Write_File("job/" + name, text);
+        Write_File(name, "a damaged file of the working folder\n1 2 3\n");
+      }
+      const auto working = working_files();
+      const std::string path = absolute ? (folder_ / "job" / "nacl").string() : "job/nacl";
+      ASSERT_EQ(Run({path}), 0) << Read_File("out.txt");
+      const std::string listing = Read_File("job/nacl.out");
+      // A name in the listing as the run was given it.
+      std::string listed = c.listed;
+      if (const size_t at = listed.find("job/"); absolute && at != std::string::npos)
+        listed.replace(at, 4, (folder_ / "job").string() + "/");
+      EXPECT_NE(listing.find(listed + "\n"), std::string::npos) << listing.substr(0, 3000);
+      for (const std::string& name : c.written) EXPECT_TRUE(fs::is_regular_file("job/" + name)) << name;
+      EXPECT_EQ(working_files(), working);
+    }
+  }
+}
+
 // A file the run cannot make, in the engine's own words with exit 1 and
 // every file as it was; a job code so long that its temporaries' names
 // would pass the file system's limit runs.
