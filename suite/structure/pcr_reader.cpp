@@ -125,6 +125,57 @@ private:
     if (error_.empty()) error_ = XyLineError(file_, static_cast<int64_t>(pos_), CompactSpaces(text), why);
     return false;
   }
+  // The same for a line read before (its index from 0).
+  bool FailAt(size_t line, const std::string& why) {
+    if (error_.empty() && line < lines_.size())
+      error_ = XyLineError(file_, static_cast<int64_t>(line + 1), CompactSpaces(lines_[line]), why);
+    return false;
+  }
+  size_t phaseLine_ = 0;  // the phase line of the phase being read (from 0)
+  // Whether the line read last stands under the engine's head of another
+  // line of the profile block ("#Cell Info" above the cell, "Pref1" above
+  // the preferred orientation): a block repeated puts a line under its own
+  // head where another is read. False (refused) when it does.
+  bool UnderItsHead(const std::string& own, const std::string& what) {
+    static const char* const heads[] = {"#Cell Info", "Pref1", "Scale", "GauSiz"};
+    if (pos_ < 2 || !StartsWith(lines_[pos_ - 2], "!")) return true;
+    for (const char* head : heads)
+      if (Contains(lines_[pos_ - 2], head) && own != head)
+        return Fail(lines_[pos_ - 1], FormatText("a line under the head \"%s\" where %s stands", head, what));
+    return true;
+  }
+  // Whether the line read last (the preferred orientation) is other than
+  // the cell line: the engine writes the two in formats of their own, so
+  // the same text is the cell line repeated.
+  bool NotTheCellAgain(const std::string& cellLine) {
+    if (CompactSpaces(lines_[pos_ - 1]) != cellLine) return true;
+    return Fail(lines_[pos_ - 1], "the cell line again where the preferred-orientation line stands");
+  }
+  // Whether the line read last is pattern k's (from 1) as far as the
+  // engine's marks tell: its head above or its comment behind ("Patt#: 1",
+  // "for Pattern#  2") names no other pattern. A line of another pattern
+  // read for it is a line repeated or moved: refused there.
+  bool OfPattern(size_t k, const std::string& what) {
+    if (pos_ == 0) return true;
+    const std::string& line = lines_[pos_ - 1];
+    const size_t bang = line.find('!');
+    int named = bang == std::string::npos ? 0 : PatternNamed(line.substr(bang));
+    if (named == 0 && pos_ >= 2 && StartsWith(lines_[pos_ - 2], "!")) named = PatternNamed(lines_[pos_ - 2]);
+    if (named == 0 || named == static_cast<int>(k)) return true;
+    return Fail(line, FormatText("a line of pattern %d where %s of pattern %d stands", named, what, static_cast<int64_t>(k)));
+  }
+  // The pattern a mark names ("Patt#: 1", "Pattern#  2"), 0 for none.
+  static int PatternNamed(const std::string& text) {
+    for (size_t at = text.find("Patt"); at != std::string::npos; at = text.find("Patt", at + 1)) {
+      size_t i = at + 4;
+      if (text.compare(i, 3, "ern") == 0) i += 3;
+      while (i < text.size() && (text[i] == ' ' || text[i] == '#' || text[i] == ':')) ++i;
+      size_t e = i;
+      while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e])) && e - i < 3) ++e;
+      if (e > i && text.find('#', at) < e) return std::atoi(text.substr(i, e - i).c_str());
+    }
+    return 0;
+  }
   bool Ends(const std::string& what) {
     if (error_.empty())
       error_ = FormatText("%s: Error: line %d: the file ends before %s", file_, static_cast<int64_t>(lines_.size()), what);
@@ -137,7 +188,14 @@ private:
   // engine writes it; one number more is one doubled or split.
   // `shown`: the line as the message shows it (raw when empty).
   bool Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what,
-               bool exact = false, const std::string& shown = std::string());
+               bool exact = false, const std::string& shown = std::string()) {
+    return NumbersUpTo(raw, need, exact ? need : 0, out, what, shown);
+  }
+  // As Numbers, with at most `most` numbers on the line (0: any): the
+  // engine writes each line of its header with its own count, so a line
+  // repeated or moved is told by the count of the line it stands for.
+  bool NumbersUpTo(const std::string& raw, size_t need, size_t most, std::vector<double>& out, const std::string& what,
+                   const std::string& shown = std::string());
   // A number of the line read last that the engine takes as an integer;
   // one beyond the range of `int` refuses the file at that line (0 is
   // given back, the caller tests error_ where it goes on).
@@ -150,6 +208,9 @@ private:
   }
   bool NumbersLine(size_t need, std::vector<double>& out, const std::string& what, bool exact = false) {
     return Numbers(NextDataLine(), need, out, what, exact);
+  }
+  bool NumbersLineUpTo(size_t need, size_t most, std::vector<double>& out, const std::string& what) {
+    return NumbersUpTo(NextDataLine(), need, most, out, what);
   }
   // The last lines that mark each phase's block ("Data for PHASE number"),
   // by phase; the engine writes them before every phase.
@@ -167,10 +228,16 @@ private:
   // True when the next line begins with "!" (consumed); otherwise it stays.
   bool CommentFollows();
   void SkipLaueBlock();
+  // The background points (Nba above 1: position, intensity and code) and
+  // the excluded regions (Nex pairs) of a pattern (from 1; 0 in the
+  // single-pattern layout): each line holds its count of values, so that
+  // one repeated or missing is told at its line.
+  bool ReadPointLines(int nba, int nex, size_t pattern);
   void SkipScatteringFactorLines(int k);
   void SkipInstrumentLines(int k);
   bool ReadSeveralPatternHead();
-  bool ReadInstrumentLine(int uni, bool keep);
+  // (`pattern` from 1; 0 in the single-pattern layout)
+  bool ReadInstrumentLine(int uni, bool keep, size_t pattern);
   void ReadPcrSumPhases(int k);
   bool ReadPcrHeader();
   void ReadPcrPhaseBlock(int p);
@@ -301,8 +368,8 @@ bool PcrSumReader::Load(const std::string& path) {
   return true;
 }
 
-bool PcrSumReader::Numbers(const std::string& raw, size_t need, std::vector<double>& out, const std::string& what,
-                           bool exact, const std::string& shown) {
+bool PcrSumReader::NumbersUpTo(const std::string& raw, size_t need, size_t most, std::vector<double>& out,
+                               const std::string& what, const std::string& shown) {
   const std::string& text = shown.empty() ? raw : shown;
   out.clear();
   if (raw.empty() && AtEnd()) return Ends(what);
@@ -316,9 +383,13 @@ bool PcrSumReader::Numbers(const std::string& raw, size_t need, std::vector<doub
     }
     out.push_back(x);
   }
-  if (out.size() < need || (exact && out.size() > need))
+  if (out.size() < need || (most > 0 && out.size() > most)) {
+    if (most > need && out.size() > most)
+      return Fail(text, FormatText("%d values, %s holds %d to %d", static_cast<int64_t>(out.size()), what,
+                                   static_cast<int64_t>(need), static_cast<int64_t>(most)));
     return Fail(text, FormatText("%d values, %s holds %d", static_cast<int64_t>(out.size()), what,
-                                static_cast<int64_t>(need)));
+                                static_cast<int64_t>(out.size() < need ? need : most)));
+  }
   return true;
 }
 
@@ -383,6 +454,23 @@ void PcrSumReader::SkipLaueBlock() {
   if (detector == 1) SkipDataLines(2);
 }
 
+bool PcrSumReader::ReadPointLines(int nba, int nex, size_t pattern) {
+  std::vector<double> x;
+  if (nba > 1)
+    for (int i = 0; i < std::min(nba, 377); ++i) {
+      if (!NumbersLineUpTo(2, 3, x, "a background point (position, intensity, code)")) return false;
+      if (pattern > 0 && !OfPattern(pattern, "the background")) return false;
+      // the engine heads the list, not a point inside it: a head above a
+      // later point is the list's start repeated
+      if (i > 0 && StartsWith(lines_[pos_ - 2], "!") && Contains(lines_[pos_ - 2], "Background"))
+        return Fail(lines_[pos_ - 1], FormatText("the background's head above its point %d", i + 1));
+    }
+  if (nba < -5) SkipDataLines(std::min(Magnitude(nba), 377));
+  for (int i = 0; i < std::clamp(nex, 0, 30); ++i)
+    if (!NumbersLine(2, x, "an excluded region (low and high limit)", true)) return false;
+  return true;
+}
+
 // The lines of the added scattering factors: a species line each, then for
 // X-ray species their form-factor table (lines of nine values up to one
 // with a third value, or pairs up to x = -100 for a negative count).
@@ -414,7 +502,10 @@ void PcrSumReader::SkipScatteringFactorLines(int k) {
 void PcrSumReader::SkipInstrumentLines(int k) {
   const PatternHead& h = patt_[static_cast<size_t>(k - 1)];
   std::vector<double> x;
-  if (!NumbersLine(h.uni == 1 || h.uni == 2 ? 3 : 4, x, "the zero-point line")) return;
+  // (Zero Code SyCos Code SySin Code Lambda Code MORE in angles)
+  if (!NumbersLineUpTo(h.uni == 1 || h.uni == 2 ? 3 : 4, several_ && h.uni == 0 ? 9 : 0, x, "the zero-point line") ||
+      (several_ && !OfPattern(static_cast<size_t>(k), "the zero-point line")))
+    return;
   x.resize(std::max<size_t>(x.size(), 9), 0.0);
   if (k == 1) {
     header_.Zero = x[0];
@@ -639,7 +730,7 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
 // The wavelength line of a pattern in angles (Bkpos and Wdt alone in time
 // of flight or energy) with its VARY and FIX lines; `keep` puts the values
 // in the header.
-bool PcrSumReader::ReadInstrumentLine(int uni, bool keep) {
+bool PcrSumReader::ReadInstrumentLine(int uni, bool keep, size_t pattern) {
   std::vector<double> x;
   if (uni == 1 || uni == 2) {
     if (!NumbersLine(2, x, "the Bkpos and Wdt line")) return false;
@@ -648,7 +739,9 @@ bool PcrSumReader::ReadInstrumentLine(int uni, bool keep) {
       header_.Wdt = x[1];
     }
   } else {
-    if (!NumbersLine(9, x, "the wavelength line")) return false;
+    // (the engine's layout adds 2nd-muR)
+    if (!NumbersLineUpTo(9, pattern > 0 ? 10 : 0, x, "the wavelength line")) return false;
+    if (pattern > 0 && !OfPattern(pattern, "the wavelength line")) return false;
     double* to[] = {&header_.Lambda1, &header_.Lambda2, &header_.Ratio, &header_.Bkpos, &header_.Wdt,
                     &header_.Cthm,    &header_.muR,     &header_.AsyLim, &header_.Rpolarz};
     if (keep)
@@ -669,10 +762,17 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   if (!Numbers(npatt.substr(std::min<size_t>(5, npatt.size())), 1, x, "the NPATT line")) return false;
   const int count = Int(x[0]);
   if (x[0] < 1 || x[0] > 80 || count != x[0]) return Fail(npatt, "the number of patterns must be 1 to 80");
+  // the flags and weights, where given, are one for each pattern: two
+  // numbers joined give another count of patterns
+  if (x.size() > 1 && x.size() - 1 != x[0])
+    return Fail(npatt, FormatText("%d flags for %d patterns", static_cast<int64_t>(x.size() - 1), count));
 
   std::string w = NextDataLine();
   if (!StartsWith(UpperCase(CompactSpaces(w)), "W_PAT")) return w.empty() && AtEnd() ? Ends("its W_PAT line") : Fail(w, "no W_PAT line");
-  if (!NumbersLine(7, x, "the phase-count line (Nph Dum Ias Nre Cry Opt Aut)")) return false;
+  if (!Numbers(CompactSpaces(w).substr(5), 0, x, "the W_PAT line", false, w)) return false;
+  if (!x.empty() && x.size() != static_cast<size_t>(count))
+    return Fail(w, FormatText("%d weights for %d patterns", static_cast<int64_t>(x.size()), count));
+  if (!NumbersLine(7, x, "the phase-count line (Nph Dum Ias Nre Cry Opt Aut)", true)) return false;
   header_.Nph = std::min(Int(x[0]), MaxPcrPhases);
   if (x[0] < 0) return Fail(lines_[pos_ - 1], "a negative number of phases");
   header_.Ias = Int(x[2]);
@@ -680,7 +780,8 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   patt_.assign(static_cast<size_t>(count), PatternHead());
   for (PatternHead& h : patt_) {
     // (14 values and no more: one doubled would move Npr into Nba)
-    if (!NumbersLine(14, x, "the job line of a pattern (Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int)", true))
+    if (!NumbersLine(14, x, "the job line of a pattern (Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int)", true) ||
+        !OfPattern(static_cast<size_t>(&h - &patt_[0]) + 1, "the job line"))
       return false;
     h.job = Int(x[0]);
     h.npr = Int(x[1]);
@@ -708,9 +809,11 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   SkipDataLines(count);  // the data files' names
   for (const PatternHead& h : patt_)
     if (h.res != 0) SkipDataLines(1);
-  if (!NumbersLine(6, x, "the switch line (Mat Pcr NLI Rpa Sym Sho)")) return false;
+  if (!NumbersLine(6, x, "the switch line (Mat Pcr NLI Rpa Sym Sho)", true)) return false;
   for (PatternHead& h : patt_) {
-    if (!NumbersLine(11, x, "the output switches of a pattern (Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana)")) return false;
+    if (!NumbersLine(11, x, "the output switches of a pattern (Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana)", true) ||
+        !OfPattern(static_cast<size_t>(&h - &patt_[0]) + 1, "the output switches"))
+      return false;
     h.ipr = Int(x[0]);
     if (&h == &patt_[0]) {
       header_.Prf = Int(x[6]);
@@ -726,16 +829,18 @@ bool PcrSumReader::ReadSeveralPatternHead() {
       SkipLaueBlock();
       continue;
     }
-    if (!ReadInstrumentLine(h.uni, k == 0)) return false;
+    if (!ReadInstrumentLine(h.uni, k == 0, k + 1)) return false;
   }
-  if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl)")) return false;
+  if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl)", true)) return false;
   header_.NCY = Int(x[0]);
   header_.Eps = x[1];
   header_.Relax = x[5];
   bool firstRange = true;
   for (const PatternHead& h : patt_) {
     if (h.integrated) continue;
-    if (!NumbersLine(3, x, "the range line of a pattern")) return false;
+    if (!NumbersLineUpTo(3, 5, x, "the range line of a pattern (Thmin Step Thmax PSD Sent0)") ||
+        !OfPattern(static_cast<size_t>(&h - &patt_[0]) + 1, "the range line"))
+      return false;
     if (firstRange) {
       x.resize(std::max<size_t>(x.size(), 5), 0.0);
       header_.Thmin = x[0];
@@ -749,11 +854,10 @@ bool PcrSumReader::ReadSeveralPatternHead() {
   if (cry_ == 0)
     for (const PatternHead& h : patt_) {
       if (h.integrated) continue;
-      if (h.nba > 1 || h.nba < -5) SkipDataLines(std::min(Magnitude(h.nba), 377));
-      SkipDataLines(std::clamp(h.nex, 0, 30));
+      if (!ReadPointLines(h.nba, h.nex, static_cast<size_t>(&h - &patt_[0]) + 1)) return false;
     }
   for (int k = 1; k <= count; ++k) SkipScatteringFactorLines(k);
-  if (!NumbersLine(1, x, "the number of refined parameters")) return false;
+  if (!NumbersLine(1, x, "the number of refined parameters", true)) return false;
   header_.NRefined = Int(x[0]);
   if (cry_ == 0)
     for (int k = 1; k <= count; ++k) {
@@ -815,7 +919,7 @@ bool PcrSumReader::ReadPcrHeader() {
   if (uni_ == 10) {
     SkipLaueBlock();
   } else if (!integrated) {
-    if (!ReadInstrumentLine(uni_, true)) return false;
+    if (!ReadInstrumentLine(uni_, true, 0)) return false;
   }
   if (!NumbersLine(6, x, "the cycle line (NCY Eps R_at R_an R_pr R_gl ...)")) return false;
   x.resize(std::max<size_t>(x.size(), 11), 0.0);
@@ -828,11 +932,10 @@ bool PcrSumReader::ReadPcrHeader() {
   header_.PSD = x[9];
   header_.Sent0 = x[10];
   if (!integrated) {
-    if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(std::min(Magnitude(header_.Nba), 377));
-    SkipDataLines(std::clamp(header_.Nex, 0, 30));
+    if (!ReadPointLines(header_.Nba, header_.Nex, 0)) return false;
   }
   SkipScatteringFactorLines(1);
-  if (!NumbersLine(1, x, "the number of refined parameters")) return false;
+  if (!NumbersLine(1, x, "the number of refined parameters", true)) return false;
   header_.NRefined = Int(x[0]);
   if (!integrated) SkipInstrumentLines(1);
   return error_.empty();
@@ -869,6 +972,11 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
   size_t values = 0;
   std::vector<double> x;
   for (int i = 1; i <= count; ++i) {
+    // the engine marks the profile block after the atoms: the phase lists
+    // fewer atoms than its line counts
+    for (size_t k = pos_; k < lines_.size() && !lines_[k].empty() && lines_[k][0] == '!'; ++k)
+      if (Contains(lines_[k], "Profile Parameters for Pattern #"))
+        return FailAt(phaseLine_, FormatText("%d atoms counted, the phase lists %d", count, i - 1));
     const std::string raw = NextDataLine();
     if (raw.empty() && AtEnd()) return Ends(FormatText("the line of atom %d of phase %d", i, p));
     std::string s = CompactSpaces(raw);
@@ -979,6 +1087,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   std::vector<TPcrPatternProfile> profiles;
   std::vector<std::pair<size_t, int>> blocks;
   job_.Profiles.clear();
+  phaseLine_ = pos_ > 0 ? pos_ - 1 : 0;
   if (several_) {
     // Nat Dis Ang Jbt Isy Str Furth ATZ [Nvk More]
     if (!Numbers(s, 8, x, phaseLine)) return;
@@ -1028,7 +1137,8 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   if (several_) {
     // the patterns the phase contributes to, each with its Irf/Npr and Pr lines
     const size_t n = patt_.size();
-    if (!NumbersLine(n, x, FormatText("the contributions of phase %d to the %d patterns", p, static_cast<int64_t>(n))))
+    if (!NumbersLine(n, x, FormatText("the contributions of phase %d to the %d patterns", p, static_cast<int64_t>(n)),
+                     true))
       return;
     const std::vector<double> contributes(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     bool found = false;
@@ -1037,11 +1147,13 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
       std::vector<double> irf, pr;
       // (the engine writes each with its count of values: one doubled would
       // move Pr3 or the phase shift)
-      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p), true)) return;
+      if (!NumbersLine(5, irf, FormatText("the Irf line of phase %d", p), true) || !OfPattern(k + 1, "the Irf line")) return;
       // its whole numbers checked while it is the line read last, so that
       // one beyond int is refused at its own line
       for (const size_t i : {0, 1, 4}) Int(irf[i]);
-      if (!error_.empty() || !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p), true)) return;
+      if (!error_.empty() || !NumbersLine(7, pr, FormatText("the Pr1 Pr2 Pr3 line of phase %d", p), true) ||
+          !OfPattern(k + 1, "the Pr1 Pr2 Pr3 line"))
+        return;
       TPcrPatternProfile f;
       f.Pattern = static_cast<int32_t>(k + 1);
       f.Irf = Int(irf[0]);
@@ -1076,6 +1188,12 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   }
   if (!ControlByteIn(s).empty()) {
     Fail(s, ControlByteIn(s));
+    return;
+  }
+  // every symbol (Hermann-Mauguin, Hall) holds a letter: a line of
+  // numbers there is another line repeated or moved
+  if (std::none_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; })) {
+    Fail(s, FormatText("no space-group symbol (phase %d)", p));
     return;
   }
   s = CompactSpaces(s);
@@ -1140,25 +1258,29 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     job_.Shape1 = job_.Bov = job_.Str1 = job_.Str2 = job_.Str3 = 0;
     job_.StrainModel = job_.SizeModel = 0;
   } else {
-    if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true)) return;
+    if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true) ||
+      !UnderItsHead("Scale", "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of)) return;
     double* scale[] = {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3};
     for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
     job_.StrainModel = Int(x[6]);
     for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
     SkipLines(1);
-    if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true)) return;
+    if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true) ||
+      !UnderItsHead("GauSiz", "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of)) return;
     double* width[] = {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz};
     for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
     job_.SizeModel = Int(x[7]);
     SkipLines(1);
     if (npr == 11 || h.uni == 1) SkipDataLines(2);  // the second set of width terms
   }
-  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of, true)) return;
+  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of, true) ||
+      !UnderItsHead("#Cell Info", "the cell line (a b c alpha beta gamma)" + of)) return;
   // a line of codes taken for the cell (the cell line lost) is no cell
   if (!(x[0] > 0 && x[1] > 0 && x[2] > 0 && x[3] > 0 && x[3] < 180 && x[4] > 0 && x[4] < 180 && x[5] > 0 && x[5] < 180)) {
     Fail(lines_[pos_ - 1], "no cell (lengths above 0, angles between 0 and 180 degrees)");
     return;
   }
+  const std::string cellLine = CompactSpaces(lines_[pos_ - 1]);
   for (int k = 0; k < 3; ++k) v_.CellLen[k] = x[static_cast<size_t>(k)];
   for (int k = 0; k < 3; ++k) v_.CellAng[k] = x[static_cast<size_t>(3 + k)];
   v_.CellLenEsd = {0, 0, 0};
@@ -1168,7 +1290,9 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     SkipDataLines(2);
     return;
   }
-  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of, h.uni == 0 && npr != 7)) return;
+  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of, h.uni == 0 && npr != 7) ||
+      !UnderItsHead("Pref1", "the preferred-orientation and asymmetry line" + of) || !NotTheCellAgain(cellLine))
+    return;
   double* pref[] = {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4};
   for (size_t i = 0; i < 6; ++i) *pref[i] = x[i];
   SkipLines(1);
@@ -1250,23 +1374,29 @@ bool PcrSumReader::ReadPatternBlock(int p, size_t pattern, int npr, const TPcrPa
   const PatternHead& h = patt_[pattern];
   const std::string of = FormatText(" of phase %d for pattern %d", p, static_cast<int64_t>(pattern + 1));
   std::vector<double> x;
-  if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true)) return false;
+  if (!NumbersLine(7, x, "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of, true) ||
+      !UnderItsHead("Scale", "the scale line (Scale Shape1 Bov Str1 Str2 Str3 Strain-Model)" + of)) return false;
   double* scale[] = {&f.Scale, &f.Shape1, &f.Bov, &f.Str1, &f.Str2, &f.Str3};
   for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
   f.StrainModel = Int(x[6]);
   SkipLines(1);
-  if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true)) return false;
+  if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true) ||
+      !UnderItsHead("GauSiz", "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of)) return false;
   double* width[] = {&f.U, &f.V, &f.W, &f.X, &f.Y, &f.GauSiz, &f.LorSiz};
   for (size_t i = 0; i < 7; ++i) *width[i] = x[i];
   f.SizeModel = Int(x[7]);
   SkipLines(1);
   if (npr == 11 || h.uni == 1) SkipDataLines(2);
   // the cell again, as the phase has one
-  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of, true)) return false;
+  if (!NumbersLine(6, x, "the cell line (a b c alpha beta gamma)" + of, true) ||
+      !UnderItsHead("#Cell Info", "the cell line (a b c alpha beta gamma)" + of)) return false;
   if (!(x[0] > 0 && x[1] > 0 && x[2] > 0 && x[3] > 0 && x[3] < 180 && x[4] > 0 && x[4] < 180 && x[5] > 0 && x[5] < 180))
     return Fail(lines_[pos_ - 1], "no cell (lengths above 0, angles between 0 and 180 degrees)");
+  const std::string cellLine = CompactSpaces(lines_[pos_ - 1]);
   SkipLines(1);
-  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of, h.uni == 0 && npr != 7)) return false;
+  if (!NumbersLine(6, x, "the preferred-orientation and asymmetry line" + of, h.uni == 0 && npr != 7) ||
+      !UnderItsHead("Pref1", "the preferred-orientation and asymmetry line" + of) || !NotTheCellAgain(cellLine))
+    return false;
   double* pref[] = {&f.Pref1, &f.Pref2, &f.Asy1, &f.Asy2, &f.Asy3, &f.Asy4};
   for (size_t i = 0; i < 6; ++i) *pref[i] = x[i];
   SkipLines(1);

@@ -106,10 +106,48 @@ struct EngineReader {
   bool fresh = false;
 };
 
+// Kinds of line of the engine's control file, told by their count of
+// numbers before a comment: a job line of a pattern (14), a wavelength
+// line (10), a range line (5), a background point (3).
+std::function<bool(const std::string&, size_t)> Holding(size_t numbers) {
+  return [numbers](const std::string& line, size_t) {
+    return contract::Numbers(line.substr(0, line.find('!'))).size() == numbers;
+  };
+}
+// A number with a decimal point: a real, not a count.
+bool InAReal(const std::string& line, size_t column) {
+  size_t at = 0, length = 0;
+  return column != std::string::npos && contract::NumberFrom(line, column, at, length) && at == column &&
+         line.substr(at, length).find('.') != std::string::npos;
+}
+
 // The damages no reader can tell: each copy may read as a legal file.
 const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
       {"pcr", "letter changed", "", "", "a title, label, group symbol or type code changed is another legal text"},
+      // the data files' names are free text: a job line repeated is taken
+      // for the first, and the file is refused at the line after the names
+      {"pcr", "line repeated", "", "", "refused further on: a job line repeated is taken for a data file's name", "",
+       Holding(14)},
+      {"pcr", "block repeated", "", "", "refused further on: a job line repeated is taken for a data file's name", "",
+       Holding(14)},
+      // two patterns' lines of the same values: the first repeated reads
+      // as the second's, whose own line is refused as the next
+      {"pcr", "line repeated", "", "", "refused further on: the wavelength line of pattern 1 repeated is pattern 2's",
+       "", Holding(10)},
+      {"pcr", "line repeated", "", "", "refused further on: the range line of pattern 1 repeated is pattern 2's", "",
+       Holding(5)},
+      // the background points are counted (Nba), not marked one by one
+      {"pcr", "line repeated", "", "", "refused further on: a background point repeated is one more of the list, "
+       "which runs past its count at its end", "", Holding(3)},
+      {"pcr", "block repeated", "", "", "refused further on: background points repeated are more of the list, "
+       "which runs past its count at its end", "", Holding(3)},
+      // the line after an atom holds its codes, which the reader passes
+      // unread (they may be text)
+      {"pcr", "block repeated", "<--Space group symbol", "", "refused further on: the group line repeated stands "
+       "where the first atom's codes are passed unread"},
+      {"pcr", "value 1e30", "", "", "1e30 is a real: a coordinate, cell length or profile value of 1e30 reads as "
+       "written", "", InAReal},
       {"sum", "letter changed", "", "", "a title, label or group symbol changed is another legal text"},
       // a group symbol is text: "F m -3 m" with a digit lost, doubled or
       // split may name another group; the group is looked up when its
@@ -238,6 +276,24 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers, const std
           const Read got = reader.read(p);
           contract::Outcome o{got.result != 0, got.values == intact.values, false, PendingMessages(),
                               testing::PrintToString(got.values) + "\nagainst\n" + testing::PrintToString(intact.values)};
+          if (!o.refused && !o.same) {
+            // a row that holds where the file is refused further on
+            // excuses no copy read otherwise
+            const contract::Untellable* row = contract::Allowed(Table(), reader.name, d, text);
+            EXPECT_FALSE(row && row->reason.rfind("refused further on", 0) == 0)
+                << reader.name << ": " << d.kind << " at line " << d.line << " reads otherwise: " << o.shown;
+            // 1e30 read as written: the one value it stands for, the rest as the file
+            if (d.kind == "value 1e30") {
+              size_t changed = 0;
+              for (size_t k = 0; k < got.values.size() && k < intact.values.size(); ++k)
+                if (got.values[k] != intact.values[k]) {
+                  ++changed;
+                  // (the microstructure file's size is given in nm: 1e29)
+                  EXPECT_NE(got.values[k].find("e+"), std::string::npos) << d.line << ": " << got.values[k];
+                }
+              EXPECT_TRUE(changed == 1 && got.values.size() == intact.values.size()) << d.line << ": " << o.shown;
+            }
+          }
           ClearMessages();
           return o;
         },
@@ -256,9 +312,9 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers, const std
 // nacl2.pcr: the engine's rewrite of a job of one phase in two patterns
 // (the NaCl pattern twice, its second profile started elsewhere).
 TEST_F(EngineFileContract, ControlFiles) {
-  Run({{"pcr", "nacl.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 1); }},
-       {"pcr", "sic_zn.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 2); }},
-       {"pcr", "nacl2.pcr", ".pcr", [](const std::string& p) { return ReadPcrProfiles(p, 1); }}},
+  Run({{"pcr", "nacl.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 1); }, "", 60, true},
+       {"pcr", "sic_zn.pcr", ".pcr", [](const std::string& p) { return ReadPcr(p, 1, 2); }, "", 60, true},
+       {"pcr", "nacl2.pcr", ".pcr", [](const std::string& p) { return ReadPcrProfiles(p, 1); }, "", 60, true}},
       "pcr");
 }
 

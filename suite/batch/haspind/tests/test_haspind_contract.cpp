@@ -138,12 +138,9 @@ const std::vector<contract::Untellable>& TableRows() {
   static const std::vector<contract::Untellable> t = {
       {"mic table", "value 1e30", "", "", "1e30 is a real: a size or strain of 1e30 is written as read"},
       {"pcr table", "value 1e30", "", "", "1e30 is a real: a profile parameter, zero or displacement of 1e30 is written as read"},
-      // the zero line alternates values and their codes and gives no count:
-      // the engine reads it by count too, and a value lost takes its code
+      // the zero line alternates values and their codes, and the engine
+      // reads it by count: a value lost takes its code (one more is refused)
       {"pcr table", "number dropped", "0.01989", "", "the zero line's values and codes: one lost moves the next into its place"},
-      {"pcr table", "number doubled", "0.01989", "", "the zero line's values and codes: one doubled moves the rest"},
-      {"pcr table", "number split", "0.01989", "", "the zero line's values and codes: one split moves the rest"},
-      {"pcr table", "tab inside a number", "0.01989", "", "the zero line's values and codes: one split moves the rest"},
       // the size and the strain lines are each optional: without one its value is 0
       {"mic table", "line removed", "", "", "a line removed is a file without that value (0)"},
       {"mic table", "cut after the line", "", "", "cut before the strain line, the file has no strain (0)"},
@@ -155,11 +152,6 @@ const std::vector<contract::Untellable>& TableRows() {
       // shape fails (the zero line, the phase's Irf line)
       {"pcr table", "line repeated", "", "", "refused with the file and a later line, where the next part's shape fails"},
       {"pcr table", "block repeated", "", "", "refused with the file and a later line, where the next part's shape fails"},
-      {"pcr table", "fields joined", "NPATT", "",
-       "the pattern flags are optional (the engine takes 1 for each): 1 1 joined is a count of 11 patterns, refused where "
-       "their job lines are sought"},
-      {"pcr table", "fields joined", "   2   0", "",
-       "the atom count joined to the next field is a larger count: its atoms run into the profile lines, refused there"},
   };
   return t;
 }
