@@ -106,7 +106,7 @@ const std::vector<PatternReader>& Readers() {
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
       {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
       // (a RAS header line is its key, one blank and its value)
-      {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras", true, false},
+      {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras", true, false, true},
       {"xrdml", ReadXrdml, {"real/simpack_xrd_AlGaAs.xrdml"}, ".xrdml"},
   };
   return r;
@@ -228,6 +228,11 @@ std::vector<contract::Untellable> TableRows() {
       {"asc", "negative count", "", "", "an intensity may be negative once processed (a background taken off)"},
       {"asc", "lines swapped", "", "", "two lines of intensities swapped are the same counts in another order"},
       {"asc", "line repeated", "", "", "the count of points is checked where the scan ends: the refusal names the line that declares it"},
+      // a RAS point is its angle, its count and the attenuator's factor the
+      // count is multiplied by
+      {"ras", "value 1e30", "", "",
+       "the attenuator's factor is a real the format bounds nowhere: 1e30 multiplies the count as written", "",
+       [](const std::string& line, size_t column) { return line.rfind('*', 0) != 0 && LastNumber(line, column); }},
       {"brml", "line removed", "TimePerStep", "", "an optional element removed: the counting time is not given"},
       {"xrdml", "line removed", "kAlpha1", "", "an optional element removed: the wavelength comes from elsewhere"},
       {"xrdml", "line removed", "commonCountingTime", "", "an optional element removed: the counting time is not given"},
