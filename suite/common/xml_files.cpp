@@ -164,6 +164,11 @@ struct PointAdder {
 // it is read as data. `why` tells the line and the fault.
 bool XmlWellFormed(TextFile& f, std::string& why) {
   std::vector<std::string> open;
+  // the line each open element began on: an element given twice, or two
+  // lines swapped, shows only where the elements close, and the refusal
+  // names where the one left open began
+  std::vector<int64_t> openLines;
+  auto innermost = [&] { return FormatText("<%s> of line %d", CutUtf8(open.back(), 40), openLines.back()); };
   bool rootSeen = false;
   auto line = [&] { return static_cast<int64_t>(f.LinesRead() + 1); };
   auto fail = [&](const std::string& what) {
@@ -206,10 +211,14 @@ bool XmlWellFormed(TextFile& f, std::string& why) {
       while (!isNameEnd(f.Peek())) name.push_back(static_cast<char>(f.Get()));
       while (f.Peek() == ' ' || f.Peek() == '\t' || f.Peek() == '\n') f.Get();
       if (f.Get() != '>') return fail("a closing tag is cut");
-      if (open.empty() || open.back() != name) return fail("</" + CutUtf8(name, 40) + "> closes no open element");
+      if (open.empty()) return fail("</" + CutUtf8(name, 40) + "> closes no open element");
+      if (open.back() != name)
+        return fail("</" + CutUtf8(name, 40) + "> closes no open element (" + innermost() + " is open)");
       open.pop_back();
+      openLines.pop_back();
     } else {
       if (open.empty() && rootSeen) return fail("a second root element");
+      const int64_t opened = line();
       std::string name;
       while (!isNameEnd(f.Peek())) name.push_back(static_cast<char>(f.Get()));
       if (name.empty()) return fail("a tag without a name");
@@ -228,10 +237,13 @@ bool XmlWellFormed(TextFile& f, std::string& why) {
       }
       if (t < 0) return fail("the file ends inside a tag");
       rootSeen = true;
-      if (last != '/') open.push_back(name);
+      if (last != '/') {
+        open.push_back(name);
+        openLines.push_back(opened);
+      }
     }
   }
-  if (!open.empty()) return fail("the file ends inside <" + CutUtf8(open.back(), 40) + ">");
+  if (!open.empty()) return fail("the file ends inside " + innermost());
   if (!rootSeen) return fail("no element");
   return true;
 }
@@ -612,6 +624,16 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
         }
         return false;
       };
+      // the scan axis's start, stop and increment lie within a turn: 1e30
+      // would throw the grid past any angle
+      auto angle = [&](double a) {
+        if (std::fabs(a) <= 360) return true;
+        if (damaged.empty()) {
+          damaged = "<" + CutUtf8(tag, 40) + ">: " + CutUtf8(t.value, 40) + " lies beyond 360 degrees";
+          damagedLine = lineNo;
+        }
+        return false;
+      };
       if (tag == "/RawData") {
         if (inRun) endRun();
         rawDataEnded = true;
@@ -619,7 +641,7 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
       }
       if (has("ScanAxisInfo AxisId=\"Phi\"") || has("ScanAxisInfo AxisId=\"Theta\"")) scanAxis = AxisTheta;
       else if (has("ScanAxisInfo AxisId=\"TwoTheta\"")) scanAxis = AxisTwoTheta;
-      else if (tag == "Start" && text(v)) {
+      else if (tag == "Start" && text(v) && angle(v)) {
         if (scanAxis == AxisTheta) h.Theta = v;
         else if (scanAxis == AxisTwoTheta) {
           h.First2Theta = v;
@@ -627,14 +649,14 @@ static int ReadBrmlPoints(const std::string& path, int diagnostics) {
           axisStart = v;
           axisGiven |= 1;
         }
-      } else if (tag == "Stop" && text(v)) {
+      } else if (tag == "Stop" && text(v) && angle(v)) {
         if (scanAxis == AxisTheta) h.TwoTheta = v + h.Theta;
         else if (scanAxis == AxisTwoTheta) {
           h.Last2Theta = v;
           axisStop = v;
           axisGiven |= 2;
         }
-      } else if (tag == "Increment" && text(v)) {
+      } else if (tag == "Increment" && text(v) && angle(v)) {
         if (scanAxis == AxisTwoTheta) {
           h.Step = v;
           axisIncrement = v;

@@ -103,7 +103,7 @@ const std::vector<PatternReader>& Readers() {
        true, false, true},
       {"prf calc engine", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine_tabs.prf"},
        ".prf", true, false, true},
-      {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml"},
+      {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml", true, true, true},
       {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
       // (a RAS header line is its key, one blank and its value)
       {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras", true, false, true},
@@ -141,12 +141,23 @@ bool AnIntensity(const std::string& line, size_t column) {
 // An intensity is a real no format bounds, and negative once processed (a
 // background taken off): the rows of a reader's intensities, which `where`
 // tells apart.
+// A reader whose format passes over a negative count gives the warning
+// that names it (`negative`), and the row holds only where it is given.
 void AddIntensityRows(std::vector<contract::Untellable>& t, const std::string& reader,
-                      bool (*where)(const std::string&, size_t)) {
+                      bool (*where)(const std::string&, size_t), const std::string& negative = "") {
   t.push_back({reader, "value 1e30", "", "", "an intensity is a real: 1e30 reads as written", "", where});
   t.push_back({reader, "value beyond int", "", "", "an intensity is a real: a value beyond int reads as written", "", where});
-  t.push_back({reader, "negative count", "", "", "an intensity may be negative once processed (a background taken off)",
-               "", where});
+  if (negative.empty())
+    t.push_back({reader, "negative count", "", "", "an intensity may be negative once processed (a background taken off)",
+                 "", where});
+  else
+    t.push_back({reader, "negative count", "", "", "the format's rule passes over a datum of a negative count, with a word",
+                 negative, where});
+}
+
+// Whether the damaged number is a <Datum>'s count, its last field.
+bool DatumCount(const std::string& line, size_t column) {
+  return line.find("<Datum>") != std::string::npos && LastNumber(line, column);
 }
 
 // The damages no reader can tell: each copy may read as a legal file.
@@ -233,6 +244,7 @@ std::vector<contract::Untellable> TableRows() {
       {"ras", "value 1e30", "", "",
        "the attenuator's factor is a real the format bounds nowhere: 1e30 multiplies the count as written", "",
        [](const std::string& line, size_t column) { return line.rfind('*', 0) != 0 && LastNumber(line, column); }},
+      {"brml", "value 1e30", "<TimePerStep>", "", "a counting time is a real the format bounds nowhere: 1e30 reads as written"},
       {"brml", "line removed", "TimePerStep", "", "an optional element removed: the counting time is not given"},
       {"xrdml", "line removed", "kAlpha1", "", "an optional element removed: the wavelength comes from elsewhere"},
       {"xrdml", "line removed", "commonCountingTime", "", "an optional element removed: the counting time is not given"},
@@ -240,6 +252,7 @@ std::vector<contract::Untellable> TableRows() {
   AddIntensityRows(t, "xy", LastNumber);
   AddIntensityRows(t, "xrd", NumbersAlone);
   AddIntensityRows(t, "uxd", AnIntensity);
+  AddIntensityRows(t, "brml", DatumCount, "with a negative count passed over, the first at line");
   return t;
 }
 
