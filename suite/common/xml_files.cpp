@@ -285,6 +285,16 @@ static int ReadXrdmlPoints(const std::string& path) {
   // would place the points or give the wavelength wrong.
   std::string damaged;
   bool startSeen = false, endSeen = false;  // of the positions element read
+  int64_t positionsFirst = 0, positionsLast = 0;  // its lines
+  // the scan's start and end positions lie within a turn: 1e30 would throw
+  // the points past any angle
+  auto angle = [&](const Tag& t, double a) {
+    if (std::fabs(a) <= 360) return true;
+    if (damaged.empty())
+      damaged = FormatText("line %d: <%s>: %s lies beyond 360 degrees", static_cast<int64_t>(f.LinesRead()),
+                           CutUtf8(t.text, 40), CutUtf8(t.value, 40));
+    return false;
+  };
   auto num = [&](const Tag& t, double& out) {
     if (Number(t.value, out)) return true;
     if (damaged.empty())
@@ -304,6 +314,7 @@ static int ReadXrdmlPoints(const std::string& path) {
         break;
       }
       if (tag.find("/positions") != std::string::npos) {
+        if (inPositions) positionsLast = f.LinesRead();
         inPositions = false;
         continue;
       }
@@ -313,13 +324,15 @@ static int ReadXrdmlPoints(const std::string& path) {
         posDrive = 0;
         seen2Theta = true;
         startSeen = endSeen = false;
+        positionsFirst = positionsLast = f.LinesRead();
       } else if (tag == "positions axis=\"Omega\" unit=\"deg\"") {
         if (!seen2Theta) {
           inPositions = true;
           posDrive = 3;
           startSeen = endSeen = false;
+          positionsFirst = positionsLast = f.LinesRead();
         }
-      } else if (inPositions && tag == "startPosition" && num(t, v)) {
+      } else if (inPositions && tag == "startPosition" && num(t, v) && angle(t, v)) {
         startSeen = true;
         h.First2Theta = v;
         h.Drive = posDrive;
@@ -327,7 +340,7 @@ static int ReadXrdmlPoints(const std::string& path) {
           h.TwoTheta = v;
           h.Theta = v / 2;
         }
-      } else if (inPositions && tag == "endPosition" && num(t, v)) {
+      } else if (inPositions && tag == "endPosition" && num(t, v) && angle(t, v)) {
         endSeen = true;
         h.Last2Theta = v;
       } else if (tag == "commonCountingTime unit=\"seconds\"" && num(t, v)) {
@@ -349,8 +362,12 @@ static int ReadXrdmlPoints(const std::string& path) {
       } else if (tag == "intensities unit=\"counts\"" || tag == "counts unit=\"counts\"") {
         const std::string closing = tag[0] == 'i' ? "</intensities>" : "</counts>";
         // The points are placed from the scan's start and end positions.
+        // (a start or end lost from its positions element, as two lines
+        // swapped leave it, is named with the element's lines)
         if (damaged.empty() && !(startSeen && endSeen))
-          damaged = FormatText("line %d: the scan gives no start and end position", static_cast<int64_t>(f.LinesRead()));
+          damaged = FormatText("line %d: the scan gives no start and end position", static_cast<int64_t>(f.LinesRead())) +
+                    (positionsFirst > 0 ? FormatText(" (its positions at lines %d to %d)", positionsFirst, positionsLast)
+                                        : std::string());
         if (!damaged.empty()) break;
         int scanFirst = h.N + 1;
         // the rest of this line after the tag, then further lines

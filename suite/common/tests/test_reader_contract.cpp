@@ -107,7 +107,7 @@ const std::vector<PatternReader>& Readers() {
       {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
       // (a RAS header line is its key, one blank and its value)
       {"ras", ReadRas, {"real/inas_layer_radial_002_004.ras"}, ".ras", true, false, true},
-      {"xrdml", ReadXrdml, {"real/simpack_xrd_AlGaAs.xrdml"}, ".xrdml"},
+      {"xrdml", ReadXrdml, {"real/simpack_xrd_AlGaAs.xrdml"}, ".xrdml", true, true, true},
   };
   return r;
 }
@@ -246,6 +246,9 @@ std::vector<contract::Untellable> TableRows() {
        [](const std::string& line, size_t column) { return line.rfind('*', 0) != 0 && LastNumber(line, column); }},
       {"brml", "value 1e30", "<TimePerStep>", "", "a counting time is a real the format bounds nowhere: 1e30 reads as written"},
       {"brml", "line removed", "TimePerStep", "", "an optional element removed: the counting time is not given"},
+      {"xrdml", "value 1e30", "<kAlpha1", "", "a wavelength is a real the format bounds nowhere: 1e30 reads as written"},
+      {"xrdml", "value 1e30", "<commonCountingTime", "",
+       "a counting time is a real the format bounds nowhere: 1e30 reads as written"},
       {"xrdml", "line removed", "kAlpha1", "", "an optional element removed: the wavelength comes from elsewhere"},
       {"xrdml", "line removed", "commonCountingTime", "", "an optional element removed: the counting time is not given"},
   };

@@ -77,7 +77,8 @@ TEST(Xrdml, ScansAxesAndSplitData) {
   ClearMessages();
   p = Write("xrdml", "no_end.xrdml", testfiles::Replace(omega, "<endPosition>6</endPosition>\n", ""));
   EXPECT_EQ(ReadXrdml(p), ReadFailed);
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 8: the scan gives no start and end position"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{
+                                p + ": Error: line 8: the scan gives no start and end position (its positions at lines 5 to 7)"});
   p = Write("xrdml", "bad_end.xrdml", testfiles::Replace(omega, ">6<", ">6l<"));
   EXPECT_EQ(ReadXrdml(p), ReadFailed);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: line 7: <endPosition>: 6l is no number"});
