@@ -72,9 +72,9 @@ std::string not_in_lines(std::string_view what, int32_t first, int32_t last) {
 
 // The text as the reader takes it: a tab is a blank, a byte-order mark
 // before the first line and a carriage return at a line's end are no text,
-// every line is left-adjusted (an indented ATOM line is an atom line), and a
-// plus sign before a number, legal in every number, is dropped for the
-// number readers that do not take it (but in the free text of a title).
+// every line is left-adjusted (an indented ATOM line is an atom line), and
+// on the group's line a plus sign before a number goes, as it always did:
+// the symbol's reader takes none ("P +21 21 21" reads as P 21 21 21).
 std::vector<std::string> plain_lines(Text_Lines lines, int32_t nlines) {
   std::vector<std::string> out;
   out.reserve(static_cast<size_t>(std::max(nlines, 0)));
@@ -86,7 +86,9 @@ std::vector<std::string> plain_lines(Text_Lines lines, int32_t nlines) {
     const size_t end = l.find_last_not_of(' ');
     if (end != std::string::npos && l[end] == '\r') l[end] = ' ';
     l = rt::adjustl(l);
-    if (rt::lower(l.substr(0, 5)) != "title") l = Without_Plus_Signs(l);
+    const std::string key = rt::lower(l.substr(0, 6));
+    if (key.rfind("spgr", 0) == 0 || key == "spaceg" || key.rfind("shub", 0) == 0 || key.rfind("subg", 0) == 0)
+      l = Without_Plus_Signs(l);
     out.push_back(rt::fit(l, static_cast<int>(length)));
   }
   return out;

@@ -100,10 +100,8 @@ bool integer_of(const std::string& text, int32_t& value) {
   std::array<float, 4> v{};
   std::array<int32_t, 4> iv{};
   int32_t n = 0;
-  // A time reversal is written +1 or -1; the number reader takes no plus sign.
-  std::string t = rt::adjustl(text);
-  if (!t.empty() && t[0] == '+') t[0] = ' ';
-  GETNUM(t, v, iv, n);
+  // (a time reversal is written +1 or -1)
+  GETNUM(text, v, iv, n);
   if (n < 1 || !(std::fabs(v[0]) < 2147483520.0f)) return false;
   value = static_cast<int32_t>(std::lround(v[0]));
   return true;

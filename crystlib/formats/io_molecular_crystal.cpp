@@ -38,7 +38,7 @@ bool place_by_frame(const std::string& adjusted, int32_t j, const CELL_TYPE& cel
   std::array<float, 10> r{};
   std::array<int32_t, 10> k{};
   int32_t count = 0;
-  GETNUM(Without_Plus_Signs(numbers), r, k, count);
+  GETNUM(numbers, r, k, count);
   const int ios = count == 9 && !Str_Error_State.error ? rt::read_list_ios(numbers, v) : 1;
   if (ios != 0) {
     Set_IO_Formats_Error(" => Error reading the XYZ_FRAME line of molecule " + std::to_string(j) + ": " +

@@ -54,7 +54,7 @@ struct Line_Numbers {
 // The numbers of text; false (with the module error set) when the text holds
 // more than the buffers take.
 bool read_numbers(const std::string& text, int32_t line_number, Line_Numbers& numbers) {
-  GETNUM(Without_Plus_Signs(text), numbers.reals, numbers.integers, numbers.count);
+  GETNUM(text, numbers.reals, numbers.integers, numbers.count);
   if (numbers.count <= Max_Line_Numbers) return true;
   Set_IO_Formats_Error(" => More than 30 numbers on line " + std::to_string(line_number) + " of the PCR file");
   return false;
@@ -64,7 +64,7 @@ bool is_number(const std::string& word) {
   std::array<float, 1> real{};
   std::array<int32_t, 1> integer{};
   int32_t count = 0;
-  GETNUM(Without_Plus_Signs(word), real, integer, count);
+  GETNUM(word, real, integer, count);
   return count == 1;
 }
 

@@ -139,8 +139,6 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
       continue;
     }
     std::string joined;
-    // (a plus sign before a number is legal in every number SHELX reads)
-    l = Without_Plus_Signs(l);
     for (;;) {
       const size_t bang = l.find('!');
       if (bang != std::string::npos) l.erase(bang);
@@ -151,7 +149,7 @@ bool shelx_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<Shel
       s.word_lines.resize(blank_words(joined).size(), i);
       s.last_line = i;
       if (eq == std::string::npos || i >= last) break;
-      l = Without_Plus_Signs(clean(++i));
+      l = clean(++i);
     }
     s.words = blank_words(joined);
     if (s.words.empty()) continue;
@@ -341,7 +339,7 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
       return false;
     }
     const std::string& second = s.words[1];
-    const size_t sign = second[0] == '-' ? 1 : 0;
+    const size_t sign = second[0] == '-' || second[0] == '+' ? 1 : 0;
     if (second.size() == sign || second.find_first_not_of("0123456789", sign) != std::string::npos) {
       Set_IO_Formats_Error(" => The scattering type '" + second + "' of " + s.words[0] + " is not a whole number" +
                            word_ref(s, 1));

@@ -81,14 +81,14 @@ class Block_Source {
 
 // The numbers of a line; `whole` is false when a word is no number (GETNUM
 // stops there, and the numbers after it would take their defaults). A plus
-// sign before a number is legal.
+// sign before a number is legal (the number reader takes it).
 struct Numbers {
   std::array<float, Block_Numbers> real{};
   std::array<int32_t, Block_Numbers> integer{};
   int32_t count = 0;
   bool whole = true;
   explicit Numbers(std::string_view text) {
-    GETNUM(Without_Plus_Signs(text), real, integer, count);
+    GETNUM(text, real, integer, count);
     whole = !Str_Error_State.error;
   }
 };

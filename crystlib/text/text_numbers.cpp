@@ -40,10 +40,17 @@ float power_of_ten(int64_t p) {
 const char* read_number_word(const std::string& word, float& real, int32_t& integer) {
   static const char* const not_a_number = "The variable cannot be computed as a number in GETNUM ";
   static const char* const bad_digits = "Limits of digit variable exceeded in GETNUM";
-  for (char c : word)
-    if (c != 'E' && !is_digit(c) && c != '.' && c != '-') return not_a_number;
+  // A plus sign is legal in every number: before the digits or the point
+  // that begin it (+5.64, +.5) and after the exponent's E (1E+5). A "+"
+  // anywhere else (x+1/2, Fe3+) or alone makes no number, as before.
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    const bool sign = c == '+' && ((i == 0 && i + 1 < word.size() && (is_digit(word[1]) || word[1] == '.')) ||
+                                   (i > 0 && word[i - 1] == 'E'));
+    if (c != 'E' && !is_digit(c) && c != '.' && c != '-' && !sign) return not_a_number;
+  }
   const bool negative = !word.empty() && word[0] == '-';
-  const std::size_t start = negative ? 1 : 0;
+  const std::size_t start = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
   const std::size_t e = word.find('E', start);
   const std::size_t mantissa_end = e == std::string::npos ? word.size() : e;
 

@@ -112,14 +112,14 @@ void Reset_Str_Error();
 // ---------------------------------------------------------------------------
 
 // The text with the plus sign dropped that begins a blank-separated word
-// and stands before a digit or a point (+5.64, +.5): a sign every number
-// format allows, which GETNUM and the keyword readers do not take. Readers
-// of such files pass their number lines through it first; a "+" elsewhere
-// (x+1/2, x,y,+1/2, Fe3+) stays.
+// and stands before a digit or a point (+5.64, +21): for a reader of words
+// that are no numbers (a space-group symbol) where a file may sign one. A
+// "+" elsewhere (x+1/2, x,y,+1/2, Fe3+) stays.
 std::string Without_Plus_Signs(std::string_view text);
 
-// Every blank-separated number of text. Numbers beyond the arrays' room are
-// not stored (count stops at the room).
+// Every blank-separated number of text; a plus sign before a number or its
+// exponent is read as every number format allows it (+5.64, +.5, 1E+3).
+// Numbers beyond the arrays' room are not stored (count stops at the room).
 void GETNUM(std::string_view text, Vector_View<float> reals, Vector_View<int32_t> integers,
             int32_t& count);
 // Numbers that may carry a standard deviation: 1.234(5) gives 1.234 and 0.005.

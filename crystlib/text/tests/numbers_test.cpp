@@ -101,6 +101,17 @@ TEST_F(Numbers, GetnumReadsEveryWord) {
   EXPECT_EQ(ints_[0], 0);
   getnum("5E");
   EXPECT_FLOAT_EQ(reals_[0], 5.0f);
+  // a plus sign is legal before a number and its exponent
+  getnum("+5.64 +.5 -1 +12E+1 1e+3");
+  EXPECT_FALSE(Str_Error_State.error);
+  ASSERT_EQ(count_, 5);
+  EXPECT_FLOAT_EQ(reals_[0], 5.64f);
+  EXPECT_EQ(ints_[0], 5);
+  EXPECT_FLOAT_EQ(reals_[1], 0.5f);
+  EXPECT_EQ(ints_[1], 0);
+  EXPECT_FLOAT_EQ(reals_[3], 120.0f);
+  EXPECT_EQ(ints_[3], 12);
+  EXPECT_FLOAT_EQ(reals_[4], 1000.0f);
   getnum("   ");
   EXPECT_EQ(count_, 0);
   EXPECT_FALSE(Str_Error_State.error);
@@ -124,9 +135,13 @@ TEST_F(Numbers, GetnumFailures) {
     int count;
     const char* message;
   } cases[] = {
-      {"+5", 0, not_a_number}, {"1D3", 0, not_a_number}, {"1 2 x", 2, not_a_number},
-      {"1-2", 0, bad_digits},  {"7 1E2E3", 1, bad_digits}, {"1E-", 0, nullptr},
-      {"1E5-", 0, bad_digits}, {"4 --3", 1, bad_digits},
+      {"1D3", 0, not_a_number}, {"1 2 x", 2, not_a_number}, {"1-2", 0, bad_digits},
+      {"7 1E2E3", 1, bad_digits}, {"1E-", 0, nullptr},      {"1E5-", 0, bad_digits},
+      {"4 --3", 1, bad_digits},
+      // a plus sign anywhere but before a number or its exponent is none
+      {"+", 0, not_a_number},     {"2 ++4", 1, not_a_number}, {"+E5", 0, not_a_number},
+      {"1+2", 0, not_a_number},   {"Fe3+", 0, not_a_number},  {"x+1/2", 0, not_a_number},
+      {"+1/2", 0, not_a_number},  {"+-5", 0, not_a_number},    {"1E5+", 0, not_a_number},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -140,7 +155,7 @@ TEST_F(Numbers, GetnumFailures) {
     EXPECT_EQ(count_, c.count);
   }
   // The message keeps its trailing blank inside the 150-character field.
-  getnum("+5");
+  getnum("1D3");
   EXPECT_EQ(Str_Error_State.message.substr(0, std::string(not_a_number).size() + 1),
             std::string(not_a_number) + " ");
 }
@@ -165,7 +180,7 @@ TEST_F(Numbers, NumbersWithStandardDeviations) {
   } cases[] = {
       {"1.234(5)", 1.234f, 0.005f}, {"12(3)", 12.0f, 3.0f},     {"0.50(12)", 0.5f, 0.12f},
       {"1.5(0.3)", 1.5f, 0.03f},    {"-0.5(3)", -0.5f, 0.3f},    {"5.4307(2)", 5.4307f, 0.0002f},
-      {"7", 7.0f, 0.0f},            {"2.5(1)xyz", 2.5f, 0.1f},
+      {"7", 7.0f, 0.0f},            {"2.5(1)xyz", 2.5f, 0.1f},  {"+0.50(12)", 0.5f, 0.12f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
