@@ -464,6 +464,7 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       return Refuse(path, 3, raw3, w3[4] + " is no x unit (0 2-theta, 1 time of flight, 2 energy)");
     tof = unit == 1;
     energy = unit == 2;
+    const double span = last - first;  // in the file's unit
     if (tof) {
       last /= kTofFactor;
       first /= kTofFactor;
@@ -471,6 +472,26 @@ static int ReadPrfPoints(const std::string& path, int curve) {
     if (w4.size() < 6 || !Num(w4[1], nn) || !Num(w4[2], h.Alpha1) || !Num(w4[3], h.Alpha2) || !Num(w4[4], h.Zero) ||
         !Num(w4[5], h.Displacement))
       return Refuse(path, 4, raw4, "no count of points, wavelengths, zero shift and displacement");
+    // The engine's own line 3 goes on with the values a line of each block
+    // holds (and the x unit); its line 4 holds the phases, the count and
+    // five instrument values (I3, I7, 5F10.5). Such a file is held to what
+    // the engine writes: a value lost, doubled or split moves the
+    // wavelengths and corrections to other fields, and a count or an angle
+    // lost spreads the points over another range than line 3's step gives.
+    double perLine = 0;
+    if (w3.size() >= 4) {
+      if (!(Num(w3[3], perLine) && perLine >= 1 && perLine <= 80 && perLine == std::floor(perLine)))
+        return Refuse(path, 3, raw3, w3[3] + " is no count of values a line");
+      if (w4.size() != 7)
+        return Refuse(path, 4, raw4, FormatText("%d values, the engine writes 7", static_cast<int64_t>(w4.size())));
+      // (last and first in F8.3, the step in F8.5, each rounded)
+      double fileStep = 0;
+      if (!Num(w3[2], fileStep) || fileStep == 0) return Refuse(path, 3, raw3, w3[2] + " is no step");
+      if (!(nn == std::floor(nn) && std::fabs(span - (nn - 1) * fileStep) <= 0.0011 + std::fabs(nn - 1) * 0.0000051))
+        return Refuse(path, 4, raw4,
+                      FormatText("%s points, the range of line 3 (from %s to %s in steps of %s) holds %s",
+                                 GeneralText(nn), w3[1], w3[0], w3[2], GeneralText(span / fileStep + 1)));
+    }
     shiftLine = 4;
     shiftText = raw4;
     f.SkipLine();
@@ -499,6 +520,15 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       size_t width = 0;
       std::string firstLine;
       int64_t firstNo = 0;
+      // the first line holds as many values as line 3 declares for a line:
+      // told at the block's next line (or its end)
+      const size_t declared = std::min(static_cast<size_t>(perLine), static_cast<size_t>(n));
+      auto perLineHeld = [&] { return perLine == 0 || width == declared; };
+      auto refusePerLine = [&] {
+        return Refuse(path, firstNo, firstLine,
+                      FormatText("%d values, line 3 declares %d a line", static_cast<int64_t>(width),
+                                 static_cast<int64_t>(declared)));
+      };
       while (i < n) {
         const int64_t lineNo = f.LinesRead() + 1;
         if (f.Eof()) {
@@ -517,6 +547,8 @@ static int ReadPrfPoints(const std::string& path, int curve) {
           return Refuse(path, firstNo, firstLine,
                         FormatText("%d values, the next line of the block holds %d", static_cast<int64_t>(width),
                                    static_cast<int64_t>(w.size())));
+        } else if (i == static_cast<int>(width) && !perLineHeld()) {
+          return refusePerLine();
         }
         const size_t rest = static_cast<size_t>(n - i);
         if (w.size() != std::min(width, rest) || w.empty())
@@ -532,6 +564,7 @@ static int ReadPrfPoints(const std::string& path, int curve) {
           if (block == curve) WorkXrd.Y[i] = y;
         }
       }
+      if (!perLineHeld()) return refusePerLine();
     }
     h.N = n;
   } else {

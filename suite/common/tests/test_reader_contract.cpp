@@ -98,10 +98,10 @@ const std::vector<PatternReader>& Readers() {
       {"jana", [](const std::string& p) { return ReadJanaPrf(p, 1, 1); }, {"nacl.prf"}, ".prf", true, true, true},
       {"prf", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine.prf"}, ".prf", true, true, true},
       {"prf calc", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine.prf"}, ".prf", true, true, true},
-      // (the engine's own layout: its values padded between tabs)
-      {"prf engine", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine_tabs.prf"}, ".prf",
+      // (the engine's own layouts: columns of fixed width, or padded between tabs)
+      {"prf engine", [](const std::string& p) { return ReadPrf(p, 1); }, {"engine_blocks.prf", "engine_tabs.prf"}, ".prf",
        true, false, true},
-      {"prf calc engine", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine_tabs.prf"},
+      {"prf calc engine", [](const std::string& p) { return ReadPrf(p, 2); }, {"engine_blocks.prf", "engine_tabs.prf"},
        ".prf", true, false, true},
       {"brml", [](const std::string& p) { return ReadBrml(p, 0); }, {"bruker.xml"}, ".xml", true, true, true},
       {"asc", ReadAsc, {"scan.asc"}, ".asc", true, true, true},
@@ -231,6 +231,9 @@ std::vector<contract::Untellable> TableRows() {
       {"prf", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
       {"prf calc", "cut after the line", "", "", "the profile declares no count of points: cut at a line end it is shorter"},
       {"prf calc", "line removed", "", "", "a point line removed leaves a legal profile of one point fewer"},
+      // (the lines of a block of intensities, "  179.0   147.0 ...")
+      {"prf engine", "value 1e30", ".0   ", "", "an intensity is a real: 1e30 reads as written"},
+      {"prf calc engine", "value 1e30", ".0   ", "", "an intensity is a real: 1e30 reads as written"},
       {"jana", "line removed", "   ", "", "a Jana profile declares no count of points: a point line removed leaves a legal profile"},
       {"jana", "value 1e30", "20.1078", "", "the last x of 1e30 follows the x before it: a point further on", "", FirstNumber},
       {"asc", "negative count", "*START", "", "a scan may start below 0 degrees: another legal scan"},
