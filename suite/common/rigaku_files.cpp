@@ -232,6 +232,8 @@ int ReadRas(const std::string& path) {
     if (why.empty() && v.size() != 3)
       why = FormatText("%d value(s), x, intensity and factor expected", static_cast<int64_t>(v.size()));
     if (why.empty()) why = XOrderFault(sink.scanFirst, WorkXrd.H.N, v[0]);
+    // (the scan's angle lies within a turn: 1e30 as the last point passes the order)
+    if (why.empty() && !(std::fabs(v[0]) <= 360)) why = "the angle " + GeneralText(v[0]) + " lies beyond 360 degrees";
     if (why.empty()) sink.Add(v[0], v[1] * v[2]);
     return true;
   };

@@ -74,6 +74,11 @@ TEST(Ras, FactorsBadLineAxesAndTruncation) {
   p = Write("ras", "b.ras", head + "10 100 2.5\nbad\n*RAS_INT_END\n");
   EXPECT_EQ(ReadRas(p), ReadFailed);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ": Error: line 9: bad: bad is no number"}));
+  // a last angle far beyond a turn follows the order of the scan, but is no angle
+  p = Write("ras", "far.ras", head + "10 100 2.5\n10.5 2 1\n1e30 3 1\n*RAS_INT_END\n*RAS_DATA_END\n");
+  EXPECT_EQ(ReadRas(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(),
+            (std::vector<std::string>{p + ": Error: line 10: 1e30 3 1: the angle 1E30 lies beyond 360 degrees"}));
   p = Write("ras", "phi.ras", "*RAS_DATA_START\n*MEAS_SCAN_AXIS_X \"Phi\"\n*RAS_INT_START\n1 2 3\n*RAS_INT_END\n");
   EXPECT_EQ(ReadRas(p), ReadFailed);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "Phi scan type cannot be read by Tarvello"}));
