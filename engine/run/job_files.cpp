@@ -330,7 +330,9 @@ void Stop_On_Temporary_Folder(const std::string& reason) {
 
 void Check_Temporary_Folder() {
   // A block of the size of a file system's page: a folder with less room
-  // than that left takes no scratch file of the run.
+  // than that left takes no scratch file of the run. A file-size limit
+  // (ulimit -f) smaller than the block is not the folder's: the run reports
+  // it at the file it cuts.
   constexpr size_t Check_Bytes = 4096;
   const int unit = rt::free_unit();
   if (unit < 0) return;  // the run's own scratch files say it
@@ -352,7 +354,7 @@ void Check_Temporary_Folder() {
   } catch (const rt::Stop& stop) {
     if (reason.empty()) reason = rt::trim(stop.text);
   }
-  if (!reason.empty()) Stop_On_Temporary_Folder(reason);
+  if (!reason.empty() && reason != std::strerror(EFBIG)) Stop_On_Temporary_Folder(reason);
 }
 
 namespace {
