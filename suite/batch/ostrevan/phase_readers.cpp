@@ -3,6 +3,7 @@
 // export (11-character labels) and CRYSTIN cards (8-character record fields
 // followed by fixed-width numbers). Fixed-width fields of a short line end
 // at the line end.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -39,27 +40,33 @@ class LineCursor {
     pos_ = s_.size();
     return t;
   }
-  // A number of at most n characters: only digits, signs, point, "E", "e"
-  // and the decimal comma count; 0 when they do not parse.
-  double Number(int n) {
+  // A number of at most n characters: digits, signs, point, "E", "e" and
+  // the decimal comma; blanks around them are no part of it, and a blank
+  // field is 0. Any other character in the field, or a text that does not
+  // parse, is a damaged field: false (x 0).
+  bool Number(int n, double& x) {
+    x = 0;
     std::string t;
-    for (char ch : Text(n))
-      if (std::isdigit(static_cast<unsigned char>(ch)) || std::string("+-.,Ee").find(ch) != std::string::npos)
-        t.push_back(ch);
-    double x = 0;
-    StrToRealOk(t, x);
-    return x;
+    for (char ch : Text(n)) {
+      if (ch == ' ') continue;
+      if (!std::isdigit(static_cast<unsigned char>(ch)) && std::string("+-.,Ee").find(ch) == std::string::npos)
+        return false;
+      t.push_back(ch);
+    }
+    return t.empty() || (StrToRealOk(t, x) && std::isfinite(x));
   }
-  // A free-format number: blanks skipped, then the word up to the next blank.
-  double Free() {
+  // A free-format number: blanks skipped, then the word up to the next
+  // blank; false (x 0) when it does not parse.
+  bool Free(double& x) {
     while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
     size_t e = pos_;
     while (e < s_.size() && s_[e] != ' ' && s_[e] != '\t') ++e;
-    double x = 0;
-    StrToRealOk(s_.substr(pos_, e - pos_), x);
+    x = 0;
+    const bool ok = StrToRealOk(s_.substr(pos_, e - pos_), x) && std::isfinite(x);
     pos_ = e;
-    return x;
+    return ok;
   }
+  const std::string& Line() const { return s_; }
 
  private:
   std::string s_;
@@ -96,6 +103,31 @@ void CommentNumber(const std::string& comment, double& x, const char* message, i
   if (t.empty() || !StrToRealOk(t, x)) AddMessage(FormatText(message, n, t));
 }
 
+// A damaged field of a structure: a number that does not parse or cannot be
+// what it stands for. The structure is not loaded (its reader clears the
+// atoms, so the loader rejects it with this message) rather than loaded
+// with a 0 in place of the value.
+struct FieldDamage {
+  int phase = 0;
+  bool found = false;
+  void Report(const std::string& what, int64_t line, const std::string& text) {
+    AddMessage(FormatText("%d: Error convert %s in line %d: %s", phase, what, static_cast<int>(line),
+                          TrimRightSpaces(text)));
+    found = true;
+  }
+};
+
+// A value and uncertainty as the ICSD text writes them, finite; an
+// uncertainty in brackets holds digits.
+bool ValueEsd(const std::string& item, double& value, double& esd) {
+  const size_t open = item.find('(');
+  if (open != std::string::npos && item.find_first_of("0123456789", open) == std::string::npos) return false;
+  return StrToValueEsd(item, value, esd) && std::isfinite(value) && std::isfinite(esd);
+}
+
+// A count of at least 1 (a multiplicity, Z): whole and within int.
+bool Count(const std::string& item, int& n) { return StrToIntOk(item, n) && n >= 1; }
+
 }  // namespace
 
 // ----------------------------------------------------------------- CIF
@@ -119,8 +151,12 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
   std::string codeText, header, label, previous;
   int headers = 0;
   bool ended = false;
+  FieldDamage damage{n};
   while (!ended && !f.Eof()) {
-    const std::string line = f.ReadLine();
+    const int64_t lineNo = f.LinesRead() + 1;
+    // a tab stands for a blank (the label is 11 characters wide)
+    std::string line = f.ReadLine();
+    std::replace(line.begin(), line.end(), '\t', ' ');
     std::string head = Copy(line, 1, 11);
     LineCursor rest(line.size() > 11 ? line.substr(11) : std::string());
     label = head;
@@ -133,10 +169,14 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       ended = true;
     } else if (Contains(label, "Coll Code")) {
       codeText = rest.Rest();
+      // a code is a whole number above 0, or none (a blank field)
+      int code = 0;
+      if (!DelBlanks(codeText).empty() && !Count(DelBlanks(codeText), code))
+        damage.Report("collection code", lineNo, codeText);
     } else if (Contains(label, "Chem Name")) {
       c.ChemName = c.ChemName.str() + rest.Rest();
     } else if (Contains(label, "Min Name")) {
-      c.Mineral = c.Mineral.str() + rest.Rest();
+      c.Mineral = c.Mineral.str() + TrimRightSpaces(rest.Rest());  // (it ends the title)
     } else if (Contains(label, "Structured")) {
       c.Formula = c.Formula.str() + rest.Rest();
     } else if (Contains(label, "Reference")) {
@@ -180,18 +220,26 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
     } else if (Contains(label, "Pearson")) {
       c.Pearson = rest.Text(100);
     } else if (Contains(label, "Unit Cell")) {
-      std::string s = CompactSpaces(rest.Rest()), item;
+      const std::string text = rest.Rest();
+      std::string s = CompactSpaces(text), item;
       ReplaceAllText(s, " (", "(");
+      bool ok = true;
       for (int k = 0; k < 6; ++k) {
         CutHead(s, item, ' ');
         if (k < 3)
-          StrToValueEsd(item, v.CellLen[k], v.CellLenEsd[k]), NonNegative(v.CellLenEsd[k]);
+          ok = ValueEsd(item, v.CellLen[k], v.CellLenEsd[k]) && ok, NonNegative(v.CellLenEsd[k]);
         else
-          StrToValueEsd(item, v.CellAng[k - 3], v.CellAngEsd[k - 3]), NonNegative(v.CellAngEsd[k - 3]);
+          ok = ValueEsd(item, v.CellAng[k - 3], v.CellAngEsd[k - 3]) && ok, NonNegative(v.CellAngEsd[k - 3]);
       }
+      // six numbers and no seventh: one more or one fewer moves the others;
+      // and a cell: lengths above 0, angles between 0 and 180 degrees
+      for (int k = 0; k < 3; ++k)
+        ok = ok && v.CellLen[k] > 0 && v.CellAng[k] > 0 && v.CellAng[k] < 180;
+      if (!ok || !DelBlanks(s).empty()) damage.Report("unit cell", lineNo, text);
     } else if (Contains(label, "Z    ")) {
-      double z = 0;
-      StrToRealOk(DelBlanks(rest.Rest()), z);
+      const std::string text = rest.Rest();
+      int z = 0;
+      if (!Count(DelBlanks(text), z)) damage.Report("Z", lineNo, text);
       v.FormulaUnits = -z;
     } else if (label == "Atom  # ") {
       header = rest.Rest();
@@ -210,41 +258,78 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
         continue;
       }
       const std::string element = item;
+      // the atom's number is a whole number (the label is the element and it)
       CutHead(s, item, ' ');
-      v.Label[i] = PadTo(element + item, 4);
+      int number = 0;
+      bool ok = Count(item, number);
+      v.Label[i] = PadTo(element + (ok ? std::to_string(number) : item), 4);
+      // each number of the atom must read: one that does not would leave
+      // a 0 in its place (a charge, a coordinate, an occupancy)
       CutHead(s, item, ' ');
       double q = 0;
-      StrToRealOk(item, q);
+      ok = StrToRealOk(item, q) && std::isfinite(q) && ok;
       v.Charge[i] = q;
       CutHead(s, item, ' ');
       int mult = 0;
-      StrToIntOk(item, mult);
+      ok = Count(item, mult) && ok;
       c.Mult[i] = mult;
       const std::string multText = item;
       CutHead(s, item, ' ');
       v.Wyckoff[i] = multText + item;
       for (int k = 0; k < 3; ++k) {
         CutHead(s, item, ' ');
-        StrToValueEsd(item, v.Xyz[i][k], v.XyzEsd[i][k]);
+        ok = ValueEsd(item, v.Xyz[i][k], v.XyzEsd[i][k]) && ok;
       }
       CutHead(s, item, ' ');
-      StrToValueEsd(item, v.Occupancy[i], v.OccupancyEsd[i]);
-      CutHead(s, item, ' ');  // not used
+      ok = ValueEsd(item, v.Occupancy[i], v.OccupancyEsd[i]) && ok;
+      // not used, but a count of hydrogen atoms: a field that is none is
+      // a number lost before it (the others stood one field off)
+      CutHead(s, item, ' ');
+      int hydrogens = 0;
+      if (!item.empty() && !(StrToIntOk(item, hydrogens) && hydrogens >= 0)) ok = false;
       CutHead(s, item, ' ');
       if (Contains(header, "ITF(B)")) {
-        if (!item.empty()) StrToValueEsd(item, v.Biso[i], v.BisoEsd[i]);
+        if (!item.empty()) ok = ValueEsd(item, v.Biso[i], v.BisoEsd[i]) && ok;
         c.DispKind = 'B';
       } else if (Contains(header, "ITF(U)")) {
         double u = 0, du = 0;
-        StrToValueEsd(item, u, du);
+        if (!item.empty()) ok = ValueEsd(item, u, du) && ok;
         v.Biso[i] = u * EightPiSquared;
         v.BisoEsd[i] = du * EightPiSquared;
         c.DispKind = 'U';
       }
-      if (headers > 1) --v.AtomCount;  // only the first atom table is read
+      // a field beyond the displacement value is a number given twice or
+      // two atoms joined: the others stood one field off
+      if ((Contains(header, "ITF(B)") || Contains(header, "ITF(U)")) && !DelBlanks(s).empty()) ok = false;
+      if (headers > 1) {
+        --v.AtomCount;  // only the first atom table is read
+      } else if (!ok) {
+        damage.Report("atom " + TrimRightSpaces(v.Label[i].str()), lineNo, line);
+      } else {
+        // a label stands for one atom: given again, the line was repeated
+        for (int j = 1; j < i; ++j)
+          if (v.Label[j].str() == v.Label[i].str()) {
+            damage.Report("atom " + TrimRightSpaces(v.Label[i].str()) + " given twice", lineNo, line);
+            break;
+          }
+      }
     }
   }
-  if (ended && v.AtomCount > 0) FinishImportedPhase(c, v, codeText);
+  // damaged, or cut before its end line: not loaded
+  if (damage.found || !ended) {
+    ClearVzd(v);
+    return;
+  }
+  if (v.AtomCount > 0) {
+    // a structure without its cell (the line lost or its label damaged)
+    // is no structure
+    if (!(v.CellLen[0] > 0)) {
+      AddMessage(FormatText("%d: no unit cell", n));
+      ClearVzd(v);
+      return;
+    }
+    FinishImportedPhase(c, v, codeText);
+  }
 }
 
 // -------------------------------------------------------------- CRYSTIN
@@ -265,7 +350,18 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
   std::vector<std::string> labels;
   std::string codeField;
   bool ended = false;
+  FieldDamage damage{n};
+  // A numeric field of the line just read; a damaged one is reported once
+  // for its line (the whole line shown) and reads 0.
+  bool lineDamaged = false;
+  auto number = [&](LineCursor& r, int width, int64_t line, const char* what) {
+    double x = 0;
+    if (!r.Number(width, x) && !lineDamaged) damage.Report(what, line, r.Line()), lineDamaged = true;
+    return x;
+  };
   while (!ended && !f.Eof()) {
+    int64_t lineNo = f.LinesRead() + 1;
+    lineDamaged = false;
     LineCursor r(f.ReadLine());
     const std::string record = r.Text(8);
     if (Contains(record, "9900")) {
@@ -292,49 +388,65 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       const std::string x = r.Rest();
       AddRemark(c, x);
       if (Contains(x, "TEM")) {
+        // as the ICSD text's comment: a temperature that does not read is
+        // said, and the structure keeps none
         const size_t b = x.find(' ');
-        double t = 0;
-        StrToRealOk(b == std::string::npos ? std::string() : DelBlanks(x.substr(b)), t);
-        c.Temperature = t;
+        const std::string t = b == std::string::npos ? std::string() : DelBlanks(x.substr(b));
+        double value = 0;
+        if (!StrToRealOk(t, value) || !std::isfinite(value)) {
+          AddMessage(FormatText("%d: Error convert temperature: %s", n, t));
+          value = 0;
+        }
+        c.Temperature = value;
       }
     } else if (Contains(record, "  800")) {
-      const int w[3] = {9, 9, 9};
       for (int k = 0; k < 3; ++k) {
-        v.CellLen[k] = r.Number(w[k]);
-        v.CellLenEsd[k] = r.Number(8);
+        v.CellLen[k] = number(r, 9, lineNo, "unit cell");
+        v.CellLenEsd[k] = number(r, 8, lineNo, "unit cell");
         NonNegative(v.CellLenEsd[k]);
       }
-      v.CellAng[0] = r.Number(7);
-      v.CellAngEsd[0] = r.Number(8);
+      v.CellAng[0] = number(r, 7, lineNo, "unit cell");
+      v.CellAngEsd[0] = number(r, 8, lineNo, "unit cell");
+      lineNo = f.LinesRead() + 1;
+      lineDamaged = false;
       LineCursor r2(f.ReadLine());
       r2.Skip(8);
       for (int k = 1; k < 3; ++k) {
-        v.CellAng[k] = r2.Number(7);
-        v.CellAngEsd[k] = r2.Number(8);
+        v.CellAng[k] = number(r2, 7, lineNo, "unit cell");
+        v.CellAngEsd[k] = number(r2, 8, lineNo, "unit cell");
       }
       for (int k = 0; k < 3; ++k) NonNegative(v.CellAngEsd[k]);
-      v.FormulaUnits = -r2.Number(3);
+      // Z is a count: a blank field is none, anything else whole and positive
+      const double z = number(r2, 3, lineNo, "Z");
+      if (z < 0 || z != std::floor(z)) damage.Report("Z", lineNo, r2.Line());
+      v.FormulaUnits = lineDamaged || z < 0 ? 0 : -z;
     } else if (Contains(record, " 1200")) {
+      const int64_t line2 = f.LinesRead() + 1;
       LineCursor r2(f.ReadLine());
       if (!NextAtom(v, c)) continue;
       const int i = v.AtomCount;
       if (static_cast<int>(labels.size()) < i) labels.resize(static_cast<size_t>(i));
       labels[static_cast<size_t>(i - 1)] = CrystinLabel(r);
-      v.Charge[i] = r.Number(6);
-      // Three characters may still hold "9E9": a multiplicity no int holds is none.
-      const double multField = r.Number(3);
-      const int mult = std::fabs(multField) < 1000 ? static_cast<int>(multField) : 0;
+      const std::string what = "atom " + TrimRightSpaces(labels[static_cast<size_t>(i - 1)]);
+      v.Charge[i] = number(r, 6, lineNo, what.c_str());
+      // Three characters may still hold "9E9" or "1.5": a multiplicity is a
+      // whole number of at most three digits.
+      const double multField = number(r, 3, lineNo, what.c_str());
+      const bool whole = multField >= 0 && multField < 1000 && multField == std::floor(multField);
+      if (!whole && !lineDamaged) damage.Report(what, lineNo, r.Line()), lineDamaged = true;
+      const int mult = whole ? static_cast<int>(multField) : 0;
       c.Mult[i] = mult;
       v.Wyckoff[i] = std::to_string(mult) + LowerCase(r.Text(1));
       for (int k = 0; k < 3; ++k) {
-        v.Xyz[i][k] = r.Number(8);
-        v.XyzEsd[i][k] = r.Number(8);
+        v.Xyz[i][k] = number(r, 8, lineNo, what.c_str());
+        v.XyzEsd[i][k] = number(r, 8, lineNo, what.c_str());
       }
+      lineDamaged = false;
       r2.Skip(8);
       const std::string letter = r2.Text(1);
-      const double value = r2.Number(11);
+      const double value = number(r2, 11, line2, what.c_str());
       r2.Skip(9);
-      v.Occupancy[i] = r2.Number(7);
+      v.Occupancy[i] = number(r2, 7, line2, what.c_str());
       v.Biso[i] = letter == "B" ? value : letter == "U" ? value * EightPiSquared : 0.8;
       c.DispKind = letter.empty() ? ' ' : letter[0];
     } else if (Contains(record, " 1300") || Contains(record, " 1400") || Contains(record, " 1500")) {
@@ -343,7 +455,9 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       const std::string label = CrystinLabel(r);
       double diagonal = 0;
       for (int k = 0; k < 3; ++k) {
-        diagonal += r.Free();
+        double b = 0;
+        if (!r.Free(b) && !lineDamaged) damage.Report("anisotropic " + TrimRightSpaces(label), lineNo, r.Line()), lineDamaged = true;
+        diagonal += b;
         r.Skip(9);
       }
       f.SkipLine();  // the off-diagonal values are not used
@@ -354,7 +468,7 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
         }
     }
   }
-  if (!ended) {
+  if (!ended || damage.found) {
     ClearVzd(v);
     return;
   }

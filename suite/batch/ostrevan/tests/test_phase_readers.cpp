@@ -231,7 +231,9 @@ TEST_F(Readers, IcsdTextSecondAtomTableAndUValues) {
 TEST_F(Readers, IcsdTextLongDamagedLinesReadInLinearTime) {
   // A line of a million brackets or semicolons, or of " (" pairs (a damaged
   // export): each replacement copied the rest of the line, so one line ran
-  // for minutes. The structure is still read whole.
+  // for minutes. The structure is still read whole, but for an atom line
+  // whose brackets stand as fields after its last value: that atom is
+  // damaged and the structure is refused, said at the line.
   const struct {
     std::string line, by;
   } cases[] = {
@@ -246,22 +248,32 @@ TEST_F(Readers, IcsdTextLongDamagedLinesReadInLinearTime) {
     Read(Write("long.txt", text));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_LT(seconds, 10.0);
+    if (k.line.find("Fe") != std::string::npos) {
+      EXPECT_EQ(v.AtomCount, 0);
+      ASSERT_EQ(PendingMessages().size(), 2u);  // after the fixture's temperature
+      EXPECT_EQ(PendingMessages()[1].rfind("1: Error convert atom Fe1 in line 13:  Fe    1 +3", 0), 0u);
+      ClearMessages();
+      continue;
+    }
     ASSERT_EQ(v.AtomCount, 1);
     EXPECT_EQ(v.Label[1].str(), "Fe1 ");
     EXPECT_DOUBLE_EQ(v.CellLen[2], 13.7489);
     EXPECT_EQ(c->Code, 12345);
   }
-  // A unit cell line of half a million " (" pairs keeps no cell but ends.
+  // A unit cell line of half a million " (" pairs ends, refused at its line.
   std::string text = IcsdText;
   text.replace(text.find("Unit Cell  "), 11, "Unit Cell  " + [] {
     std::string pairs;
     for (int i = 0; i < 500000; ++i) pairs += " (";
     return pairs;
   }());
+  ClearMessages();
   const auto begin = std::chrono::steady_clock::now();
   Read(Write("cell.txt", text));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 10.0);
-  EXPECT_EQ(v.AtomCount, 1);
+  EXPECT_EQ(v.AtomCount, 0);
+  ASSERT_EQ(PendingMessages().size(), 2u);
+  EXPECT_EQ(PendingMessages()[0].rfind("1: Error convert unit cell in line 7: ", 0), 0u);
 }
 
 // ------------------------------------------------------------------ CRYSTIN
@@ -314,17 +326,33 @@ TEST_F(Readers, CrystinRecords) {
   EXPECT_EQ(v.Title.str(), "Fe2O3  ICSD: 98765");
 }
 
-TEST_F(Readers, CrystinMultiplicityBeyondAnyIntegerIsNone) {
-  // Three characters of "9E9" in the multiplicity field: its conversion to
-  // int was undefined (the sanitizer ends the program).
-  std::string text = CrystinText(true);
-  const size_t atom = text.find(F("1200", 8) + "Fe 1");
-  text.replace(atom + 19, 3, "9E9");
-  Read(Write("m.cry", text));
-  ASSERT_EQ(v.AtomCount, 2);
-  EXPECT_EQ(c->Mult[1], 0);
-  EXPECT_EQ(c->Mult[2], 32);
-  EXPECT_DOUBLE_EQ(v.Xyz[1][0], 0.125);
+TEST_F(Readers, CrystinDamagedNumbersRefuseTheStructureAtTheirLine) {
+  // Three characters of "9E9" in the multiplicity field (its conversion to
+  // int was undefined: the sanitizer ends the program), a multiplicity that
+  // is no whole number, a letter in a coordinate (read as 0 before) and a
+  // damaged anisotropic value: the structure is not loaded, and the
+  // message names the structure, the atom, the line and its text.
+  const struct {
+    std::string at, by, message;
+  } cases[] = {
+      {F("1200", 8) + "Fe 1" + F("3.0", 7) + F("8", 3), F("1200", 8) + "Fe 1" + F("3.0", 7) + "9E9",
+       "1: Error convert atom Fe1 in line 9: " + F("1200", 8) + "Fe 1" + F("3.0", 7) + "9E9"},
+      {F("8", 3) + "A", "1.5A", "1: Error convert atom Fe1 in line 9: "},
+      {"e" + F("0.25", 8), "e" + F("0.2x", 8), "1: Error convert atom O1 in line 11: "},
+      {"O  1 0.01", "O  1 0.0l", "1: Error convert anisotropic O1 in line 13: "},
+      {F("8", 3) + "\n", F("-8", 3) + "\n", "1: Error convert Z in line 6: "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.by);
+    std::string text = CrystinText(true);
+    ASSERT_NE(text.find(k.at), std::string::npos);
+    text.replace(text.find(k.at), k.at.size(), k.by);
+    Read(Write("m.cry", text));
+    EXPECT_EQ(v.AtomCount, 0);
+    ASSERT_EQ(PendingMessages().size(), 1u);
+    EXPECT_EQ(PendingMessages()[0].rfind(k.message, 0), 0u) << PendingMessages()[0];
+    ClearMessages();
+  }
 }
 
 TEST_F(Readers, CrystinWithoutEndIsCleared) {
