@@ -10,6 +10,7 @@
 #include <limits>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <vector>
 
@@ -1475,6 +1476,7 @@ void PcrSumReader::ReadSumPhase(int p) {
   }
   std::string s;
   bool cell = false, tooMany = false, phaseSeen = false, atomsListed = false;
+  size_t atomHead = lines_.size();  // the line of the atoms' head (from 0)
   std::vector<double> x;
   const bool noCell = SumListsNoCell();
   while (!cell && NextLine(s)) {
@@ -1509,14 +1511,47 @@ void PcrSumReader::ReadSumPhase(int p) {
                            p));
         return;
       }
+      atomHead = pos_ - 1;
       while (NextLine(s) && CompactSpaces(s).empty()) {
+      }
+      // the column heads, not a block's head (the atoms' head repeated)
+      if (Contains(s, "==>")) {
+        Fail(s, "a block's head where the column heads of the atoms stand");
+        return;
       }
       // the engine's heads end with the multiplicity: each atom line holds it
       const size_t values = Contains(s, "Mult") ? 11 : 10;
+      // a label and its values, as an atom line holds them
+      const auto atomLine = [values](const std::string& line) {
+        std::string rest = CompactSpaces(ReplaceChars(line, "()", ' ')), label;
+        CutHead(rest, label, ' ');
+        const std::vector<std::string> items = SplitItems(rest, ' ');
+        double x = 0;
+        return !label.empty() && items.size() == values &&
+               std::all_of(items.begin(), items.end(), [&x](const std::string& i) { return StrToRealOk(i, x); });
+      };
+      std::set<std::string> listed;
       int n = 0;
       while (NextLine(s)) {
         std::string a = CompactSpaces(ReplaceChars(s, "()", ' '));
-        if (a.empty()) break;
+        if (a.empty()) {
+          // the list ends at its empty line: an atom line after it is one
+          // moved out of the list (lost)
+          std::string after;
+          const bool more = NextLine(after);
+          if (more && atomLine(after)) {
+            Fail(after, "an atom line after the end of the list of atoms");
+            return;
+          }
+          if (more) GiveBack(after);
+          break;
+        }
+        // the same atom line twice is one atom repeated, not two atoms (the
+        // engine lists each atom once, with its own label)
+        if (engineSummary_ && !listed.insert(a).second) {
+          Fail(s, "the line of an atom given again");
+          return;
+        }
         // The record holds MaxAtoms atoms: the phase is cut there.
         if (n == MaxAtoms) {
           if (!tooMany) ReportPcrError(3);
@@ -1588,6 +1623,16 @@ void PcrSumReader::ReadSumPhase(int p) {
           v_.CellAngEsd[k - 3] = x[1];
         }
       }
+      // six lines and no more: a seventh value line is one of them repeated
+      if (NextLine(s)) {
+        const std::vector<std::string> items = SplitItems(CompactSpaces(s), ' ');
+        double value = 0;
+        if (items.size() == 2 && StrToRealOk(items[0], value) && StrToRealOk(items[1], value)) {
+          Fail(s, "a seventh line of the cell parameters");
+          return;
+        }
+        GiveBack(s);
+      }
       cell = true;
       // The phase's overall temperature factor follows its cell (some
       // summaries put it before): it is taken up to the next block.
@@ -1618,7 +1663,9 @@ void PcrSumReader::ReadSumPhase(int p) {
     return;
   }
   if (engineSummary_ && !atomsListed) {
-    Fail(s, FormatText("phase %d lists no atom", p));
+    // (at the atoms' head where there is one)
+    if (atomHead < lines_.size()) FailAt(atomHead, FormatText("phase %d lists no atom", p));
+    else Fail(s, FormatText("phase %d lists no atom", p));
     return;
   }
   if (!cell && !noCell) {

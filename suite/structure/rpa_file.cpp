@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "suite/common/file_io.h"
@@ -94,8 +95,20 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
   size_t atomValues = 0;  // every ATOM line of the file holds as many values
   int64_t countLine = 0, firstAtomLine = 0;  // the phase's NATM line and first ATOM line
   int n = 0, j = 0, declared = 0;
-  bool cellTaken = false, ended = false, global = false;
+  bool cellTaken = false, ended = false, global = false, grouped = false, counted = false;
+  std::set<std::string> atomLines;  // the phase's ATOM lines, compacted
   std::vector<double> x;
+  // The engine's own file (it counts its phases on a GLB1 line) writes each
+  // phase as PHAS, SPGR, NATM, ..., every CELL and ATOM line followed by its
+  // SIGM line, and ends the last with the run's values (ZERO, RF.., DEV..):
+  // a line repeated, swapped or given again out of that order is refused
+  // at it. (Other files keep the looser order: a line after CELL or ATOM
+  // that is no SIGM line is passed unread.)
+  auto sigmaFollows = [&](const std::string& sigKey, const char* of) {
+    if (!global || sigKey == "SIGM") return true;
+    refuse(FormatText("the %s line before it has no SIGM line", of));
+    return false;
+  };
   while (!f.Eof() && j <= p) {
     std::string key, rest;
     raw = next();
@@ -114,7 +127,14 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
     }
     if (j != p) continue;
     if (StartsWith(key, "RF") || key == "ZERO" || StartsWith(key, "DEV")) ended = true;
+    if (global && (key == "SPGR" || key == "NATM" || key == "CELL" || key == "ATOM")) {
+      if (ended) return refuse(FormatText("a %s line after the end of phase %d", key, p));
+      if ((key == "SPGR" && grouped) || (key == "NATM" && counted))
+        return refuse(FormatText("a second %s line in phase %d", key, p));
+      if (key == "NATM" && !grouped) return refuse(FormatText("the NATM line of phase %d before its SPGR line", p));
+    }
     if (key == "SPGR") {
+      grouped = true;
       if (!ControlByteIn(raw).empty()) return refuse(ControlByteIn(raw));
       size_t w = rest.find("number");
       if (w != std::string::npos) rest.erase(w);
@@ -131,6 +151,7 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
         return 2;
       }
       countLine = lineNo;
+      counted = true;
       v.AtomCount = count;
     } else if (key == "CELL" && !cellTaken) {
       cellTaken = true;
@@ -140,6 +161,7 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
       std::string sigKey, sig;
       raw = next();
       SplitKey(raw, sigKey, sig);
+      if (!sigmaFollows(sigKey, "CELL")) return 2;
       if (sigKey == "SIGM") {
         if (!numbers(sig, {6}, x)) return refuse("six uncertainties of the cell");
         for (int k = 0; k < 3; ++k) v.CellLenEsd[k] = x[static_cast<size_t>(k)];
@@ -151,6 +173,9 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
         AddMessage(fileName + ": " + FormatText("Too many atoms: %d>%d (line %d)", n + 1, MaxAtoms, lineNo));
         return 2;
       }
+      // the same ATOM line twice is one atom repeated, not two atoms (the
+      // engine writes each atom once, with its own label)
+      if (global && !atomLines.insert(CompactSpaces(raw)).second) return refuse("the line of an atom given again");
       ++n;
       if (firstAtomLine == 0) firstAtomLine = lineNo;
       std::string label;
@@ -166,6 +191,7 @@ int ReadRpaPhase(const std::string& fileName, tvzd& v, int p) {
       std::string sigKey, sig;
       raw = next();
       SplitKey(raw, sigKey, sig);
+      if (!sigmaFollows(sigKey, "ATOM")) return 2;
       if (sigKey == "SIGM") {
         if (!numbers(sig, {5}, x)) return refuse("five uncertainties of the atom");
         for (int k = 0; k < 3; ++k) v.XyzEsd[n][k] = x[static_cast<size_t>(k)];

@@ -3,9 +3,12 @@
 // layout), the summary (.sum, powder and single crystal), the phase file
 // (.rpa), the microstructure file (.mic) and the profile (.prf, block
 // layout 1 and the energy-dispersive layout 3). The fixtures are files the
-// engine wrote for the examples. Every damaged copy reads as the intact file
-// or is refused with a message naming it; CR LF line ends, a byte-order mark
-// and blanks after each line are the same file. Then the smallest damaged
+// engine wrote for the examples. Every damaged copy, the fresh damages too
+// (a sign, lines repeated and swapped, fields joined, values beyond their
+// type), reads as the intact file or is refused with a message naming it and
+// the damaged line, unless the table below says why the format cannot tell;
+// CR LF line ends, a byte-order mark and blanks after each line are the same
+// file. Then the smallest damaged
 // engine files found in the field, each read right or refused with its line.
 #include <gtest/gtest.h>
 
@@ -114,6 +117,12 @@ std::function<bool(const std::string&, size_t)> Holding(size_t numbers) {
     return contract::Numbers(line.substr(0, line.find('!'))).size() == numbers;
   };
 }
+// A number in the group columns of a summary's phase line (from 58).
+bool InTheGroup(const std::string&, size_t column) { return column != std::string::npos && column >= 57; }
+// A line of a summary's cell block: a value and its uncertainty, far in.
+bool CellValueLine(const std::string& line, size_t) {
+  return line.rfind(std::string(20, ' '), 0) == 0 && contract::Numbers(line).size() == 2;
+}
 // A number with a decimal point: a real, not a count.
 bool InAReal(const std::string& line, size_t column) {
   size_t at = 0, length = 0;
@@ -149,6 +158,19 @@ const std::vector<contract::Untellable>& Table() {
       {"pcr", "value 1e30", "", "", "1e30 is a real: a coordinate, cell length or profile value of 1e30 reads as "
        "written", "", InAReal},
       {"sum", "letter changed", "", "", "a title, label or group symbol changed is another legal text"},
+      {"sum", "tab inside a number", "=> Phase No.", "", "a group symbol is text", "", InTheGroup},
+      {"sum", "value 1e30", "=> Phase No.", "", "a group symbol is text", "", InTheGroup},
+      {"sum", "value beyond int", "=> Phase No.", "", "a group symbol is text", "", InTheGroup},
+      {"sum", "value 1e30", "", "", "1e30 is a real: a coordinate, B or cell value of 1e30 reads as written", "",
+       InAReal},
+      // the cell block is six lines of a value and its uncertainty, each in
+      // the range of a length and of an angle
+      {"sum", "lines swapped", "", "", "a cell length swapped with an angle is another legal cell", "",
+       CellValueLine},
+      {"sum", "line repeated", "", "", "refused further on: the cell block's lines are not named, so a line repeated "
+       "is refused at the seventh", "", CellValueLine},
+      {"sum", "lines swapped", "=> Cell parameters", "", "refused further on: the cell's head swapped with its first "
+       "line leaves the block a line short, refused at its end"},
       // a group symbol is text: "F m -3 m" with a digit lost, doubled or
       // split may name another group; the group is looked up when its
       // symmetry is loaded
@@ -156,6 +178,12 @@ const std::vector<contract::Untellable>& Table() {
       {"rpa", "number doubled", "SPGR", "", "a group symbol is text"},
       {"rpa", "number split", "SPGR", "", "a group symbol is text"},
       {"rpa", "letter in a number", "SPGR", "", "a group symbol is text"},
+      {"rpa", "tab inside a number", "SPGR", "", "a group symbol is text"},
+      {"rpa", "value 1e30", "SPGR", "", "a group symbol is text"},
+      {"rpa", "value beyond int", "SPGR", "", "a group symbol is text"},
+      {"rpa", "negative count", "SPGR", "", "a group symbol is text"},
+      {"rpa", "fields joined", "SPGR", "", "a group symbol is text"},
+      {"rpa", "value 1e30", "", "", "1e30 is a real: a coordinate or cell value of 1e30 reads as written", "", InAReal},
       {"sum", "number doubled", "=> Phase No.", "", "the title and the group stand in columns: a wider phase number moves them"},
       {"sum", "number dropped", "=> Phase No.", "", "a group symbol is text (the phase's number lost is refused)"},
       {"sum", "letter in a number", "=> Phase No.", "", "a group symbol is text (the phase's number damaged is refused)"},
@@ -283,7 +311,7 @@ void EngineFileContract::Run(const std::vector<EngineReader>& readers, const std
             EXPECT_FALSE(row && row->reason.rfind("refused further on", 0) == 0)
                 << reader.name << ": " << d.kind << " at line " << d.line << " reads otherwise: " << o.shown;
             // 1e30 read as written: the one value it stands for, the rest as the file
-            if (d.kind == "value 1e30") {
+            if (d.kind == "value 1e30" && row && row->reason.rfind("1e30 is a real", 0) == 0) {
               size_t changed = 0;
               for (size_t k = 0; k < got.values.size() && k < intact.values.size(); ++k)
                 if (got.values[k] != intact.values[k]) {
@@ -370,15 +398,15 @@ TEST_F(EngineFileContract, EachPatternsProfileOfAPhase) {
 // A summary of one phase, the second phase of one of two, and a single-
 // crystal summary beside its control file.
 TEST_F(EngineFileContract, Summaries) {
-  Run({{"sum", "nacl.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }},
-       {"sum", "sic_zn.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 2); }},
-       {"sum", "nacl_sx.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }, "nacl_sx.pcr"}},
+  Run({{"sum", "nacl.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }, "", 60, true},
+       {"sum", "sic_zn.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 2); }, "", 60, true},
+       {"sum", "nacl_sx.sum", ".sum", [](const std::string& p) { return ReadPcr(p, 2, 1); }, "nacl_sx.pcr", 60, true}},
       "sum");
 }
 
 TEST_F(EngineFileContract, PhaseFiles) {
-  Run({{"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 1); }},
-       {"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 2); }}},
+  Run({{"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 1); }, "", 60, true},
+       {"rpa", "sic_zn.rpa", ".rpa", [](const std::string& p) { return ReadRpaAs(p, 2); }, "", 60, true}},
       "rpa");
 }
 
