@@ -47,8 +47,14 @@ class LineCursor {
   bool Number(int n, double& x) {
     x = 0;
     std::string t;
+    bool gap = false;  // a blank after the number began
     for (char ch : Text(n)) {
-      if (ch == ' ') continue;
+      if (ch == ' ') {
+        gap = !t.empty();
+        continue;
+      }
+      // a blank inside: two numbers in one field, the columns moved
+      if (gap) return false;
       if (!std::isdigit(static_cast<unsigned char>(ch)) && std::string("+-.,Ee").find(ch) == std::string::npos)
         return false;
       t.push_back(ch);
@@ -349,6 +355,7 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
   StartPhase(v, c, n);
   std::vector<std::string> labels;
   std::string codeField;
+  int64_t codeLine = 0;
   bool ended = false;
   FieldDamage damage{n};
   // A numeric field of the line just read; a damaged one is reported once
@@ -363,9 +370,17 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
     int64_t lineNo = f.LinesRead() + 1;
     lineDamaged = false;
     LineCursor r(f.ReadLine());
-    const std::string record = r.Text(8);
+    std::string record = r.Text(8);
+    std::replace(record.begin(), record.end(), '+', ' ');  // (a record number given a sign)
+    // a record field holds a record number: any other character is damage
+    // (the record would go unrecognised, its values lost)
+    if (record.find_first_not_of(" 0123456789") != std::string::npos) {
+      damage.Report("record", lineNo, r.Line());
+      continue;
+    }
     if (Contains(record, "9900")) {
       codeField = r.Text(6);
+      codeLine = lineNo;
       if (record.size() >= 8 && record[7] != ' ') codeField = record.substr(7, 1) + Copy(codeField, 1, 5);
       ended = true;
     } else if (Contains(record, "  100")) {
@@ -416,6 +431,10 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
         v.CellAngEsd[k] = number(r2, 8, lineNo, "unit cell");
       }
       for (int k = 0; k < 3; ++k) NonNegative(v.CellAngEsd[k]);
+      // lengths above 0 and angles between 0 and 180 degrees, or no cell
+      for (int k = 0; k < 3; ++k)
+        if (!(v.CellLen[k] > 0 && v.CellAng[k] > 0 && v.CellAng[k] < 180) && !damage.found)
+          damage.Report("unit cell", lineNo - 1, r.Line());
       // Z is a count: a blank field is none, anything else whole and positive
       const double z = number(r2, 3, lineNo, "Z");
       if (z < 0 || z != std::floor(z)) damage.Report("Z", lineNo, r2.Line());
@@ -468,6 +487,11 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
         }
     }
   }
+  if (ended && !damage.found && v.AtomCount > 0 && !(v.CellLen[0] > 0)) {
+    // a structure without its cell (the record lost or its field damaged)
+    AddMessage(FormatText("%d: no unit cell", n));
+    damage.found = true;
+  }
   if (!ended || damage.found) {
     ClearVzd(v);
     return;
@@ -475,6 +499,12 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
   int code = 0;
   StrToIntOk(DelBlanks(codeField), code);
   c.Code = code;
+  if (!DelBlanks(codeField).empty() && code < 1) {
+    // a code is a whole number above 0, or none (a blank field)
+    damage.Report("collection code", codeLine, codeField);
+    ClearVzd(v);
+    return;
+  }
   c.Journal = CompactSpaces(c.Journal.str());
   c.Formula = DelBlanks(c.Formula.str());
   c.SpaceGroup = DelBlanks(c.SpaceGroup.str());

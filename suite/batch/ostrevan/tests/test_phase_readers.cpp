@@ -330,8 +330,9 @@ TEST_F(Readers, CrystinDamagedNumbersRefuseTheStructureAtTheirLine) {
   // Three characters of "9E9" in the multiplicity field (its conversion to
   // int was undefined: the sanitizer ends the program), a multiplicity that
   // is no whole number, a letter in a coordinate (read as 0 before) and a
-  // damaged anisotropic value: the structure is not loaded, and the
-  // message names the structure, the atom, the line and its text.
+  // damaged anisotropic value, Z, cell or record: the structure is not
+  // loaded, and the message names the structure, the field, the line and
+  // its text.
   const struct {
     std::string at, by, message;
   } cases[] = {
@@ -341,6 +342,9 @@ TEST_F(Readers, CrystinDamagedNumbersRefuseTheStructureAtTheirLine) {
       {"e" + F("0.25", 8), "e" + F("0.2x", 8), "1: Error convert atom O1 in line 11: "},
       {"O  1 0.01", "O  1 0.0l", "1: Error convert anisotropic O1 in line 13: "},
       {F("8", 3) + "\n", F("-8", 3) + "\n", "1: Error convert Z in line 6: "},
+      // a blank inside a cell field (its columns moved) and a letter in a record number
+      {"   8.3940  0.0010", "   8.3 40  0.0010", "1: Error convert unit cell in line 5: "},
+      {F("1600", 8), "   l1600", "1: Error convert record in line 8: "},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.by);

@@ -73,6 +73,31 @@ const std::vector<contract::Untellable>& Table() {
     Rows(r, icsd, {"block repeated"}, "",
          "an item given again is appended (formula, mineral name); a second atom table is not read, so the atoms "
          "after a repeated header are not either");
+    const std::string cry = "crystin";
+    const char* columns =
+        "fixed columns: a number lengthened, shortened or moved puts its digits into the next field, which reads "
+        "as another number, or a field of its width holds it whole (1e30)";
+    Rows(r, cry, {"number doubled", "value 1e30", "value beyond int"}, "  800 ", columns);
+    Rows(r, cry, {"number dropped", "number doubled", "value 1e30", "value beyond int"}, "120.0", columns);
+    Rows(r, cry, {"control byte", "letter changed", "letter in a number", "line removed", "number doubled",
+                  "number dropped", "value 1e30"},
+         "R 3- C H", "the space-group symbol is a text the reader does not parse");
+    Rows(r, cry, {"letter changed", "line removed"}, "Fe2 O3", "the formula is free text");
+    Rows(r, cry, {"control byte", "letter changed", "letter in a number", "line removed", "negative count",
+                  "number doubled", "number dropped", "value 1e30", "value beyond int", "block repeated"},
+         "TEM", "the temperature is a remark: without it 0, a number that does not read said and 0, another number read");
+    Rows(r, cry, {"letter changed", "line removed", "number doubled", "number dropped", "value 1e30",
+                  "value beyond int"},
+         " 1200", std::string(columns) + "; an element changed is another; the format counts no atoms");
+    Rows(r, cry, {"letter changed", "number doubled", "number dropped", "fields joined", "value 1e30",
+                  "block repeated"},
+         "     1.0", std::string(columns) + "; the displacement letter changed is another kind (0.8 for any other)");
+    Rows(r, cry, {"number doubled", "number split", "tab inside a number", "value 1e30"}, " 1500",
+         "the anisotropic values are free-format words: one split is two numbers, the next moved over");
+    Rows(r, cry, {"cut inside the last line", "fields joined", "number doubled", "number dropped", "number split",
+                  "tab inside a number", "value beyond int", "plus sign"},
+         "  9900 ", "the collection code is a 6-character field read after the record field's 8th character: "
+                    "digits shifted are another code, and the title keeps the field as written");
     return r;
   }();
   return t;
@@ -118,7 +143,8 @@ TEST_F(ReadersContract, DamagedCopiesReadAsTheStructureOrAreRefusedAtTheirLine) 
   const struct {
     std::string reader, fixture, file;
     PhaseFileKind kind;
-  } readers[] = {{"icsd text", "fe2o3_icsd.txt", "copy.txt", PhaseFileKind::IcsdText}};
+  } readers[] = {{"icsd text", "fe2o3_icsd.txt", "copy.txt", PhaseFileKind::IcsdText},
+                 {"crystin", "fe2o3.cry", "copy.cry", PhaseFileKind::Crystin}};
   std::vector<size_t> used(Table().size(), 0);
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.reader);
