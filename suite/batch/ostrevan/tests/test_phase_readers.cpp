@@ -2,6 +2,7 @@
 // the real files), the ICSD text and CRYSTIN layouts, and truncated files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -226,6 +227,45 @@ TEST_F(Readers, IcsdTextSecondAtomTableAndUValues) {
   ASSERT_EQ(v.AtomCount, 1);  // only the first table
   EXPECT_NEAR(v.Biso[1], 0.5 * 78.95683521, 1e-9);
   EXPECT_EQ(c->DispKind, 'U');
+}
+
+TEST_F(Readers, IcsdTextDamagedNumbersRefuseTheStructureAtTheirLine) {
+  // A number of the cell or of an atom that does not read was a 0 in its
+  // place; a coordinate lost moved the others one field on; an atom given
+  // twice, a second cell or a structure cut before its end were loaded.
+  const struct {
+    std::string at, by, message;
+  } cases[] = {
+      {" 0 0 0 1. 0", " 0 0l 0 1. 0", "1: Error convert atom Fe1 in line 13:  Fe    1 +3 4 a 0 0l 0 1. 0 0.5(1)"},
+      {" 0 0 0 1. 0", " 0 0 1. 0", "1: Error convert atom Fe1 in line 13: "},
+      {"0.5(1)", "0.5()", "1: Error convert atom Fe1 in line 13: "},
+      {" Fe    1 +3 4", " Fe    1 +3 2147483650", "1: Error convert atom Fe1 in line 13: "},
+      {"13.7489(7)", "13.7x489(7)", "1: Error convert unit cell in line 7: 5.0356(2) 5.0356(2) 13.7x489(7)"},
+      {" 90. 90. 120.", " 90. 90. 120. 120.", "1: Error convert unit cell in line 7: "},
+      {" 90. 90. 120.", " 90. 90. 1e30", "1: Error convert unit cell in line 7: "},
+      {"Z          6", "Z          6.5", "1: Error convert Z in line 9: 6.5"},
+      {"Coll Code  12345", "Coll Code  12345x", "1: Error convert collection code in line 2: "},
+      {" Zz  not an atom line\n", " Fe    1 +3 4 a 0 0 0 1. 0 0.5(1)\n", "1: Error convert atom Fe1 given twice in line 14: "},
+      {"Unit Cell  5.0356(2) 5.0356(2) 13.7489(7) 90. 90. 120.\n", "", "1: no unit cell"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.by);
+    std::string text = IcsdText;
+    ASSERT_NE(text.find(k.at), std::string::npos);
+    text.replace(text.find(k.at), k.at.size(), k.by);
+    ClearMessages();
+    Read(Write("d.txt", text));
+    EXPECT_EQ(v.AtomCount, 0);
+    const std::vector<std::string> said = PendingMessages();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& m) { return m.rfind(k.message, 0) == 0; }))
+        << testing::PrintToString(said);
+  }
+  // cut before its end line: not loaded (and nothing said, as the format has it)
+  std::string cut = IcsdText;
+  cut.erase(cut.find("*end for"));
+  ClearMessages();
+  Read(Write("cut.txt", cut));
+  EXPECT_EQ(v.AtomCount, 0);
 }
 
 TEST_F(Readers, IcsdTextLongDamagedLinesReadInLinearTime) {
