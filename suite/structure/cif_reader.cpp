@@ -246,6 +246,7 @@ private:
   bool tagLooped_ = false;     // the line's name was taken as a loop column
   std::string shownLine_;      // the line being read before its names were folded
   std::map<std::string, int64_t> names_;  // the block's data names and the lines that give them
+  std::map<std::string, int64_t> rows_;  // the atom rows read and the lines where they begin
 };
 
 void CifBlockReader::Fail(int64_t line, const std::string& text) {
@@ -274,7 +275,9 @@ void CifBlockReader::CellValue(const std::string& tag, const std::string& value,
                                bool& seen) {
   const int64_t line = lineNumber_;
   seen = true;
-  if (!CifValueEsd(value, x, esd) || !(x > 0))
+  // (an angle of 360 degrees or more is no angle: 1e30 is a number; one
+  // that makes no cell is the cell's check)
+  if (!CifValueEsd(value, x, esd) || !(x > 0) || (Contains(tag, "_angle_") && !(x < 360)))
     Fail(line, FormatText("%s '%s' cannot be read", tag, value));
 }
 
@@ -321,6 +324,9 @@ void CifBlockReader::FollowLoop(const std::string& line) {
     return;
   }
   if (StartsWith(line, "#")) return;  // a comment is no value and ends nothing
+  // a loop names its columns before its values: a value first is a name
+  // lost or moved
+  if (loop_.header && loop_.tags.empty()) Fail(lineNumber_, "a value where the loop's data names stand: " + CutUtf8(line, 80));
   if (loop_.header) BeginRows();
   if (!loop_.rows) return;
   // A text field (its closing ';' line arrives here) is one value.
@@ -348,7 +354,8 @@ void CifBlockReader::Feed(const std::vector<std::string>& items) {
 }
 
 void CifBlockReader::EndLoop() {
-  if (loop_.rows && !loop_.pending.empty() && (loop_.atoms || loop_.operatorColumn >= 0))
+  // (any loop: its values fill whole rows, or a value was lost or moved)
+  if (loop_.rows && !loop_.pending.empty() && !loop_.tags.empty())
     Fail(loop_.splitLine > 0 ? loop_.splitLine : loop_.rowLine,
          FormatText("the loop of %s ends inside a row: %d values for %d columns", loop_.shownTags.front(),
                     static_cast<int>(loop_.pending.size()), static_cast<int>(loop_.tags.size())));
@@ -717,6 +724,15 @@ void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
     Fail(loop_.rowLine, FormatText("atom label '%s' cannot be used", label));
     return;
   }
+  // A row given again whole is the same atom twice (a row repeated); atoms
+  // of one label on other positions stay, as the batch tables tell them apart.
+  std::string whole;
+  for (const std::string& item : row) whole += item + '\n';
+  const auto known = rows_.emplace(whole, loop_.rowLine);
+  if (!known.second)
+    Fail(loop_.rowLine, FormatText("the atom row of line %d given again (lines %d and %d)",
+                                   static_cast<int>(known.first->second), static_cast<int>(known.first->second),
+                                   static_cast<int>(loop_.rowLine)));
   // The element: the type symbol's, else the label's leading letters. The
   // label stays as written; the type's element is carried beside it (a
   // mixed site Si1 typed Al stays Si1 and is aluminium).

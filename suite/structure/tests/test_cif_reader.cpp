@@ -561,7 +561,7 @@ TEST_F(CifWithListings, RealFilesAgainstGemmi) {
 TEST_F(CifReader, LimitsAndRefusals) {
   // More rows than the record holds: one message, the rest dropped.
   std::string rows = "data_big\n_symmetry_space_group_name_H-M 'P m m m'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
-  for (int i = 0; i < MaxAtoms + 3; ++i) rows += "C1 0.1 0.2 0.3\n";
+  for (int i = 0; i < MaxAtoms + 3; ++i) rows += "C" + std::to_string(i) + " 0.1 0.2 0.3\n";  // (labels are unique)
   Write("big.cif", rows);
   ASSERT_EQ(ReadCifFile(Path("big.cif"), vzdp[1]), 0);
   EXPECT_EQ(vzdp[1].AtomCount, MaxAtoms);

@@ -175,6 +175,16 @@ const std::vector<contract::Untellable>& Table() {
       {"vzd", "line repeated", "", "",
        "the three cell lines have one layout: the first given twice shows at the group's line, where the last of them "
        "stands", "", CellOfVzd},
+      // a CIF's reals have no bounds, its loops' columns and rows no order
+      {"cif", "value 1e30", "", "", "1e30 is a real: a cell length or a coordinate of 1e30 reads as written"},
+      {"cif", "lines swapped", "_atom_site", "_atom_site",
+       "two data names of a loop's head swapped swap their columns: a legal loop of other values, or one refused at its "
+       "first row"},
+      {"cif", "lines swapped", "", "", "two atom rows swapped list the same atoms in another order, as legal as the first",
+       "", LoopRow},
+      {"cif", "lines swapped", "", "loop_",
+       "an item swapped with the loop_ after it heads the loop: a legal loop of one name and value, refused where the "
+       "values after it are no item"},
       // VASP positions are reals in any order; the counts go by tabs too
       {"vasp", "value 1e30", "", "", "1e30 is a real: a coordinate of 1e30 reads as written", "", PositionLine},
       {"vasp", "lines swapped", "", "",
@@ -237,7 +247,7 @@ TEST_F(ReaderContract, StructureReaders) {
   };
   const std::vector<StructureReader> readers = {
       {"cif", [](const std::string& p, tvzd& v) { return ReadCifFile(p, v); },
-       {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif"},
+       {"real/Calcite.cif", "real/bi2te3.cif", "published/Fe2O3-Hematite.cif"}, ".cif", "", true, true},
       {"vasp", [](const std::string& p, tvzd& v) { return ReadVasp(p, v); },
        {"cds.vaspin", "lifepo4.vaspin", "nacl_selective.vaspin"}, ".vaspin", "", true, true},
       {"box", [](const std::string& p, tvzd& v) { return ReadBox(p, v); }, {"lifepo4.box"}, ".box", "", true, true},

@@ -112,7 +112,7 @@ TEST_F(Readers, CifTitleOfDatabaseCode) {
 TEST_F(Readers, CifAtomAndColumnLimits) {
   const std::string cell = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n";
   std::string rows = "data_big\n" + cell + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
-  for (int i = 0; i <= MaxPhaseAtoms; ++i) rows += "C1 0.1 0.2 0.3\n";
+  for (int i = 0; i <= MaxPhaseAtoms; ++i) rows += "C" + std::to_string(i) + " 0.1 0.2 0.3\n";  // (a row given again is refused)
   Read(Write("big.cif", rows), 5);
   EXPECT_EQ(v.AtomCount, MaxPhaseAtoms);
   EXPECT_TRUE(c->TooManyReported);
