@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "suite/batch/haspind/haspind.h"
 #include "suite/common/file_io.h"
@@ -286,6 +287,7 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
   int lastPhase = 0;                   // the number of the last "=> Phase:" line
   bool afterPhase = false;             // the line before was a phase's line
   int64_t unnamedLine = 0;             // the first R-factor or fraction beyond the phases named
+  std::map<int, int64_t> blockPhases;  // the phases of the pattern's block read, and their lines
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
     engine = engine || line.find("** PROGRAM") != std::string::npos;
@@ -296,6 +298,8 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
     };
     // A phase is the number its line names: its line written twice is one phase.
     const int number = PhaseNumberAfter(line, "=> Phase No.");
+    // (a number damaged would move the name, which stands in columns after it)
+    if (line.find("=> Phase No.") != std::string::npos && number <= 0) return refuse("the phase's number is no number");
     const bool again = number > 0 && std::find(phases.begin(), phases.end(), number) != phases.end();
     if (line.find("=> Phase No.") != std::string::npos && !again && keep(r.NameCount)) {
       if (number > 0) phases.push_back(number);
@@ -312,8 +316,20 @@ bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
     if (afterPhase && line.find("Bragg R-factor") == std::string::npos &&
         line.find("Magnetic R-factor") == std::string::npos && line.find("RF2 -factor") == std::string::npos)
       return refuse(FormatText("the line after that of phase %d holds none of its R-factors", lastPhase));
+    // a pattern's block lists each phase once, the engine's each R-factor
+    // after its phase's line: a line or block given again would count a
+    // phase twice
+    if (line.find("BRAGG R-Factors") != std::string::npos) blockPhases.clear();
+    const bool braggLine = line.find("=> Bragg R-factor:") != std::string::npos;
+    if (engine && braggLine && !afterPhase) return refuse("a Bragg R-factor after no phase's line");
     afterPhase = line.find("=> Phase:") != std::string::npos;
-    if (afterPhase) lastPhase = PhaseNumberAfter(line, "=> Phase:");
+    if (afterPhase) {
+      lastPhase = PhaseNumberAfter(line, "=> Phase:");
+      const auto [at, added] = blockPhases.emplace(lastPhase, f.LinesRead());
+      if (!added)
+        return refuse(FormatText("phase %d is given twice in its pattern's block (lines %d and %d)", lastPhase,
+                                 at->second, f.LinesRead()));
+    }
     if (const size_t at = line.find("=> Bragg R-factor:"); at != std::string::npos && keep(r.RCount)) {
       // the engine's real with its exponent, up to the next blank
       double v = 0;

@@ -66,7 +66,8 @@ const std::vector<contract::Untellable>& Table() {
   static const std::vector<contract::Untellable> t = {
       // the name stands in columns after the phase's number
       {"fractions", "number doubled", "=> Phase No.", "", "the name stands in columns: a wider number moves it"},
-      {"fractions", "number dropped", "=> Phase No.", "", "the name stands in columns: a number lost moves it"},
+      {"fractions", "value 1e30", "Bragg R-factor", "", "1e30 is a real: an R-factor of 1e30 is written as read"},
+      {"rfactors", "value 1e30", "", "", "1e30 is a real: an R-factor or chi2 of 1e30 is written as read"},
   };
   return t;
 }
@@ -90,7 +91,7 @@ TEST_F(HaspindContract, SummaryTablesReadAsIntactOrRefusedWithTheFile) {
     const Values intact = read("intact.sum");
     ASSERT_FALSE(intact.refused) << testing::PrintToString(intact.said);
     contract::RunCopies(
-        contract::DamagedCopies(text, 200), text, "copy.sum",
+        contract::DamagedCopies(text, 200, true, true), text, "copy.sum",
         [&](const contract::Damaged& d) {
           Write("copy.sum", d.text);
           const Values got = read("copy.sum");
