@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -521,11 +520,7 @@ void Name_The_File(std::string_view file_name, std::optional<std::string_view> f
   std::string text = rt::trim(rt::adjustl(IO_Formats_Error_Text));
   if (text.rfind("=>", 0) == 0) text = rt::trim(rt::adjustl(text.substr(2)));
   const std::string name = rt::trim(file_name);
-  std::string named = " => " + name + ": " + text;
-  // A long path gives way to the message: the file's own name is kept.
-  if (static_cast<int>(named.size()) > IO_Formats_Message_Length)
-    named = " => " + std::filesystem::path(name).filename().string() + ": " + text;
-  Set_IO_Formats_Error(named);
+  Set_IO_Formats_Error(" => " + name + ": " + text);
 }
 
 }  // namespace io_detail

@@ -20,7 +20,7 @@ void Reset_IO_Formats_Error() {
 
 void Set_IO_Formats_Error(std::string_view text) {
   IO_Formats_Error = true;
-  IO_Formats_Error_Text = rt::fit(text, IO_Formats_Message_Length);
+  IO_Formats_Error_Text = Message_Field(text, IO_Formats_Message_Length);
   IO_Formats_Error_State.IO_Formats_Error_Line = 0;
 }
 

@@ -8,7 +8,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,20 +55,12 @@ struct Mcif_Line_Buffers_Type {
   std::array<int32_t, 10> site_col{};
   int32_t site_names = 0;  // data names of the atom-site loop
   float cell[6] = {}, sigma[6] = {};
-  size_t name_room = 0;  // what naming the file adds to a refusal
   void reset() { *this = Mcif_Line_Buffers_Type{}; }
 };
 Mcif_Line_Buffers_Type Mcif_Line_Buffers;
 
-// A refusal keeps the line it names whole, with room for the file's name:
-// a long row text quoted before it gives way.
 bool fail(const std::string& message) {
-  std::string text = message;
-  const size_t ref = text.rfind(" (line");
-  const size_t budget = static_cast<size_t>(IO_Formats_Message_Length) - Mcif_Line_Buffers.name_room;
-  if (ref != std::string::npos && text.size() > budget && text.size() - ref < budget)
-    text = text.substr(0, budget - (text.size() - ref)) + text.substr(ref);
-  Set_IO_Formats_Error(text);
+  Set_IO_Formats_Error(message);
   return false;
 }
 
@@ -222,7 +213,14 @@ class Walker {
         if (next[0] != ';') i = j;
         continue;
       }
-      if (is({"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
+      if (is({"_cell_modulation_dimension"})) {
+        // A modulated structure's group is a superspace group: its
+        // operators act on more than x, y and z, which this reader does not read.
+        int32_t d = 0;
+        if (integer_of(after, d) && d > 0)
+          return fail(" The structure is modulated (_cell_modulation_dimension " + std::to_string(d) +
+                      "): its superspace group is not read by this reader" + line_ref(at));
+      } else if (is({"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
         if (value.size() > 1 && (value[1] == 'y' || value[1] == 'Y')) group_.Standard_Setting = true;
       } else if (is({"_parent_space_group.name_h-m", "_parent_space_group_name_h-m", "_parent_space_group.name_h-m_alt"})) {
         const std::string v = rt::trim(value);
@@ -947,7 +945,6 @@ void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPA
 
   auto& B = Mcif_Line_Buffers;
   B.reset();
-  B.name_room = (" => " + std::filesystem::path(name).filename().string() + ": ").size();
   Init_Magnetic_SpaceGroup(group);
   Read_Mcif_Lines(lines, name, cell, group, atoms);
   io_detail::Name_The_File(name, "CIF");

@@ -3,8 +3,9 @@
 // and the magnetic space groups built from the magnetic database. Further
 // readers and writers add their sections below.
 //
-// Failure: a routine sets IO_Formats_Error and the 150-character
-// IO_Formats_Error_Text together and returns; the caller tests the flag. Each
+// Failure: a routine sets IO_Formats_Error and IO_Formats_Error_Text (a
+// field of 150 characters at least, a longer message kept whole) together
+// and returns; the caller tests the flag. Each
 // routine says whether it clears the state on entry.
 //
 // Names of the magnetic group record and of the database used here (the
@@ -82,7 +83,8 @@ inline std::string& IO_Formats_Notice = IO_Formats_Error_State.IO_Formats_Notice
 
 // Flag false, text and notice blank, no line.
 void Reset_IO_Formats_Error();
-// Flag true and the text cut or padded to 150 characters (no line).
+// Flag true and the text padded to 150 characters, never cut: a message
+// names its file and its line whole (no line number of its own).
 void Set_IO_Formats_Error(std::string_view text);
 
 inline constexpr int File_List_Line_Length = 256;

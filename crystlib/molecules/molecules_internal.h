@@ -9,14 +9,15 @@
 #include "crystlib/geometry/zorl_geometry_3d.h"
 
 #include "crystlib/molecules/zorl_molecular_crystals.h"
+#include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
 
 namespace zorl::molecule_detail {
 
-// Sets the module's error flag and its message (cut or padded to 150).
+// Sets the module's error flag and its message (padded to 150, never cut).
 inline void fail(std::string_view message) {
   Molecule_Error_State.Molecule_Error_Flag = true;
-  Molecule_Error_State.Molecule_Error_Message = rt::fit(message, Molecule_Message_Length);
+  Molecule_Error_State.Molecule_Error_Message = Message_Field(message, Molecule_Message_Length);
 }
 
 inline bool flag() { return Molecule_Error_State.Molecule_Error_Flag; }

@@ -15,9 +15,13 @@ void Str_Error_State_Type::clear() {
   message.assign(message_length, ' ');
 }
 
+std::string Message_Field(std::string_view text, int length) {
+  return static_cast<int>(text.size()) < length ? rt::fit(text, length) : std::string(text);
+}
+
 void Str_Error_State_Type::set(std::string_view text) {
   error = true;
-  message = rt::fit(text, message_length);
+  message = Message_Field(text, message_length);
 }
 
 void Reset_Str_Error() { Str_Error_State.clear(); }

@@ -25,14 +25,19 @@ namespace zorl {
 // Module state
 // ---------------------------------------------------------------------------
 
-// Error flag and 150-character message of the module.
+// A module's message as it keeps it: padded with blanks to its field of
+// `length` characters, and never cut, so a message that holds a path or a
+// quoted line keeps its words and the line it names.
+std::string Message_Field(std::string_view text, int length);
+
+// Error flag and message of the module (a field of at least 150 characters).
 struct Str_Error_State_Type {
   static constexpr int message_length = 150;
   bool error = false;
   std::string message;
   void reset() { *this = Str_Error_State_Type{}; }
   void clear();                         // flag false, message all blanks
-  void set(std::string_view text);      // flag true, text cut/padded to 150
+  void set(std::string_view text);      // flag true, text padded to 150, never cut
 };
 inline Str_Error_State_Type Str_Error_State;
 

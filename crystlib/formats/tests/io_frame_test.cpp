@@ -55,10 +55,6 @@ class IoFrame : public ::testing::Test {
   }
   std::string phase_name(int k) const { return rt::trim(names_[static_cast<size_t>(k - 1)]); }
   std::string message() const { return rt::trim(IO_Formats_Error_Text); }
-  // The module keeps 150 characters of a message; messages that hold a
-  // temporary path are compared as the module cuts them, whatever the
-  // length of the machine's temporary folder.
-  static std::string kept(const std::string& text) { return rt::trim(text.substr(0, 150)); }
   void expect_range(int k, int first, int last) const {
     EXPECT_EQ(ranges_(1, k), first) << "first line of phase " << k;
     EXPECT_EQ(ranges_(2, k), last) << "last line of phase " << k;
@@ -70,12 +66,15 @@ class IoFrame : public ::testing::Test {
   rt::Array<int32_t, 2> ranges_;
 };
 
-TEST_F(IoFrame, ErrorStateKeepsOneHundredFiftyCharacters) {
+// The message field holds 150 characters, and a longer message whole: it
+// names its file and the line it stops at, whatever the file's path.
+TEST_F(IoFrame, ErrorStateKeepsTheMessageWhole) {
   EXPECT_FALSE(IO_Formats_Error);
   EXPECT_EQ(IO_Formats_Error_Text, std::string(150, ' '));
-  Set_IO_Formats_Error(std::string(149, 'x') + "yz");
+  const std::string whole = " => " + std::string(200, 'p') + "/a.cif: The loop holds no values (line 12)";
+  Set_IO_Formats_Error(whole);
   EXPECT_TRUE(IO_Formats_Error);
-  EXPECT_EQ(IO_Formats_Error_Text, std::string(149, 'x') + "y");
+  EXPECT_EQ(IO_Formats_Error_Text, whole);
   Set_IO_Formats_Error(" short ");
   EXPECT_EQ(IO_Formats_Error_Text.size(), 150u);
   EXPECT_EQ(IO_Formats_Error_Text.substr(0, 8), " short  ");
@@ -103,7 +102,7 @@ TEST_F(IoFrame, LoadFileListHoldsLinesOfTwoHundredFiftySixCharacters) {
     Load_File_List(bad, list);
     EXPECT_TRUE(IO_Formats_Error);
     const bool absent = bad == path("missing.txt");
-    EXPECT_EQ(message(), kept("The file " + bad + (absent ? " does not exist" : " contains nothing")));
+    EXPECT_EQ(message(), "The file " + bad + (absent ? " does not exist" : " contains nothing"));
     EXPECT_EQ(list.Nlines, 0);
     EXPECT_FALSE(list.Line.allocated());
   }
@@ -228,9 +227,10 @@ TEST_F(IoFrame, FileCounterChoosesByExtension) {
       {"noextension", "No extension was found in the name of the file!"},
   };
   for (const Case& c : cases) {
-    const std::string name = file(c.file_name, cif);
-    // The folder itself is the test's temporary one, without any dot.
-    ASSERT_EQ(dir_.string().find('.'), std::string::npos);
+    // A name is refused by its text, before any read: a refused one is
+    // given as it stands, outside the temporary folder (whose path may hold
+    // a dot, which would count as the extension of a name without one).
+    const std::string name = c.message.empty() ? file(c.file_name, cif) : c.file_name;
     count(Count_File_Phases, name);
     if (c.message.empty()) {
       EXPECT_FALSE(IO_Formats_Error) << c.file_name << ": " << message();
@@ -252,7 +252,7 @@ TEST_F(IoFrame, MissingAndEmptyFilesGiveTheCountersMessage) {
     for (const std::string& name : {path("absent.cif"), file("empty.pcr", "")}) {
       count(counter, name + "  ");
       EXPECT_TRUE(IO_Formats_Error);
-      EXPECT_EQ(message(), kept("No lines were read for " + name + " !!"));
+      EXPECT_EQ(message(), "No lines were read for " + name + " !!");
       EXPECT_EQ(nphases_, 0);
     }
   }
@@ -263,14 +263,14 @@ TEST_F(IoFrame, PhasesBeyondTheCallersRoomAreRefused) {
   const std::string cif = file("three.cif", "data_a\ndata_b\ndata_c\n");
   count(Count_Cif_Phases, cif, 2);
   EXPECT_TRUE(IO_Formats_Error);
-  EXPECT_EQ(message(), kept(" => The file " + cif + " holds more phases than the 2 the caller's lists can take"));
+  EXPECT_EQ(message(), " => The file " + cif + " holds more phases than the 2 the caller's lists can take");
   EXPECT_EQ(nphases_, 2);
   EXPECT_EQ(phase_name(2), "b");
 
   const std::string pcr = file("three.pcr", "COMM\n   1   5   3   0\n");
   count(Count_Pcr_Phases, pcr, 2);
   EXPECT_TRUE(IO_Formats_Error);
-  EXPECT_EQ(message(), kept(" => The file " + pcr + " holds more phases than the 2 the caller's lists can take"));
+  EXPECT_EQ(message(), " => The file " + pcr + " holds more phases than the 2 the caller's lists can take");
   EXPECT_EQ(nphases_, 0);
 }
 

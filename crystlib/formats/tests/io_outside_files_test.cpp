@@ -248,6 +248,17 @@ TEST(OutsideFilesThirdRound, RealMagneticCifsWithParentVectorsAndAByteOutsideUtf
     ASSERT_LE(k, atoms.Num_Atoms) << c.moment.label;
     for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(atoms.Atoms(k).Moment_Xyz(i), c.moment.m[static_cast<size_t>(i - 1)]) << i;
   }
+  // The incommensurate Cr file is modulated: its superspace group is refused
+  // in a message that says so whole, with the file's whole path and the line.
+  const std::string cr = folder + "magnetic.incommensurate.example.Cr.mcif";
+  CELL_TYPE cell;
+  MAGNETIC_SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Read_Magnetic_Cif(cr, cell, group, atoms);
+  EXPECT_TRUE(IO_Formats_Error);
+  EXPECT_EQ(Message(), " => " + cr +
+                           ": The structure is modulated (_cell_modulation_dimension 1): its superspace group is not "
+                           "read by this reader (line 72)");
 }
 
 }  // namespace

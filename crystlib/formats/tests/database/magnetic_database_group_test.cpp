@@ -301,14 +301,16 @@ TEST_F(MagneticGroupFromDatabase, IllegalNumbersAndSymbolsLeaveTheInitialGroup) 
       {" P-1", " => The BNS symbol:  P-1 is illegal! "},
       {"p-1", " => The BNS symbol: p-1 is illegal! "},
       {"", " => The BNS symbol:  is illegal! "},
-      {std::string(10000, 'Q'), " => The BNS symbol: " + std::string(10000, 'Q')},
+      // (a long symbol quoted whole: the message is never cut)
+      {std::string(10000, 'Q'), " => The BNS symbol: " + std::string(10000, 'Q') + " is illegal! "},
   };
   for (const Case& c : cases) {
     MAGNETIC_SPACE_GROUP_TYPE g = group("P-1");
     ASSERT_EQ(g.Multiplicity, 2) << "before " << c.symbol.substr(0, 20) << ": " << IO_Formats_Error_Text;
     Set_Magnetic_Group_From_Database(c.symbol, " ", g, std::nullopt, std::nullopt, true);
     EXPECT_TRUE(IO_Formats_Error) << c.symbol.substr(0, 20);
-    EXPECT_EQ(IO_Formats_Error_Text, rt::fit(c.message, 150)) << c.symbol.substr(0, 20);
+    EXPECT_EQ(IO_Formats_Error_Text, rt::fit(c.message, std::max<int>(150, static_cast<int>(c.message.size()))))
+        << c.symbol.substr(0, 20);
     EXPECT_EQ(g.Shubnikov_Number, 0);
     EXPECT_EQ(g.Multiplicity, 0);
     EXPECT_FALSE(g.Ops.allocated());
