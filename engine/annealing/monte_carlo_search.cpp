@@ -132,11 +132,13 @@ void Search_Phase(int32_t n, int32_t p, int32_t a0, const std::string& title) {
     if (RA.FOBS(i, n) >= PP().RMub(p, n) * RA.SIGM(i, n) && RA.FOBS(i, n) > 0.0f) g.S += RA.FOBS(i, n);
   const int32_t nsolu = std::min(s.Nsolu, Max_Stored_Solutions);
   for (int32_t k = 1; k <= Max_Stored_Solutions; ++k) SEARCH_SOLUTIONS.RF2_SOL(k) = Empty_Rank;
-  const auto& R = REFINED_PARAMETER_ARRAYS;
   int32_t insertions = 0;
   RUN_ARRAYS.Current_Cycle = s.Nconfg < 1 ? 0 : 1;
   for (int32_t t = 1; t <= s.Nconfg; ++t) {
-    Set_Limited_Parameters(n, p, false, [&R](int32_t k) { return R.VLIM1(k) + (R.VLIM2(k) - R.VLIM1(k)) * rt::random_uniform(); });
+    Set_Limited_Parameters(n, p, false, [](int32_t k) {
+      const auto& R = REFINED_PARAMETER_ARRAYS;
+      return R.VLIM1(k) + (R.VLIM2(k) - R.VLIM1(k)) * rt::random_uniform();
+    });
     const float rf2 = Rate(g);
     ++RUN_ARRAYS.Current_Cycle;
     // a single configuration is never ranked (there is nothing to compare)
@@ -159,7 +161,7 @@ void Search_Phase(int32_t n, int32_t p, int32_t a0, const std::string& title) {
 
   // the best configuration back into the model (a list left empty keeps the model as drawn last)
   if (SEARCH_SOLUTIONS.RF2_SOL(1) < Empty_Rank)
-    Set_Limited_Parameters(n, p, false, [&R](int32_t k) { return R.SOLUC(k, 1); });
+    Set_Limited_Parameters(n, p, false, [](int32_t k) { return REFINED_PARAMETER_ARRAYS.SOLUC(k, 1); });
   WRITE_MESSAGE(" ");
   const std::string best = "     => BEST STARTING CONFIGURATIONS FOR PHASE:";
   WRITE_MESSAGE_VALUES(best, p, 0.0f, 1);
