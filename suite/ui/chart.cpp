@@ -278,6 +278,31 @@ private:
   int series_;
 };
 
+// The last cell of a legend that has no room for all its entries: how many
+// it leaves out ("+3 more"); the chart grown, they come back.
+class MoreLegendItem : public QCPAbstractLegendItem {
+public:
+  MoreLegendItem(QCPLegend* legend, int more) : QCPAbstractLegendItem(legend), more_(more) {}
+  static QString Text(int more) { return QString("+%1 more").arg(more); }
+  static QSize Hint(const QFont& font, const QMargins& margins, int more) {
+    const QFontMetrics fm(font);
+    return QSize(fm.horizontalAdvance(Text(more)) + margins.left() + margins.right(),
+                 fm.height() + 2 + margins.top() + margins.bottom());
+  }
+  int More() const { return more_; }
+
+protected:
+  void draw(QCPPainter* p) override {
+    p->setFont(mFont);
+    p->setPen(QPen(mTextColor));
+    p->drawText(mRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, Text(more_));
+  }
+  QSize minimumOuterSizeHint() const override { return Hint(mFont, mMargins, more_); }
+
+private:
+  int more_;
+};
+
 // ------------------------------------------------------------- series
 
 namespace {
@@ -742,7 +767,7 @@ TChart::TChart(QWidget* parent, const std::string& name) : QCustomPlot(parent) {
   legend->setBrush(QColor(255, 255, 255, 230));
   axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
-  connect(this, &QCustomPlot::afterLayout, this, [this] { FitLegendToHeight(); });
+  connect(this, &QCustomPlot::afterLayout, this, [this] { FitLegendToPlotArea(); });
   SetColor(clWhite);
   setMouseTracking(true);
 }
@@ -873,6 +898,8 @@ void TChart::SetXBands(const std::vector<std::pair<double, double>>& bands, TCol
 
 void TChart::RebuildLegend() {
   legend->clearItems();
+  for (QCPAbstractLegendItem* item : legendLeftOut_) delete item;
+  legendLeftOut_.clear();
   for (int i = 0; i < SeriesCount(); ++i)
     if (series_[static_cast<size_t>(i)]->showInLegend_) legend->addItem(new SeriesLegendItem(legend, this, i));
   legend->setVisible(legendVisible_ && legend->itemCount() > 0);
@@ -883,24 +910,70 @@ void TChart::RebuildLegend() {
 // entries hidden (crandel's measured data on an 800 x 600 screen, tarvello's
 // main window at its design size): it is laid in as many columns as the
 // plot area's height asks for, and in one again when the room comes back.
+// Columns wider together than the plot area ran past the chart's left edge
+// (tarvello's 290 px high window with every diffractogram in the legend):
+// the legend then keeps the entries that fit, in their order, and its last
+// cell tells how many it leaves out; they come back when the room does.
 // Run once the chart is laid out; a change is laid out at the next replot.
-void TChart::FitLegendToHeight() {
+void TChart::FitLegendToPlotArea() {
   if (!legend->visible()) return;
-  int entries = 0, entryHeight = 0;
+  // Every entry in its order, those left out the last time included.
+  std::vector<QCPAbstractLegendItem*> entries;
   for (int i = 0; i < legend->itemCount(); ++i)
-    if (const QCPAbstractLegendItem* item = legend->item(i)) {
-      ++entries;
-      entryHeight = std::max(entryHeight, item->minimumOuterSizeHint().height());
-    }
-  if (entries == 0 || entryHeight == 0) return;
-  const QMargins inset = legend->margins();
-  const int room = axisRect()->rect().height() - inset.top() - inset.bottom() - 2 * legend->borderPen().width();
+    if (QCPAbstractLegendItem* item = legend->item(i); item && !dynamic_cast<MoreLegendItem*>(item))
+      entries.push_back(item);
+  entries.insert(entries.end(), legendLeftOut_.begin(), legendLeftOut_.end());
+  const int n = static_cast<int>(entries.size());
+  if (n == 0) return;
+  int entryHeight = 0;
+  for (const QCPAbstractLegendItem* e : entries) entryHeight = std::max(entryHeight, e->minimumOuterSizeHint().height());
+  if (entryHeight == 0) return;
+  // The legend lies inside the plot area less the inset layout's margins.
+  const QMargins inset = legend->margins() + axisRect()->insetLayout()->margins();
+  const int border = 2 * legend->borderPen().width();
+  const QRect plot = axisRect()->rect();
+  const int roomHeight = plot.height() - inset.top() - inset.bottom() - border;
+  const int roomWidth = plot.width() - inset.left() - inset.right() - border;
   const int spacing = legend->rowSpacing();
-  const int rows = std::max(1, (room + spacing) / (entryHeight + spacing));
-  const int wrap = rows >= entries ? 0 : rows;
-  if (wrap == legend->wrap()) return;
+  const int rows = std::min(n, std::max(1, (roomHeight + spacing) / (entryHeight + spacing)));
+  // The width of the first `shown` entries laid down columns of `rows`, with
+  // a last cell of `lastWidth` pixels when some are left out.
+  auto width = [&](int shown, int lastWidth) {
+    const int cells = shown + (shown < n ? 1 : 0);
+    int total = 0;
+    for (int c = 0; c * rows < cells; ++c) {
+      int column = 0;
+      for (int k = c * rows; k < std::min(cells, (c + 1) * rows); ++k)
+        column = std::max(column, k < shown ? entries[static_cast<size_t>(k)]->minimumOuterSizeHint().width() : lastWidth);
+      total += column + (c > 0 ? legend->columnSpacing() : 0);
+    }
+    return total;
+  };
+  int shown = n;
+  if (width(n, 0) > roomWidth) {
+    auto more = [&](int left) { return MoreLegendItem::Hint(entries[0]->font(), entries[0]->margins(), left).width(); };
+    shown = n - 1;
+    while (shown > 1 && width(shown, more(n - shown)) > roomWidth) --shown;
+  }
+  const int cells = shown + (shown < n ? 1 : 0);
+  const int wrap = rows >= cells ? 0 : rows;
+  if (shown == n - static_cast<int>(legendLeftOut_.size()) && wrap == legend->wrap()) return;
+  // Laid again: every entry taken out, the ones shown put back in order.
+  for (int i = legend->itemCount() - 1; i >= 0; --i)
+    if (auto* more = dynamic_cast<MoreLegendItem*>(legend->item(i))) legend->removeItem(more);
+  for (QCPAbstractLegendItem* e : entries)
+    if (e->layout()) legend->take(e);
+  legend->simplify();
+  legendLeftOut_.clear();
   legend->setWrap(wrap);
-  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+  for (int k = 0; k < n; ++k) {
+    QCPAbstractLegendItem* e = entries[static_cast<size_t>(k)];
+    e->setVisible(k < shown);
+    if (k < shown) legend->addItem(e);
+    else legendLeftOut_.push_back(e);
+  }
+  if (shown < n) legend->addItem(new MoreLegendItem(legend, n - shown));
   QTimer::singleShot(0, this, [this] { replot(); });
 }
 
@@ -1006,7 +1079,9 @@ void TChart::SetLegendFontName(const std::string& name) {
   QFont f = legend->font();
   f.setFamily(Q(name));
   legend->setFont(f);
-  for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setFont(f);
+  for (int i = 0; i < legend->itemCount(); ++i)
+    if (QCPAbstractLegendItem* item = legend->item(i)) item->setFont(f);
+  for (QCPAbstractLegendItem* item : legendLeftOut_) item->setFont(f);
   legendDirty_ = true;
   Invalidate();
 }
@@ -1029,8 +1104,9 @@ void TChart::SetLegendCheckBoxes(bool on) {
 
 int TChart::LegendClicked(int x, int y) const {
   if (!legend->visible()) return -1;
+  // A legend laid in columns may have empty cells.
   for (int i = 0; i < legend->itemCount(); ++i)
-    if (legend->item(i)->outerRect().contains(x, y)) return i;
+    if (const QCPAbstractLegendItem* item = legend->item(i); item && item->outerRect().contains(x, y)) return i;
   return -1;
 }
 
@@ -1039,6 +1115,16 @@ int TChart::LegendSeries(int row) const {
   auto* item = dynamic_cast<SeriesLegendItem*>(legend->item(row));
   return item ? item->SeriesIndex() : -1;
 }
+
+std::string TChart::LegendText(int row) const {
+  if (row < 0 || row >= legend->itemCount()) return std::string();
+  if (const auto* more = dynamic_cast<const MoreLegendItem*>(legend->item(row)))
+    return MoreLegendItem::Text(more->More()).toStdString();
+  const TChartSeries* s = Series(LegendSeries(row));
+  return s ? s->Title() : std::string();
+}
+
+int TChart::LegendEntriesLeftOut() const { return static_cast<int>(legendLeftOut_.size()); }
 
 QRect TChart::ChartRect() const { return axisRect()->rect(); }
 
@@ -1068,6 +1154,8 @@ void TChart::mousePressEvent(QMouseEvent* e) {
   if (OnMouseDown) OnMouseDown(e->button(), shift, pos.x(), pos.y());
   if (mouseCancelled_) return;
   int row = LegendClicked(pos.x(), pos.y());
+  // The cell that counts the entries left out names no entry.
+  if (row >= 0 && dynamic_cast<MoreLegendItem*>(legend->item(row))) return;
   if (row >= 0) {
     int si = LegendSeries(row);
     if (legendCheckBoxes_ && e->button() == Qt::LeftButton && si >= 0) {

@@ -339,6 +339,11 @@ public:
   int LegendClicked(int x, int y) const;
   // The series shown in a legend row, or -1.
   int LegendSeries(int row) const;
+  // The text of a legend row: its series' title, or in the last cell of a
+  // legend with no room for every entry the count it leaves out.
+  std::string LegendText(int row) const;
+  // The entries a legend with no room for all of them leaves out.
+  int LegendEntriesLeftOut() const;
   bool AllowZoom = true;
   bool AllowPanning = true;
   // Off: the right-button drag moves the horizontal axes only.
@@ -409,7 +414,7 @@ private:
   void Sync();
   void UpdateAutoRanges();
   void RebuildLegend();
-  void FitLegendToHeight();
+  void FitLegendToPlotArea();
 
   std::vector<std::unique_ptr<TChartSeries>> series_;
   std::vector<QCPItemRect*> bands_;
@@ -425,6 +430,7 @@ private:
   QCPTextElement* foot_ = nullptr;
   bool footVisible_ = false;
   bool legendVisible_ = true, legendCheckBoxes_ = false, legendDirty_ = true;
+  std::vector<QCPAbstractLegendItem*> legendLeftOut_;  // entries taken out of a legend with no room for them
   std::string legendFontName_;
   TColor legendTextColor_ = clBlack;
   bool legendSeriesColors_ = false;

@@ -258,8 +258,7 @@ public:
       for (int r = 0; r < chart->legend->itemCount(); ++r) {
         QCPAbstractLegendItem* item = chart->legend->item(r);
         if (!item) continue;  // an empty cell of a legend laid in columns
-        const int s = chart->LegendSeries(r);
-        const QString text = s >= 0 ? QString::fromStdString(chart->Series(s)->Title()) : QString();
+        const QString text = QString::fromStdString(chart->LegendText(r));
         ++measured;
         if (QString(text).trimmed().isEmpty()) {
           found.push_back({"empty", Name(w) + " legend", "", 0, 0, "entry " + std::to_string(r + 1) + " has no name"});

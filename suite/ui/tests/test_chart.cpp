@@ -235,6 +235,60 @@ TEST_F(ChartTest, LegendCheckBoxesSwitchSeries) {
   EXPECT_TRUE(chart->Series(b)->Active());
 }
 
+// A legend keeps to its plot area: in one column where it has the room, in
+// columns where the plot is too low, and where even the columns are too wide
+// it keeps the first entries in their order and its last cell counts those
+// it leaves out (a click there names no series); they come back with the
+// room.
+TEST_F(ChartTest, LegendKeepsToItsPlotArea) {
+  std::vector<std::string> titles;
+  for (int i = 0; i < 8; ++i) {
+    const int s = AddRamp(skLine, 5, i + 1.0);
+    titles.push_back(" " + std::to_string(i + 1) + " inas_layer_radial_002_004_R" + std::to_string(i) + ": ");
+    chart->Series(s)->SetTitle(titles.back());
+  }
+  int clicked = -1;
+  chart->OnClickLegend = [&](int r, Qt::MouseButton, unsigned, int, int) { clicked = r; };
+  struct Case {
+    QSize size;
+    bool columns, leftOut;
+  };
+  for (const Case& c : {Case{{640, 420}, false, false}, Case{{900, 140}, true, false}, Case{{500, 121}, true, true},
+                        Case{{640, 420}, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()));
+    chart->resize(c.size);
+    for (int i = 0; i < 3; ++i) {
+      chart->replot();
+      QApplication::processEvents();
+    }
+    const QRect plot = chart->axisRect()->rect();
+    int entries = 0, last = -1;
+    for (int r = 0; r < chart->legend->itemCount(); ++r) {
+      const QCPAbstractLegendItem* item = chart->legend->item(r);
+      if (!item) continue;
+      EXPECT_TRUE(plot.contains(item->outerRect())) << chart->LegendText(r);
+      if (chart->LegendSeries(r) >= 0) {
+        EXPECT_EQ(chart->LegendText(r), titles[static_cast<size_t>(entries)]);
+        ++entries;
+      } else {
+        last = r;
+      }
+    }
+    EXPECT_EQ(chart->legend->wrap() > 0, c.columns);
+    EXPECT_EQ(chart->LegendEntriesLeftOut() > 0, c.leftOut);
+    EXPECT_EQ(entries + chart->LegendEntriesLeftOut(), 8);
+    if (!c.leftOut) {
+      EXPECT_EQ(last, -1);
+      continue;
+    }
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(chart->LegendText(last), "+" + std::to_string(chart->LegendEntriesLeftOut()) + " more");
+    clicked = -1;
+    QTest::mouseClick(chart.get(), Qt::LeftButton, Qt::NoModifier, chart->legend->item(last)->outerRect().center());
+    EXPECT_EQ(clicked, -1);
+  }
+}
+
 int CountColour(const QImage& img, QColor c) {
   int n = 0;
   for (int y = 0; y < img.height(); ++y)
