@@ -98,10 +98,48 @@ bool ResultsLine(const std::string& l) {
          Contains(l, "=> Cell parameters") || Contains(l, "SCALE, EXTINCTION, CELL PARAMETERS");
 }
 
+// The reader's two spare records: the phase read last and the record as
+// the caller gave it. Each is as large as the pool's records (11 MB): made
+// afresh for every read, its pages were taken from the system, zeroed and
+// handed back each time, which cost more than reading the file. They are
+// kept for the thread's life instead; a read inside a read (a prompter that
+// opens another file) makes its own.
+struct SpareRecords {
+  tvzd saved, original;
+  bool busy = false;
+};
+
+class SpareLease {
+public:
+  SpareLease() {
+    thread_local std::unique_ptr<SpareRecords> kept;
+    if (!kept) kept = std::make_unique<SpareRecords>();
+    if (kept->busy) {
+      own_ = std::make_unique<SpareRecords>();
+      records_ = own_.get();
+    } else {
+      records_ = kept.get();
+      // the phase read last starts as a cleared record, as a new one would
+      std::destroy_at(&records_->saved);
+      std::construct_at(&records_->saved);
+    }
+    records_->busy = true;
+  }
+  ~SpareLease() { records_->busy = false; }
+  SpareLease(const SpareLease&) = delete;
+  SpareLease& operator=(const SpareLease&) = delete;
+  tvzd& Saved() const { return records_->saved; }
+  tvzd& Original() const { return records_->original; }
+
+private:
+  std::unique_ptr<SpareRecords> own_;
+  SpareRecords* records_ = nullptr;
+};
+
 class PcrSumReader {
 public:
   PcrSumReader(int mode, const std::string& fileName, tvzd& v, TPcrJob& job, tpcrhead& header)
-      : mode_(mode), fileName_(fileName), v_(v), job_(job), header_(header), saved_(std::make_unique<tvzd>()) {
+      : mode_(mode), fileName_(fileName), v_(v), job_(job), header_(header), saved_(spares_.Saved()) {
     pcrName_ = ChangeFileExt(fileName, ".pcr");
     sumName_ = ChangeFileExt(fileName, ".sum");
   }
@@ -288,11 +326,11 @@ private:
   void ReadSumPhase(int p);
   void ReadSumFraction();
   void SavePhase() {
-    CopyVzd(*saved_, v_);
+    CopyVzd(saved_, v_);
     savedJob_ = job_;
   }
   void RestorePhase() {
-    CopyVzd(v_, *saved_);
+    CopyVzd(v_, saved_);
     job_ = savedJob_;
   }
   void ApplyReplacement(int i) {
@@ -308,7 +346,8 @@ private:
   tvzd& v_;
   TPcrJob& job_;
   tpcrhead& header_;
-  std::unique_ptr<tvzd> saved_;
+  SpareLease spares_;
+  tvzd& saved_;
   TPcrJob savedJob_;
   bool pcrUsed_ = false, sumUsed_ = false, pcrRead_ = false;
   double pcrTime_ = -1, sumTime_ = -1;
@@ -589,12 +628,12 @@ int PcrSumReader::Read(int& phase) {
   // The scan over all phases fills the records; a choice cancelled or a file
   // without phases gives them back as they were, so a structure on screen
   // is not replaced by a phase nobody chose.
-  auto original = std::make_unique<tvzd>();
-  CopyVzd(*original, v_);
+  tvzd& original = spares_.Original();
+  CopyVzd(original, v_);
   const TPcrJob originalJob = job_;
   const tpcrhead originalHeader = header_;
   auto nothingRead = [&] {
-    CopyVzd(v_, *original);
+    CopyVzd(v_, original);
     job_ = originalJob;
     header_ = originalHeader;
     return 2;
