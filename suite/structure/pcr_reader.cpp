@@ -119,9 +119,6 @@ public:
       records_ = own_.get();
     } else {
       records_ = kept.get();
-      // the phase read last starts as a cleared record, as a new one would
-      std::destroy_at(&records_->saved);
-      std::construct_at(&records_->saved);
     }
     records_->busy = true;
   }
@@ -625,6 +622,13 @@ int PcrSumReader::Read(int& phase) {
       FileTime(pcrName_, pcrTime_) && pcrTime_ - sumTime_ <= 2.0)
     pcrUsed_ = true;
 
+  // The phase kept for the summary's phases starts as a cleared record, as a
+  // new one would (it is given back to them alone).
+  if (sumUsed_) {
+    std::destroy_at(&saved_);
+    std::construct_at(&saved_);
+  }
+
   // The scan over all phases fills the records; a choice cancelled or a file
   // without phases gives them back as they were, so a structure on screen
   // is not replaced by a phase nobody chose.
@@ -714,7 +718,7 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
           break;
         }
         ApplyReplacement(i);
-        SavePhase();
+        if (sumUsed_) SavePhase();
         SetPhaseText(i);
       }
       if (usable && error_.empty()) {
