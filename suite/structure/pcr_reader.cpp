@@ -98,12 +98,13 @@ bool ResultsLine(const std::string& l) {
          Contains(l, "=> Cell parameters") || Contains(l, "SCALE, EXTINCTION, CELL PARAMETERS");
 }
 
-// The reader's two spare records: the phase read last and the record as
-// the caller gave it. Each is as large as the pool's records (11 MB): made
-// afresh for every read, its pages were taken from the system, zeroed and
-// handed back each time, which cost more than reading the file. They are
-// kept for the thread's life instead; a read inside a read (a prompter that
-// opens another file) makes its own.
+// The reader's two spare records: the phase read last, and the record the
+// phases are scanned into, which then keeps the caller's as it was. Each is
+// as large as the pool's records (11 MB): made afresh for every read, its
+// pages were taken from the system, zeroed and handed back each time, which
+// cost more than reading the file. They are kept for the thread's life
+// instead; a read inside a read (a prompter that opens another file) makes
+// its own.
 struct SpareRecords {
   tvzd saved, original;
   bool busy = false;
@@ -136,7 +137,7 @@ private:
 class PcrSumReader {
 public:
   PcrSumReader(int mode, const std::string& fileName, tvzd& v, TPcrJob& job, tpcrhead& header)
-      : mode_(mode), fileName_(fileName), v_(v), job_(job), header_(header), saved_(spares_.Saved()) {
+      : mode_(mode), fileName_(fileName), v_(&v), job_(job), header_(header), saved_(spares_.Saved()) {
     pcrName_ = ChangeFileExt(fileName, ".pcr");
     sumName_ = ChangeFileExt(fileName, ".sum");
   }
@@ -323,24 +324,24 @@ private:
   void ReadSumPhase(int p);
   void ReadSumFraction();
   void SavePhase() {
-    CopyVzd(saved_, v_);
+    CopyVzd(saved_, *v_);
     savedJob_ = job_;
   }
   void RestorePhase() {
-    CopyVzd(v_, saved_);
+    CopyVzd(*v_, saved_);
     job_ = savedJob_;
   }
   void ApplyReplacement(int i) {
-    if (!replacement_[i - 1].empty()) v_.SpaceGroup = replacement_[i - 1];
+    if (!replacement_[i - 1].empty()) v_->SpaceGroup = replacement_[i - 1];
   }
   void SetPhaseText(int i) {
-    phaseList_[i - 1] = FormatText("%d: %s  Atoms=%d  Z=%1.0f  %s", i, DelBlanks(v_.SpaceGroup.str()), v_.AtomCount,
-                                   job_.ATZ, CutUtf8(v_.Title.str(), 32));
+    phaseList_[i - 1] = FormatText("%d: %s  Atoms=%d  Z=%1.0f  %s", i, DelBlanks(v_->SpaceGroup.str()), v_->AtomCount,
+                                   job_.ATZ, CutUtf8(v_->Title.str(), 32));
   }
 
   int mode_;
   std::string fileName_, pcrName_, sumName_;
-  tvzd& v_;
+  tvzd* v_;  // the caller's record, or the spare while the phases are scanned
   TPcrJob& job_;
   tpcrhead& header_;
   SpareLease spares_;
@@ -629,19 +630,23 @@ int PcrSumReader::Read(int& phase) {
     std::construct_at(&saved_);
   }
 
-  // The scan over all phases fills the records; a choice cancelled or a file
-  // without phases gives them back as they were, so a structure on screen
-  // is not replaced by a phase nobody chose.
+  // The scan over all phases fills the spare record, not the caller's, which
+  // the spare keeps as it was for the reading pass; a choice cancelled or a
+  // file without phases gives back the records as they were, so a structure
+  // on screen is not replaced by a phase nobody chose.
+  tvzd& caller = *v_;
   tvzd& original = spares_.Original();
-  CopyVzd(original, v_);
+  bool copied = false;
   const TPcrJob originalJob = job_;
   const tpcrhead originalHeader = header_;
   auto nothingRead = [&] {
-    CopyVzd(v_, original);
+    v_ = &caller;
+    if (copied) CopyVzd(caller, original);
     job_ = originalJob;
     header_ = originalHeader;
     return 2;
   };
+  v_ = &original;
   // The scan is silent: the reading pass repeats the messages of the phases
   // up to the one chosen, so each problem is reported once.
   const MessageCollectorType messagesBefore = MessageCollector;
@@ -675,15 +680,18 @@ int PcrSumReader::Read(int& phase) {
   MessageCollector = messagesBefore;
   // the choice offered fewer phases than the file holds: why
   if (!scanNote_.empty() && asked) AddMessage(scanNote_);
+  CopyVzd(original, caller);
+  copied = true;
+  v_ = &caller;
   ReadPcrSumPhases(phase);
   if (!error_.empty()) {
     AddMessage(error_);
     return nothingRead();
   }
   header_.Nph = std::min(header_.Nph, offered);
-  if (job_.ZValue > 0) v_.FormulaUnits = job_.ZValue;
-  else v_.FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;
-  v_.GroupName = v_.SpaceGroup.str();
+  if (job_.ZValue > 0) v_->FormulaUnits = job_.ZValue;
+  else v_->FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;
+  v_->GroupName = v_->SpaceGroup.str();
   return 0;
 }
 
@@ -697,8 +705,8 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
     if (ReadPcrHeader()) {
       if (k == 0) n = header_.Nph;
       for (int i = 1; i <= n; ++i) {
-        ClearVzd(v_);
-        v_.FileName = fileName_;
+        ClearVzd(*v_);
+        v_->FileName = fileName_;
         InitPcrJob(job_);
         refused_.clear();
         ReadPcrPhaseBlock(i);
@@ -713,8 +721,8 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
           if (k == 0 && i > 1) scanNote_ = refused_;
           if (k == 0) header_.Nph = n = i - 1;
           usable = k == 0 && i > 1;
-          ClearVzd(v_);
-          v_.FileName = fileName_;
+          ClearVzd(*v_);
+          v_->FileName = fileName_;
           break;
         }
         ApplyReplacement(i);
@@ -732,8 +740,8 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
       if (!sumUsed_ || (mode_ != 0 && mode_ != -2)) return;
       AddMessage(error_);
       error_.clear();
-      ClearVzd(v_);
-      v_.FileName = fileName_;
+      ClearVzd(*v_);
+      v_->FileName = fileName_;
       InitPcrJob(job_);
       header_.Nph = 0;
     }
@@ -755,14 +763,14 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
       if (pcrRead_) {
         RestorePhase();
       } else {
-        ClearVzd(v_);
-        v_.FileName = ChangeFileExt(fileName_, "");
+        ClearVzd(*v_);
+        v_->FileName = ChangeFileExt(fileName_, "");
         InitPcrJob(job_);
       }
       ReadSumPhase(i);
       if (!error_.empty()) return;
       ApplyReplacement(i);
-      if (v_.AtomCount > 0) SavePhase();
+      if (v_->AtomCount > 0) SavePhase();
       else RestorePhase();
       if (!pcrRead_) SetPhaseText(i);
     }
@@ -1027,8 +1035,8 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
     std::string label, code;
     CutHead(s, label, ' ');
     CutHead(s, code, ' ');
-    v_.Label[i] = Copy(label, 1, 4);
-    v_.Charge[i] = ChargeOfTypeCode(code);
+    v_->Label[i] = Copy(label, 1, 4);
+    v_->Charge[i] = ChargeOfTypeCode(code);
     if (!nuclear) SkipFields(s, 2);  // Mag, Vek
     if (!ControlByteIn(raw).empty()) return Fail(raw, ControlByteIn(raw));
     // the engine writes x y z B occ In Fin N_t Spc
@@ -1039,9 +1047,9 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
     else if (x.size() != values)
       return Fail(raw, FormatText("%d values, the first atom line of the phase holds %d", static_cast<int64_t>(x.size()),
                                   static_cast<int64_t>(values)));
-    for (int k = 0; k < 3; ++k) v_.Xyz[i][k] = x[static_cast<size_t>(k)];
-    v_.Biso[i] = x[3];
-    v_.SiteOcc[i] = x[4];
+    for (int k = 0; k < 3; ++k) v_->Xyz[i][k] = x[static_cast<size_t>(k)];
+    v_->Biso[i] = x[3];
+    v_->SiteOcc[i] = x[4];
     int e = 0, extra = 0;
     if (nuclear) {
       // In and Fin, then N_t: none of them gives a line of six displacements
@@ -1059,26 +1067,26 @@ bool PcrSumReader::ReadPcrAtoms(int p, int count) {
         return false;
       }
     } else {
-      for (int k = 0; k < 3; ++k) v_.Moment[i][k] = x[static_cast<size_t>(5 + k)];
-      v_.Magnetic = true;
+      for (int k = 0; k < 3; ++k) v_->Moment[i][k] = x[static_cast<size_t>(5 + k)];
+      v_->Magnetic = true;
       e = 2;
     }
     SkipLines(1);
-    v_.XyzEsd[i] = {0, 0, 0};
-    v_.BisoEsd[i] = 0;
-    v_.SiteOccEsd[i] = 0;
+    v_->XyzEsd[i] = {0, 0, 0};
+    v_->BisoEsd[i] = 0;
+    v_->SiteOccEsd[i] = 0;
     if (e == 2) {
       std::string line;
       NextLine(line);
       if (!Numbers(line, 6, x, "the anisotropic line of an atom")) return false;
       if (i <= MaxAnisoAtoms) {
-        for (int k = 0; k < 6; ++k) v_.Aniso[i][k] = static_cast<float>(x[static_cast<size_t>(k)]);
-        v_.AnisoIsBeta[i] = true;
+        for (int k = 0; k < 6; ++k) v_->Aniso[i][k] = static_cast<float>(x[static_cast<size_t>(k)]);
+        v_->AnisoIsBeta[i] = true;
       }
       SkipLines(1);
     }
     SkipDataLines(extra);
-    v_.AtomCount = i;
+    v_->AtomCount = i;
   }
   return true;
 }
@@ -1103,9 +1111,9 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     Ends(FormatText("the title of phase %d", p));
     return;
   }
-  v_.Title = CompactSpaces(t);
-  v_.Comment = header_.Comm;
-  std::string title = v_.Title.str();
+  v_->Title = CompactSpaces(t);
+  v_->Comment = header_.Comm;
+  std::string title = v_->Title.str();
   int a = Pos("{ATZQQ=", title);
   if (a > 0) {
     int b = PosFrom("}", title, a + 7);
@@ -1167,7 +1175,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   }
   if (count > MaxAtoms) {
     ReportPcrError(3);
-    v_.AtomCount = 0;
+    v_->AtomCount = 0;
     return;
   }
   job_.ATZ = atz == 0 ? 1.0 : atz;
@@ -1242,7 +1250,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   }
   s = CompactSpaces(s);
   int lt = Pos("<", s);
-  v_.SpaceGroup = ControlFileGroupSymbol(TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s));
+  v_->SpaceGroup = ControlFileGroupSymbol(TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s));
   const int jbt = job_.Jbt;
   const int kind = Magnitude(jvi);
   const bool block = jbt == 7 || jbt == -7 || ((jbt == 2 || jbt == -2) && kind == 13) ||
@@ -1258,7 +1266,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     int nsym = NextInt(s), cen = NextInt(s);
     NextInt(s);  // Laue class
     int magMat = NextInt(s);
-    if (UpperCase(DelBlanks(v_.SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
+    if (UpperCase(DelBlanks(v_->SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
     if (isy == 1) {
       // operators as numbers: a line each, then its magnetic matrices
       const int perOperator = std::clamp(magMat, 0, 48);
@@ -1278,13 +1286,13 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
         }
       }
     }
-    if (magMat != 0) v_.Magnetic = true;
+    if (magMat != 0) v_->Magnetic = true;
   }
   if (!ReadPcrAtoms(p, count)) {
-    v_.AtomCount = 0;
+    v_->AtomCount = 0;
     return;
   }
-  v_.AtomCount = count;
+  v_->AtomCount = count;
   if (jdi == 2 || jdi == -2) SkipDataLines(3);  // the cell transformation
   // Integrated intensities (a job of them, or a phase given by them) have
   // scale, extinction, cell and wavelength-fraction lines instead of the
@@ -1307,7 +1315,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     double* scale[] = {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3};
     for (size_t i = 0; i < 6; ++i) *scale[i] = x[i];
     job_.StrainModel = Int(x[6]);
-    for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
+    for (int i = 1; i <= v_->AtomCount; ++i) v_->Biso[i] += job_.Bov;
     SkipLines(1);
     if (!NumbersLine(8, x, "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of, true) ||
       !UnderItsHead("GauSiz", "the half-width line (U V W X Y GauSiz LorSiz Size-Model)" + of)) return;
@@ -1325,10 +1333,10 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     return;
   }
   const std::string cellLine = CompactSpaces(lines_[pos_ - 1]);
-  for (int k = 0; k < 3; ++k) v_.CellLen[k] = x[static_cast<size_t>(k)];
-  for (int k = 0; k < 3; ++k) v_.CellAng[k] = x[static_cast<size_t>(3 + k)];
-  v_.CellLenEsd = {0, 0, 0};
-  v_.CellAngEsd = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) v_->CellLen[k] = x[static_cast<size_t>(k)];
+  for (int k = 0; k < 3; ++k) v_->CellAng[k] = x[static_cast<size_t>(3 + k)];
+  v_->CellLenEsd = {0, 0, 0};
+  v_->CellAngEsd = {0, 0, 0};
   SkipLines(1);
   if (crystal) {
     SkipDataLines(2);
@@ -1506,7 +1514,7 @@ bool PcrSumReader::SumHoldsNoResults() const {
 }
 
 void PcrSumReader::ReadSumPhase(int p) {
-  v_.AtomCount = 0;
+  v_->AtomCount = 0;
   overall_ = false;
   if (engineSummary_ && !sumResults_) {
     // No phase is listed: the phase stays the control file's; without it
@@ -1542,8 +1550,8 @@ void PcrSumReader::ReadSumPhase(int p) {
         Fail(s, FormatText("the line of phase %d names phase %s", p, word));
         return;
       }
-      v_.SpaceGroup = TrimEnd(Copy(s, 58, static_cast<int>(s.size())));
-      v_.Title = TrimEnd(Copy(s, 18, 40));
+      v_->SpaceGroup = TrimEnd(Copy(s, 58, static_cast<int>(s.size())));
+      v_->Title = TrimEnd(Copy(s, 18, 40));
     } else if (noCell && phaseSeen && (Contains(s, "R-Factors and Chi2") || Contains(s, "BRAGG R-Factors"))) {
       GiveBack(s);
       break;
@@ -1611,25 +1619,25 @@ void PcrSumReader::ReadSumPhase(int p) {
         }
         // label, then x, y, z, B and occupancy each with its uncertainty
         if (!Numbers(a, values, x, "an atom line", true, s)) return;
-        v_.Label[n] = PadTo(Copy(label, 1, 4), 4);
+        v_->Label[n] = PadTo(Copy(label, 1, 4), 4);
         for (int k = 0; k < 3; ++k) {
-          v_.Xyz[n][k] = x[static_cast<size_t>(2 * k)];
-          v_.XyzEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 100000;
+          v_->Xyz[n][k] = x[static_cast<size_t>(2 * k)];
+          v_->XyzEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 100000;
         }
-        v_.Biso[n] = x[6];
-        v_.BisoEsd[n] = x[7] / 1000;
-        v_.SiteOccEsd[n] = x[9] / 1000;
-        if (!pcrRead_) v_.SiteOcc[n] = x[8];
-        v_.AtomCount = n;
+        v_->Biso[n] = x[6];
+        v_->BisoEsd[n] = x[7] / 1000;
+        v_->SiteOccEsd[n] = x[9] / 1000;
+        if (!pcrRead_) v_->SiteOcc[n] = x[8];
+        v_->AtomCount = n;
       }
     } else if (Contains(s, "Anisotropic Betas*1E04")) {
       SkipLines(4);
-      for (int n = 1; n <= v_.AtomCount && !AtEnd(); ++n) {
+      for (int n = 1; n <= v_->AtomCount && !AtEnd(); ++n) {
         SkipLines(1);
         NextLine(s);
         if (!Numbers(s, 6, x, "the anisotropic uncertainties of an atom")) return;
         if (n > MaxAnisoAtoms) continue;  // the record keeps 100 anisotropic atoms
-        for (int k = 0; k < 6; ++k) v_.AnisoEsd[n][k] = static_cast<float>(x[static_cast<size_t>(k)] / 10000);
+        for (int k = 0; k < 6; ++k) v_->AnisoEsd[n][k] = static_cast<float>(x[static_cast<size_t>(k)] / 10000);
       }
     } else if (Contains(s, "MAGNETIC MOMENT PARAMETERS")) {
       // the magnetic atoms by label, each with its three components and
@@ -1643,15 +1651,15 @@ void PcrSumReader::ReadSumPhase(int p) {
         std::string a = CompactSpaces(ReplaceChars(s, "()", ' ')), label;
         CutHead(a, label, ' ');
         int n = 1;
-        while (n <= v_.AtomCount && TrimEnd(v_.Label[n].str()) != Copy(label, 1, 4)) ++n;
-        if (n > v_.AtomCount) {
+        while (n <= v_->AtomCount && TrimEnd(v_->Label[n].str()) != Copy(label, 1, 4)) ++n;
+        if (n > v_->AtomCount) {
           Fail(s, "the moment of an atom the phase does not list");
           return;
         }
         if (!Numbers(a, 6, x, "the moment of an atom", false, s)) return;
         for (int k = 0; k < 3; ++k) {
-          v_.Moment[n][k] = x[static_cast<size_t>(2 * k)];
-          v_.MomentEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 1000;
+          v_->Moment[n][k] = x[static_cast<size_t>(2 * k)];
+          v_->MomentEsd[n][k] = x[static_cast<size_t>(2 * k + 1)] / 1000;
         }
       }
     } else if (Contains(s, "=> Cell parameters")) {
@@ -1659,11 +1667,11 @@ void PcrSumReader::ReadSumPhase(int p) {
         NextLine(s);
         if (!Numbers(s, 2, x, "a cell parameter and its uncertainty", true)) return;
         if (k < 3) {
-          v_.CellLen[k] = x[0];
-          v_.CellLenEsd[k] = x[1];
+          v_->CellLen[k] = x[0];
+          v_->CellLenEsd[k] = x[1];
         } else {
-          v_.CellAng[k - 3] = x[0];
-          v_.CellAngEsd[k - 3] = x[1];
+          v_->CellAng[k - 3] = x[0];
+          v_->CellAngEsd[k - 3] = x[1];
         }
       }
       // six lines and no more: a seventh value line is one of them repeated
@@ -1728,9 +1736,9 @@ void PcrSumReader::ReadSumPhase(int p) {
     Ends(FormatText("the overall temperature factor of phase %d", p));
     return;
   }
-  for (int i = 1; i <= v_.AtomCount; ++i) {
-    v_.Biso[i] += job_.Bov;
-    v_.BisoEsd[i] += job_.BovEsd;
+  for (int i = 1; i <= v_->AtomCount; ++i) {
+    v_->Biso[i] += job_.Bov;
+    v_->BisoEsd[i] += job_.BovEsd;
   }
 }
 
